@@ -1,0 +1,41 @@
+# kivo_library(<name> DIRS <dir>... [LIBS <lib>...])
+#   One static library from every .cpp of the given folders (relative to the
+#   current source dir), leaving out *_test.cpp and *_fuzz.cpp. New files are
+#   picked up without editing a CMakeLists.
+function(kivo_library name)
+  cmake_parse_arguments(K "" "" "DIRS;LIBS;EXTRA" ${ARGN})
+  set(srcs)
+  set(tests)
+  foreach(d ${K_DIRS})
+    file(GLOB s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.c)
+    list(APPEND srcs ${s})
+  endforeach()
+  set(lib_srcs ${srcs})
+  list(FILTER lib_srcs EXCLUDE REGEX "_(test|fuzz)\\.cpp$")
+  set(test_srcs ${srcs})
+  list(FILTER test_srcs INCLUDE REGEX "_test\\.cpp$")
+  add_library(${name} STATIC ${lib_srcs} ${K_EXTRA})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${K_LIBS} Threads::Threads)
+  set_property(GLOBAL APPEND PROPERTY KIVO_TEST_SOURCES_${name} ${test_srcs})
+endfunction()
+
+# kivo_tests(<library> [LIBS <extra libs>...])
+#   One test executable <library>_tests from the library's *_test.cpp files,
+#   each GoogleTest case registered with CTest.
+function(kivo_tests lib)
+  cmake_parse_arguments(K "" "" "LIBS;EXTRA" ${ARGN})
+  if(NOT KIVO_TESTS)
+    return()
+  endif()
+  get_property(test_srcs GLOBAL PROPERTY KIVO_TEST_SOURCES_${lib})
+  if(NOT test_srcs)
+    return()
+  endif()
+  add_executable(${lib}_tests ${test_srcs} ${K_EXTRA})
+  target_link_libraries(${lib}_tests PRIVATE ${lib} ${K_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${lib}_tests PRIVATE KIVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                             KIVO_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${lib}_tests DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "KIVO_DATA=${CMAKE_SOURCE_DIR}/data")
+endfunction()
