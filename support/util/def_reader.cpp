@@ -1,0 +1,253 @@
+#include "support/util/def_reader.h"
+
+#include <cstring>
+
+#include "support/util/gstr.h"
+#include "support/util/mem.h"
+#include "support/util/msg.h"
+
+namespace {
+
+constexpr int max_depth = 100;
+// Expansion that produces nothing can still double its work at each level
+// ("set B = $A$A" over an empty A), so the steps are bounded as well as the
+// output: characters scanned and definitions compared.
+constexpr size_t steps_per_character = 16;
+
+struct me_definition {
+  gstr* name;
+  gstr* value;
+  size_t name_length;
+  me_definition* next;
+};
+
+// A gstr with its length kept beside it, so building a line is linear.
+struct line_buffer {
+  gstr* s = nullptr;
+  size_t length = 0;
+
+  void clear() {
+    length = 0;
+    if (s) s->text[0] = '\0';
+  }
+  void append(const char* text, size_t n) {
+    s = gstr_append_n(s, length, text, n);
+    if (s) length += n;
+  }
+  const char* text() const { return s ? s->text : ""; }
+  void release() {
+    gstr_free(s);
+    s = nullptr;
+    length = 0;
+  }
+};
+
+struct reader_state {
+  me_definition* definitions = nullptr;  // longest name first
+  int lines = 0;
+  line_buffer raw;
+  line_buffer expanded;
+  int depth = 0;
+  size_t steps = 0;
+  bool too_large = false;
+  size_t max_line = ME_MAX_LINE;
+  size_t max_expansion = ME_MAX_LINE;
+};
+
+reader_state me;
+
+enum class raw_result { line, end, skipped };
+
+bool blank(const char* p, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    if (!(p[i] == ' ' || (p[i] >= '\t' && p[i] <= '\r'))) return false;
+  }
+  return true;
+}
+
+// Reads one logical line into me.raw: '\' joins the next physical line when
+// it comes right before a newline and is dropped elsewhere; '#' drops the rest
+// of the logical line. A carriage return before a newline is part of the line
+// end, so files written with CR LF read the same.
+raw_result read_raw_line(FILE* stream) {
+  me.raw.clear();
+  bool escape = false, comment = false, overlong = false;
+  for (;;) {
+    int c = getc_unlocked(stream);
+    if (c == '\r') {
+      const int after = getc_unlocked(stream);
+      if (after == '\n') {
+        c = '\n';
+      } else if (after != EOF) {
+        ungetc(after, stream);
+      }
+    }
+    if (c == EOF) {
+      if (!overlong && !blank(me.raw.text(), me.raw.length)) {
+        MSG_ERROR(5, 3, "Line %d: the last line has no end of line and is ignored\n", me.lines + 1);
+      }
+      return raw_result::end;
+    }
+    if (c == '\\') {
+      escape = true;
+    } else if (c == '#') {
+      comment = true;
+      escape = false;
+    } else if (c == '\n') {
+      ++me.lines;
+      if (escape) {
+        escape = false;
+        continue;
+      }
+      if (overlong) {
+        MSG_ERROR(5, 1, "Line %d: the line is longer than %d characters and is skipped\n", me.lines,
+                  static_cast<int>(me.max_line));
+        return raw_result::skipped;
+      }
+      return raw_result::line;
+    } else {
+      escape = false;
+      // A terminator inside the line would silently cut it short.
+      if (comment || c == '\0' || overlong) continue;
+      if (me.raw.length >= me.max_line) {
+        overlong = true;
+        continue;
+      }
+      const char ch = static_cast<char>(c);
+      me.raw.append(&ch, 1);
+    }
+  }
+}
+
+// Words are runs of printable ASCII other than '='; '=' is a word by itself;
+// everything else separates.
+bool word_char(char c) { return c > ' ' && c < 127 && c != '='; }
+
+const char* scan_token(const char* p, const char** end) {
+  while (*p && !word_char(*p) && *p != '=') ++p;
+  if (!*p) return nullptr;
+  const char* q = p;
+  if (*q == '=') {
+    ++q;
+  } else {
+    while (word_char(*q)) ++q;
+  }
+  *end = q;
+  return p;
+}
+
+void define(const char* name, size_t name_length, const char* value) {
+  me_definition** link = &me.definitions;
+  for (me_definition* d = me.definitions; d; d = d->next) {
+    if (d->name_length == name_length && memcmp(d->name->text, name, name_length) == 0) {
+      d->value = gstr_set(d->value, value);
+      return;
+    }
+  }
+  // Before the first shorter name: equal lengths keep the order of definition.
+  while (*link && (*link)->name_length >= name_length) link = &(*link)->next;
+  auto* d = mem_new<me_definition>();
+  if (!d) return;
+  d->name = gstr_append_n(nullptr, 0, name, name_length);
+  d->value = gstr_set(nullptr, value);
+  d->name_length = name_length;
+  d->next = *link;
+  *link = d;
+}
+
+// "set NAME = VALUE": the value is the rest of the line from its first word.
+bool parse_definition(const char* line) {
+  const char *end = nullptr, *name_end = nullptr, *eq_end = nullptr, *value_end = nullptr;
+  const char* set = scan_token(line, &end);
+  if (!set || end - set != 3 || memcmp(set, "set", 3) != 0) return false;
+  const char* name = scan_token(end, &name_end);
+  if (!name || *name == '=') return false;
+  const char* eq = scan_token(name_end, &eq_end);
+  if (!eq || *eq != '=') return false;
+  const char* value = scan_token(eq_end, &value_end);
+  if (!value || *value == '=') return false;
+  define(name, static_cast<size_t>(name_end - name), value);
+  return true;
+}
+
+bool spend(size_t steps) {
+  me.steps += steps;
+  if (me.steps > me.max_expansion * steps_per_character) me.too_large = true;
+  return !me.too_large;
+}
+
+void expand_into(const char* text) {
+  if (++me.depth > max_depth) {
+    --me.depth;
+    return;
+  }
+  for (const char* p = text; *p && !me.too_large;) {
+    const char* run = p;
+    while (*p && *p != '$') ++p;
+    const auto n = static_cast<size_t>(p - run);
+    if (n) {
+      if (me.expanded.length + n > me.max_expansion || !spend(n)) {
+        me.too_large = true;
+        break;
+      }
+      me.expanded.append(run, n);
+    }
+    if (*p != '$') break;
+    ++p;
+    for (const me_definition* d = me.definitions; d; d = d->next) {
+      if (!spend(1)) break;
+      if (strncmp(p, d->name->text, d->name_length) == 0) {
+        expand_into(d->value->text);
+        p += d->name_length;
+        break;
+      }
+    }
+  }
+  --me.depth;
+}
+
+}  // namespace
+
+const char* me_read_line(FILE* stream, bool skip_blank) {
+  if (!stream) return nullptr;
+  for (;;) {
+    const raw_result r = read_raw_line(stream);
+    if (r == raw_result::end) return nullptr;
+    if (r == raw_result::skipped) continue;
+    if (parse_definition(me.raw.text())) continue;
+    me.expanded.clear();
+    me.expanded.append("", 0);  // the line exists even when it expands to nothing
+    me.depth = 0;
+    me.steps = 0;
+    me.too_large = false;
+    expand_into(me.raw.text());
+    if (me.too_large) {
+      MSG_ERROR(5, 2, "Line %d: expanding the definitions gives more than %d characters; the line is skipped\n",
+                me.lines, static_cast<int>(me.max_expansion));
+      continue;
+    }
+    if (skip_blank && blank(me.expanded.text(), me.expanded.length)) continue;
+    return me.expanded.text();
+  }
+}
+
+int me_line_number() { return me.lines; }
+
+void me_free_definitions() {
+  for (me_definition* d = me.definitions; d;) {
+    me_definition* next = d->next;
+    gstr_free(d->name);
+    gstr_free(d->value);
+    mem_delete(d);
+    d = next;
+  }
+  me.definitions = nullptr;
+  me.lines = 0;
+  me.raw.release();
+  me.expanded.release();
+}
+
+void me_set_limits_for_tests(size_t max_line, size_t max_expansion) {
+  me.max_line = max_line ? max_line : ME_MAX_LINE;
+  me.max_expansion = max_expansion ? max_expansion : ME_MAX_LINE;
+}

@@ -1,0 +1,25 @@
+// Multibyte-aware length and copy, in-place case mapping, and word splitting
+// and wrapping. Characters are those of the current LC_CTYPE locale.
+#pragma once
+
+#include <cstddef>
+
+// Characters up to the end or the first invalid sequence; 0 for null.
+size_t mb_strlen(const char* text);
+// Copies at most n whole characters and a terminator; returns the count.
+// The destination must hold them (n * MB_CUR_MAX + 1 bytes at most).
+size_t mb_strncpy(char* dst, const char* src, size_t n);
+bool mb_has_multibyte(const char* text);
+
+void str_map_chars(char* text, int (*map)(int));
+void str_to_lower(char* text);
+void str_to_upper(char* text);
+
+// Tokenises text in place at the separators into at most n slots (all n
+// cleared first); returns the number of words stored.
+int str_split_words(char* text, char** words, int n, const char* separators);
+// "name = value" split in place; false without '=' or without both words.
+bool str_split_assignment(char* text, char** name, char** value);
+// New texts from mem_alloc (release with strlen + 1); null on bad arguments.
+char* str_split_long_words(const char* text, int width);
+char* str_wrap_lines(char* text, int width);
