@@ -15,22 +15,24 @@ namespace {
 std::string fatal_text;
 std::string error_text;
 
-void capture_fatal(const char* format, ...) {
+void append(std::string& to, const char* format, va_list args) {
   char buf[512];
+  vsnprintf(buf, sizeof buf, format, args);
+  to += buf;
+}
+
+void capture_fatal(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  vsnprintf(buf, sizeof buf, format, args);
+  append(fatal_text, format, args);
   va_end(args);
-  fatal_text += buf;
 }
 
 int capture_error(const char* format, ...) {
-  char buf[512];
   va_list args;
   va_start(args, format);
-  vsnprintf(buf, sizeof buf, format, args);
+  append(error_text, format, args);
   va_end(args);
-  error_text += buf;
   return 0;
 }
 
