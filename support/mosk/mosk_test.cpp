@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <utime.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,21 +13,10 @@
 #include <vector>
 
 #include "support/osi/osi.h"
-#include "support/util/msg.h"
+#include "support/osi/temp_dir_for_tests.h"
+#include "support/util/msg_capture.h"
 
 namespace {
-
-std::string errors;
-
-int capture_error(const char* format, ...) {
-  char buf[1024];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(buf, sizeof buf, format, args);
-  va_end(args);
-  errors += buf;
-  return 0;
-}
 
 using convert_fn = const char* (*)(const char*);
 using counter_fn = int (*)();
@@ -38,22 +26,10 @@ class Mosk : public ::testing::Test {
  protected:
   void SetUp() override {
     mosk_terminate(0);
-    saved_error_ = msg_error_hook;
-    msg_error_hook = capture_error;
-    errors.clear();
-    const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/mosk_test_XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    ASSERT_NE(mkdtemp(buf.data()), nullptr);
-    data_ = buf.data();
+    ASSERT_FALSE(data_.empty());
     ASSERT_EQ(osi_mkdir((data_ + "/Extensions").c_str()), 0);
   }
-  void TearDown() override {
-    mosk_terminate(0);
-    msg_error_hook = saved_error_;
-    osi_remove_tree(data_.c_str());
-  }
+  void TearDown() override { mosk_terminate(0); }
   std::string services() const { return data_ + "/Extensions/Services.txt"; }
   void write_services(const std::string& text) const { std::ofstream(services()) << text; }
   // Puts the test plug-in where a row of type.major.minor with that library
@@ -72,10 +48,11 @@ class Mosk : public ::testing::Test {
     return out;
   }
 
-  std::string data_;
+  const std::string& errors() const { return capture_.text(); }
 
- private:
-  msg_print_fn saved_error_;
+  msg_capture capture_{msg_error_hook};
+  temp_dir_for_tests dir_{"mosk_test"};
+  const std::string data_ = dir_.path();
 };
 
 const char* text(intptr_t word) { return reinterpret_cast<const char*>(word); }
@@ -194,7 +171,7 @@ TEST_F(Mosk, BadInitialisation) {
   EXPECT_EQ(mosk_count("FONT", 1, 0), MOSK_ERR_NO_SERVICE);  // nothing registered
   // Missing files give a message and leave the registry free for another try.
   EXPECT_EQ(mosk_initialize((data_ + "/nothing.txt").c_str(), MOSK_ENUM_FILE_CFG), MOSK_ERR_NO_CONFIG);
-  EXPECT_NE(errors.find("Cannot read the service configuration file"), std::string::npos);
+  EXPECT_NE(errors().find("Cannot read the service configuration file"), std::string::npos);
   EXPECT_EQ(mosk_initialize("Services.txt", MOSK_ENUM_FILE_CFG), MOSK_ERR_NO_CONFIG);  // no directory
   EXPECT_EQ(mosk_initialize(make_table(), MOSK_ENUM_STATIC_CFG), 4);
 }
@@ -223,8 +200,8 @@ TEST_F(Mosk, ConfigurationRowsLoadTheirLibrariesOnFirstUse) {
   } else {
     unsetenv("KIVO_DATA");
   }
-  ASSERT_EQ(rows, 4) << errors;
-  EXPECT_EQ(errors, "");
+  ASSERT_EQ(rows, 4) << errors();
+  EXPECT_EQ(errors(), "");
 
   const std::vector<Mosk_List*> rasters = list("RASTER", 1, 0);
   ASSERT_EQ(rasters.size(), 2u);
@@ -312,7 +289,7 @@ TEST_F(Mosk, MalformedConfigurationLinesAreReportedAndSkipped) {
   for (const Case& c : cases) file += c.line + "\n";
   file += "not a row: ends the table\n{ \"RASTER\", \"late\", late, \".pcx\", \"d\", 1, 0, \"lib\" },\n";
   write_services(file);
-  ASSERT_EQ(mosk_initialize(services().c_str(), MOSK_ENUM_FILE_CFG), 4) << errors;
+  ASSERT_EQ(mosk_initialize(services().c_str(), MOSK_ENUM_FILE_CFG), 4) << errors();
   std::vector<Mosk_List*> rows = list("RASTER", 1, 0);
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_STREQ(rows[0]->description, "Two words here");
@@ -322,10 +299,10 @@ TEST_F(Mosk, MalformedConfigurationLinesAreReportedAndSkipped) {
   EXPECT_STREQ(rows[3]->entry_name, "after");
   for (const Case& c : cases) {
     if (c.message) {
-      EXPECT_NE(errors.find(c.message), std::string::npos) << c.message;
+      EXPECT_NE(errors().find(c.message), std::string::npos) << c.message;
     }
   }
-  EXPECT_EQ(errors.find("late"), std::string::npos);
+  EXPECT_EQ(errors().find("late"), std::string::npos);
 
   // A file of bytes that are no text at all is no crash either.
   mosk_terminate(0);
@@ -361,7 +338,7 @@ TEST_F(Mosk, GeneratedTableReadsBackAsTheSameRows) {
             std::string::npos);
   EXPECT_EQ(source.find("uime_entry"), std::string::npos);
   EXPECT_EQ(source.find("bad name"), std::string::npos);
-  EXPECT_NE(errors.find("is not a function name"), std::string::npos);
+  EXPECT_NE(errors().find("is not a function name"), std::string::npos);
   EXPECT_NE(source.find("\n{ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }\n};"), std::string::npos);
   EXPECT_NE(source.find("\n\nint KX_init_mosk()\n{ \nreturn(mosk_initialize((char *) &my_list,MOSK_ENUM_STATIC_CFG));\n}\n"),
             std::string::npos);
@@ -377,7 +354,7 @@ TEST_F(Mosk, GeneratedTableReadsBackAsTheSameRows) {
   // The reader takes the generated rows back (the generator's line format is
   // the file format): library names come back as paths.
   mosk_terminate(0);
-  ASSERT_EQ(mosk_initialize(out.c_str(), MOSK_ENUM_FILE_CFG), 2) << errors;
+  ASSERT_EQ(mosk_initialize(out.c_str(), MOSK_ENUM_FILE_CFG), 2) << errors();
   const std::vector<Mosk_List*> raster = list("RASTER", 1, 0);
   ASSERT_EQ(raster.size(), 1u);
   EXPECT_STREQ(raster[0]->entry_name, "pcx_entry");

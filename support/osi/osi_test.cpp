@@ -15,24 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "support/osi/temp_dir_for_tests.h"
+
 namespace {
 
 // A fresh directory per test, removed with everything in it afterwards.
 class OsiDir : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/osi_test_XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    ASSERT_NE(mkdtemp(buf.data()), nullptr);
-    root_ = buf.data();
-  }
-  void TearDown() override {
-    // Make read-only directories removable again before cleaning up.
-    chmod_all(root_);
-    osi_remove_tree(root_.c_str());
-  }
+  void SetUp() override { ASSERT_FALSE(root_.empty()); }
+  // Makes read-only directories removable again before the directory goes.
+  void TearDown() override { chmod_all(root_); }
   std::string path(const std::string& name) const { return root_ + "/" + name; }
   void write(const std::string& name, const std::string& text) const {
     std::ofstream(path(name), std::ios::binary) << text;
@@ -65,7 +57,8 @@ class OsiDir : public ::testing::Test {
     return names;
   }
 
-  std::string root_;
+  temp_dir_for_tests dir_{"osi_test"};
+  const std::string root_ = dir_.path();
 };
 
 TEST_F(OsiDir, ListingPutsPlainDirectoriesLastEachGroupSorted) {
