@@ -1,0 +1,283 @@
+// Device contexts: what they hold, what they draw into (a memory bitmap or a
+// window's buffer), their attributes, selection and clipping.
+#include <cstring>
+
+#include "platform/gdi/gdi_internal.h"
+
+struct gdi_window_buffer {
+  void* window;
+  gdi_bitmap* pixels;  // null until the window reports a size
+  int users;
+  gdi_window_buffer* next;
+};
+
+namespace {
+
+const gdi_window_hooks* g_hooks;
+gdi_window_buffer* g_buffers;
+
+gdi_window_buffer* find_buffer(void* window) {
+  for (gdi_window_buffer* b = g_buffers; b; b = b->next)
+    if (b->window == window) return b;
+  return nullptr;
+}
+
+void release_buffer(gdi_window_buffer* buffer) {
+  if (--buffer->users > 0) return;
+  for (gdi_window_buffer** p = &g_buffers; *p; p = &(*p)->next)
+    if (*p == buffer) {
+      *p = buffer->next;
+      break;
+    }
+  gdi_bitmap_free(buffer->pixels);
+  delete buffer;
+}
+
+gdi_dc* new_dc(gdi_dc_kind kind) {
+  auto* dc = new gdi_dc{};
+  dc->kind = kind;
+  dc->pen = static_cast<gdi_pen*>(gdi_get_stock_object(GDI_BLACK_PEN));
+  dc->brush = static_cast<gdi_brush*>(gdi_get_stock_object(GDI_WHITE_BRUSH));
+  dc->palette = static_cast<gdi_palette*>(gdi_get_stock_object(GDI_DEFAULT_PALETTE));
+  gdi_object_hold(dc->pen);
+  gdi_object_hold(dc->brush);
+  gdi_object_hold(dc->palette);
+  dc->bk_mode = GDI_OPAQUE;
+  dc->stretch_mode = GDI_BLACKONWHITE;
+  dc->poly_fill_mode = GDI_ALTERNATE;
+  dc->map_mode = GDI_MM_TEXT;
+  dc->text_color = 0;
+  dc->bk_color = gdi_rgb(255, 255, 255);
+  dc->path_state = gdi_dc::PATH_NONE;
+  return dc;
+}
+
+void free_dc(gdi_dc* dc) {
+  gdi_select_clip_region(dc, nullptr);
+  if (dc->bitmap) dc->bitmap->selected_in = nullptr;
+  gdi_object_drop(dc->bitmap);
+  gdi_object_drop(dc->pen);
+  gdi_object_drop(dc->brush);
+  gdi_object_drop(dc->palette);
+  if (dc->buffer) release_buffer(dc->buffer);
+  delete dc;
+}
+
+// The slot of a context that holds objects of the given kind.
+gdi_object** slot_for(gdi_dc* dc, gdi_kind kind) {
+  switch (kind) {
+    case GDI_PEN: return reinterpret_cast<gdi_object**>(&dc->pen);
+    case GDI_BRUSH: return reinterpret_cast<gdi_object**>(&dc->brush);
+    case GDI_PALETTE: return reinterpret_cast<gdi_object**>(&dc->palette);
+    case GDI_BITMAP: return reinterpret_cast<gdi_object**>(&dc->bitmap);
+    default: return nullptr;
+  }
+}
+
+// Indexed by gdi_kind.
+constexpr gdi_stock stock_default[] = {GDI_BLACK_PEN, GDI_BLACK_PEN, GDI_WHITE_BRUSH,
+                                       GDI_DEFAULT_BITMAP, GDI_DEFAULT_PALETTE, GDI_BLACK_PEN};
+
+}  // namespace
+
+void gdi_set_window_hooks(const gdi_window_hooks* hooks) { g_hooks = hooks; }
+
+const gdi_bitmap* gdi_window_pixels(void* window) {
+  gdi_window_buffer* b = window ? find_buffer(window) : nullptr;
+  return b ? b->pixels : nullptr;
+}
+
+gdi_dc* gdi_get_dc(void* window) {
+  if (!window) return new_dc(GDI_DC_SCREEN);
+  gdi_dc* dc = new_dc(GDI_DC_WINDOW);
+  dc->window = window;
+  gdi_window_buffer* b = find_buffer(window);
+  if (!b) {
+    b = new gdi_window_buffer{window, nullptr, 0, g_buffers};
+    g_buffers = b;
+  }
+  ++b->users;
+  dc->buffer = b;
+  return dc;
+}
+
+bool gdi_release_dc(void* window, gdi_dc* dc) {
+  if (!dc || dc->kind == GDI_DC_MEMORY || dc->window != window) return false;
+  free_dc(dc);
+  return true;
+}
+
+gdi_dc* gdi_create_compatible_dc(gdi_dc*) {
+  gdi_dc* dc = new_dc(GDI_DC_MEMORY);
+  dc->bitmap = static_cast<gdi_bitmap*>(gdi_get_stock_object(GDI_DEFAULT_BITMAP));
+  gdi_object_hold(dc->bitmap);
+  return dc;
+}
+
+bool gdi_delete_dc(gdi_dc* dc) {
+  if (!dc) return false;
+  free_dc(dc);
+  return true;
+}
+
+gdi_bitmap* gdi_dc_target(gdi_dc* dc) {
+  if (!dc) return nullptr;
+  if (dc->kind == GDI_DC_MEMORY) return dc->bitmap;
+  if (dc->kind != GDI_DC_WINDOW) return nullptr;
+  gdi_window_buffer* b = dc->buffer;
+  int w = 0, h = 0;
+  if (!g_hooks || !g_hooks->client_size || !g_hooks->client_size(dc->window, &w, &h)) return b->pixels;
+  if (w <= 0 || h <= 0) return b->pixels;
+  if (!b->pixels)
+    b->pixels = gdi_bitmap_new(w, h, 32);
+  else
+    gdi_bitmap_resize(b->pixels, w, h);
+  return b->pixels;
+}
+
+void gdi_dc_changed(gdi_dc* dc, gdi_rect r) {
+  if (!dc || dc->kind != GDI_DC_WINDOW || !dc->buffer->pixels || !g_hooks || !g_hooks->present) return;
+  const gdi_bitmap* p = dc->buffer->pixels;
+  if (r.left < 0) r.left = 0;
+  if (r.top < 0) r.top = 0;
+  if (r.right > p->width) r.right = p->width;
+  if (r.bottom > p->height) r.bottom = p->height;
+  if (r.left >= r.right || r.top >= r.bottom) return;
+  g_hooks->present(dc->window, p, &r);
+}
+
+gdi_object* gdi_select_object(gdi_dc* dc, gdi_object* object) {
+  if (!dc || !object || object->deleted) return nullptr;
+  gdi_object** slot = slot_for(dc, object->kind);
+  if (!slot) return nullptr;
+  gdi_object* previous = *slot;
+  if (object->kind == GDI_BITMAP) {
+    auto* bitmap = static_cast<gdi_bitmap*>(object);
+    if (dc->kind != GDI_DC_MEMORY) return nullptr;
+    if (!bitmap->stock && bitmap->selected_in && bitmap->selected_in != dc) return nullptr;
+    if (previous) static_cast<gdi_bitmap*>(previous)->selected_in = nullptr;
+    if (!bitmap->stock) bitmap->selected_in = dc;
+  }
+  if (previous == object) return previous;
+  gdi_object_hold(object);
+  *slot = object;
+  // An object whose deletion waited for this context is gone now; the caller
+  // gets the stock object of its kind, which is safe to select back.
+  if (previous && previous->deleted && previous->selected == 1) {
+    gdi_object_drop(previous);
+    return gdi_get_stock_object(stock_default[object->kind]);
+  }
+  gdi_object_drop(previous);
+  return previous;
+}
+
+gdi_bitmap* gdi_current_bitmap(gdi_dc* dc) { return gdi_dc_target(dc); }
+
+int gdi_set_bk_mode(gdi_dc* dc, int mode) {
+  if (!dc || (mode != GDI_TRANSPARENT && mode != GDI_OPAQUE)) return 0;
+  const int old = dc->bk_mode;
+  dc->bk_mode = mode;
+  return old;
+}
+
+gdi_color gdi_set_text_color(gdi_dc* dc, gdi_color color) {
+  if (!dc) return GDI_CLR_INVALID;
+  const gdi_color old = dc->text_color;
+  dc->text_color = color;
+  return old;
+}
+
+gdi_color gdi_set_bk_color(gdi_dc* dc, gdi_color color) {
+  if (!dc) return GDI_CLR_INVALID;
+  const gdi_color old = dc->bk_color;
+  dc->bk_color = color;
+  return old;
+}
+
+gdi_color gdi_get_text_color(gdi_dc* dc) { return dc ? dc->text_color : GDI_CLR_INVALID; }
+gdi_color gdi_get_bk_color(gdi_dc* dc) { return dc ? dc->bk_color : GDI_CLR_INVALID; }
+
+int gdi_set_stretch_mode(gdi_dc* dc, int mode) {
+  if (!dc || mode < GDI_BLACKONWHITE || mode > GDI_HALFTONE) return 0;
+  const int old = dc->stretch_mode;
+  dc->stretch_mode = mode;
+  return old;
+}
+
+int gdi_set_poly_fill_mode(gdi_dc* dc, int mode) {
+  if (!dc || (mode != GDI_ALTERNATE && mode != GDI_WINDING)) return 0;
+  const int old = dc->poly_fill_mode;
+  dc->poly_fill_mode = mode;
+  return old;
+}
+
+uint32_t gdi_set_text_align(gdi_dc* dc, uint32_t align) {
+  if (!dc) return 0;
+  const uint32_t old = dc->text_align;
+  dc->text_align = align;
+  return old;
+}
+
+bool gdi_flush() { return true; }  // every call has drawn and shown its pixels already
+
+// --- clipping and the drawing library -------------------------------------
+
+void gdi_clip_begin(gdi_dc* dc, const gdi_bitmap* target, gdi_rect a, gdi_clip_rects* out) {
+  if (a.left < 0) a.left = 0;
+  if (a.top < 0) a.top = 0;
+  if (a.right > target->width) a.right = target->width;
+  if (a.bottom > target->height) a.bottom = target->height;
+  if (a.left < a.right && a.top < a.bottom)
+    pixman_region32_init_rect(&out->region, a.left, a.top, unsigned(a.right - a.left),
+                              unsigned(a.bottom - a.top));
+  else
+    pixman_region32_init(&out->region);
+  if (dc->clip) pixman_region32_intersect(&out->region, &out->region, gdi_region_data(dc->clip));
+  out->boxes = pixman_region32_rectangles(&out->region, &out->count);
+}
+
+void gdi_clip_end(gdi_clip_rects* clip) { pixman_region32_fini(&clip->region); }
+
+bool gdi_dc_clip_contains(const gdi_dc* dc, int x, int y) {
+  return !dc->clip || pixman_region32_contains_point(gdi_region_data(dc->clip), x, y, nullptr);
+}
+
+cairo_t* gdi_cairo_for(gdi_dc* dc, gdi_bitmap* target) {
+  if (!target) return nullptr;
+  auto* cr = static_cast<cairo_t*>(target->context);
+  if (!cr) {
+    cr = cairo_create(static_cast<cairo_surface_t*>(target->surface));
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+      cairo_destroy(cr);
+      return nullptr;
+    }
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    // Colours are opaque, so drawing over equals replacing on colour
+    // bitmaps; a monochrome bitmap must be able to take black (alpha 0).
+    cairo_set_operator(cr, target->bits_per_pixel == 1 ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
+    target->context = cr;
+    target->context_clip = 0;
+  }
+  if (target->context_clip != dc->clip_serial) {
+    cairo_reset_clip(cr);
+    if (dc->clip) {
+      int n = 0;
+      const pixman_box32_t* boxes = pixman_region32_rectangles(gdi_region_data(dc->clip), &n);
+      for (int i = 0; i < n; ++i)
+        cairo_rectangle(cr, boxes[i].x1, boxes[i].y1, boxes[i].x2 - boxes[i].x1,
+                        boxes[i].y2 - boxes[i].y1);
+      cairo_clip(cr);
+    }
+    target->context_clip = dc->clip_serial;
+  }
+  cairo_new_path(cr);
+  return cr;
+}
+
+void gdi_cairo_set_color(cairo_t* cr, const gdi_dc* dc, const gdi_bitmap* target, gdi_color color) {
+  const uint32_t p = gdi_pixel_for(dc, target, color);
+  if (target->bits_per_pixel == 1)
+    cairo_set_source_rgba(cr, 0, 0, 0, p ? 1.0 : 0.0);
+  else
+    cairo_set_source_rgb(cr, (p >> 16 & 0xFF) / 255.0, (p >> 8 & 0xFF) / 255.0, (p & 0xFF) / 255.0);
+}

@@ -1,0 +1,131 @@
+// Records and helpers shared by the modules of the drawing layer.
+#pragma once
+
+#include <cairo.h>
+#include <pixman.h>
+
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+
+enum gdi_dc_kind { GDI_DC_SCREEN, GDI_DC_WINDOW, GDI_DC_MEMORY };
+
+struct gdi_window_buffer;
+
+struct gdi_figure {
+  int first, count;  // in the path's points
+  bool closed;
+};
+
+struct gdi_dc {
+  gdi_dc_kind kind;
+  void* window;
+  gdi_window_buffer* buffer;  // window contexts
+  gdi_bitmap* bitmap;         // memory contexts: the selected bitmap
+  gdi_pen* pen;
+  gdi_brush* brush;
+  gdi_palette* palette;
+  gdi_region* clip;  // own copy, or null for none
+  uint32_t clip_serial;
+  int bk_mode, stretch_mode, poly_fill_mode, map_mode;
+  uint32_t text_align;
+  gdi_color text_color, bk_color;
+  gdi_point position;
+  // Path under construction (open) or finished (closed) until filled or stroked.
+  enum { PATH_NONE, PATH_OPEN, PATH_CLOSED } path_state;
+  std::vector<gdi_figure> path;
+  std::vector<gdi_point> path_points;
+};
+
+// Objects.
+void gdi_object_hold(gdi_object* object);
+void gdi_object_drop(gdi_object* object);  // frees a deleted object at 0
+
+// Bitmaps.
+gdi_bitmap* gdi_bitmap_new(int width, int height, int bits_per_pixel);
+void gdi_bitmap_free(gdi_bitmap* bitmap);
+bool gdi_bitmap_resize(gdi_bitmap* bitmap, int width, int height);  // keeps the top-left
+inline uint32_t* gdi_row32(const gdi_bitmap* b, int y) {
+  return reinterpret_cast<uint32_t*>(b->data + size_t(y) * size_t(b->stride));
+}
+inline uint8_t* gdi_row8(const gdi_bitmap* b, int y) { return b->data + size_t(y) * size_t(b->stride); }
+// Before and after touching pixels without the drawing library.
+void gdi_bitmap_begin_pixels(gdi_bitmap* bitmap);
+void gdi_bitmap_end_pixels(gdi_bitmap* bitmap, int x, int y, int width, int height);
+inline void gdi_bitmap_end_rect(gdi_bitmap* bitmap, gdi_rect r) {
+  if (r.left < r.right && r.top < r.bottom)
+    gdi_bitmap_end_pixels(bitmap, r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+// Geometry of a device-independent bitmap as this layer reads or writes it.
+struct gdi_dib_shape {
+  int width, rows, stride, bits;
+  bool top_down;
+};
+bool gdi_dib_shape_of(const gdi_dib_header* header, gdi_dib_shape* out);
+// The scan line that holds image row y (counted from the top).
+inline int gdi_dib_scan_of(const gdi_dib_shape& d, int y) { return d.top_down ? y : d.rows - 1 - y; }
+// DIB pixel x of a scan line as 0x00RRGGBB.
+uint32_t gdi_dib_pixel(const gdi_dib_shape& d, const uint8_t* scan, int x, const gdi_rgb_quad* colors);
+
+// The bitmap a context draws into (null: nothing to draw on). Window
+// contexts follow the window's client size first.
+gdi_bitmap* gdi_dc_target(gdi_dc* dc);
+// Shows a changed device rectangle when the context belongs to a window.
+void gdi_dc_changed(gdi_dc* dc, gdi_rect rect);
+
+// Colours. A pixel value is what the target stores: 0x00RRGGBB for colour
+// bitmaps, 0x00 or 0xFF for monochrome ones.
+uint32_t gdi_resolve_rgb(const gdi_dc* dc, gdi_color color);  // 0x00RRGGBB
+uint32_t gdi_pixel_for(const gdi_dc* dc, const gdi_bitmap* target, gdi_color color);
+inline uint32_t gdi_rgb_to_pixel(gdi_color c) { return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF); }
+inline gdi_color gdi_pixel_to_rgb(uint32_t p) { return (p >> 16 & 0xFF) | (p & 0xFF00) | (p & 0xFF) << 16; }
+inline uint8_t gdi_mono_of_rgb(uint32_t rgb) {
+  // The nearer of black and white.
+  return ((rgb >> 16 & 0xFF) + (rgb >> 8 & 0xFF) + (rgb & 0xFF)) >= 383 ? 0xFF : 0x00;
+}
+
+// Clipping: the parts of `area` (device pixels, exclusive right and bottom)
+// that lie inside both the target and the context's clip region.
+struct gdi_clip_rects {
+  pixman_region32_t region;
+  int count;
+  const pixman_box32_t* boxes;
+};
+void gdi_clip_begin(gdi_dc* dc, const gdi_bitmap* target, gdi_rect area, gdi_clip_rects* out);
+void gdi_clip_end(gdi_clip_rects* clip);
+bool gdi_dc_clip_contains(const gdi_dc* dc, int x, int y);
+
+// A drawing context on the target with the context's clip applied, or null.
+cairo_t* gdi_cairo_for(gdi_dc* dc, gdi_bitmap* target);
+void gdi_cairo_set_color(cairo_t* cr, const gdi_dc* dc, const gdi_bitmap* target, gdi_color color);
+
+// Regions.
+pixman_region32_t* gdi_region_data(gdi_region* region);
+uint32_t gdi_next_clip_serial();
+
+// Lines with one-pixel pens, shared by lines, paths and fills.
+struct gdi_line_style {
+  const gdi_pen* pen;
+  uint32_t pixel;     // ink
+  uint32_t gap_pixel; // gaps in opaque background mode
+  bool opaque_gaps;
+  int dash_index;     // where the style stands, carried across segments
+  uint32_t dash_left;
+};
+void gdi_line_style_init(gdi_line_style* style, gdi_dc* dc, const gdi_bitmap* target, const gdi_pen* pen);
+// Draws from a to b; the end pixel is drawn only when `last` is set. The
+// pixels written are added to `touched`; the caller ends the pixel access.
+void gdi_thin_line(gdi_dc* dc, gdi_bitmap* target, gdi_line_style* style, gdi_point a, gdi_point b,
+                   bool last, gdi_rect* touched);
+bool gdi_pen_is_thin(const gdi_pen* pen);
+
+inline gdi_rect gdi_rect_of(int x, int y, int w, int h) { return {x, y, x + w, y + h}; }
+inline void gdi_rect_add(gdi_rect* r, gdi_rect add) {
+  if (add.left >= add.right || add.top >= add.bottom) return;
+  if (r->left >= r->right || r->top >= r->bottom) { *r = add; return; }
+  if (add.left < r->left) r->left = add.left;
+  if (add.top < r->top) r->top = add.top;
+  if (add.right > r->right) r->right = add.right;
+  if (add.bottom > r->bottom) r->bottom = add.bottom;
+}

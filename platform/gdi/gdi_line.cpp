@@ -1,0 +1,291 @@
+// One-pixel lines (cosmetic pens and geometric pens of width 0 or 1), the
+// pen position, line-to and polylines, and single pixels.
+//
+// A thin line is stepped along its major axis, one pixel per step, the minor
+// coordinate rounded half up; like the classic device interface it leaves out
+// its last pixel, so the segments of a polyline never draw a joint twice.
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/gdi/gdi_internal.h"
+
+// Wide lines and path storage live with the paths.
+bool gdi_stroke_wide(gdi_dc* dc, gdi_bitmap* target, const gdi_pen* pen, const gdi_point* points,
+                     int count, bool closed, gdi_rect* touched);
+bool gdi_path_add_point(gdi_dc* dc, gdi_point p, bool new_figure);
+
+namespace {
+
+// Where pixels may be written: the target and a rectangle clip answer fast,
+// any other clip region is asked per pixel.
+struct pixel_gate {
+  gdi_dc* dc;
+  int x0, y0, x1, y1;
+  bool per_pixel;
+};
+
+pixel_gate gate_for(gdi_dc* dc, const gdi_bitmap* target) {
+  pixel_gate g{dc, 0, 0, target->width, target->height, false};
+  if (dc->clip) {
+    pixman_region32_t* r = gdi_region_data(dc->clip);
+    const pixman_box32_t* e = pixman_region32_extents(r);
+    if (e->x1 > g.x0) g.x0 = e->x1;
+    if (e->y1 > g.y0) g.y0 = e->y1;
+    if (e->x2 < g.x1) g.x1 = e->x2;
+    if (e->y2 < g.y1) g.y1 = e->y2;
+    g.per_pixel = pixman_region32_n_rects(r) > 1;
+  }
+  return g;
+}
+
+inline bool gate_open(const pixel_gate& g, int x, int y) {
+  if (x < g.x0 || y < g.y0 || x >= g.x1 || y >= g.y1) return false;
+  return !g.per_pixel || gdi_dc_clip_contains(g.dc, x, y);
+}
+
+inline void put(gdi_bitmap* t, int x, int y, uint32_t pixel) {
+  if (t->bits_per_pixel == 1)
+    gdi_row8(t, y)[x] = uint8_t(pixel);
+  else
+    gdi_row32(t, y)[x] = pixel;
+}
+
+uint32_t dash_total(const gdi_pen* pen) {
+  uint32_t total = 0;
+  for (int i = 0; i < pen->dash_count; ++i) total += pen->dashes[i];
+  return total;
+}
+
+void style_advance(gdi_line_style* s, int64_t units) {
+  const gdi_pen* pen = s->pen;
+  if (pen->dash_count == 0 || units <= 0) return;
+  units %= dash_total(pen);
+  while (units > 0) {
+    if (uint64_t(units) < s->dash_left) {
+      s->dash_left -= uint32_t(units);
+      return;
+    }
+    units -= s->dash_left;
+    s->dash_index = (s->dash_index + 1) % pen->dash_count;
+    s->dash_left = pen->dashes[s->dash_index];
+  }
+}
+
+// Whether the next pixel is ink, moving the style on by one pixel.
+inline bool style_step(gdi_line_style* s) {
+  if (s->pen->dash_count == 0) return true;
+  while (s->dash_left == 0) {
+    s->dash_index = (s->dash_index + 1) % s->pen->dash_count;
+    s->dash_left = s->pen->dashes[s->dash_index];
+  }
+  const bool ink = (s->dash_index & 1) == 0;
+  --s->dash_left;
+  return ink;
+}
+
+// A line's walk along its major axis, set up at its first visible step.
+struct walk {
+  int major, minor;         // coordinates of the first pixel
+  int major_step, minor_step;
+  int64_t num, add, wrap;   // the minor axis moves when num reaches wrap
+  int64_t count;
+};
+
+// Visits the pixels of a walk.
+template <typename Pixel>
+void walk_line(gdi_bitmap* t, const pixel_gate& g, gdi_line_style* style, walk w, bool x_major,
+               bool plain) {
+  const unsigned width = unsigned(g.x1 - g.x0), height = unsigned(g.y1 - g.y0);
+  const Pixel ink = Pixel(style->pixel), gap = Pixel(style->gap_pixel);
+  if (plain && w.count > 0) {
+    // Both ends inside the gate: so is every pixel between them, and the
+    // walk is a pointer stepping through the rows.
+    const int64_t last_minor = w.minor + w.minor_step * ((w.num + w.add * (w.count - 1)) / w.wrap);
+    const int64_t last_major = w.major + int64_t(w.major_step) * (w.count - 1);
+    auto inside = [&](int64_t mj, int64_t mn) {
+      const int64_t x = x_major ? mj : mn, y = x_major ? mn : mj;
+      return x >= g.x0 && x < g.x1 && y >= g.y0 && y < g.y1;
+    };
+    if (inside(w.major, w.minor) && inside(last_major, last_minor)) {
+      const int x = x_major ? w.major : w.minor, y = x_major ? w.minor : w.major;
+      uint8_t* at = t->data + size_t(y) * size_t(t->stride) + size_t(x) * sizeof(Pixel);
+      const ptrdiff_t row = t->stride;
+      const ptrdiff_t major_bytes = x_major ? w.major_step * ptrdiff_t(sizeof(Pixel)) : w.major_step * row;
+      const ptrdiff_t minor_bytes = x_major ? w.minor_step * row : w.minor_step * ptrdiff_t(sizeof(Pixel));
+      int64_t num = w.num;
+      for (int64_t i = 0; i < w.count; ++i) {
+        *reinterpret_cast<Pixel*>(at) = ink;
+        at += major_bytes;
+        num += w.add;
+        if (num >= w.wrap) {
+          num -= w.wrap;
+          at += minor_bytes;
+        }
+      }
+      return;
+    }
+  }
+  for (int64_t i = 0; i < w.count; ++i) {
+    const int x = x_major ? w.major : w.minor, y = x_major ? w.minor : w.major;
+    if (plain) {
+      if (unsigned(x - g.x0) < width && unsigned(y - g.y0) < height)
+        reinterpret_cast<Pixel*>(t->data + size_t(y) * size_t(t->stride))[x] = ink;
+    } else {
+      const bool on = style_step(style);
+      if ((on || style->opaque_gaps) && gate_open(g, x, y))
+        reinterpret_cast<Pixel*>(t->data + size_t(y) * size_t(t->stride))[x] = on ? ink : gap;
+    }
+    w.major += w.major_step;
+    w.num += w.add;
+    if (w.num >= w.wrap) {
+      w.num -= w.wrap;
+      w.minor += w.minor_step;
+    }
+  }
+}
+
+bool pen_draws(const gdi_pen* pen) { return pen && (pen->style & GDI_PS_STYLE_MASK) != GDI_PS_NULL; }
+
+// Draws a polyline with the selected pen; the last point's pixel is left out.
+bool draw_polyline(gdi_dc* dc, const gdi_point* points, int count) {
+  gdi_bitmap* target = gdi_dc_target(dc);
+  if (!target || !pen_draws(dc->pen)) return true;
+  gdi_rect touched{0, 0, 0, 0};
+  if (gdi_pen_is_thin(dc->pen)) {
+    gdi_line_style style;
+    gdi_line_style_init(&style, dc, target, dc->pen);
+    gdi_bitmap_begin_pixels(target);
+    for (int i = 0; i + 1 < count; ++i)
+      gdi_thin_line(dc, target, &style, points[i], points[i + 1], false, &touched);
+    gdi_bitmap_end_rect(target, touched);
+  } else {
+    gdi_stroke_wide(dc, target, dc->pen, points, count, false, &touched);
+  }
+  gdi_dc_changed(dc, touched);
+  return true;
+}
+
+}  // namespace
+
+bool gdi_pen_is_thin(const gdi_pen* pen) { return pen->width <= 1; }
+
+void gdi_line_style_init(gdi_line_style* style, gdi_dc* dc, const gdi_bitmap* target, const gdi_pen* pen) {
+  style->pen = pen;
+  style->pixel = gdi_pixel_for(dc, target, pen->color);
+  style->gap_pixel = gdi_pixel_for(dc, target, dc->bk_color);
+  style->opaque_gaps = dc->bk_mode == GDI_OPAQUE;
+  style->dash_index = 0;
+  style->dash_left = pen->dash_count ? pen->dashes[0] : 0;
+}
+
+void gdi_thin_line(gdi_dc* dc, gdi_bitmap* target, gdi_line_style* style, gdi_point a, gdi_point b,
+                   bool last, gdi_rect* touched) {
+  const int64_t dx = int64_t(b.x) - a.x, dy = int64_t(b.y) - a.y;
+  const bool x_major = std::llabs(dx) >= std::llabs(dy);
+  const int64_t major = x_major ? std::llabs(dx) : std::llabs(dy);
+  const int64_t minor_len = x_major ? std::llabs(dy) : std::llabs(dx);
+  const int major_step = (x_major ? dx : dy) < 0 ? -1 : 1;
+  const int minor_step = (x_major ? dy : dx) < 0 ? -1 : 1;
+  int64_t steps = last ? major + 1 : major;
+  if (steps <= 0) return;
+  // Only the steps whose major coordinate falls on the target are walked.
+  const int64_t m0 = x_major ? a.x : a.y;
+  const int64_t limit = x_major ? target->width : target->height;
+  int64_t k0 = 0, k1 = steps - 1;
+  if (major_step > 0) {
+    if (m0 < 0) k0 = -m0;
+    if (m0 + k1 >= limit) k1 = limit - 1 - m0;
+  } else {
+    if (m0 >= limit) k0 = m0 - (limit - 1);
+    if (m0 - k1 < 0) k1 = m0;
+  }
+  if (k0 > k1) {
+    style_advance(style, steps);
+    return;
+  }
+  style_advance(style, k0);
+  const pixel_gate gate = gate_for(dc, target);
+  // Minor offset at step k: floor((2 k minor + major) / (2 major)).
+  const int64_t two_major = 2 * (major ? major : 1);
+  int64_t num = 2 * k0 * minor_len + major;
+  const int64_t offset0 = num / two_major;
+  num %= two_major;
+  const int64_t minor0 = (x_major ? a.y : a.x) + minor_step * offset0;
+  const int64_t major0 = m0 + major_step * k0;
+  const walk w{int(major0), int(minor0), major_step, minor_step, num, 2 * minor_len, two_major, k1 - k0 + 1};
+  const bool plain = style->pen->dash_count == 0 && !gate.per_pixel;
+  if (target->bits_per_pixel == 1)
+    walk_line<uint8_t>(target, gate, style, w, x_major, plain);
+  else
+    walk_line<uint32_t>(target, gate, style, w, x_major, plain);
+  style_advance(style, steps - 1 - k1);
+  // The box of the walked pixels, from its first and last step.
+  const int64_t minor1 = (x_major ? a.y : a.x) + minor_step * ((2 * k1 * minor_len + major) / two_major);
+  const int64_t major1 = m0 + major_step * k1;
+  const int64_t ax = x_major ? major0 : minor0, ay = x_major ? minor0 : major0;
+  const int64_t bx = x_major ? major1 : minor1, by = x_major ? minor1 : major1;
+  const int lo_x = int(std::max<int64_t>(std::min(ax, bx), gate.x0));
+  const int hi_x = int(std::min<int64_t>(std::max(ax, bx), gate.x1 - 1));
+  const int lo_y = int(std::max<int64_t>(std::min(ay, by), gate.y0));
+  const int hi_y = int(std::min<int64_t>(std::max(ay, by), gate.y1 - 1));
+  if (lo_x <= hi_x && lo_y <= hi_y) gdi_rect_add(touched, {lo_x, lo_y, hi_x + 1, hi_y + 1});
+}
+
+bool gdi_move_to(gdi_dc* dc, int x, int y, gdi_point* previous) {
+  if (!dc) return false;
+  if (previous) *previous = dc->position;
+  dc->position = {x, y};
+  if (dc->path_state == gdi_dc::PATH_OPEN) gdi_path_add_point(dc, dc->position, true);
+  return true;
+}
+
+bool gdi_line_to(gdi_dc* dc, int x, int y) {
+  if (!dc) return false;
+  const gdi_point pts[2] = {dc->position, {x, y}};
+  dc->position = pts[1];
+  if (dc->path_state == gdi_dc::PATH_OPEN) return gdi_path_add_point(dc, pts[1], false);
+  return draw_polyline(dc, pts, 2);
+}
+
+bool gdi_polyline(gdi_dc* dc, const gdi_point* points, int count) {
+  if (!dc || !points || count < 2) return false;
+  if (dc->path_state == gdi_dc::PATH_OPEN) {
+    gdi_path_add_point(dc, points[0], true);
+    for (int i = 1; i < count; ++i) gdi_path_add_point(dc, points[i], false);
+    return true;
+  }
+  return draw_polyline(dc, points, count);
+}
+
+bool gdi_polyline_to(gdi_dc* dc, const gdi_point* points, int count) {
+  if (!dc || !points || count < 1) return false;
+  if (dc->path_state == gdi_dc::PATH_OPEN) {
+    for (int i = 0; i < count; ++i) gdi_path_add_point(dc, points[i], false);
+    dc->position = points[count - 1];
+    return true;
+  }
+  std::vector<gdi_point> all(size_t(count) + 1);
+  all[0] = dc->position;
+  for (int i = 0; i < count; ++i) all[size_t(i) + 1] = points[i];
+  dc->position = points[count - 1];
+  return draw_polyline(dc, all.data(), count + 1);
+}
+
+gdi_color gdi_set_pixel(gdi_dc* dc, int x, int y, gdi_color color) {
+  gdi_bitmap* target = gdi_dc_target(dc);
+  if (!target || !gate_open(gate_for(dc, target), x, y)) return GDI_CLR_INVALID;
+  const uint32_t pixel = gdi_pixel_for(dc, target, color);
+  gdi_bitmap_begin_pixels(target);
+  put(target, x, y, pixel);
+  gdi_bitmap_end_pixels(target, x, y, 1, 1);
+  gdi_dc_changed(dc, {x, y, x + 1, y + 1});
+  return target->bits_per_pixel == 1 ? (pixel ? 0xFFFFFF : 0) : gdi_pixel_to_rgb(pixel);
+}
+
+gdi_color gdi_get_pixel(gdi_dc* dc, int x, int y) {
+  gdi_bitmap* target = gdi_dc_target(dc);
+  if (!target || !gate_open(gate_for(dc, target), x, y)) return GDI_CLR_INVALID;
+  gdi_bitmap_begin_pixels(target);
+  if (target->bits_per_pixel == 1) return gdi_row8(target, y)[x] ? 0xFFFFFF : 0;
+  return gdi_pixel_to_rgb(gdi_row32(target, y)[x] & 0xFFFFFF);
+}

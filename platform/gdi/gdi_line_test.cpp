@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include "platform/gdi/gdi_test_support.h"
+
+namespace {
+
+constexpr gdi_color kWhite = 0xFFFFFF, kRed = gdi_rgb(255, 0, 0), kBlue = gdi_rgb(0, 0, 255);
+
+gdi_pen* cosmetic(gdi_color c) { return gdi_create_pen(GDI_PS_SOLID, 1, c, 0, nullptr); }
+
+TEST(GdiLine, ThinLinesLeaveOutTheirLastPixel) {
+  struct Case {
+    gdi_point a, b;
+    const char* picture;  // 6 x 4 around the origin
+  } cases[] = {
+      {{0, 0}, {4, 0}, "XXXX..\n......\n......\n......\n"},
+      {{4, 0}, {0, 0}, ".XXXX.\n......\n......\n......\n"},
+      {{0, 0}, {0, 3}, "X.....\nX.....\nX.....\n......\n"},
+      {{0, 0}, {3, 3}, "X.....\n.X....\n..X...\n......\n"},
+      {{0, 0}, {5, 2}, "XX....\n..XX..\n....X.\n......\n"},
+      {{2, 2}, {2, 2}, "......\n......\n......\n......\n"},
+  };
+  for (const Case& c : cases) {
+    gdi_canvas canvas(6, 4);
+    gdi_scoped<gdi_pen> pen(canvas.dc, cosmetic(kRed));
+    gdi_move_to(canvas.dc, c.a.x, c.a.y, nullptr);
+    EXPECT_TRUE(gdi_line_to(canvas.dc, c.b.x, c.b.y));
+    EXPECT_EQ(canvas.picture(0, 0, 6, 4, kRed), c.picture) << c.a.x << "," << c.a.y << " -> " << c.b.x << "," << c.b.y;
+  }
+}
+
+TEST(GdiLine, PolylineJointsAndAPointAsTwoPixels) {
+  gdi_canvas canvas(8, 5);
+  gdi_scoped<gdi_pen> pen(canvas.dc, cosmetic(kRed));
+  const gdi_point corner[] = {{1, 1}, {5, 1}, {5, 4}};
+  EXPECT_TRUE(gdi_polyline(canvas.dc, corner, 3));
+  // A point is a two-point polyline two pixels long: pixels x and x + 1.
+  const gdi_point dot[] = {{0, 3}, {2, 3}};
+  EXPECT_TRUE(gdi_polyline(canvas.dc, dot, 2));
+  EXPECT_EQ(canvas.picture(0, 0, 8, 5, kRed),
+            "........\n"
+            ".XXXXX..\n"
+            ".....X..\n"
+            "XX...X..\n"
+            "........\n");
+  EXPECT_FALSE(gdi_polyline(canvas.dc, corner, 1));
+  EXPECT_FALSE(gdi_polyline(canvas.dc, nullptr, 3));
+}
+
+TEST(GdiLine, PolylineToMovesThePenPosition) {
+  gdi_canvas canvas(8, 3);
+  gdi_scoped<gdi_pen> pen(canvas.dc, cosmetic(kRed));
+  gdi_move_to(canvas.dc, 0, 1, nullptr);
+  const gdi_point to[] = {{3, 1}, {6, 1}};
+  EXPECT_TRUE(gdi_polyline_to(canvas.dc, to, 2));
+  gdi_point where;
+  gdi_move_to(canvas.dc, 0, 0, &where);
+  EXPECT_EQ(where.x, 6);
+  EXPECT_EQ(canvas.row(1, 0, 8, kRed), "XXXXXX..\n");
+}
+
+TEST(GdiLine, CosmeticDashesFollowTheStyleAcrossSegments) {
+  gdi_canvas canvas(40, 3);
+  const uint32_t runs[] = {4, 4, 2, 6};  // sums to 16
+  gdi_scoped<gdi_pen> pen(canvas.dc, gdi_create_pen(GDI_PS_USERSTYLE, 1, kRed, 4, runs));
+  gdi_set_bk_mode(canvas.dc, GDI_TRANSPARENT);
+  const gdi_point line[] = {{0, 1}, {7, 1}, {34, 1}};
+  gdi_polyline(canvas.dc, line, 3);
+  EXPECT_EQ(canvas.row(1, 0, 40, kRed), "XXXX....XX......XXXX....XX......XX......\n");
+  EXPECT_EQ(canvas.count(kWhite), 120 - 14);
+  // In opaque mode the gaps take the background colour.
+  gdi_set_bk_mode(canvas.dc, GDI_OPAQUE);
+  gdi_set_bk_color(canvas.dc, kBlue);
+  const gdi_point second[] = {{0, 2}, {16, 2}};
+  gdi_polyline(canvas.dc, second, 2);
+  EXPECT_EQ(canvas.row(2, 0, 16, kBlue), "....XXXX..XXXXXX\n");
+}
+
+TEST(GdiLine, WidePensCapsAndThickness) {
+  struct Case {
+    uint32_t cap;
+    int left, right;  // columns covered by a 5-wide line from x 4 to 12
+  } cases[] = {{GDI_PS_ENDCAP_FLAT, 4, 12}, {GDI_PS_ENDCAP_SQUARE, 2, 14}, {GDI_PS_ENDCAP_ROUND, 2, 14}};
+  for (const Case& c : cases) {
+    gdi_canvas canvas(20, 12);
+    gdi_scoped<gdi_pen> pen(canvas.dc, gdi_create_pen(GDI_PS_GEOMETRIC | c.cap, 5, kRed, 0, nullptr));
+    const gdi_point line[] = {{4, 5}, {12, 5}};
+    gdi_polyline(canvas.dc, line, 2);
+    int rows = 0;
+    for (int y = 0; y < 12; ++y) rows += canvas.at(8, y) == kRed;
+    EXPECT_EQ(rows, 5) << c.cap;
+    EXPECT_EQ(canvas.at(8, 3), kRed);
+    EXPECT_EQ(canvas.at(8, 7), kRed);
+    int first = -1, last = -1;
+    for (int x = 0; x < 20; ++x)
+      if (canvas.at(x, 5) == kRed) last = x, first = first < 0 ? x : first;
+    EXPECT_EQ(first, c.left) << c.cap;
+    EXPECT_EQ(last, c.right - (c.cap == GDI_PS_ENDCAP_FLAT ? 1 : 0)) << c.cap;
+    // Round caps leave the corner of the square cap out.
+    EXPECT_EQ(canvas.at(2, 3) == kRed, c.cap == GDI_PS_ENDCAP_SQUARE) << c.cap;
+  }
+}
+
+TEST(GdiLine, MitreAndBevelJoins) {
+  auto corner_pixel = [](uint32_t join) {
+    gdi_canvas canvas(30, 30);
+    gdi_scoped<gdi_pen> pen(canvas.dc,
+                            gdi_create_pen(GDI_PS_GEOMETRIC | GDI_PS_ENDCAP_FLAT | join, 9, kRed, 0, nullptr));
+    const gdi_point corner[] = {{5, 20}, {20, 20}, {20, 5}};
+    gdi_polyline(canvas.dc, corner, 3);
+    return canvas.at(24, 24);  // the outer corner of the turn
+  };
+  EXPECT_EQ(corner_pixel(GDI_PS_JOIN_MITER), kRed);
+  EXPECT_EQ(corner_pixel(GDI_PS_JOIN_BEVEL), kWhite);
+  EXPECT_EQ(corner_pixel(GDI_PS_JOIN_ROUND), kWhite);
+}
+
+TEST(GdiLine, WideDashedLine) {
+  gdi_canvas canvas(40, 10);
+  const uint32_t runs[] = {6, 2, 4, 4};
+  gdi_scoped<gdi_pen> pen(canvas.dc, gdi_create_pen(GDI_PS_USERSTYLE | GDI_PS_GEOMETRIC | GDI_PS_ENDCAP_FLAT,
+                                                    3, kRed, 4, runs));
+  const gdi_point line[] = {{0, 4}, {32, 4}};
+  gdi_polyline(canvas.dc, line, 2);
+  const std::string dashes = "XXXXXX..XXXX....XXXXXX..XXXX....\n";
+  EXPECT_EQ(canvas.row(3, 0, 32, kRed), dashes);
+  EXPECT_EQ(canvas.row(4, 0, 32, kRed), dashes);
+  EXPECT_EQ(canvas.row(5, 0, 32, kRed), dashes);
+  EXPECT_EQ(canvas.row(6, 0, 32, kRed), std::string(32, '.') + "\n");
+}
+
+TEST(GdiLine, LinesStayInsideAPolygonClip) {
+  gdi_canvas canvas(20, 20);
+  const gdi_point triangle[] = {{0, 0}, {20, 0}, {0, 20}};
+  gdi_region* clip = gdi_create_polygon_region(triangle, 3, GDI_WINDING);
+  gdi_select_clip_region(canvas.dc, clip);
+  gdi_delete_object(clip);
+  for (uint32_t width : {1u, 3u}) {
+    gdi_scoped<gdi_pen> pen(canvas.dc, gdi_create_pen(width == 1 ? uint32_t(GDI_PS_COSMETIC) : uint32_t(GDI_PS_GEOMETRIC), int(width), kRed, 0, nullptr));
+    const gdi_point line[] = {{0, 10}, {20, 10}};
+    gdi_polyline(canvas.dc, line, 2);
+  }
+  // Row 10 is inside the triangle for columns whose centre has x + y < 20.
+  EXPECT_EQ(canvas.row(10, 0, 20, kRed), "XXXXXXXXX...........\n");
+  EXPECT_EQ(canvas.at(15, 10), kWhite);
+}
+
+TEST(GdiLine, FarAwayCoordinatesAreClippedQuickly) {
+  gdi_canvas canvas(16, 16);
+  gdi_scoped<gdi_pen> pen(canvas.dc, cosmetic(kRed));
+  const gdi_point line[] = {{-2000000000, 8}, {2000000000, 8}};
+  EXPECT_TRUE(gdi_polyline(canvas.dc, line, 2));
+  EXPECT_EQ(canvas.count(kRed), 16);
+  const gdi_point diagonal[] = {{-1000000, -1000000}, {1000000, 1000000}};
+  gdi_polyline(canvas.dc, diagonal, 2);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(canvas.at(i, i), kRed);
+}
+
+TEST(GdiLine, NullPenDrawsNothingAndPixels) {
+  gdi_canvas canvas(4, 4);
+  gdi_select(canvas.dc, static_cast<gdi_pen*>(gdi_get_stock_object(GDI_NULL_PEN)));
+  const gdi_point line[] = {{0, 0}, {4, 0}};
+  EXPECT_TRUE(gdi_polyline(canvas.dc, line, 2));
+  EXPECT_EQ(canvas.count(kWhite), 16);
+  EXPECT_EQ(gdi_set_pixel(canvas.dc, 1, 2, kBlue), kBlue);
+  EXPECT_EQ(gdi_get_pixel(canvas.dc, 1, 2), kBlue);
+  EXPECT_EQ(gdi_set_pixel(canvas.dc, 4, 0, kBlue), GDI_CLR_INVALID);
+  EXPECT_EQ(gdi_get_pixel(canvas.dc, -1, 0), GDI_CLR_INVALID);
+  EXPECT_EQ(gdi_set_pixel(nullptr, 0, 0, kBlue), GDI_CLR_INVALID);
+}
+
+TEST(GdiLine, PensAreValidated) {
+  const uint32_t runs[] = {0, 0};
+  EXPECT_EQ(gdi_create_pen(GDI_PS_SOLID, 3, kRed, 0, nullptr), nullptr);  // cosmetic must be 1 wide
+  EXPECT_EQ(gdi_create_pen(GDI_PS_USERSTYLE, 1, kRed, 0, nullptr), nullptr);
+  EXPECT_EQ(gdi_create_pen(GDI_PS_USERSTYLE, 1, kRed, 2, runs), nullptr);
+  EXPECT_EQ(gdi_create_pen(GDI_PS_USERSTYLE, 1, kRed, 17, runs), nullptr);
+  EXPECT_EQ(gdi_create_pen(GDI_PS_GEOMETRIC, -2, kRed, 0, nullptr), nullptr);
+  gdi_pen* zero = gdi_create_pen(GDI_PS_GEOMETRIC, 0, kRed, 0, nullptr);
+  ASSERT_NE(zero, nullptr);
+  gdi_canvas canvas(6, 3);
+  gdi_select(canvas.dc, zero);
+  const gdi_point line[] = {{0, 1}, {5, 1}};
+  gdi_polyline(canvas.dc, line, 2);
+  EXPECT_EQ(canvas.row(1, 0, 6, kRed), "XXXXX.\n");  // width 0 draws one pixel wide
+  gdi_select(canvas.dc, static_cast<gdi_pen*>(gdi_get_stock_object(GDI_BLACK_PEN)));
+  EXPECT_TRUE(gdi_delete_object(zero));
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include "platform/gdi/gdi_test_support.h"
+
+namespace {
+
+constexpr gdi_color kWhite = 0xFFFFFF, kRed = gdi_rgb(255, 0, 0), kGreen = gdi_rgb(0, 160, 0);
+
+// Builds one closed figure from the points.
+void figure(gdi_dc* dc, const gdi_point* p, int n) {
+  gdi_move_to(dc, p[0].x, p[0].y, nullptr);
+  gdi_polyline_to(dc, p + 1, n - 1);
+  gdi_close_figure(dc);
+}
+
+TEST(GdiPath, FilledRectangleIncludesItsOutline) {
+  gdi_canvas canvas(14, 8);
+  gdi_scoped<gdi_brush> brush(canvas.dc, gdi_create_solid_brush(kRed));
+  const gdi_point rect[] = {{0, 0}, {10, 0}, {10, 5}, {0, 5}, {0, 0}};
+  ASSERT_TRUE(gdi_begin_path(canvas.dc));
+  figure(canvas.dc, rect, 5);
+  ASSERT_TRUE(gdi_end_path(canvas.dc));
+  ASSERT_TRUE(gdi_fill_path(canvas.dc));
+  EXPECT_EQ(canvas.count(kRed), 11 * 6);
+  EXPECT_EQ(canvas.at(10, 5), kRed);
+  EXPECT_EQ(canvas.at(11, 5), kWhite);
+  EXPECT_EQ(canvas.at(10, 6), kWhite);
+}
+
+TEST(GdiPath, EvenOddLeavesTheHoleAndWindingFillsIt) {
+  // Two nested squares drawn the same way round.
+  const gdi_point outer[] = {{2, 2}, {22, 2}, {22, 22}, {2, 22}};
+  const gdi_point inner[] = {{8, 8}, {16, 8}, {16, 16}, {8, 16}};
+  for (int mode : {GDI_ALTERNATE, GDI_WINDING}) {
+    gdi_canvas canvas(26, 26);
+    gdi_scoped<gdi_brush> brush(canvas.dc, gdi_create_solid_brush(kGreen));
+    gdi_set_poly_fill_mode(canvas.dc, mode);
+    gdi_begin_path(canvas.dc);
+    figure(canvas.dc, outer, 4);
+    figure(canvas.dc, inner, 4);
+    gdi_end_path(canvas.dc);
+    gdi_fill_path(canvas.dc);
+    EXPECT_EQ(canvas.at(12, 12) == kGreen, mode == GDI_WINDING) << mode;
+    EXPECT_EQ(canvas.at(4, 4), kGreen);
+    EXPECT_EQ(canvas.at(8, 12), kGreen);  // the hole's outline belongs to the fill
+    EXPECT_EQ(canvas.at(1, 1), kWhite);
+  }
+}
+
+TEST(GdiPath, SelfCrossingStarEvenOdd) {
+  gdi_canvas canvas(40, 40);
+  gdi_scoped<gdi_brush> brush(canvas.dc, gdi_create_solid_brush(kRed));
+  const gdi_point star[] = {{20, 2}, {31, 36}, {2, 14}, {38, 14}, {9, 36}};
+  gdi_begin_path(canvas.dc);
+  figure(canvas.dc, star, 5);
+  gdi_end_path(canvas.dc);
+  gdi_fill_path(canvas.dc);
+  EXPECT_EQ(canvas.at(20, 22), kWhite);  // the pentagon in the middle is crossed twice
+  EXPECT_EQ(canvas.at(20, 8), kRed);     // a point of the star
+  EXPECT_EQ(canvas.at(6, 15), kRed);
+}
+
+TEST(GdiPath, StrokedClosedFigureWithThinAndWidePens) {
+  const gdi_point box[] = {{2, 2}, {12, 2}, {12, 8}, {2, 8}};
+  {
+    gdi_canvas canvas(16, 12);
+    gdi_scoped<gdi_pen> pen(canvas.dc, gdi_create_pen(GDI_PS_SOLID, 1, kRed, 0, nullptr));
+    gdi_begin_path(canvas.dc);
+    figure(canvas.dc, box, 4);
+    gdi_end_path(canvas.dc);
+    EXPECT_TRUE(gdi_stroke_path(canvas.dc));
+    EXPECT_EQ(canvas.count(kRed), 2 * 10 + 2 * 6);  // every outline pixel once
+    EXPECT_EQ(canvas.at(7, 5), kWhite);
+  }
+  {
+    gdi_canvas canvas(16, 12);
+    gdi_scoped<gdi_pen> pen(canvas.dc,
+                            gdi_create_pen(GDI_PS_GEOMETRIC | GDI_PS_JOIN_MITER, 3, kRed, 0, nullptr));
+    gdi_begin_path(canvas.dc);
+    figure(canvas.dc, box, 4);
+    gdi_end_path(canvas.dc);
+    gdi_stroke_path(canvas.dc);
+    EXPECT_EQ(canvas.at(1, 1), kRed);  // mitred corner
+    EXPECT_EQ(canvas.at(3, 3), kRed);
+    EXPECT_EQ(canvas.at(4, 4), kWhite);
+  }
+}
+
+TEST(GdiPath, FillIsClippedToTheSelectedRegion) {
+  gdi_canvas canvas(20, 20);
+  gdi_scoped<gdi_brush> brush(canvas.dc, gdi_create_solid_brush(kRed));
+  gdi_region* clip = gdi_create_rect_region(5, 5, 15, 15);
+  gdi_select_clip_region(canvas.dc, clip);
+  gdi_delete_object(clip);
+  const gdi_point all[] = {{0, 0}, {19, 0}, {19, 19}, {0, 19}};
+  gdi_begin_path(canvas.dc);
+  figure(canvas.dc, all, 4);
+  gdi_end_path(canvas.dc);
+  gdi_fill_path(canvas.dc);
+  EXPECT_EQ(canvas.count(kRed), 100);
+  EXPECT_EQ(canvas.at(4, 4), kWhite);
+  EXPECT_EQ(canvas.at(14, 14), kRed);
+}
+
+TEST(GdiPath, PathStateIsChecked) {
+  gdi_canvas canvas(8, 8);
+  EXPECT_FALSE(gdi_end_path(canvas.dc));
+  EXPECT_FALSE(gdi_fill_path(canvas.dc));
+  EXPECT_FALSE(gdi_stroke_path(canvas.dc));
+  EXPECT_FALSE(gdi_close_figure(canvas.dc));
+  gdi_begin_path(canvas.dc);
+  EXPECT_FALSE(gdi_fill_path(canvas.dc));  // not ended yet
+  EXPECT_FALSE(gdi_close_figure(canvas.dc));  // no figure
+  gdi_end_path(canvas.dc);
+  EXPECT_TRUE(gdi_fill_path(canvas.dc));  // an empty path fills nothing
+  EXPECT_FALSE(gdi_fill_path(canvas.dc));  // and is gone afterwards
+  EXPECT_EQ(canvas.count(kWhite), 64);
+  // While a path is open lines are recorded, not drawn.
+  gdi_begin_path(canvas.dc);
+  gdi_move_to(canvas.dc, 0, 0, nullptr);
+  gdi_line_to(canvas.dc, 7, 0);
+  EXPECT_EQ(canvas.count(kWhite), 64);
+  EXPECT_FALSE(gdi_begin_path(nullptr));
+  EXPECT_FALSE(gdi_fill_path(nullptr));
+}
+
+TEST(GdiPath, NullBrushFillsNothing) {
+  gdi_canvas canvas(8, 8);
+  gdi_select(canvas.dc, static_cast<gdi_brush*>(gdi_get_stock_object(GDI_NULL_BRUSH)));
+  const gdi_point tri[] = {{0, 0}, {7, 0}, {0, 7}};
+  gdi_begin_path(canvas.dc);
+  figure(canvas.dc, tri, 3);
+  gdi_end_path(canvas.dc);
+  EXPECT_TRUE(gdi_fill_path(canvas.dc));
+  EXPECT_EQ(canvas.count(kWhite), 64);
+}
+
+TEST(GdiPath, ColourFillOnAMonochromeBitmapTakesTheNearerOfBlackAndWhite) {
+  struct Case {
+    gdi_color brush, expected;
+  } cases[] = {{gdi_rgb(200, 200, 200), 0xFFFFFF}, {gdi_rgb(255, 0, 0), 0}, {gdi_rgb(128, 127, 127), 0}, {gdi_rgb(128, 128, 127), 0xFFFFFF}};
+  for (const Case& c : cases) {
+    gdi_canvas canvas(6, 6, 1, c.expected ^ 0xFFFFFF);
+    gdi_scoped<gdi_brush> brush(canvas.dc, gdi_create_solid_brush(c.brush));
+    const gdi_point sq[] = {{1, 1}, {4, 1}, {4, 4}, {1, 4}};
+    gdi_begin_path(canvas.dc);
+    figure(canvas.dc, sq, 4);
+    gdi_end_path(canvas.dc);
+    gdi_fill_path(canvas.dc);
+    EXPECT_EQ(canvas.count(c.expected), 16) << std::hex << c.brush;
+  }
+}
+
+}  // namespace
