@@ -137,13 +137,14 @@ struct gdi_screen {
 void gdi_set_screen(const gdi_screen* screen);  // null: forget
 gdi_screen gdi_get_screen();
 
-// How window device contexts reach a window: the window layer tells its
-// client size and shows the pixels drawn into a window's buffer.
+// How window device contexts reach a window (a win_window of the window
+// layer unless other hooks are set): its client size, and showing the pixels
+// drawn into the window's buffer.
 struct gdi_window_hooks {
   bool (*client_size)(void* window, int* width, int* height);
   void (*present)(void* window, const gdi_bitmap* pixels, const gdi_rect* changed);
 };
-void gdi_set_window_hooks(const gdi_window_hooks* hooks);  // null: none
+void gdi_set_window_hooks(const gdi_window_hooks* hooks);  // null: the window layer's
 // The pixels of a window's buffer (null when no context has it).
 const gdi_bitmap* gdi_window_pixels(void* window);
 

@@ -11,9 +11,11 @@ struct gdi_window_buffer {
   gdi_window_buffer* next;
 };
 
+extern const gdi_window_hooks gdi_win_hooks;
+
 namespace {
 
-const gdi_window_hooks* g_hooks;
+const gdi_window_hooks* g_hooks = &gdi_win_hooks;
 gdi_window_buffer* g_buffers;
 
 gdi_window_buffer* find_buffer(void* window) {
@@ -80,7 +82,7 @@ constexpr gdi_stock stock_default[] = {GDI_BLACK_PEN, GDI_BLACK_PEN, GDI_WHITE_B
 
 }  // namespace
 
-void gdi_set_window_hooks(const gdi_window_hooks* hooks) { g_hooks = hooks; }
+void gdi_set_window_hooks(const gdi_window_hooks* hooks) { g_hooks = hooks ? hooks : &gdi_win_hooks; }
 
 const gdi_bitmap* gdi_window_pixels(void* window) {
   gdi_window_buffer* b = window ? find_buffer(window) : nullptr;

@@ -1,0 +1,37 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "platform/gdi/gdi_test_support.h"
+#include "platform/win/window.h"
+
+namespace {
+
+win_result plain_proc(win_window* w, uint32_t m, win_wparam wp, win_lparam lp) {
+  return win_def_window_proc(w, m, wp, lp);
+}
+
+TEST(GdiWindow, AWindowContextShowsWhatItDrawsInTheWindow) {
+  unsetenv("DISPLAY");
+  unsetenv("SDL_VIDEODRIVER");
+  ASSERT_EQ(win_init(), 1);
+  static const win_class cls{"GdiWindowTest", 0, plain_proc, 0, WIN_CURSOR_ARROW, WIN_BRUSH_BLACK, nullptr};
+  win_register_class(&cls);
+  win_window* w = win_create_window("GdiWindowTest", "gdi", WIN_STYLE_OVERLAPPED, 0, 0, 64, 48, nullptr);
+  ASSERT_NE(w, nullptr);
+  gdi_dc* dc = gdi_get_dc(w);
+  gdi_brush* orange = gdi_create_solid_brush(gdi_rgb(255, 128, 0));
+  gdi_select(dc, orange);
+  gdi_delete_object(orange);  // goes with the context
+  EXPECT_TRUE(gdi_pat_blt(dc, 10, 5, 20, 10, GDI_PATCOPY));
+  std::vector<uint32_t> shown(64 * 48);
+  ASSERT_TRUE(win_read_pixels(w, shown.data(), 64, 48));
+  EXPECT_EQ(shown[size_t(6) * 64 + 12] & 0xFFFFFF, 0xFF8000u);
+  EXPECT_EQ(shown[size_t(6) * 64 + 40] & 0xFFFFFF, 0u);
+  EXPECT_TRUE(gdi_release_dc(w, dc));
+  win_destroy_window(w);
+  win_shutdown();
+}
+
+}  // namespace

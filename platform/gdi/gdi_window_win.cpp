@@ -1,0 +1,23 @@
+// Window device contexts on the windows of the window layer: their client
+// size, and their pixels shown through it.
+#include "platform/gdi/gdi_internal.h"
+#include "platform/win/window.h"
+
+namespace {
+
+bool client_size(void* window, int* width, int* height) {
+  win_rect r;
+  if (!win_get_client_rect(static_cast<win_window*>(window), &r)) return false;
+  *width = r.right - r.left;
+  *height = r.bottom - r.top;
+  return true;
+}
+
+void present(void* window, const gdi_bitmap* pixels, const gdi_rect*) {
+  win_present_pixels(static_cast<win_window*>(window), reinterpret_cast<const uint32_t*>(pixels->data),
+                     pixels->width, pixels->height, pixels->stride);
+}
+
+}  // namespace
+
+extern const gdi_window_hooks gdi_win_hooks{client_size, present};
