@@ -1,9 +1,9 @@
-# kivo_library(<name> DIRS <dir>... [LIBS <lib>...])
+# kivo_library(<name> DIRS <dir>... [LIBS <lib>...] [EXCLUDE <file name>...])
 #   One static library from every .cpp of the given folders (relative to the
-#   current source dir), leaving out *_test.cpp and *_fuzz.cpp. New files are
-#   picked up without editing a CMakeLists.
+#   current source dir), leaving out *_test.cpp and *_fuzz.cpp and the files
+#   named in EXCLUDE. New files are picked up without editing a CMakeLists.
 function(kivo_library name)
-  cmake_parse_arguments(K "" "" "DIRS;LIBS;EXTRA" ${ARGN})
+  cmake_parse_arguments(K "" "" "DIRS;LIBS;EXTRA;EXCLUDE" ${ARGN})
   set(srcs)
   set(tests)
   foreach(d ${K_DIRS})
@@ -12,6 +12,9 @@ function(kivo_library name)
   endforeach()
   set(lib_srcs ${srcs})
   list(FILTER lib_srcs EXCLUDE REGEX "_(test|fuzz)\\.cpp$")
+  foreach(x ${K_EXCLUDE})
+    list(FILTER lib_srcs EXCLUDE REGEX "/${x}$")
+  endforeach()
   set(test_srcs ${srcs})
   list(FILTER test_srcs INCLUDE REGEX "_test\\.cpp$")
   if(NOT lib_srcs AND NOT K_EXTRA)

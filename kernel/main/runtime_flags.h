@@ -3,6 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+
+struct Chan_Record;
+struct gnode;
 
 // Copies of the options trace_logic (action-routine trace; trace_logic_full
 // switches it on too), trace_logic_full (the ATN engine's trace) and
@@ -22,3 +26,38 @@ struct Remote_Ar_Table {
   void (*save_screen)();
 };
 extern const Remote_Ar_Table* KX_remote_ar_table;
+
+// The communication interface table: 14 slots in their order. The full table
+// fills them all; the one for shared memory alone only slots 0, 2, 3, 7 and
+// 12. Installed by the runtime body from the options (and by the plug layer
+// for GDI objects); null while communications are off, and every caller
+// tests the table and the slot.
+struct Comm_Table {
+  void (*def_chan_path)(const char* paths);
+  int (*comm_init)(const char* process_name);            // non-zero on success
+  int (*shmem_init)(uint8_t clean, int32_t size_bytes);  // non-zero on success
+  void* (*chan_register)(Chan_Record* channel, gnode* frame, gnode* object);
+  int (*comm_receive)();
+  void (*comm_send_all)();
+  void (*comm_close)();
+  void (*shmem_close)(int remove);
+  void (*chan_add_reader)(Chan_Record* channel);
+  void (*chan_add_writer)(Chan_Record* channel);
+  void (*chan_remove_reader)(Chan_Record* channel);
+  void (*chan_remove_writer)(Chan_Record* channel);
+  void (*chan_unregister)(Chan_Record* channel);
+  void (*set_comm_wait_hook)(void (*hook)(int* count, int* descriptors));
+};
+extern const Comm_Table* KX_comm_table;
+
+// The object-log table (option oblog): 5 slots in their order. Installed by
+// the runtime body; object lookup and the transformation queue add to it.
+struct KX_obl_object;
+struct KX_Obl_Table {
+  void (*read)(const char* base_name);
+  KX_obl_object* (*frame_objects)(const char* frame);
+  void (*add)(const char* frame, const char* object, uint8_t flags);
+  void (*write)();
+  void (*print_names)(const KX_obl_object* list, FILE* out);
+};
+extern const KX_Obl_Table* KX_oblog_table;

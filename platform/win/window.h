@@ -91,6 +91,7 @@ enum : uint32_t {
   WIN_VK_INSERT = 0x2D,
   WIN_VK_DELETE = 0x2E,
   WIN_VK_F1 = 0x70,  // F1 .. F12 follow in order
+  WIN_VK_F2 = 0x71,
   WIN_VK_F12 = 0x7B,
   WIN_VK_OTHER = 0xFF,  // a key with no code of its own
 };
@@ -146,6 +147,8 @@ struct win_class {
 // Returns the class atom, 0 when the class exists already or is invalid.
 uint16_t win_register_class(const win_class* cls);
 int win_unregister_class(const char* name);
+// The atom of a registered class, 0 when there is none of that name.
+uint16_t win_class_atom(const char* name);
 
 enum : uint32_t {
   WIN_STYLE_OVERLAPPED = 0x1,     // caption, border, close button, resizable

@@ -59,7 +59,7 @@ const key_row key_table[] = {
     {SDLK_LEFT, WIN_VK_LEFT},      {SDLK_UP, WIN_VK_UP},
     {SDLK_RIGHT, WIN_VK_RIGHT},    {SDLK_DOWN, WIN_VK_DOWN},
     {SDLK_INSERT, WIN_VK_INSERT},  {SDLK_DELETE, WIN_VK_DELETE},
-    {SDLK_F1, WIN_VK_F1},          {SDLK_F2, WIN_VK_F1 + 1},
+    {SDLK_F1, WIN_VK_F1},          {SDLK_F2, WIN_VK_F2},
     {SDLK_F3, WIN_VK_F1 + 2},      {SDLK_F4, WIN_VK_F1 + 3},
     {SDLK_F5, WIN_VK_F1 + 4},      {SDLK_F6, WIN_VK_F1 + 5},
     {SDLK_F7, WIN_VK_F1 + 6},      {SDLK_F8, WIN_VK_F1 + 7},

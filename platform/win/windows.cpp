@@ -61,6 +61,13 @@ uint16_t win_register_class(const win_class* cls) {
   return e.atom;
 }
 
+uint16_t win_class_atom(const char* name) {
+  for (const class_entry& e : classes()) {
+    if (name != nullptr && e.name == name) return e.atom;
+  }
+  return 0;
+}
+
 int win_unregister_class(const char* name) {
   auto& list = classes();
   for (auto it = list.begin(); it != list.end(); ++it) {

@@ -1,0 +1,75 @@
+// For the kernel's tests only: the kernel back at its state before start-up,
+// with no links, and the print hooks caught in strings.
+#pragma once
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "kernel/input/input.h"
+#include "kernel/input/input_devices.h"
+#include "kernel/input/mouse_buttons.h"
+#include "kernel/main/body.h"
+#include "kernel/main/kernel_links.h"
+#include "kernel/main/options.h"
+#include "kernel/main/runtime_flags.h"
+#include "kernel/shell/shell.h"
+#include "support/util/msg.h"
+
+namespace kernel_test {
+
+inline std::string errors, traces, fatals;
+
+inline void append(std::string& to, const char* format, va_list args) {
+  char buf[1024];
+  vsnprintf(buf, sizeof buf, format, args);
+  to += buf;
+}
+inline int catch_error(const char* format, ...) {
+  va_list a;
+  va_start(a, format);
+  append(errors, format, a);
+  va_end(a);
+  return 0;
+}
+inline int catch_trace(const char* format, ...) {
+  va_list a;
+  va_start(a, format);
+  append(traces, format, a);
+  va_end(a);
+  return 0;
+}
+// Returns, as a fatal hook that a test installed may.
+inline void catch_fatal(const char* format, ...) {
+  va_list a;
+  va_start(a, format);
+  append(fatals, format, a);
+  va_end(a);
+}
+
+inline void reset() {
+  kx_links = {};
+  KX_options_reset_for_tests();
+  KX_body_reset_for_tests();
+  KX_input_reset_for_tests();
+  KX_mouse_buttons_reset_for_tests();
+  KX_input_devices_reset_for_tests();
+  main_reset_for_tests();
+  KX_driver_table = nullptr;
+  KX_trace_logic = KX_trace_logic_full = KX_trace_colors = 0;
+  errors.clear();
+  traces.clear();
+  fatals.clear();
+  msg_error_hook = catch_error;
+  msg_trace_hook = catch_trace;
+  msg_fatal_hook = catch_fatal;
+}
+
+// Parses the words as a command line of the program "panel".
+template <typename... Words>
+int parse(Words... words) {
+  const char* argv[] = {"panel", words..., nullptr};
+  return KX_parse_options(static_cast<int>(sizeof...(Words)) + 1, const_cast<char**>(argv));
+}
+
+}  // namespace kernel_test

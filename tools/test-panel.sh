@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# End-to-end test of the panel program.
+#   test-panel.sh xvfb <panel>       under Xvfb: a window titled "KIVO" appears,
+#                                    and closing it ends the program with code 0
+#   test-panel.sh offscreen <panel>  without a display: the program runs on
+#                                    SDL's offscreen driver and ends with code 0
+#                                    on SIGTERM
+# Exits 77 (skipped) when a tool it needs is missing.
+set -uo pipefail
+mode=$1
+panel=$2
+here=$(cd "$(dirname "$0")" && pwd)
+
+# Waits up to 20 s for the panel (a child of this shell) to end and sets
+# code to its exit code.
+wait_end() {
+  local pid=$1
+  for _ in $(seq 200); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "test-panel: the panel did not end"
+    kill -9 "$pid"
+  fi
+  wait "$pid"
+  code=$?
+}
+
+fail() {
+  echo "test-panel: $*"
+  echo "--- panel's standard error:"
+  cat "$log"
+  exit 1
+}
+
+case $mode in
+  xvfb)
+    for tool in xvfb-run xdotool python3; do
+      if ! command -v "$tool" >/dev/null; then
+        echo "test-panel: SKIPPED, $tool is not installed"
+        exit 77
+      fi
+    done
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" in-xvfb "$panel"
+    ;;
+  in-xvfb)
+    log=$(mktemp)
+    trap 'rm -f "$log"' EXIT
+    "$panel" 2>"$log" &
+    pid=$!
+    id=$(timeout 60 xdotool search --sync --name '^KIVO$' | head -1)
+    [ -n "$id" ] || { kill -9 "$pid"; fail "no window titled KIVO"; }
+    name=$(xdotool getwindowname "$id")
+    [ "$name" = KIVO ] || { kill -9 "$pid"; fail "the window's title is \"$name\""; }
+    python3 "$here/x11-close-window.py" "$id" || { kill -9 "$pid"; fail "cannot close the window"; }
+    wait_end "$pid"
+    [ "$code" = 0 ] || fail "exit code $code after the window was closed"
+    ;;
+  offscreen)
+    log=$(mktemp)
+    trap 'rm -f "$log"' EXIT
+    env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$panel" 2>"$log" &
+    pid=$!
+    sleep 2
+    kill -0 "$pid" 2>/dev/null || { wait "$pid"; fail "the panel ended by itself (code $?)"; }
+    kill -TERM "$pid"
+    wait_end "$pid"
+    [ "$code" = 0 ] || fail "exit code $code after SIGTERM"
+    ! grep -q "No window system" "$log" || fail "no window system opened"
+    ;;
+  *)
+    echo "usage: test-panel.sh xvfb|offscreen <panel>" >&2
+    exit 2
+    ;;
+esac
+exit 0
