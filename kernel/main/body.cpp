@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "kernel/input/input.h"
 #include "kernel/input/input_devices.h"
@@ -13,6 +12,7 @@
 #include "kernel/main/options.h"
 #include "kernel/main/runtime_flags.h"
 #include "platform/win/window.h"
+#include "support/osi/osi.h"
 #include "support/util/mem.h"
 #include "support/util/msg.h"
 
@@ -40,7 +40,7 @@ void KX_body_start() {
       kx_links.KX_get_proto_description ? kx_links.KX_get_proto_description() : nullptr;
   if (!exit_handler_registered) {
     exit_handler_registered = true;
-    atexit(KX_body_exit);
+    osi_atexit(KX_body_exit);
   }
   KX_trace_logic = KX_options.trace_logic;
   KX_trace_logic_full = KX_options.trace_logic_full;
@@ -106,7 +106,7 @@ void KX_main_iteration() {
   KX_main_pass();
   if (kx_links.KX_update_all_crts) kx_links.KX_update_all_crts();
   KX_iteration_output();
-  std::this_thread::yield();
+  osi_sleep(0);
 }
 
 void KX_main_pass() {

@@ -9,7 +9,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "kernel/input/input.h"
 #include "kernel/input/input_devices.h"
@@ -17,6 +16,7 @@
 #include "kernel/main/kernel_links.h"
 #include "kernel/main/options.h"
 #include "kernel/shell/shell.h"
+#include "support/osi/osi.h"
 #include "support/util/mem.h"
 #include "support/util/msg.h"
 #include "support/util/msg_box.h"
@@ -216,8 +216,8 @@ int kx_shell_main(int argc, char** argv) {
   }
 
   main_wait_for_controllers();
-  std::this_thread::yield();
-  std::this_thread::yield();
+  osi_sleep(0);
+  osi_sleep(0);
   win_shutdown();
   return static_cast<int>(msg.wparam);
 }
