@@ -1,7 +1,47 @@
 #include "app/panel_links.h"
 
+#include "graphics/gl2win/debug_console.h"
+#include "graphics/gl2win/graphics_system.h"
+#include "graphics/gl2win/mouse_repeat.h"
+#include "graphics/kxgl/flat_api.h"
 #include "kernel/main/kernel_links.h"
+
+namespace {
+
+Kxgl_System* graphics() { return debugw_get_graphics_system(); }
+
+}  // namespace
 
 // Each link is set here once the function it stands for exists; a link left
 // null makes the kernel skip that step.
-void panel_install_links() {}
+void panel_install_links() {
+  kx_links.debugw_printf = debugw_printf;
+  kx_links.ntwnd_repeat_captured_mouse = ntwnd_repeat_captured_mouse;
+
+  kx_links.kxgl_init = kxgl_init;
+  kx_links.kxgl_terminate = kxgl_terminate;
+  kx_links.graphics_has_settings = [] {
+    Kxgl_System* s = graphics();
+    return s && s->settings ? 1 : 0;
+  };
+  kx_links.graphics_has_driver_list = [] {
+    Kxgl_System* s = graphics();
+    return s && s->driver_list ? 1 : 0;
+  };
+  kx_links.graphics_select_backend = [](int index) {
+    Kxgl_System* s = graphics();
+    if (s && s->select_driver) s->select_driver(s, index);
+  };
+  kx_links.graphics_parse_geometry = [](int* x, int* y, int* width, int* height,
+                                        const char* text) {
+    Kxgl_System* s = graphics();
+    if (!s || !s->parse_geometry) return 0;
+    s->parse_geometry(s, x, y, width, height, text);
+    return 1;
+  };
+  kx_links.kxgl_get_setting = [](int key) { return static_cast<int>(kxgl_get_setting(key)); };
+  kx_links.kxgl_set_setting = [](int key, int value) { kxgl_set_setting(key, value); };
+  kx_links.kxgl_disable_line_widths = kxgl_disable_line_widths;
+  kx_links.kxgl_disable_line_styles = kxgl_disable_line_styles;
+  kx_links.kxgl_realize_palette = kxgl_realize_palette;
+}
