@@ -8,8 +8,9 @@
 #include "graphics/kxgl/display_colors.h"
 #include "graphics/kxgl/font.h"
 #include "graphics/kxgl/pattern_table.h"
-#include "graphics/kxgl/screen.h"
 #include "graphics/kxgl/settings.h"
+#include "platform/gdi/gdi.h"
+#include "support/mosk/mosk.h"
 
 namespace {
 
@@ -23,6 +24,19 @@ constexpr float cm_per_inch = 2.54f;
 int32_t chosen_back_end() {
   const char* library = getenv("KIVO_GRAPHIC_LIBRARY");
   return library && strcmp(library, "OpenGL") == 0 ? KXGL_DRIVER_OPENGL : KXGL_DRIVER_WINGDI;
+}
+
+// Pixels per inch (MM_HIENGLISH) or per centimetre (MM_HIMETRIC) of the
+// screen: 100 inches or 100 cm converted to device pixels, over 100.
+float screen_units(int map_mode) {
+  gdi_dc* screen = gdi_get_dc(nullptr);
+  if (!screen) return 0.0f;
+  int previous = gdi_set_map_mode(screen, map_mode);
+  gdi_point point = {100000, 100000};
+  gdi_lp_to_dp(screen, &point, 1);
+  gdi_set_map_mode(screen, previous);
+  gdi_release_dc(nullptr, screen);
+  return static_cast<float>(point.x / 100.0);
 }
 
 const char* fonts_folder_of(Kxgl_Settings* settings) {
@@ -61,10 +75,12 @@ Kxgl_System* debugw_create_graphics_system() {
 
   const char* fonts_folder = fonts_folder_of(system->settings);
 
+  // The rows registered before from the application's static table stay:
+  // the registry then refuses the file.
   const char* data = getenv("KIVO_DATA");
-  if (system->settings && data && parts.offer_service_file) {
+  if (system->settings && data) {
     std::string services = std::string(data) + "/Extensions/Services.txt";
-    parts.offer_service_file(services.c_str());
+    mosk_initialize(services.c_str(), MOSK_ENUM_FILE_CFG);
   }
 
   if (parts.font_manager_new) kxgl_assign(system->font_manager, parts.font_manager_new());
@@ -82,9 +98,8 @@ Kxgl_System* debugw_create_graphics_system() {
   }
 
   if (Kxgl_Settings* settings = system->settings) {
-    kxgl_screen_info screen = kxgl_screen();
-    settings->set(settings, KXGL_KEY_SCREEN_WIDTH, screen.width);
-    settings->set(settings, KXGL_KEY_SCREEN_HEIGHT, screen.height);
+    settings->set(settings, KXGL_KEY_SCREEN_WIDTH, gdi_get_system_metric(GDI_SM_CXSCREEN));
+    settings->set(settings, KXGL_KEY_SCREEN_HEIGHT, gdi_get_system_metric(GDI_SM_CYSCREEN));
     kxgl_assign(system->display_colors, system->make_display_colors(settings));
   }
 
@@ -104,11 +119,19 @@ void debugw_release_graphics_system() {
   // new one on the way.
   graphics_system = nullptr;
   kxgl_unref(system);
-  if (debugw_parts.end_service_registry) debugw_parts.end_service_registry();
+  mosk_terminate(0);
 }
 
 void debugw_create_font_loaders(Kxgl_System* system, const char* fonts_folder) {
-  if (system && debugw_parts.create_plugin_loaders) debugw_parts.create_plugin_loaders(system, fonts_folder);
+  if (!system) return;
+  Mosk_List** rows = nullptr;
+  int count = mosk_list("FONT", 1, 0, &rows);
+  for (int i = 0; i < count; i++) {
+    if (mosk_addref(rows[i], 0) <= 0) continue;
+    auto entry = reinterpret_cast<debugw_font_service_entry>(mosk_query(rows[i], MOSK_FIELD_ENTRY));
+    if (entry) debugw_add_font_loader(system, entry(fonts_folder));
+  }
+  free(rows);
 }
 
 void debugw_add_font_loader(Kxgl_System* system, Kxgl_Font_Loader* loader) {
@@ -120,18 +143,15 @@ void debugw_add_font_loader(Kxgl_System* system, Kxgl_Font_Loader* loader) {
 }
 
 float debugw_pixels_per_inch() {
-  if (pixels_per_inch == 0.0f) pixels_per_inch = kxgl_dpi_from_file(kxgl_screen().pixels_per_inch);
+  if (pixels_per_inch == 0.0f) pixels_per_inch = kxgl_dpi_from_file(screen_units(GDI_MM_HIENGLISH));
   return pixels_per_inch;
 }
 
 float debugw_pixels_per_cm() {
-  if (pixels_per_cm == 0.0f) {
-    float measured = kxgl_screen().pixels_per_inch / cm_per_inch;
-    pixels_per_cm = kxgl_dpi_from_file(measured * cm_per_inch) / cm_per_inch;
-  }
+  if (pixels_per_cm == 0.0f) pixels_per_cm = kxgl_dpi_from_file(screen_units(GDI_MM_HIMETRIC) * cm_per_inch) / cm_per_inch;
   return pixels_per_cm;
 }
 
-int32_t debugw_screen_width() { return kxgl_screen().width; }
+int32_t debugw_screen_width() { return gdi_get_system_metric(GDI_SM_CXSCREEN); }
 
 void debugw_forget_screen_measurements() { pixels_per_inch = pixels_per_cm = 0.0f; }

@@ -17,9 +17,6 @@ struct debugw_startup_parts {
   Kxgl_Display_Colors* (*make_display_colors)(Kxgl_Settings* settings);
   Kxgl_Cursor_Manager* (*cursor_manager_new)();
   Kxgl_Font_Manager* (*font_manager_new)();
-  // The FONT services' loaders, in registry order, each made with the fonts
-  // folder; null when there is no service registry.
-  void (*create_plugin_loaders)(Kxgl_System* system, const char* fonts_folder);
   // Built-in loaders in asking order: stroke fonts 0x8027, stroke fonts with
   // metrics 0x802F, OpenGL, WinGDI and PostScript glyph fonts.
   Kxgl_Font_Loader* (*builtin_loaders[5])(const char* fonts_folder);
@@ -29,10 +26,6 @@ struct debugw_startup_parts {
   // check, pen and brush caches).
   void (*prepare_wingdi)();
   void (*release_wingdi)();
-  // Hands the service configuration file to the service registry.
-  int32_t (*offer_service_file)(const char* path);
-  // Ends the service registry.
-  void (*end_service_registry)();
 };
 
 // The parts in use; start-up reads them when it builds a system.
@@ -44,7 +37,10 @@ Kxgl_System* debugw_get_graphics_system();
 Kxgl_System* debugw_create_graphics_system();
 void debugw_system_destroy(Kxgl_Object* system);
 void debugw_release_graphics_system();
+// The loaders of the FONT services (version 1.0), in registry order: each
+// service's entry function takes the fonts folder and returns a loader.
 void debugw_create_font_loaders(Kxgl_System* system, const char* fonts_folder);
+using debugw_font_service_entry = Kxgl_Font_Loader* (*)(const char* fonts_folder);
 // Hands a loader to the system's font manager; a loader the manager does
 // not keep is released.
 void debugw_add_font_loader(Kxgl_System* system, Kxgl_Font_Loader* loader);

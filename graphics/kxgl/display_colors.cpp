@@ -4,22 +4,16 @@
 
 #include "graphics/gl2win/graphics_system.h"
 #include "graphics/kxgl/color_names.h"
-#include "graphics/kxgl/hsv.h"
-#include "graphics/kxgl/screen.h"
 #include "graphics/kxgl/settings.h"
 #include "graphics/kxgl/system.h"
+#include "platform/gdi/gdi.h"
+#include "support/osi/osi.h"
 
 namespace {
 
 // The packed table is one value per index; 12 bits is as far as it goes.
 constexpr int32_t max_depth = 12;
 constexpr int32_t reserved_colors = 4;
-
-void* emulated_palette(Kxgl_Log_Palette* log_palette) { return log_palette; }
-void no_palette_release(void*) {}
-
-dc_create_palette_fn create_palette = emulated_palette;
-dc_delete_palette_fn delete_palette = no_palette_release;
 
 bool in_table(const Kxgl_Display_Colors* colors, int32_t index) {
   return colors && colors->log_palette && index >= 0 && index < colors->color_count;
@@ -32,7 +26,7 @@ void store_rgb(Kxgl_Display_Colors* colors, int32_t index, uint8_t red, uint8_t 
   entry.green = green;
   entry.blue = blue;
   float* hsv = colors->hsv + 3 * index;
-  kxgl_rgb_to_hsv(red, green, blue, &hsv[0], &hsv[1], &hsv[2]);
+  rgb_to_hsv(red, green, blue, &hsv[0], &hsv[1], &hsv[2]);
   colors->packed_rgb[index] = red | green << 8 | blue << 16;
 }
 
@@ -95,7 +89,7 @@ int32_t dc_dim_colors(int32_t first, int32_t last, float percent) {
   for (int32_t index = first; index <= last; index++) {
     const float* hsv = colors->hsv + 3 * index;
     uint16_t red, green, blue;
-    kxgl_hsv_to_rgb(hsv[0], hsv[1], value, &red, &green, &blue);
+    hsv_to_rgb(hsv[0], hsv[1], value, &red, &green, &blue);
     Kxgl_Palette_Entry& entry = colors->log_palette->entries[index];
     entry.red = static_cast<uint8_t>(red);
     entry.green = static_cast<uint8_t>(green);
@@ -119,13 +113,11 @@ void free_tables(Kxgl_Display_Colors* colors) {
 
 }  // namespace
 
-void dc_set_palette_functions(dc_create_palette_fn create, dc_delete_palette_fn destroy) {
-  create_palette = create ? create : emulated_palette;
-  delete_palette = destroy ? destroy : no_palette_release;
-}
-
 int32_t dc_get_screen_depth() {
-  int32_t depth = kxgl_screen().depth;
+  gdi_dc* screen = gdi_get_dc(nullptr);
+  if (!screen) return 0;
+  int32_t depth = gdi_get_device_caps(screen, GDI_CAP_BITSPIXEL);
+  gdi_release_dc(nullptr, screen);
   return depth > max_depth ? max_depth : depth;
 }
 
@@ -175,7 +167,7 @@ Kxgl_Display_Colors* dc_display_colors_new(Kxgl_Settings* settings) {
   }
 
   if (count <= 256) {
-    colors->palette = create_palette(colors->log_palette);
+    colors->palette = gdi_create_palette(colors->log_palette->entries, count);
     if (!colors->palette) {
       free_tables(colors);
       kxgl_object_free(colors);
@@ -190,7 +182,7 @@ Kxgl_Display_Colors* dc_display_colors_new(Kxgl_Settings* settings) {
 void dc_display_colors_destroy(Kxgl_Object* object) {
   auto* colors = static_cast<Kxgl_Display_Colors*>(object);
   if (!colors) return;
-  if (colors->palette) delete_palette(colors->palette);
+  if (colors->palette) gdi_delete_object(colors->palette);
   colors->palette = nullptr;
   free_tables(colors);
   kxgl_color_cache_release();

@@ -7,14 +7,13 @@
 #include <cstdint>
 
 #include "graphics/kxgl/object.h"
+#include "platform/gdi/gdi.h"
 
 struct Kxgl_Settings;
 
 constexpr uint8_t KXGL_PC_NOCOLLAPSE = 4;
 
-struct Kxgl_Palette_Entry {
-  uint8_t red, green, blue, flags;
-};
+using Kxgl_Palette_Entry = gdi_palette_entry;
 
 // The logical palette a palette is made from.
 struct Kxgl_Log_Palette {
@@ -38,7 +37,7 @@ struct Kxgl_Display_Colors : Kxgl_Object {
   int32_t depth;
   uint8_t no_palette;  // more than 256 colours: no palette
   int32_t last_user_color;
-  void* palette;  // the device palette, null without one
+  gdi_palette* palette;  // null without one
   uint32_t palette_entries_written;
   int32_t reserved_count;
   Kxgl_Log_Palette* log_palette;
@@ -50,10 +49,3 @@ Kxgl_Display_Colors* dc_display_colors_new(Kxgl_Settings* settings);
 void dc_display_colors_destroy(Kxgl_Object* colors);
 // Bits per pixel of the screen, at most 12 (the colour table's limit).
 int32_t dc_get_screen_depth();
-
-// The device palette made from a logical palette, and its release. Palettes
-// are the platform's; until the platform layer installs its own, the handle
-// is the logical palette itself, which is what an emulated palette reads.
-using dc_create_palette_fn = void* (*)(Kxgl_Log_Palette* log_palette);
-using dc_delete_palette_fn = void (*)(void* palette);
-void dc_set_palette_functions(dc_create_palette_fn create, dc_delete_palette_fn destroy);

@@ -5,8 +5,8 @@
 
 #include "graphics/kxgl/colormap.h"
 #include "graphics/kxgl/display_colors.h"
-#include "graphics/kxgl/hsv.h"
 #include "graphics/kxgl/surface.h"
+#include "support/osi/osi.h"
 #include "support/util/msg.h"
 
 namespace {
@@ -352,7 +352,7 @@ int32_t kxgl_pattern_read_hsv(Kxgl_Pattern_Table* table, int32_t id, int32_t x, 
   float* o = out;
   for (uint32_t row = 0; row < r.height; row++) {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(pixel_row(pattern, r.y + row) + r.x);
-    for (uint32_t col = 0; col < r.width; col++, p += 4, o += 3) kxgl_rgb_to_hsv(p[0], p[1], p[2], &o[0], &o[1], &o[2]);
+    for (uint32_t col = 0; col < r.width; col++, p += 4, o += 3) rgb_to_hsv(p[0], p[1], p[2], &o[0], &o[1], &o[2]);
   }
   return static_cast<int32_t>(o - out);
 }
@@ -396,7 +396,7 @@ int32_t kxgl_pattern_modify_hsv(Kxgl_Pattern_Table* table, int32_t id, int32_t x
     for (uint32_t col = 0; col < r.width; col++) {
       const float* s = src + (col % source_width) * 3;
       float hsv[3];
-      kxgl_rgb_to_hsv(p[col] & 0xFF, p[col] >> 8 & 0xFF, p[col] >> 16 & 0xFF, &hsv[0], &hsv[1], &hsv[2]);
+      rgb_to_hsv(p[col] & 0xFF, p[col] >> 8 & 0xFF, p[col] >> 16 & 0xFF, &hsv[0], &hsv[1], &hsv[2]);
       for (int c = 0; c < 3; c++) {
         if (!(channels & (1 << c))) continue;
         if (operation == KXGL_HSV_REPLACE) hsv[c] = s[c];
@@ -404,7 +404,7 @@ int32_t kxgl_pattern_modify_hsv(Kxgl_Pattern_Table* table, int32_t id, int32_t x
         else hsv[c] *= s[c];
       }
       uint16_t red, green, blue;
-      kxgl_hsv_to_rgb(hsv[0], hsv[1], hsv[2], &red, &green, &blue);
+      hsv_to_rgb(hsv[0], hsv[1], hsv[2], &red, &green, &blue);
       p[col] = (p[col] & 0xFF000000u) | (red & 0xFF) | (green & 0xFF) << 8 | (blue & 0xFF) << 16;
     }
   }

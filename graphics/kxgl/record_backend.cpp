@@ -103,7 +103,12 @@ std::string args_text(A... args) {
 
 std::string points_text(const Kxgl_Point* points, int32_t count) {
   std::string text;
-  for (int32_t i = 0; i < count; i++) text += (i ? " " : "") + number(points[i].x) + "," + number(points[i].y);
+  for (int32_t i = 0; i < count; i++) {
+    if (i) text += ' ';
+    text += number(points[i].x);
+    text += ',';
+    text += number(points[i].y);
+  }
   return text;
 }
 
@@ -125,7 +130,10 @@ std::string call_text(Obj* object, A... args) {
     auto [m] = std::tuple<A...>(args...);
     if (!m) return "null";
     std::string text;
-    for (int i = 0; i < 16; i++) text += (i ? " " : "") + number(m[i]);
+    for (int i = 0; i < 16; i++) {
+      if (i) text += ' ';
+      text += number(m[i]);
+    }
     return text;
   } else if constexpr (same_slot<Slot, &Kxgl_Renderer::draw_polyline> ||
                        same_slot<Slot, &Kxgl_Renderer::draw_closed_polyline> ||

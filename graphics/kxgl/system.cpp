@@ -11,8 +11,8 @@
 #include "graphics/kxgl/driver.h"
 #include "graphics/kxgl/font.h"
 #include "graphics/kxgl/pattern_table.h"
-#include "graphics/kxgl/screen.h"
 #include "graphics/kxgl/settings.h"
+#include "platform/gdi/gdi.h"
 #include "support/util/msg.h"
 
 Kxgl_System* kxgl_system_new(uint32_t size) {
@@ -229,7 +229,7 @@ float kxgl_dpi_from_file(float default_dpi) {
     KX_PRINT_ERROR("KIVO_HANDLE_DPI: %s states %g inches for %d pixels, which gives no resolution; "
                    "the measured resolution is used\n", name, inches, pixels);
   } else {
-    float screen_width = static_cast<float>(kxgl_screen().width);
+    float screen_width = static_cast<float>(gdi_get_system_metric(GDI_SM_CXSCREEN));
     result = pixels / inches * (screen_width / static_cast<float>(pixels));
   }
   fclose(file);

@@ -12,7 +12,6 @@
 
 namespace {
 
-using kxgl_test::ErrorCapture;
 using kxgl_test::ScopedEnv;
 using kxgl_test::ScopedScreen;
 
@@ -62,7 +61,7 @@ TEST(KxglGeometry, ParsesEveryFormOfTheText) {
 TEST(KxglGeometry, MalformedTextIsReportedAndGivesTheDefaults) {
   Geometry g;
   for (const char* text : {"abcx480", "640x480+1O+20", "640", "640x480+1+2+3", "99999999999x10", "640*480"}) {
-    ErrorCapture errors;
+    msg_capture errors(msg_error_hook);
     int32_t x = -1, y = -1, width = -1, height = -1;
     g.system->parse_geometry(g.system, &x, &y, &width, &height, text);
     EXPECT_NE(errors.text().find("invalid geometry"), std::string::npos) << text;
@@ -105,12 +104,12 @@ TEST_F(DpiFile, UnusableFilesAreReportedAndKeepTheMeasuredValue) {
   for (const char* text : {"inches = 0\npixels = 1000\n", "inches = 10\npixels = 0\n", "inches = -3\npixels = 100\n",
                            "inches = ten\npixels = 1000\n", "pixels = 1000\n", "", "inches = nan\npixels = 5\n"}) {
     write(text);
-    ErrorCapture errors;
+    msg_capture errors(msg_error_hook);
     EXPECT_FLOAT_EQ(kxgl_dpi_from_file(96.0f), 96.0f) << text;
     EXPECT_NE(errors.text().find("KIVO_HANDLE_DPI"), std::string::npos) << text;
   }
   remove(path.c_str());
-  ErrorCapture errors;
+  msg_capture errors(msg_error_hook);
   EXPECT_FLOAT_EQ(kxgl_dpi_from_file(72.0f), 72.0f);
   EXPECT_NE(errors.text().find("cannot open"), std::string::npos);
 }

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -12,8 +10,8 @@
 #include "graphics/gl2win/graphics_system.h"
 #include "graphics/kxgl/flat_api.h"
 #include "graphics/kxgl/record_backend.h"
-#include "graphics/kxgl/screen.h"
-#include "support/util/msg.h"
+#include "platform/gdi/gdi.h"
+#include "support/util/msg_capture.h"
 
 namespace kxgl_test {
 
@@ -33,50 +31,14 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-// Collects what goes to the error hook.
-class ErrorCapture {
- public:
-  ErrorCapture() : saved_(msg_error_hook) {
-    text().clear();
-    msg_error_hook = capture;
-  }
-  ~ErrorCapture() { msg_error_hook = saved_; }
-  static std::string& text() {
-    static std::string collected;
-    return collected;
-  }
-
- private:
-  static int capture(const char* format, ...) {
-    char buffer[1024];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    text() += buffer;
-    return 0;
-  }
-  msg_print_fn saved_;
-};
-
-// A screen of a given size and depth for the scope.
+// A screen of a given size, depth and resolution for the scope.
 class ScopedScreen {
  public:
-  ScopedScreen(int32_t width, int32_t height, int32_t depth, float ppi = 96.0f) {
-    info() = {width, height, depth, ppi};
-    previous_ = kxgl_set_screen_query([](kxgl_screen_info* out) {
-      *out = info();
-      return true;
-    });
+  ScopedScreen(int32_t width, int32_t height, int32_t depth, int32_t dpi = 96) {
+    gdi_screen screen = {width, height, depth, dpi};
+    gdi_set_screen(&screen);
   }
-  ~ScopedScreen() { kxgl_set_screen_query(previous_); }
-  static kxgl_screen_info& info() {
-    static kxgl_screen_info screen;
-    return screen;
-  }
-
- private:
-  kxgl_screen_query_fn previous_;
+  ~ScopedScreen() { gdi_set_screen(nullptr); }
 };
 
 // Every test that builds the graphics system starts and ends without one.
