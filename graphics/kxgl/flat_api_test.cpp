@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "graphics/kxgl/cursor.h"
 #include "graphics/kxgl/driver.h"
+#include "graphics/kxgl/font.h"
 #include "graphics/kxgl/pattern_table.h"
 #include "graphics/kxgl/surface.h"
 #include "graphics/kxgl/test_util.h"
@@ -278,6 +282,110 @@ TEST_F(FlatApi, DefiningTheLastDisplayColourRealisesThePalette) {
   EXPECT_TRUE(kxgl_record_lines({"realize_palette"}).empty());
   kxgl_define_display_color(last, 255, 255, 255);
   EXPECT_EQ(kxgl_record_lines({"realize_palette"}).front(), "driver.realize_palette(1)");
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> seen;
+
+void font_draw(Kxgl_Font*, Kxgl_Renderer* renderer, Kxgl_Surface* surface, const char* text, int32_t length, float* x,
+               float* y, uint8_t advance) {
+  seen.push_back(std::string("draw ") + text + " " + std::to_string(length) + " " + std::to_string(int(*x)) + "," +
+                 std::to_string(int(*y)) + " " + std::to_string(advance) + (renderer && surface ? " on surface" : ""));
+  *x += 10;
+}
+void font_extent(Kxgl_Font*, const char* text, int32_t length, float* width, float* height) {
+  *width = float(length < 0 ? strlen(text) : length) * 13;
+  *height = 23;
+}
+void font_advance(Kxgl_Font*, float* height, float* advance, float* descent, uint16_t code, uint8_t last) {
+  *height = 23;
+  *advance = last ? 11 : float(code);
+  *descent = -5;
+}
+
+TEST_F(FlatApi, TextGoesToTheCurrentFont) {
+  open();
+  float x = 3, y = 4, width = 0, height = 0;
+  kxgl_draw_text("abc", -1, &x, &y, 1);  // no font yet: nothing
+  Kxgl_Font font = {};
+  font.draw_text = font_draw;
+  font.text_extent = font_extent;
+  font.char_advance = font_advance;
+  kxgl_set_font(&font);
+  EXPECT_EQ(kxgl_get_font(), &font);
+  seen.clear();
+  kxgl_draw_text("abc", -1, &x, &y, 1);
+  EXPECT_EQ(seen, std::vector<std::string>{"draw abc -1 3,4 1 on surface"});
+  EXPECT_FLOAT_EQ(x, 13.0f);
+  kxgl_get_text_extent("abcd", 2, &width, &height);
+  EXPECT_FLOAT_EQ(width, 26.0f);
+  EXPECT_FLOAT_EQ(height, 23.0f);
+  float advance = 0, descent = 0;
+  kxgl_get_char_advance(&height, &advance, &descent, 'A', 0);
+  EXPECT_FLOAT_EQ(advance, 65.0f);
+  kxgl_get_char_advance(&height, &advance, &descent, 'A', 1);
+  EXPECT_FLOAT_EQ(advance, 11.0f);
+  kxgl_set_font(nullptr);
+}
+
+// A cursor manager holding two cursors once its defaults are made.
+struct Cursors : Kxgl_Cursor_Manager {
+  Kxgl_Cursor shapes[2];
+};
+bool cursor_colour(Kxgl_Cursor* cursor, uint32_t color) {
+  cursor->color = color;
+  seen.push_back("colour " + std::to_string(cursor->shape));
+  return true;
+}
+bool cursor_attach(Kxgl_Cursor* cursor, Kxgl_Driver*) {
+  seen.push_back("attach " + std::to_string(cursor->shape));
+  return true;
+}
+bool cursor_apply(Kxgl_Cursor* cursor, intptr_t value) {
+  seen.push_back("apply " + std::to_string(cursor->shape) + " " + std::to_string(value));
+  return true;
+}
+void make_defaults(Kxgl_Cursor_Manager* manager) {
+  auto* m = static_cast<Cursors*>(manager);
+  if (m->defaults_made) return;
+  seen.push_back("defaults");
+  for (int i = 0; i < 2; i++) {
+    m->shapes[i] = {};
+    m->shapes[i].shape = i;
+    m->shapes[i].set_color = cursor_colour;
+    m->shapes[i].attach = cursor_attach;
+    m->shapes[i].apply = cursor_apply;
+  }
+  m->defaults_made = 1;
+}
+Kxgl_Cursor* find_shape(Kxgl_Cursor_Manager* manager, int32_t shape) {
+  auto* m = static_cast<Cursors*>(manager);
+  return shape >= 0 && shape < 2 ? &m->shapes[shape] : nullptr;
+}
+Kxgl_Cursor_Manager* cursors_new() {
+  auto* m = kxgl_new<Cursors>();
+  m->create_defaults = make_defaults;
+  m->find = find_shape;
+  return m;
+}
+
+TEST_F(FlatApi, CursorsAreColouredAndAttachedToTheCurrentDriver) {
+  debugw_parts.cursor_manager_new = cursors_new;
+  open();
+  seen.clear();
+  kxgl_set_cursor(1, 0xFF000000);
+  kxgl_set_cursor(0, 0x00FF0000);
+  EXPECT_EQ(kxgl_get_cursor_color(), 0x00FF0000u);
+  kxgl_set_cursor(5, 0);  // no such shape: the driver gets none
+  EXPECT_EQ(kxgl_get_cursor_color(), 0xFFFFFFFFu);
+  EXPECT_TRUE(kxgl_prepare_cursor(1, 7, 42));
+  EXPECT_FALSE(kxgl_prepare_cursor(3, 7, 42));
+  EXPECT_EQ(seen, (std::vector<std::string>{"defaults", "colour 1", "attach 1", "colour 0", "attach 0", "colour 1",
+                                            "apply 1 42"}));
+  EXPECT_EQ(kxgl_record_lines({"set_cursor"}).size(), 3u);
 }
 
 }  // namespace
