@@ -2,6 +2,8 @@
 #   One static library from every .cpp of the given folders (relative to the
 #   current source dir), leaving out *_test.cpp and *_fuzz.cpp and the files
 #   named in EXCLUDE. New files are picked up without editing a CMakeLists.
+#   Test fixtures shared by a group's tests (fakes of neighbours, builders)
+#   are named *_test_support.cpp: they go into the group's test binary only.
 function(kivo_library name)
   cmake_parse_arguments(K "" "" "DIRS;LIBS;EXTRA;EXCLUDE" ${ARGN})
   set(srcs)
@@ -11,12 +13,12 @@ function(kivo_library name)
     list(APPEND srcs ${s})
   endforeach()
   set(lib_srcs ${srcs})
-  list(FILTER lib_srcs EXCLUDE REGEX "_(test|fuzz)\\.cpp$")
+  list(FILTER lib_srcs EXCLUDE REGEX "_(test|fuzz|test_support)\\.cpp$")
   foreach(x ${K_EXCLUDE})
     list(FILTER lib_srcs EXCLUDE REGEX "/${x}$")
   endforeach()
   set(test_srcs ${srcs})
-  list(FILTER test_srcs INCLUDE REGEX "_test\\.cpp$")
+  list(FILTER test_srcs INCLUDE REGEX "_test(_support)?\\.cpp$")
   if(NOT lib_srcs AND NOT K_EXTRA)
     # A group whose folders have no code yet still gives a library to link.
     set(empty ${CMAKE_BINARY_DIR}/generated/${name}_empty.cpp)

@@ -1,0 +1,8 @@
+// Forwarding of action-routine calls to the process that owns the names.
+#pragma once
+
+#include <cstdint>
+
+// True when the call was sent to another process; the caller then returns.
+bool KX_forward_ar_call(int32_t ar_class, const char* first_name, const char* second_name,
+                        const void* third, const void* fourth);

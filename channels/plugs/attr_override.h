@@ -1,0 +1,25 @@
+// Per-object attribute overrides: colours, line styles, texture, font,
+// matrix and transparency that win over an object's own drawing.
+#pragma once
+
+#include <cstdint>
+
+struct Matrix_2D;
+struct gobject;
+
+constexpr int16_t KX_OVERRIDE_UNSET = -999;
+
+struct Attr_Override {
+  int16_t fill_color;  // -999 when made; any negative value means inherit
+  int16_t pen_color;
+  int16_t haloing_color;
+  int16_t pen_linestyle;
+  int16_t haloing_linestyle;
+  int16_t font;  // -1 unset
+  int16_t texture;
+  int16_t spare;
+  Matrix_2D* matrix;  // replaces the object's transform when set
+  int32_t transparency;  // -1 unset, else 0..255
+};
+
+gobject* KX_init_attr_override(gobject* object);

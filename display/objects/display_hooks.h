@@ -1,0 +1,44 @@
+// Where the display core calls into modules that install themselves: input
+// devices, help, dialog order, user drawing, named windows, rasters, PPIs.
+// Each hook is null until its module installs it and is tested before use.
+#pragma once
+
+#include <cstdint>
+
+struct gobject;
+struct crt_record;
+struct frame_instance;
+struct class_record;
+
+struct display_hooks {
+  // An object being built that names an input device driver.
+  bool (*bind_input_device)(gobject* object);
+  // An object entering its frame's active-object list.
+  void (*help_register)(frame_instance* frame, gobject* object);
+  // Whether the frame's help table lets a Graphical Object that takes input
+  // join the active objects. Null: every such object joins.
+  bool (*help_accepts)(frame_instance* frame, gobject* object);
+  // Dialog record lookup and dialog order registration.
+  void (*dialog_init)(gobject* object);
+  void (*dialog_register)(gobject* object);
+  // CRT plug 5: select an object by alias.
+  void (*select_object_by_alias)(crt_record* crt, const char* name);
+  // CRT plug 6: a key code for the connected object.
+  void (*key_input)(crt_record* crt, int32_t value, int32_t flags);
+  // User drawing declared for a frame (null: the root CRT) now loaded.
+  void (*install_user_drawing)(frame_instance* frame);
+  // Shows (creating when needed) the named window; the default window when
+  // the first frame is shown with none.
+  int (*appear_window)(const char* name);
+  // Raster frames and PPI targets.
+  frame_instance* (*load_raster_frame)(const char* name, int32_t instance, int32_t last);
+  void (*make_ppi_target)(crt_record* ppi, frame_instance* frame);
+  // Raster frames are released by the raster module.
+  void (*free_raster_frame)(frame_instance* frame);
+  // The class record of raster frames (a Frame whose draw is the raster's).
+  const class_record* raster_frame_class;
+  // A root CRT's pointer-input context, released with the CRT.
+  void (*free_input_context)(crt_record* crt);
+};
+
+extern display_hooks KX_display_hooks;

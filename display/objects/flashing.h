@@ -1,0 +1,19 @@
+// Flashing: objects shown and hidden in turn with a period and a duty cycle,
+// toggled once per iteration through the ordinary visibility function.
+#pragma once
+
+#include <cstdint>
+
+struct gobject;
+struct gnode;
+
+void KX_start_flash(gobject* object, int32_t period_ms, int32_t duty_percent);
+void KX_stop_flash(gobject* object);
+void KX_update_flash_timing(gobject* object);
+void KX_update_flashing();
+// Drops the records of every object of the frame, and of the frames embedded
+// in it, without showing them.
+void KX_stop_frame_flashing(gnode* frame);
+// Tests only: the on and off times of a flashing object; false when it does
+// not flash.
+bool KX_get_flash_times(const gobject* object, int32_t* on_ms, int32_t* off_ms);

@@ -1,0 +1,63 @@
+// Tests only: a frame template built by hand the way the code generator
+// builds them, a root CRT made the way the window layer makes it, and one
+// redraw of a CRT the way the update cycle does it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "display/objects/crt.h"
+#include "display/objects/frames.h"
+#include "display/objects/graphic_object.h"
+#include "display/objects/reference.h"
+#include "channels/plugs/plugs.h"
+
+// Frame "PANEL": main_go (background colour 3, static on the under layer)
+// holds needle (its own transform, static on the animation layer) and lamp
+// (background colour 9, static on the over layer); the Reference "ref"
+// embeds frame "INNER" with inner_go (static on the animation layer).
+struct panel_block {
+  frame_instance frame;
+  static_gnode statics[4];
+  Plug_Entry plugs[4];
+  graphic_object main_go;
+  graphic_object needle;
+  graphic_object lamp;
+  reference_object ref;
+  frame_instance inner;
+  static_gnode inner_statics[2];
+  graphic_object inner_go;
+};
+
+extern frame_template panel_template;
+extern frame_desc panel_desc;
+extern frame_desc inner_desc;
+extern graphic_desc main_go_desc, needle_desc, lamp_desc, inner_go_desc;
+extern node_transform needle_transform;
+
+crt_record* make_root_crt(float size = 1000.0f);
+// Registers the panel template and makes the next Get_Frame set up the
+// default window's layers again.
+void register_panel();
+panel_block* panel(const char* name = "PANEL", crt_record* crt = nullptr);
+// Draws the CRT when it is dirty, as one update-cycle redraw does.
+void redraw(crt_record* crt);
+// Every static routine logs "draw:<object name>".
+std::string drawn(const std::string& object);
+
+// Each test starts with fresh fakes, the panel registered and a root CRT of
+// 1000 x 1000 design units on 1000 x 1000 pixels; error and trace texts are
+// captured.
+class DisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // The error texts printed since the last call.
+  std::vector<std::string> take_errors();
+  crt_record* root = nullptr;
+};
+
+extern std::vector<std::string> captured_errors;
+extern std::vector<std::string> captured_traces;

@@ -1,0 +1,209 @@
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "display/objects/fake_gil.h"
+#include "display/objects/fake_neighbours.h"
+#include "display/objects/flashing.h"
+#include "display/objects/lookup.h"
+#include "display/objects/node_tree.h"
+#include "display/objects/object_services.h"
+#include "display/objects/redraw.h"
+#include "display/objects/test_panel.h"
+#include "display/objects/update_state.h"
+#include "support/util/mem.h"
+#include "support/util/msg.h"
+
+std::vector<std::string> captured_errors;
+std::vector<std::string> captured_traces;
+
+namespace {
+
+const int input_area = 1;
+
+std::string format(const char* f, va_list ap) {
+  char line[512];
+  vsnprintf(line, sizeof line, f, ap);
+  return line;
+}
+
+int capture_error(const char* f, ...) {
+  va_list ap;
+  va_start(ap, f);
+  captured_errors.push_back(format(f, ap));
+  va_end(ap);
+  return 0;
+}
+
+int capture_trace(const char* f, ...) {
+  va_list ap;
+  va_start(ap, f);
+  captured_traces.push_back(format(f, ap));
+  va_end(ap);
+  return 0;
+}
+
+object_desc head(const char* name, float x1, float x2, float y1, float y2, bool takes_input = false) {
+  object_desc d{};
+  d.name = name;
+  d.receive_period = 1;
+  d.flash_period = 1000;
+  d.flash_duty = 50;
+  d.box[0] = x1;
+  d.box[1] = x2;
+  d.box[2] = y1;
+  d.box[3] = y2;
+  d.input_areas = takes_input ? &input_area : nullptr;
+  return d;
+}
+
+reference_desc ref_desc{head("ref", 0, 0, 0, 0)};
+
+void draw_named(gnode* node) {
+  const gobject* o = KX_as_object(KX_get_gnode_parent(node));
+  fake_gil_note(drawn(o && o->name ? o->name : "?") + " fill=" + std::to_string(fake_gil.fill_color));
+}
+
+frame_instance* panel_create(frame_instance* block, int32_t kind, int32_t instance) {
+  auto* b = reinterpret_cast<panel_block*>(block ? block : KX_alloc_frame_instance(&panel_template));
+  KX_frame_create(&b->frame, &panel_desc, instance, kind, 4, b->plugs, b->statics);
+  KX_graphic_create(&b->main_go, &main_go_desc, nullptr);
+  KX_set_gnode_background(3, 0, 100, 0, 100);
+  KX_init_static_gnode(0, draw_named, 0);
+  KX_graphic_create(&b->needle, &needle_desc, nullptr);
+  KX_init_static_gnode(1, draw_named, 1);
+  KX_end_object_gnode();
+  KX_graphic_create(&b->lamp, &lamp_desc, nullptr);
+  KX_set_gnode_background(9, 10, 20, 10, 20);
+  KX_init_static_gnode(2, draw_named, 2);
+  KX_end_object_gnode();
+  KX_end_object_gnode();
+  KX_reference_create(&b->ref, &ref_desc);
+  KX_frame_create(&b->inner, &inner_desc, 0, kind, 0, nullptr, b->inner_statics);
+  KX_graphic_create(&b->inner_go, &inner_go_desc, nullptr);
+  KX_init_static_gnode(0, draw_named, 1);
+  KX_end_object_gnode();
+  KX_end_object_gnode();
+  KX_finish_reference();
+  KX_end_object_gnode();
+  return &b->frame;
+}
+
+}  // namespace
+
+node_transform needle_transform = {50, 50, 1, 1, 0, KX_TRANSFORM_TRANSLATE};
+
+frame_template panel_template = [] {
+  frame_template t{};
+  t.name = "PANEL";
+  t.instance_size = sizeof(panel_block);
+  t.constructor = panel_create;
+  return t;
+}();
+
+frame_desc panel_desc = [] {
+  frame_desc d{};
+  d.head = head("PANEL", 0, 100, 0, 100);
+  d.tmpl = &panel_template;
+  d.window[0] = 0;
+  d.window[1] = 100;
+  d.window[2] = 0;
+  d.window[3] = 100;
+  d.fit = 1;
+  return d;
+}();
+
+frame_desc inner_desc = [] {
+  frame_desc d{};
+  d.head = head("INNER", 0, 10, 0, 10);
+  d.window[1] = 10;
+  d.window[3] = 10;
+  return d;
+}();
+
+graphic_desc main_go_desc{head("main_go", 0, 100, 0, 100, true), 0, nullptr, 0, nullptr};
+graphic_desc needle_desc = [] {
+  graphic_desc d{head("needle", 40, 60, 40, 60), 0, nullptr, 0, nullptr};
+  d.head.transform = &needle_transform;
+  return d;
+}();
+graphic_desc lamp_desc{head("lamp", 10, 20, 10, 20), 0, nullptr, 0, nullptr};
+graphic_desc inner_go_desc{head("inner_go", 0, 10, 0, 10), 0, nullptr, 0, nullptr};
+
+crt_record* make_root_crt(float size) {
+  auto* desc = mem_new<crt_desc>();
+  desc->head.name = "";
+  desc->head.receive_period = 1;
+  desc->design[1] = size;
+  desc->design[3] = size;
+  desc->range_x = desc->range_y = size;
+  desc->world_units = 1;
+  desc->unit_name = "";
+  desc->unit_factor = 1.0f;
+  auto* crt = mem_new<crt_record>();
+  auto* info = mem_new<crt_window_info>();
+  info->width = info->height = -1;
+  info->window_name = KX_strdup("test");
+  info->widget_name = KX_strdup("");
+  info->zoom = 1.0f;
+  info->real_size_ratio = 1.0f;
+  crt->window = info;
+  KX_set_current_gnode(nullptr);
+  KX_crt_init(crt, desc);
+  KX_end_object_gnode();
+  KX_compute_layer_masks(crt);
+  const auto px = static_cast<int16_t>(size - 1);
+  crt->viewport = Pixel_Rect{0, px, 0, px};
+  crt->viewport_valid = 1;
+  KX_root_crt = crt;
+  return crt;
+}
+
+void register_panel() {
+  static frame_template* const templates[] = {&panel_template, nullptr};
+  KX_register_frame_templates(templates);
+  KX_set_first_frame_pending();
+}
+
+panel_block* panel(const char* name, crt_record* crt) {
+  if (!crt) crt = KX_root_crt;
+  auto* f = static_cast<frame_instance*>(KX_find_in_table(&crt->names, name));
+  return reinterpret_cast<panel_block*>(f);
+}
+
+void redraw(crt_record* crt) {
+  if (!crt->viewport_valid || (crt->state_flags & KX_HIDDEN) || !crt->dirty) return;
+  KX_prim_reset_matrices();
+  crt->draw(crt);
+  crt->dirty = crt->dirty_next;
+  crt->dirty_next = 0;
+  crt->draw_flags = crt->draw_flags_next;
+  crt->draw_flags_next = 0;
+  KX_cleared_layers = 0;
+}
+
+std::string drawn(const std::string& object) { return "draw:" + object; }
+
+void DisplayTest::SetUp() {
+  fake_gil_reset();
+  fake_neighbours_reset();
+  captured_errors.clear();
+  captured_traces.clear();
+  msg_error_hook = capture_error;
+  msg_trace_hook = capture_trace;
+  register_panel();
+  root = make_root_crt();
+}
+
+void DisplayTest::TearDown() {
+  if (KX_root_crt) KX_free_root_crt(KX_root_crt);
+  Set_Path("*");
+  msg_error_hook = msg_default_error;
+  msg_trace_hook = msg_default_trace;
+}
+
+std::vector<std::string> DisplayTest::take_errors() {
+  std::vector<std::string> out;
+  out.swap(captured_errors);
+  return out;
+}
