@@ -86,7 +86,11 @@ void KX_reset_layers() {
   fake_gil.layering = false;
   fake_gil.default_layers[0] = fake_gil.default_layers[1] = fake_gil.default_layers[2] = 1024;
 }
-void KX_clear_layers(uint32_t layer_mask) { fake_gil.log.push_back(fmt("clear_layers(0x%x)", layer_mask)); }
+void KX_clear_layers(uint32_t layer_mask) {
+  char line[40];
+  snprintf(line, sizeof line, "clear_layers(0x%x)", layer_mask);
+  fake_gil.log.push_back(line);
+}
 uint32_t KX_get_user_underlay_layer() { return 1024; }
 void KX_alloc_frame_colors(frame_instance*) {}
 void KX_free_frame_colors(frame_instance*) {}

@@ -146,6 +146,7 @@ TEST_F(Frames, RemovalReturnsThePoolAndForgetsEverythingThatPointedIntoIt) {
   Remove_Frame("", "PANEL");
   const int32_t before = mem_current_usage();
 
+  unloads = 0;
   KX_add_frame_unload_listener(note_unload);
   Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
   panel_block* p = panel();

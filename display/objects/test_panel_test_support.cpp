@@ -61,7 +61,8 @@ reference_desc ref_desc{head("ref", 0, 0, 0, 0)};
 
 void draw_named(gnode* node) {
   const gobject* o = KX_as_object(KX_get_gnode_parent(node));
-  fake_gil_note(drawn(o && o->name ? o->name : "?") + " fill=" + std::to_string(fake_gil.fill_color));
+  fake_gil_note(drawn(o && o->name ? o->name : "?") + " fill=" + std::to_string(fake_gil.fill_color) +
+                (KX_prim_get_cull_box() ? " culled" : ""));
 }
 
 frame_instance* panel_create(frame_instance* block, int32_t kind, int32_t instance) {

@@ -1,0 +1,164 @@
+#include "display/objects/crt.h"
+
+#include <cmath>
+
+#include "channels/plugs/attr_override.h"
+#include "display/objects/display_hooks.h"
+#include "display/objects/fake_gil.h"
+#include "display/objects/fake_neighbours.h"
+#include "display/objects/lookup.h"
+#include "display/objects/redraw.h"
+#include "display/objects/test_panel.h"
+
+namespace {
+
+using Crt = DisplayTest;
+
+TEST_F(Crt, ANegativeRangeMirrorsAndAPositiveOneUndoesIt) {
+  KX_drive_crt(root, KX_DRIVE_RANGE_Y, 0, 0, -50, 0, 0);
+  EXPECT_FLOAT_EQ(root->range_y, 50);
+  EXPECT_FLOAT_EQ(root->view_scale_y, -1);
+  EXPECT_TRUE(root->view_flags & KX_VIEW_MIRRORED);
+  KX_drive_crt(root, KX_DRIVE_RANGE_Y, 0, 0, 50, 0, 0);
+  EXPECT_FLOAT_EQ(root->view_scale_y, 1);
+  EXPECT_FALSE(root->view_flags & KX_VIEW_MIRRORED);
+  // With the other axis mirrored the flag stays.
+  KX_drive_crt(root, KX_DRIVE_RANGE_X | KX_DRIVE_RANGE_Y, 0, -10, -20, 0, 0);
+  KX_drive_crt(root, KX_DRIVE_RANGE_Y, 0, 0, 20, 0, 0);
+  EXPECT_TRUE(root->view_flags & KX_VIEW_MIRRORED);
+  EXPECT_FLOAT_EQ(root->view_scale_x, -1);
+}
+
+TEST_F(Crt, DrivingMovesTheMapWindowAndRedrawsOnlyOnChange) {
+  redraw(root);
+  KX_drive_crt(root, KX_DRIVE_POSITION_X | KX_DRIVE_RANGE_X, 0, 500, 0, 100, 0);
+  // Design 0..1000 about the reference point 0, at half the range.
+  EXPECT_FLOAT_EQ(root->map_window[0], 100);
+  EXPECT_FLOAT_EQ(root->map_window[1], 600);
+  EXPECT_TRUE(root->draw_flags & KX_DRAW_FULL_UPDATE);
+  redraw(root);
+  KX_drive_crt(root, KX_DRIVE_POSITION_X, 0, 0, 0, 100, 0);
+  EXPECT_EQ(root->dirty, 0u);
+  // Values not in world units are scaled by the unit factor.
+  root->world_units = 0;
+  root->unit_factor = 2;
+  KX_drive_crt(root, KX_DRIVE_POSITION_Y, 0, 0, 0, 0, 7);
+  EXPECT_FLOAT_EQ(root->world_y, 14);
+}
+
+TEST_F(Crt, KeepingTheAspectFollowsOneRangeWithTheOther) {
+  auto* desc = const_cast<crt_desc*>(KX_crt_description(root));
+  desc->keep_aspect = 1;
+  desc->design[3] = 500;
+  KX_drive_crt(root, KX_DRIVE_RANGE_X, 0, 300, 0, 0, 0);
+  EXPECT_FLOAT_EQ(root->range_y, 150);
+  desc->design[3] = 0;  // degenerate: the drive stops without effect
+  redraw(root);
+  KX_drive_crt(root, KX_DRIVE_RANGE_X, 0, 800, 0, 0, 0);
+  EXPECT_EQ(root->dirty, 0u);
+}
+
+TEST_F(Crt, FittingWidensToTheDesignAspectWithAOnePercentMargin) {
+  const float design[4] = {0, 1000, 0, 1000};
+  const float wide[4] = {0, 100, 0, 50};
+  float out[4];
+  KX_fit_window(design, wide, out);
+  EXPECT_FLOAT_EQ(out[0], -1);
+  EXPECT_FLOAT_EQ(out[1], 101);
+  EXPECT_FLOAT_EQ(out[2], -25.5f);
+  EXPECT_FLOAT_EQ(out[3], 75.5f);
+  const float flat[4] = {0, 1000, 0, 0};
+  KX_fit_window(flat, wide, out);
+  EXPECT_FLOAT_EQ(out[0], 0.01f);
+  EXPECT_FLOAT_EQ(out[3], 0.02f);
+  EXPECT_FLOAT_EQ(KX_aspect_extent(2, 10, wide), 5);
+  EXPECT_FLOAT_EQ(KX_aspect_extent(1, 10, wide), 20);
+}
+
+TEST_F(Crt, ReceivePlugsDriveTheViewAndSelectByAlias) {
+  Plug_Record plugs{};
+  Chan_Record rotation{-90}, alias{}, key{};
+  alias.text = "a.b.target";
+  key.int_value = 65;
+  Plug_Entry entries[3] = {};
+  entries[0] = Plug_Entry{0, &rotation, 0, 0, 1, 1, 0, nullptr, &entries[1]};
+  entries[1] = Plug_Entry{5, &alias, 0, 0, 20, 1, 0, nullptr, &entries[2]};
+  entries[2] = Plug_Entry{6, &key, 0, 0, 1, 1, 0, nullptr, nullptr};
+  plugs.receive_entries = entries;
+  root->plugs = &plugs;
+  static std::string selected;
+  static int32_t key_value = 0;
+  KX_display_hooks.select_object_by_alias = [](crt_record*, const char* name) { selected = name; };
+  KX_display_hooks.key_input = [](crt_record*, int32_t v, int32_t) { key_value = v; };
+  KX_crt_receive_plugs(root);
+  EXPECT_EQ(root->view_rotation, 2700);
+  EXPECT_EQ(selected, "target");
+  EXPECT_EQ(key_value, 65);
+  EXPECT_EQ(fake_neighbours.strings_freed, 1);
+  rotation.value = 370;
+  KX_crt_receive_plugs(root);
+  EXPECT_EQ(root->view_rotation, 100);
+  KX_display_hooks.select_object_by_alias = nullptr;
+  KX_display_hooks.key_input = nullptr;
+  root->plugs = nullptr;
+}
+
+TEST_F(Crt, ForegroundBelowDrawsTheForegroundFirst) {
+  Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+  Get_Frame("", "PANEL", 1, MAP_FRAME);
+  gobject* map_go = &panel("PANEL#1")->main_go;
+  KX_init_attr_override(map_go);
+  map_go->overrides->fill_color = 8;
+  const std::vector<std::string> map_first = {"draw:main_go fill=8", "draw:main_go fill=-1"};
+  redraw(root);
+  EXPECT_EQ(fake_gil_lines("draw:main_go"), map_first);
+  root->foreground_below = 1;
+  KX_set_gnode_dirty(root, KX_REDRAW_ERASE);
+  fake_gil.log.clear();
+  redraw(root);
+  EXPECT_EQ(fake_gil_lines("draw:main_go"), (std::vector<std::string>{map_first[1], map_first[0]}));
+}
+
+TEST_F(Crt, FixedIconsStayUprightRotatingIconsTurnWithTheMap) {
+  Get_Frame("", "PANEL", 1, FIXED_ICON_FRAME);
+  Get_Frame("", "PANEL", 2, ROTATING_ICON_FRAME);
+  KX_drive_crt(root, KX_DRIVE_ROTATION, 900, 0, 0, 0, 0);
+  redraw(root);
+  const Matrix_2D& fixed = panel("PANEL#1")->frame.matrix;
+  const Matrix_2D& turning = panel("PANEL#2")->frame.matrix;
+  EXPECT_NEAR(fixed.b, 0, 1e-6);
+  EXPECT_GT(fixed.a, 0);
+  EXPECT_NEAR(turning.a, 0, 1e-6);
+  EXPECT_GT(std::fabs(turning.b), 0);
+  // An empty map window draws none of them.
+  root->range_x = 0;
+  KX_compute_map_window(root);
+  KX_set_gnode_dirty(root, KX_REDRAW_ERASE);
+  fake_gil.log.clear();
+  redraw(root);
+  EXPECT_TRUE(fake_gil_lines("draw:").empty());
+}
+
+TEST_F(Crt, LayerInUseAndRelease) {
+  Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+  EXPECT_TRUE(KX_layer_in_use(nullptr, 1));
+  EXPECT_FALSE(KX_layer_in_use(root, 9));
+  static crt_record* freed = nullptr;
+  KX_crt_freed_hook = [](crt_record* crt) { freed = crt; };
+  Set_Path("");
+  crt_record* released = root;
+  KX_free_root_crt(root);
+  KX_crt_freed_hook = nullptr;
+  EXPECT_EQ(freed, released);
+  EXPECT_EQ(KX_root_crt, nullptr);
+  EXPECT_EQ(KX_get_path_node(), nullptr);
+}
+
+TEST_F(Crt, AnInvalidViewportDrawsNoFrames) {
+  Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+  root->viewport_valid = 0;
+  KX_crt_draw(root);
+  EXPECT_TRUE(fake_gil_lines("draw:").empty());
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+#include "display/objects/graphic_object.h"
+
+#include "display/objects/fake_gil.h"
+#include "display/objects/fake_neighbours.h"
+#include "display/objects/input_record.h"
+#include "display/objects/lookup.h"
+#include "display/objects/node_tree.h"
+#include "display/objects/object_services.h"
+#include "display/objects/redraw.h"
+#include "display/objects/test_panel.h"
+
+namespace {
+
+using lines = std::vector<std::string>;
+
+class GraphicObject : public DisplayTest {
+ protected:
+  void SetUp() override {
+    DisplayTest::SetUp();
+    Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+    p = panel();
+    redraw(root);
+    fake_gil.log.clear();
+  }
+  panel_block* p = nullptr;
+};
+
+TEST_F(GraphicObject, OnePressGivesOneSelection) {
+  Plug_Record plugs{};
+  p->needle.plugs = &plugs;
+  input_record record{};
+  record.object = &p->needle;
+  KX_graphic_input(&record, 1, 1, 0, 0, 0, 1);
+  KX_graphic_input(&record, 1, 1, 0, 0, 0, 1);
+  p->needle.plugs = nullptr;
+  EXPECT_EQ(record.handled, 1);
+  EXPECT_EQ(fake_neighbours.events, lines{"SELECT  needle"});
+  ASSERT_EQ(fake_neighbours.sends.size(), 1u);
+  EXPECT_EQ(fake_neighbours.sends[0].value, 1.0);
+  EXPECT_EQ(fake_neighbours.sends[0].source_type, KX_PLUG_SRC_I32);
+}
+
+TEST_F(GraphicObject, MaskModesWrapTheChildren) {
+  KX_set_graphic_mask_mode("lamp", 1);
+  KX_set_gnode_dirty(&p->lamp, KX_REDRAW_LAYERS);
+  redraw(root);
+  EXPECT_EQ(fake_gil.log, (lines{"begin_viewport", "begin_mask", "draw:lamp fill=-1", "enable_color_writes",
+                                 "set_mask_mode(1)", "keep_mask", "end_viewport"}));
+  KX_set_graphic_mask_mode("lamp", 3);
+  KX_set_gnode_dirty(&p->lamp, KX_REDRAW_LAYERS);
+  fake_gil.log.clear();
+  redraw(root);
+  EXPECT_EQ(fake_gil_lines("disable_mask").size(), 1u);
+}
+
+TEST_F(GraphicObject, HighlightStyleTwoFillsItsBoxAndPushesItsColour) {
+  static const dialog_record box_style = {0, 2, 2, 2};
+  static const graphic_highlight box = {11, 12, 19, 18, 1, 0};
+  static Frame_Color colors[3] = {{0, 0, 0, 0, 5}, {0, 0, 0, 0, 22}, {0, 0, 0, 0, 33}};
+  auto* g = static_cast<graphic_object*>(&p->lamp);
+  g->dialog = &box_style;
+  p->frame.colors = colors;
+  p->frame.color_count = 3;
+  lamp_desc.highlight = &box;
+  g->highlighted = 1;
+  KX_set_gnode_dirty(g, KX_REDRAW_LAYERS);
+  redraw(root);
+  lamp_desc.highlight = nullptr;
+  p->frame.colors = nullptr;
+  p->frame.color_count = 0;
+  EXPECT_EQ(fake_gil.log, (lines{"begin_viewport", "select_layer(1)", "fill_rect(11,12,19,18) color=22",
+                                 "push_fill_color(33)", "draw:lamp fill=33", "pop_fill_color", "end_viewport"}));
+}
+
+TEST_F(GraphicObject, DialogModeThreeTakesPointerInputFromTheStart) {
+  static const dialog_record pointer_mode = {0, 3, 1, 0};
+  graphic_desc desc{};
+  desc.head.name = "pressable";
+  desc.head.receive_period = 2;  // gives it a plug record
+  desc.dialog = 1;
+  desc.dialog_rec = &pointer_mode;
+  KX_set_current_gnode(nullptr);
+  auto* frame = static_cast<frame_instance*>(KX_frame_alloc(nullptr, sizeof(frame_instance)));
+  KX_frame_create(frame, &inner_desc, 0, FOREGROUND_FRAME, 0, nullptr, nullptr);
+  auto* g = KX_frame_new<graphic_object>(frame);
+  KX_graphic_create(g, &desc, nullptr);
+  KX_end_object_gnode();
+  KX_end_object_gnode();
+  EXPECT_EQ(frame->active, g);
+  ASSERT_NE(g->plugs, nullptr);
+  EXPECT_EQ(g->plugs->period, 2);
+  ASSERT_EQ(fake_neighbours.sends.size(), 1u);
+  EXPECT_EQ(fake_neighbours.sends[0].value, 0.0);
+  int shown = -1;
+  KX_graphic_get_state_node(g, 1, &shown);
+  EXPECT_EQ(shown, 1);
+  KX_free_frame_pool(frame);
+}
+
+}  // namespace

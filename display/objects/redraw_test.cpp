@@ -1,0 +1,230 @@
+#include "display/objects/redraw.h"
+
+#include <algorithm>
+
+#include "channels/plugs/attr_override.h"
+#include "display/objects/fake_gil.h"
+#include "display/objects/node_tree.h"
+#include "display/objects/test_panel.h"
+
+namespace {
+
+class Redraw : public DisplayTest {
+ protected:
+  void SetUp() override {
+    DisplayTest::SetUp();
+    Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+    p = panel();
+    redraw(root);
+    fake_gil.log.clear();
+  }
+  void TearDown() override {
+    KX_double_buffering = false;
+    DisplayTest::TearDown();
+  }
+  // The drawing lines of one redraw, without their attribute suffixes.
+  std::vector<std::string> draws() {
+    fake_gil.log.clear();
+    redraw(root);
+    std::vector<std::string> out;
+    for (const auto& l : fake_gil.log) {
+      if (l.rfind("draw:", 0) == 0 || l.rfind("fill_rect", 0) == 0 || l.rfind("clear_layers", 0) == 0) {
+        out.push_back(l.substr(0, l.find_first_of(" (")));
+      }
+    }
+    return out;
+  }
+  panel_block* p = nullptr;
+};
+
+using lines = std::vector<std::string>;
+
+TEST_F(Redraw, FirstRedrawDrawsEverythingThenNothingIsDirty) {
+  Remove_Frame("", "PANEL");
+  Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+  // The layers of the frame removed are cleared first.
+  EXPECT_EQ(draws(), (lines{"clear_layers", "draw:main_go", "draw:needle", "draw:lamp", "draw:inner_go"}));
+  EXPECT_EQ(root->dirty, 0u);
+  EXPECT_EQ(draws(), lines{});
+}
+
+TEST_F(Redraw, RequestFlagsBecomeDrawFlags) {
+  const struct {
+    uint32_t request;
+    uint8_t flags;
+  } cases[] = {
+      {KX_REDRAW_LAYERS, KX_DRAW_PROPAGATE},
+      {KX_REDRAW_FULL_UPDATE, KX_DRAW_FULL_UPDATE | KX_DRAW_PROPAGATE | KX_DRAW_ERASE | KX_DRAW_FULL_REDRAW},
+      {KX_REDRAW_ERASE, KX_DRAW_PROPAGATE | KX_DRAW_ERASE | KX_DRAW_FULL_REDRAW},
+  };
+  for (const auto& c : cases) {
+    gnode lone{};
+    lone.layer_mask = 1;
+    KX_set_gnode_dirty(&lone, c.request);
+    EXPECT_EQ(lone.draw_flags & ~KX_DRAW_BELOW_DIRTY, c.flags) << "request " << c.request;
+    EXPECT_EQ(lone.dirty, 1u);
+  }
+}
+
+TEST_F(Redraw, AChangeRedrawsThatObjectOnly) {
+  KX_set_gnode_dirty(&p->needle, KX_REDRAW_LAYERS);
+  EXPECT_EQ(draws(), lines{"draw:needle"});
+}
+
+TEST_F(Redraw, AnEraseRequestClearsAndRedrawsTheObjectsLayersOnly) {
+  KX_set_gnode_dirty(&p->lamp, KX_REDRAW_ERASE);
+  EXPECT_EQ(root->repaint_layers, 1u << 2);
+  EXPECT_EQ(draws(), (lines{"clear_layers", "draw:lamp"}));
+  EXPECT_EQ(fake_gil_lines("clear_layers"), lines{"clear_layers(0x4)"});
+  EXPECT_EQ(root->repaint_layers, 0u);
+}
+
+TEST_F(Redraw, EraseThroughTheOwnerRestoresTheOwnersBackground) {
+  Remove_Frame("", "PANEL");
+  panel_desc.erase_through_owner = 1;
+  Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+  panel_desc.erase_through_owner = 0;
+  p = panel();
+  ASSERT_EQ(p->lamp.owner, &p->main_go);
+  redraw(root);
+  KX_set_gnode_dirty(&p->lamp, KX_REDRAW_ERASE);
+  EXPECT_EQ(root->repaint_layers, 0u) << "nothing to clear on the CRT";
+  EXPECT_EQ(draws(), (lines{"fill_rect", "draw:lamp"}));
+  const lines fills = fake_gil_lines("fill_rect");
+  ASSERT_EQ(fills.size(), 1u);
+  EXPECT_NE(fills[0].find("color=3"), std::string::npos) << fills[0];
+}
+
+TEST_F(Redraw, FullUpdateRecomputesTheMatrixAnEraseRequestKeepsIt) {
+  const Matrix_2D before = p->needle.matrix;
+  needle_transform.rotation = 900;
+  needle_transform.flags |= KX_TRANSFORM_ROTATE;
+  KX_set_gnode_dirty(&p->needle, KX_REDRAW_ERASE);
+  // Everything on the needle's layer is redrawn, the embedded frame included.
+  EXPECT_EQ(draws(), (lines{"clear_layers", "draw:needle", "draw:inner_go"}));
+  EXPECT_TRUE(KX_prim_matrix_equal(&before, &p->needle.matrix));
+  KX_set_gnode_dirty(&p->needle, KX_REDRAW_FULL_UPDATE);
+  EXPECT_EQ(draws(), (lines{"clear_layers", "draw:needle", "draw:inner_go"}));
+  needle_transform.rotation = 0;
+  needle_transform.flags = KX_TRANSFORM_TRANSLATE;
+  EXPECT_NEAR(p->needle.matrix.a, 0.0f, 1e-6);
+  EXPECT_NEAR(p->needle.matrix.b, before.a, 1e-5) << "turned a quarter";
+}
+
+TEST_F(Redraw, RepeatedRequestsAreFreeAndHiddenNodesOnlyRecordFlags) {
+  KX_set_gnode_dirty(&p->needle, KX_REDRAW_LAYERS);
+  const gnode snapshot = p->main_go;
+  KX_set_gnode_dirty(&p->needle, KX_REDRAW_LAYERS);
+  EXPECT_EQ(p->main_go.dirty, snapshot.dirty);
+  EXPECT_EQ(p->main_go.draw_flags, snapshot.draw_flags);
+
+  KX_set_gnode_visible(&p->lamp, 0);
+  redraw(root);
+  const uint32_t frame_dirty = p->frame.dirty;
+  KX_set_gnode_dirty(&p->lamp, KX_REDRAW_ERASE);
+  EXPECT_EQ(p->frame.dirty, frame_dirty);
+  EXPECT_TRUE(p->lamp.draw_flags & KX_DRAW_ERASE);
+  EXPECT_EQ(draws(), lines{});
+  // Shown again, it is drawn with the erase it was asked for while hidden.
+  KX_set_gnode_visible(&p->lamp, 1);
+  EXPECT_EQ(draws(), (lines{"clear_layers", "draw:lamp"}));
+}
+
+TEST_F(Redraw, DoubleBufferingDrawsAChangeTwiceThenRests) {
+  KX_double_buffering = true;
+  KX_set_gnode_dirty(&p->needle, KX_REDRAW_LAYERS);
+  EXPECT_EQ(draws(), lines{"draw:needle"});
+  EXPECT_EQ(draws(), lines{"draw:needle"});
+  EXPECT_EQ(draws(), lines{});
+}
+
+TEST_F(Redraw, AnObjectScaledToZeroIsNotDrawn) {
+  needle_transform.scale_x = 0;
+  needle_transform.flags |= KX_TRANSFORM_SCALE;
+  KX_set_gnode_dirty(&p->needle, KX_REDRAW_FULL_UPDATE);
+  EXPECT_EQ(draws(), (lines{"clear_layers", "draw:inner_go"}));
+  EXPECT_TRUE(p->needle.state_flags & KX_ZERO_SCALE);
+  needle_transform.scale_x = 1;
+  needle_transform.flags = KX_TRANSFORM_TRANSLATE;
+  KX_set_gnode_dirty(&p->needle, KX_REDRAW_FULL_UPDATE);
+  redraw(root);
+  EXPECT_FALSE(p->needle.state_flags & KX_ZERO_SCALE);
+}
+
+TEST_F(Redraw, UnsetOverridesInheritWhatAnAncestorPushed) {
+  KX_init_attr_override(&p->main_go);
+  KX_init_attr_override(&p->needle);
+  KX_init_attr_override(&p->lamp);
+  p->main_go.overrides->fill_color = 5;
+  p->needle.overrides->fill_color = -1;  // "inherit" as the action routines write it
+  p->lamp.overrides->fill_color = KX_OVERRIDE_UNSET;
+  KX_set_gnode_dirty(&p->main_go, KX_REDRAW_ERASE);
+  redraw(root);
+  EXPECT_EQ(fake_gil_lines("draw:needle"), lines{"draw:needle fill=5"});
+  EXPECT_EQ(fake_gil_lines("draw:lamp"), lines{"draw:lamp fill=5"});
+  EXPECT_EQ(fake_gil_lines("push_fill_color"), lines{"push_fill_color(5)"});
+  EXPECT_EQ(fake_gil.fill_overrides.size(), 0u) << "every push was popped";
+
+  p->needle.overrides->fill_color = 7;
+  KX_set_gnode_dirty(&p->main_go, KX_REDRAW_ERASE);
+  fake_gil.log.clear();
+  redraw(root);
+  EXPECT_EQ(fake_gil_lines("draw:needle"), lines{"draw:needle fill=7"});
+}
+
+TEST_F(Redraw, ClippedDrawingCullsOutsideChildrenAndClearsTheCullBox) {
+  const float box[4] = {5, 30, 5, 30};
+  KX_set_gnode_dirty(&p->main_go, KX_REDRAW_ERASE);
+  fake_gil.cull_log.clear();
+  KX_draw_children_clipped(p->main_go.first_child, box, false);
+  // The static node draws with the box as cull box; the needle lies outside
+  // it; the lamp overlaps it and draws whole.
+  EXPECT_EQ(fake_gil_lines("draw:"), (lines{"draw:main_go fill=-1 culled", "draw:lamp fill=-1"}));
+  EXPECT_TRUE(p->needle.state_flags & KX_CULLED);
+  EXPECT_FALSE(p->lamp.state_flags & KX_CULLED);
+  EXPECT_EQ(fake_gil.cull_log, (lines{"set", "set", "set", "clear", "clear"}));
+  EXPECT_EQ(KX_prim_get_cull_box(), nullptr);
+}
+
+TEST_F(Redraw, AFrameThatClipsItsChildrenDrawsThemThroughTheClipBox) {
+  Remove_Frame("", "PANEL");
+  panel_desc.clip_children = 1;
+  Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+  fake_gil.cull_log.clear();
+  const lines drawn_now = draws();
+  panel_desc.clip_children = 0;
+  EXPECT_EQ(drawn_now, (lines{"clear_layers", "draw:main_go", "draw:needle", "draw:lamp", "draw:inner_go"}));
+  ASSERT_FALSE(fake_gil.cull_log.empty());
+  EXPECT_EQ(fake_gil.cull_log.back(), "clear");
+  EXPECT_EQ(KX_prim_get_cull_box(), nullptr);
+}
+
+TEST_F(Redraw, HidingAFrameOnItsOwnLayersRepaintsThem) {
+  Get_Frame("", "PANEL", 1, FOREGROUND_FRAME);
+  panel_block* b = panel("PANEL#1");
+  auto* second = &b->frame;
+  for (uint32_t& layer : second->layers) layer = 5;
+  for (uint32_t& layer : b->inner.layers) layer = 5;
+  KX_compute_layer_masks(second);
+  KX_propagate_layer_masks(second);
+  ASSERT_EQ(root->layer_mask, 0x27u);
+  redraw(root);
+  KX_set_gnode_visible(second, 0);
+  EXPECT_EQ(root->repaint_layers, 1u << 5);
+}
+
+TEST_F(Redraw, AnEraseNothingBelowTheCrtCanTakeRepaintsTheRootCrt) {
+  Remove_Frame("", "PANEL");
+  panel_desc.no_erase_propagation = 1;
+  inner_desc.no_erase_propagation = 1;
+  Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+  panel_desc.no_erase_propagation = 0;
+  inner_desc.no_erase_propagation = 0;
+  p = panel();
+  redraw(root);
+  KX_set_gnode_dirty(&p->inner_go, KX_REDRAW_ERASE);
+  EXPECT_EQ(root->repaint_layers, 1u << 1);
+  EXPECT_TRUE(root->draw_flags & KX_DRAW_ERASE);
+}
+
+}  // namespace
