@@ -15,7 +15,7 @@
 #include "display/objects/object_services.h"
 #include "display/objects/redraw.h"
 #include "display/objects/update_state.h"
-#include "graphics/kxgl/kxgl.h"
+#include "graphics/kxgl/flat_api.h"
 #include "support/util/mem.h"
 
 crt_record* KX_root_crt = nullptr;

@@ -8,7 +8,6 @@
 #include "display/objects/node_tree.h"
 #include "display/objects/redraw.h"
 
-bool KX_double_buffering = false;
 draw_rate_hooks KX_draw_rate_hooks = {};
 
 namespace {
@@ -24,14 +23,14 @@ uint8_t flags_from_request(uint32_t request) {
 
 void add_flags_both(gnode* n, uint8_t flags) {
   n->draw_flags |= flags;
-  if (KX_double_buffering) n->draw_flags_next |= flags;
+  if (KX_double_buffering()) n->draw_flags_next |= flags;
 }
 
 void add_repaint(gnode* crt_node, uint32_t layers) {
   if (!KX_is_crt_or_ppi(crt_node)) return;
   auto* crt = static_cast<crt_record*>(crt_node);
   crt->repaint_layers |= layers;
-  if (KX_double_buffering) crt->repaint_layers_next |= layers;
+  if (KX_double_buffering()) crt->repaint_layers_next |= layers;
 }
 
 bool can_erase(gnode* n) {
@@ -157,16 +156,16 @@ void KX_set_gnode_dirty(gnode* node, uint32_t request) {
   }
   // Cheap when repeated: the path already carries the whole request.
   if ((flags & f) == f && (dirty & mask) == mask &&
-      (!KX_double_buffering || ((dirty_next & mask) == mask && (flags_next & f) == (f & kEraseFlags)))) {
+      (!KX_double_buffering() || ((dirty_next & mask) == mask && (flags_next & f) == (f & kEraseFlags)))) {
     return;
   }
   for (gnode* n = node; n; n = n->parent) {
     n->dirty |= mask;
-    if (KX_double_buffering) n->dirty_next |= mask;
+    if (KX_double_buffering()) n->dirty_next |= mask;
     add_flags_both(n, KX_DRAW_BELOW_DIRTY);
   }
   node->draw_flags |= f;
-  if (KX_double_buffering) node->draw_flags_next |= f & kEraseFlags;
+  if (KX_double_buffering()) node->draw_flags_next |= f & kEraseFlags;
 
   if ((f & KX_DRAW_ERASE) && !(node->state_flags & KX_STOPS_ERASE)) {
     gnode* target = node->owner ? node->owner : node;
@@ -220,7 +219,7 @@ void KX_mark_overlapping(gnode* first, gnode* changed) {
     const uint32_t common = n->layer_mask & changed->layer_mask;
     if (!common) continue;
     n->dirty |= common;
-    if (KX_double_buffering) n->dirty_next |= common;
+    if (KX_double_buffering()) n->dirty_next |= common;
     add_flags_both(n, KX_DRAW_PROPAGATE | KX_DRAW_FULL_REDRAW);
   }
 }

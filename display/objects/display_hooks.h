@@ -1,5 +1,5 @@
-// Where the display core calls into modules that install themselves: input
-// devices, help, dialog order, user drawing, named windows, rasters, PPIs.
+// Where the display core calls into display modules that install themselves:
+// help, dialog order, user drawing, named windows, rasters, PPIs.
 // Each hook is null until its module installs it and is tested before use.
 #pragma once
 
@@ -11,8 +11,6 @@ struct frame_instance;
 struct class_record;
 
 struct display_hooks {
-  // An object being built that names an input device driver.
-  bool (*bind_input_device)(gobject* object);
   // An object entering its frame's active-object list.
   void (*help_register)(frame_instance* frame, gobject* object);
   // Whether the frame's help table lets a Graphical Object that takes input

@@ -1,6 +1,6 @@
-// Tests only: a recording stand-in for the graphics interface layer and the
-// flat API calls the display model makes, with real matrix arithmetic so
-// that projections and saved matrices can be checked.
+// Tests only: a recording stand-in for the graphics interface layer, with
+// real matrix arithmetic so that projections and saved matrices can be
+// checked.
 #pragma once
 
 #include <string>
@@ -25,7 +25,6 @@ struct fake_gil_state {
   std::vector<Pixel_Rect> clip_stack;
   const float* cull_box = nullptr;
   std::vector<std::string> cull_log;  // "set" / "clear" in order
-  int settings[100] = {};
   bool record_matrix_calls = false;
 };
 

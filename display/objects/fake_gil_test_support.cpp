@@ -2,7 +2,6 @@
 #include <cstdio>
 
 #include "display/objects/fake_gil.h"
-#include "graphics/kxgl/kxgl.h"
 
 fake_gil_state fake_gil;
 
@@ -264,15 +263,3 @@ void KX_prim_get_clip_box(float* x1, float* x2, float* y1, float* y2) {
     *y2 = std::fmax(*y2, ys[i]);
   }
 }
-
-int32_t kxgl_get_setting(int32_t key) { return key >= 0 && key < 100 ? fake_gil.settings[key] : -1; }
-void kxgl_set_setting(int32_t key, int32_t value) {
-  if (key >= 0 && key < 100) fake_gil.settings[key] = value;
-  fake_gil.log.push_back(fmt("set_setting(%g,%g)", key, value));
-}
-void kxgl_set_alpha(int16_t alpha) { fake_gil.log.push_back(fmt("set_alpha(%g)", alpha)); }
-void kxgl_begin_mask() { fake_gil.log.push_back("begin_mask"); }
-void kxgl_enable_color_writes() { fake_gil.log.push_back("enable_color_writes"); }
-void kxgl_set_mask_mode(int32_t inside) { fake_gil.log.push_back(fmt("set_mask_mode(%g)", inside)); }
-void kxgl_keep_mask() { fake_gil.log.push_back("keep_mask"); }
-void kxgl_disable_mask() { fake_gil.log.push_back("disable_mask"); }

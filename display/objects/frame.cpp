@@ -7,7 +7,7 @@
 #include "display/objects/node_tree.h"
 #include "display/objects/object_services.h"
 #include "display/objects/redraw.h"
-#include "graphics/kxgl/kxgl.h"
+#include "graphics/kxgl/flat_api.h"
 #include "support/util/msg.h"
 
 namespace {
@@ -178,7 +178,7 @@ void KX_frame_draw(gnode* node) {
     const gobject* o = KX_as_object(c);
     const int32_t alpha = o && o->overrides ? o->overrides->transparency : -1;
     const bool translucent = alpha != 255 && alpha != -1;
-    if (translucent) kxgl_set_alpha(static_cast<int16_t>(alpha));
+    if (translucent) kxgl_set_alpha(static_cast<uint16_t>(alpha));
     KX_draw_child(frame, c);
     if (translucent) kxgl_set_alpha(255);
   }

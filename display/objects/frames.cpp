@@ -389,7 +389,7 @@ void KX_unload_frame(crt_record* crt, frame_instance* frame) {
   if (!KX_frame_layering_in_use() && frame->layer_mask != crt->layer_mask &&
       !(frame->state_flags & (KX_ERASE_THROUGH_OWNER | KX_STOPS_ERASE))) {
     crt->repaint_layers |= frame->layer_mask;
-    if (KX_double_buffering) crt->repaint_layers_next |= frame->layer_mask;
+    if (KX_double_buffering()) crt->repaint_layers_next |= frame->layer_mask;
     frame->state_flags |= KX_CULLED;
   }
   if (KX_root_crt && lies_in(KX_root_crt, frame)) KX_root_crt = nullptr;

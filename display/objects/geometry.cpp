@@ -10,6 +10,7 @@
 #include "display/objects/node_tree.h"
 #include "display/objects/object_services.h"
 #include "display/objects/redraw.h"
+#include "kernel/main/runtime_flags.h"
 #include "support/util/msg.h"
 
 namespace {
@@ -147,9 +148,9 @@ void KX_apply_transforms(gobject* o) {
     px = py = 0.0f;
     if (primitive_transform_hook) primitive_transform_hook(o);
   }
-  if (KX_object_log && KX_object_log->add && o->cls->class_code != KX_CLASS_FRAME) {
+  if (KX_oblog_table && KX_oblog_table->add && o->cls->class_code != KX_CLASS_FRAME) {
     const gobject* frame = KX_as_object(o->frame);
-    KX_object_log->add(frame ? frame->name : nullptr, o->name, 3);
+    KX_oblog_table->add(frame ? frame->name : nullptr, o->name, 3);
   }
   const node_transform* t = o->transform;
   const bool pivoted = px != 0.0f || py != 0.0f;
@@ -275,7 +276,7 @@ void KX_set_real_size_root_crt(bool on) {
   if (ratio <= 1.0f && ratio > 0.0f) KX_zoom_root_crt(on ? ratio * view->zoom : view->zoom / ratio, true);
   if (real_size_hook) real_size_hook(view->real_size);
   KX_root_crt->repaint_layers = ~0u;
-  if (KX_double_buffering) KX_root_crt->repaint_layers_next = ~0u;
+  if (KX_double_buffering()) KX_root_crt->repaint_layers_next = ~0u;
   redraw_root();
 }
 

@@ -9,7 +9,9 @@
 #include "display/objects/lookup.h"
 #include "display/objects/node_tree.h"
 #include "display/objects/redraw.h"
-#include "graphics/kxgl/kxgl.h"
+#include "graphics/kxgl/driver.h"
+#include "graphics/kxgl/flat_api.h"
+#include "graphics/kxgl/renderer.h"
 #include "kernel/main/runtime_flags.h"
 #include "support/util/msg.h"
 
@@ -17,6 +19,27 @@ namespace {
 
 enum : uint32_t { kDialogPointer = 3 };
 enum : uint32_t { kStyleFill = 1, kStyleBox = 2, kStyleNode = 3 };
+
+// The drawing mask is the current renderer's (its slots); nothing without one.
+Kxgl_Renderer* current_renderer() {
+  Kxgl_Driver* driver = kxgl_current_driver();
+  return driver ? driver->current_renderer : nullptr;
+}
+
+void begin_mask(int16_t mode) {
+  Kxgl_Renderer* r = current_renderer();
+  if (!r) return;
+  if ((mode == 1 || mode == 2) && r->begin_mask) r->begin_mask(r);
+  if (mode == 3 && r->disable_mask) r->disable_mask(r);
+}
+
+void end_mask(int16_t mode) {
+  Kxgl_Renderer* r = current_renderer();
+  if (!r || (mode != 1 && mode != 2)) return;
+  if (r->enable_color_writes) r->enable_color_writes(r);
+  if (r->set_mask_mode) r->set_mask_mode(r, mode == 1 ? 1 : 0);
+  if (r->keep_mask) r->keep_mask(r);
+}
 
 const graphic_desc* description_of(const gobject* o) { return static_cast<const graphic_desc*>(o->class_descriptor); }
 
@@ -123,16 +146,11 @@ void KX_graphic_draw(gnode* node) {
       }
     }
   }
-  const bool masking = g->mask_mode == 1 || g->mask_mode == 2;
-  if (masking) kxgl_begin_mask();
-  if (g->mask_mode == 3) kxgl_disable_mask();
+  const int16_t mask_mode = g->mask_mode;
+  begin_mask(mask_mode);
   KX_draw_children(g);
   if (pushed) KX_pop_fill_color();
-  if (masking) {
-    kxgl_enable_color_writes();
-    kxgl_set_mask_mode(g->mask_mode == 1 ? 1 : 0);
-    kxgl_keep_mask();
-  }
+  end_mask(mask_mode);
 }
 
 void KX_set_graphic_mask_mode(const char* object_name, int16_t mode) {

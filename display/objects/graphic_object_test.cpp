@@ -8,6 +8,8 @@
 #include "display/objects/object_services.h"
 #include "display/objects/redraw.h"
 #include "display/objects/test_panel.h"
+#include "graphics/kxgl/flat_api.h"
+#include "graphics/kxgl/record_backend.h"
 
 namespace {
 
@@ -40,17 +42,28 @@ TEST_F(GraphicObject, OnePressGivesOneSelection) {
   EXPECT_EQ(fake_neighbours.sends[0].source_type, KX_PLUG_SRC_I32);
 }
 
-TEST_F(GraphicObject, MaskModesWrapTheChildren) {
+TEST_F(GraphicObject, MaskModesWrapTheChildrenOnTheRenderer) {
+  kxgl_terminate();
+  kxgl_record_reset();
+  ASSERT_NE(kxgl_record_open(200, 100), nullptr);
+  kxgl_record_clear();
   KX_set_graphic_mask_mode("lamp", 1);
   KX_set_gnode_dirty(&p->lamp, KX_REDRAW_LAYERS);
   redraw(root);
-  EXPECT_EQ(fake_gil.log, (lines{"begin_viewport", "begin_mask", "draw:lamp fill=-1", "enable_color_writes",
-                                 "set_mask_mode(1)", "keep_mask", "end_viewport"}));
+  const lines masking = kxgl_record_lines({"begin_mask", "enable_color_writes", "set_mask_mode", "keep_mask",
+                                           "disable_mask"},
+                                          false);
   KX_set_graphic_mask_mode("lamp", 3);
   KX_set_gnode_dirty(&p->lamp, KX_REDRAW_LAYERS);
-  fake_gil.log.clear();
+  kxgl_record_clear();
   redraw(root);
-  EXPECT_EQ(fake_gil_lines("disable_mask").size(), 1u);
+  const lines switched_off = kxgl_record_lines({"begin_mask", "disable_mask"}, false);
+  kxgl_terminate();
+  kxgl_clear_current_driver();
+  kxgl_record_reset();
+  EXPECT_EQ(masking, (lines{"begin_mask()", "enable_color_writes()", "set_mask_mode(1)", "keep_mask()"}));
+  EXPECT_EQ(fake_gil_lines("draw:lamp").size(), 2u);
+  EXPECT_EQ(switched_off, lines{"disable_mask()"});
 }
 
 TEST_F(GraphicObject, HighlightStyleTwoFillsItsBoxAndPushesItsColour) {

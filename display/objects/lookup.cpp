@@ -14,7 +14,6 @@
 #include "support/util/msg.h"
 
 collection_member* (*KX_collection_hook)(const char* frame_dot_object) = nullptr;
-const object_log_table* KX_object_log = nullptr;
 void (*KX_path_interpreter_hook)(const char* path) = nullptr;
 
 namespace {
@@ -117,9 +116,9 @@ gobject* KX_find_in_table(name_hash* table, const char* name) {
   if (!table || !name) return nullptr;
   for (gobject* o = table->bucket[KX_name_hash(name)]; o; o = o->next_hashed) {
     if (o->name && strcmp(o->name, name) == 0) {
-      if (KX_object_log && KX_object_log->add && o->cls->class_code != KX_CLASS_FRAME) {
+      if (KX_oblog_table && KX_oblog_table->add && o->cls->class_code != KX_CLASS_FRAME) {
         const auto* frame = KX_as_object(o->frame);
-        KX_object_log->add(frame ? frame->name : nullptr, o->name, 1);
+        KX_oblog_table->add(frame ? frame->name : nullptr, o->name, 1);
       }
       return o;
     }

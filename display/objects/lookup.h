@@ -44,16 +44,5 @@ struct collection_member {
 };
 extern collection_member* (*KX_collection_hook)(const char* frame_dot_object);
 
-// The object log (option oblog): five operation slots, installed by the
-// runtime body, null otherwise.
-struct object_log_table {
-  void (*read)(const char* base_name);
-  void* (*frame_objects)(const char* frame);
-  void (*add)(const char* frame, const char* object, uint8_t flags);
-  void (*write)();
-  void (*print_names)(void* list, void* stream);
-};
-extern const object_log_table* KX_object_log;
-
 // The external interpreter, told every new current path; null when none.
 extern void (*KX_path_interpreter_hook)(const char* path);

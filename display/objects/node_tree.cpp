@@ -12,6 +12,7 @@
 #include "display/objects/lookup.h"
 #include "display/objects/object_services.h"
 #include "display/objects/redraw.h"
+#include "kernel/input/input_devices.h"
 #include "support/util/mem.h"
 #include "support/util/msg.h"
 
@@ -147,7 +148,7 @@ void KX_begin_init_gnode(gnode* node, uint32_t kind) {
   node->state_flags = 0;
   node->background = nullptr;
   node->dirty = ~0u;
-  node->dirty_next = KX_double_buffering ? ~0u : 0u;
+  node->dirty_next = KX_double_buffering() ? ~0u : 0u;
   grow_stack_for_depth();
   if (stack.depth > 0) {
     if (gnode* previous = stack.last_child[stack.depth]) {
@@ -203,9 +204,7 @@ void KX_init_object_gnode(gobject* object, const object_desc* desc) {
     KX_init_plug_record(object);
     if (object->plugs) object->plugs->period = desc->receive_period;
   }
-  if (desc->device_name && desc->device_name[0] && KX_display_hooks.bind_input_device) {
-    KX_display_hooks.bind_input_device(object);
-  }
+  if (desc->device_name && desc->device_name[0]) KX_bind_input_device(object);
   if (desc->flashing == 1) KX_start_flash(object, desc->flash_period, desc->flash_duty);
 }
 

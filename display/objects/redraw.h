@@ -5,10 +5,11 @@
 #include <cstdint>
 
 #include "display/objects/gnode.h"
+#include "kernel/main/options.h"
 
-// Every mark made for the buffer being drawn is also made for the other one
-// (set from the options: on with OpenGL).
-extern bool KX_double_buffering;
+// With double buffering (an option: on with OpenGL) every mark made for the
+// buffer being drawn is also made for the other one.
+inline bool KX_double_buffering() { return KX_options.double_buffering != 0; }
 
 // Request flags of KX_set_gnode_dirty.
 enum : uint32_t {

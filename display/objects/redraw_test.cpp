@@ -19,7 +19,7 @@ class Redraw : public DisplayTest {
     fake_gil.log.clear();
   }
   void TearDown() override {
-    KX_double_buffering = false;
+    KX_options.double_buffering = 0;
     DisplayTest::TearDown();
   }
   // The drawing lines of one redraw, without their attribute suffixes.
@@ -131,7 +131,7 @@ TEST_F(Redraw, RepeatedRequestsAreFreeAndHiddenNodesOnlyRecordFlags) {
 }
 
 TEST_F(Redraw, DoubleBufferingDrawsAChangeTwiceThenRests) {
-  KX_double_buffering = true;
+  KX_options.double_buffering = 1;
   KX_set_gnode_dirty(&p->needle, KX_REDRAW_LAYERS);
   EXPECT_EQ(draws(), lines{"draw:needle"});
   EXPECT_EQ(draws(), lines{"draw:needle"});

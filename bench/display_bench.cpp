@@ -1,0 +1,169 @@
+// One update cycle of a CRT showing a frame of 1,000 objects (50 panels of
+// 20 instruments, each with its static drawing): the cost when one object
+// changed against the cost when all of them did. Instruments side by side
+// do not overlap, and their panels say so; the "Overlapping" variants drop
+// that, so a change also redraws every later sibling on the same layer.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "display/objects/crt.h"
+#include "display/objects/frames.h"
+#include "display/objects/graphic_object.h"
+#include "display/objects/node_tree.h"
+#include "display/objects/redraw.h"
+#include "display/objects/update_state.h"
+#include "support/util/mem.h"
+
+// The graphics interface layer and the plug layer are stood in for by the
+// display model's test fakes until the real layers are built.
+#include "display/objects/fake_gil_test_support.cpp"
+#include "display/objects/fake_neighbours_test_support.cpp"
+
+namespace {
+
+constexpr int kPanels = 50;
+constexpr int kPerPanel = 20;
+constexpr int kObjects = kPanels * kPerPanel;
+
+struct bench_block {
+  frame_instance frame;
+  static_gnode statics[kObjects];
+  graphic_object panels[kPanels];
+  graphic_object objects[kObjects];
+};
+
+char names[kPanels + kObjects][16];
+graphic_desc descs[kPanels + kObjects];
+frame_template bench_template;
+frame_desc bench_frame_desc;
+bench_block* block = nullptr;
+crt_record* root = nullptr;
+
+// A static drawing routine does a little matrix work, as the generated ones
+// do around their primitives.
+void draw_static(gnode*) {
+  KX_prim_push_matrix();
+  KX_prim_translate(1, 1);
+  KX_prim_pop_matrix();
+}
+
+bool disjoint = true;
+
+frame_instance* bench_create(frame_instance* b, int32_t kind, int32_t instance) {
+  auto* bb = reinterpret_cast<bench_block*>(b ? b : KX_alloc_frame_instance(&bench_template));
+  KX_frame_create(&bb->frame, &bench_frame_desc, instance, kind, 0, nullptr, bb->statics);
+  if (disjoint) KX_set_gnode_disjoint();
+  for (int p = 0; p < kPanels; ++p) {
+    KX_graphic_create(&bb->panels[p], &descs[p], nullptr);
+    if (disjoint) KX_set_gnode_disjoint();
+    for (int i = 0; i < kPerPanel; ++i) {
+      const int n = p * kPerPanel + i;
+      KX_graphic_create(&bb->objects[n], &descs[kPanels + n], nullptr);
+      KX_init_static_gnode(n, draw_static, 1);
+      KX_end_object_gnode();
+    }
+    KX_end_object_gnode();
+  }
+  KX_end_object_gnode();
+  return &bb->frame;
+}
+
+void redraw() {
+  fake_gil.log.clear();
+  if (!root->dirty) return;
+  KX_prim_reset_matrices();
+  root->draw(root);
+  root->dirty = root->dirty_next;
+  root->dirty_next = 0;
+  root->draw_flags = root->draw_flags_next;
+  root->draw_flags_next = 0;
+  KX_cleared_layers = 0;
+}
+
+void set_up(bool panels_disjoint) {
+  if (block && disjoint == panels_disjoint) return;
+  if (block) {
+    Remove_Frame("", "BENCH");
+    disjoint = panels_disjoint;
+    Get_Frame("", "BENCH", 0, FOREGROUND_FRAME);
+    block = reinterpret_cast<bench_block*>(root->foreground.head);
+    redraw();
+    return;
+  }
+  disjoint = panels_disjoint;
+  for (int i = 0; i < kPanels + kObjects; ++i) {
+    snprintf(names[i], sizeof names[i], i < kPanels ? "panel%d" : "obj%d", i);
+    descs[i].head.name = names[i];
+    descs[i].head.receive_period = 1;
+  }
+  bench_template.name = "BENCH";
+  bench_template.instance_size = sizeof(bench_block);
+  bench_template.constructor = bench_create;
+  bench_frame_desc.head.name = "BENCH";
+  bench_frame_desc.tmpl = &bench_template;
+  bench_frame_desc.window[1] = bench_frame_desc.window[3] = 100;
+  bench_frame_desc.fit = 1;
+  static frame_template* const templates[] = {&bench_template, nullptr};
+  KX_register_frame_templates(templates);
+
+  auto* desc = mem_new<crt_desc>();
+  desc->head.name = "";
+  desc->design[1] = desc->design[3] = 1000;
+  desc->range_x = desc->range_y = 1000;
+  desc->world_units = 1;
+  desc->unit_factor = 1;
+  root = mem_new<crt_record>();
+  KX_set_current_gnode(nullptr);
+  KX_crt_init(root, desc);
+  KX_end_object_gnode();
+  root->viewport = Pixel_Rect{0, 999, 0, 999};
+  root->viewport_valid = 1;
+  KX_root_crt = root;
+  Get_Frame("", "BENCH", 0, FOREGROUND_FRAME);
+  block = reinterpret_cast<bench_block*>(root->foreground.head);
+  redraw();
+}
+
+void one_dirty(benchmark::State& state) {
+  int next = 0;
+  for (auto _ : state) {
+    KX_set_gnode_dirty(&block->objects[next], KX_REDRAW_LAYERS);
+    next = (next + 1) % kObjects;
+    redraw();
+  }
+}
+
+void all_dirty(benchmark::State& state) {
+  for (auto _ : state) {
+    for (graphic_object& o : block->objects) KX_set_gnode_dirty(&o, KX_REDRAW_LAYERS);
+    redraw();
+  }
+}
+
+void BM_UpdateCycle_OneDirty(benchmark::State& state) {
+  set_up(true);
+  one_dirty(state);
+}
+BENCHMARK(BM_UpdateCycle_OneDirty);
+
+void BM_UpdateCycle_AllDirty(benchmark::State& state) {
+  set_up(true);
+  all_dirty(state);
+}
+BENCHMARK(BM_UpdateCycle_AllDirty);
+
+void BM_UpdateCycle_OneDirty_Overlapping(benchmark::State& state) {
+  set_up(false);
+  one_dirty(state);
+}
+BENCHMARK(BM_UpdateCycle_OneDirty_Overlapping);
+
+void BM_UpdateCycle_AllDirty_Overlapping(benchmark::State& state) {
+  set_up(false);
+  all_dirty(state);
+}
+BENCHMARK(BM_UpdateCycle_AllDirty_Overlapping);
+
+}  // namespace
