@@ -4,6 +4,7 @@
 #include "graphics/gl2win/graphics_system.h"
 #include "graphics/gl2win/mouse_repeat.h"
 #include "graphics/kxgl/flat_api.h"
+#include "graphics/kxgl/wingdi/dc_driver.h"
 #include "kernel/main/kernel_links.h"
 
 namespace {
@@ -15,6 +16,7 @@ Kxgl_System* graphics() { return debugw_get_graphics_system(); }
 // Each link is set here once the function it stands for exists; a link left
 // null makes the kernel skip that step.
 void panel_install_links() {
+  dc_install_backend();
   kx_links.debugw_printf = debugw_printf;
   kx_links.ntwnd_repeat_captured_mouse = ntwnd_repeat_captured_mouse;
 

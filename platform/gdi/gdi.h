@@ -359,6 +359,7 @@ bool gdi_get_cursor_info(gdi_cursor* cursor, int* hot_x, int* hot_y, gdi_bitmap*
 // shows through; where the mask is 0 the pixel has the colour image's colour.
 gdi_cursor* gdi_create_cursor(int hot_x, int hot_y, gdi_bitmap* mask, gdi_bitmap* color);
 gdi_cursor* gdi_set_cursor(gdi_cursor* cursor);  // previous cursor
+gdi_cursor* gdi_get_cursor();
 bool gdi_destroy_cursor(gdi_cursor* cursor);
 // The cursor as 0xAARRGGBB pixels, top-down.
 const uint32_t* gdi_cursor_image(const gdi_cursor* cursor, int* width, int* height);

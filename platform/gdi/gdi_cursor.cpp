@@ -141,6 +141,8 @@ gdi_cursor* gdi_set_cursor(gdi_cursor* cursor) {
   return previous;
 }
 
+gdi_cursor* gdi_get_cursor() { return g_current; }
+
 bool gdi_destroy_cursor(gdi_cursor* cursor) {
   if (!cursor || cursor->shared) return false;
   if (g_current == cursor) g_current = nullptr;

@@ -1,0 +1,122 @@
+// A WinGDI driver without a window for the back-end's tests: a back buffer
+// and renderer surfaces that are real bitmaps, read pixel by pixel.
+#pragma once
+
+#include <string>
+
+#include "graphics/kxgl/display_colors.h"
+#include "graphics/kxgl/system.h"
+#include "graphics/kxgl/test_util.h"
+#include "graphics/kxgl/wingdi/dc_driver.h"
+#include "graphics/kxgl/wingdi/dc_renderer.h"
+#include "graphics/kxgl/wingdi/dc_surface.h"
+
+namespace dc_test {
+
+// The colour of a surface's pixel as 0x00BBGGRR (0 or 0xFFFFFF for one bit).
+inline gdi_color pixel(Kxgl_Surface* surface, int x, int y) {
+  Dc_Surface* s = dc_surface_of(surface);
+  const gdi_bitmap* b = s ? s->own_bitmap : nullptr;
+  if (s && !b) b = gdi_current_bitmap(s->dc);  // a window's buffer
+  if (!b || x < 0 || y < 0 || x >= b->width || y >= b->height) return GDI_CLR_INVALID;
+  const uint8_t* row = b->data + size_t(y) * size_t(b->stride);
+  if (b->bits_per_pixel == 1) return row[x] ? 0xFFFFFF : 0;
+  const uint32_t p = reinterpret_cast<const uint32_t*>(row)[x];
+  return (p >> 16 & 0xFF) | (p & 0xFF00) | (p & 0xFF) << 16;
+}
+
+inline int count(Kxgl_Surface* surface, gdi_color color) {
+  int n = 0;
+  for (int y = 0; y < surface->height; ++y)
+    for (int x = 0; x < surface->width; ++x) n += pixel(surface, x, y) == color;
+  return n;
+}
+
+// Rows as text: 'X' where the pixel has the colour.
+inline std::string picture(Kxgl_Surface* surface, int x0, int y0, int x1, int y1, gdi_color ink) {
+  std::string s;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) s += pixel(surface, x, y) == ink ? 'X' : '.';
+    s += '\n';
+  }
+  return s;
+}
+
+// The graphics system with the WinGDI back-end installed, and a driver of a
+// given size made current. Colour indexes 1 to 4 are red, green, blue and
+// white; 0 stays black.
+class WinGdiTest : public kxgl_test::SystemTest {
+ protected:
+  static constexpr gdi_color kBlack = 0, kRed = gdi_rgb(255, 0, 0), kGreen = gdi_rgb(0, 255, 0),
+                             kBlue = gdi_rgb(0, 0, 255), kWhite = 0xFFFFFF;
+  enum { RED = 1, GREEN = 2, BLUE = 3, WHITE = 4 };
+
+  void SetUp() override {
+    SystemTest::SetUp();
+    dc_install_backend();
+  }
+  void TearDown() override {
+    SystemTest::TearDown();
+  }
+
+  Kxgl_Driver* open(int32_t width, int32_t height, bool double_buffer = true, void* window = nullptr) {
+    Kxgl_System* system = debugw_get_graphics_system();
+    if (!system || !system->settings || !system->driver_list) return nullptr;
+    Kxgl_Settings* settings = system->settings;
+    settings->set(settings, KXGL_KEY_WINDOW_HANDLE, reinterpret_cast<kxgl_setting>(window));
+    settings->set(settings, KXGL_KEY_WIDTH, width);
+    settings->set(settings, KXGL_KEY_HEIGHT, height);
+    settings->set(settings, KXGL_KEY_DOUBLE_BUFFER, double_buffer ? 1 : 0);
+    Kxgl_Driver* driver = system->driver_list->make_driver(system->driver_list, system->display_colors, settings);
+    if (!driver) return nullptr;
+    kxgl_make_current(driver);
+    // World coordinates are device pixels counted from the bottom row.
+    kxgl_load_identity();
+    kxgl_define_display_color(RED, 255, 0, 0);
+    kxgl_define_display_color(GREEN, 0, 255, 0);
+    kxgl_define_display_color(BLUE, 0, 0, 255);
+    kxgl_define_display_color(WHITE, 255, 255, 255);
+    kxgl_realize_palette();  // as after loading a colour table
+    driver_ = driver;
+    return driver;
+  }
+
+  Kxgl_Renderer* renderer() { return driver_ ? driver_->current_renderer : nullptr; }
+  Kxgl_Surface* back() { return driver_ ? driver_->back : nullptr; }
+  Kxgl_Display_Colors* colors() { return driver_ ? driver_->display_colors : nullptr; }
+
+  // A polygon (or polyline) in device pixels of a surface of height h,
+  // given top-down, through the flat API's world coordinates (bottom-up).
+  void polygon(std::initializer_list<gdi_point> points) {
+    kxgl_begin_polygon();
+    for (gdi_point p : points) kxgl_add_point(float(p.x), float(back()->height - 1 - p.y));
+    kxgl_end_polygon();
+  }
+  void polyline(std::initializer_list<gdi_point> points, bool closed = false) {
+    if (closed) kxgl_begin_closed_polyline(); else kxgl_begin_polyline();
+    for (gdi_point p : points) kxgl_add_point(float(p.x), float(back()->height - 1 - p.y));
+    if (closed) kxgl_end_closed_polyline(); else kxgl_end_polyline();
+  }
+
+  Kxgl_Driver* driver_ = nullptr;
+};
+
+// A window of a fixed client size for window device contexts; its pixels
+// are the drawing layer's buffer of the window.
+struct fake_window {
+  int width, height;
+  int presents = 0;
+  explicit fake_window(int w, int h) : width(w), height(h) {
+    static const gdi_window_hooks hooks{
+        [](void* w, int* cw, int* ch) {
+          *cw = static_cast<fake_window*>(w)->width;
+          *ch = static_cast<fake_window*>(w)->height;
+          return true;
+        },
+        [](void* w, const gdi_bitmap*, const gdi_rect*) { ++static_cast<fake_window*>(w)->presents; }};
+    gdi_set_window_hooks(&hooks);
+  }
+  ~fake_window() { gdi_set_window_hooks(nullptr); }
+};
+
+}  // namespace dc_test
