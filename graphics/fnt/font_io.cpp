@@ -10,6 +10,7 @@
 
 #include "support/osi/osi.h"
 #include "support/util/mem.h"
+#include "support/util/msg.h"
 
 namespace {
 
@@ -157,6 +158,12 @@ const char* io_error_text() {
 }
 
 int32_t font_io_error_code() { return io_error; }
+
+void font_io_report(const char* path) {
+  if (io_error == IO_OPEN || io_error == IO_MAGIC) return;
+  const char* reason = io_error_text();
+  KX_PRINT_ERROR("Font file %s cannot be read: %s\n", path ? path : "", reason ? reason : "");
+}
 void font_io_set_error_for_tests(int32_t code) { io_error = code; }
 void font_io_write_swapped_for_tests(bool swapped) { write_swapped = swapped; }
 
@@ -246,6 +253,8 @@ int close_file(FILE* f) { return fclose(f) != 0 ? fail(IO_CLOSE) : 0; }
 // Reads `size` bytes at `offset`; sizes beyond the file's end are refused
 // before anything is allocated for them.
 int read_at(FILE* f, uint32_t offset, uint32_t size, std::vector<uint8_t>* out) {
+  out->clear();
+  if (size == 0) return 0;
   if (fseek(f, 0, SEEK_END) != 0) return fail(IO_SEEK);
   long end = ftell(f);
   if (end < 0) return fail(IO_SEEK);

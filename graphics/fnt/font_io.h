@@ -99,6 +99,11 @@ int font_io_write_glyph_file(const char* path, const Font_Descriptor* descriptor
 // store is handed back through *store when given).
 void font_io_release(Font_Descriptor* descriptor, uint32_t magic, bool keep_glyphs, Glyph_Store** store);
 
+// Reports through the error hook why a font file that exists and is of the
+// asked kind could not be read; a missing file or one of another kind (codes
+// 5 and 7) is normal while loaders look for a font, and is not reported.
+void font_io_report(const char* path);
+
 // The text of the current error code ("" for 0, null for 15 and above).
 const char* io_error_text();
 int32_t font_io_error_code();

@@ -7,6 +7,9 @@
 #include "graphics/kxgl/cursor.h"
 #include "graphics/kxgl/display_colors.h"
 #include "graphics/kxgl/font.h"
+#include "graphics/kxgl/font_manager.h"
+#include "graphics/kxgl/glyph_font.h"
+#include "graphics/kxgl/stroke_font.h"
 #include "graphics/kxgl/pattern_table.h"
 #include "graphics/kxgl/settings.h"
 #include "platform/gdi/gdi.h"
@@ -49,6 +52,11 @@ const char* fonts_folder_of(Kxgl_Settings* settings) {
 debugw_startup_parts debugw_default_parts() {
   debugw_startup_parts parts = {};
   parts.make_display_colors = dc_display_colors_new;
+  parts.font_manager_new = kxgl_font_manager_make;
+  parts.builtin_loaders[0] = kxgl_stroke_loader_new;
+  parts.builtin_loaders[1] = kxgl_stroke_metric_loader_new;
+  parts.builtin_loaders[2] = ogl_glyph_loader_new;
+  parts.builtin_loaders[4] = ps_glyph_loader_new;
   return parts;
 }
 

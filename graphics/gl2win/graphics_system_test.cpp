@@ -150,6 +150,7 @@ TEST_F(GraphicsSystem, IsMadeOnceAndAgainAfterItsRelease) {
 
 TEST_F(GraphicsSystem, GoesOnWithoutFontsCursorsAndBackEnds) {
   ScopedScreen screen(800, 600, 24);
+  debugw_parts.font_manager_new = nullptr;
   Kxgl_System* system = debugw_get_graphics_system();
   ASSERT_NE(system, nullptr);
   EXPECT_EQ(system->font_manager, nullptr);

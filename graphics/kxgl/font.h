@@ -10,6 +10,9 @@
 struct Kxgl_Renderer;
 struct Kxgl_Surface;
 struct Kxgl_Font_Manager;
+struct Kxgl_Font_Desc;
+struct Glyph_Record;
+struct Glyph_Store;
 
 // Device kinds of drivers, fonts and loaders.
 enum : uint32_t { KXGL_DEVICE_WINGDI = 0, KXGL_DEVICE_OPENGL = 1, KXGL_DEVICE_POSTSCRIPT = 2, KXGL_DEVICE_ANY = 69 };
@@ -51,9 +54,29 @@ struct Kxgl_Font : Kxgl_Object {
   Kxgl_Font* next_size;
 };
 
+// What file readers fill and loaders build fonts from: laid out like a font
+// whose slots are not used. The type tag names the kind to build (5 glyph
+// font, 6 stroke font, 37 stroke font with metrics). The name is borrowed;
+// the tables pass to the font built from it together with their owned flags.
+struct Kxgl_Font_Desc : Kxgl_Font {
+  // Stroke fonts: 256 glyph chains, and the storage of chains read from a
+  // file (owned by the font when set).
+  const Glyph_Record* const* glyphs;
+  uint8_t glyphs_owned;
+  Glyph_Store* glyph_store;
+  // Glyph fonts.
+  uint16_t bitmap_word_count;
+  const uint16_t* bitmap_words;
+  uint8_t bitmap_owned;
+};
+
+enum : uint32_t { KXGL_DESC_GLYPH_FONT = 5 };
+enum : uint8_t { KXGL_FONT_KIND_GLYPH = 0, KXGL_FONT_KIND_OUTLINE = 5, KXGL_FONT_KIND_STROKE_METRIC = 6,
+                 KXGL_FONT_KIND_PLAIN = 7 };
+
 struct Kxgl_Font_Loader : Kxgl_Object {
   Kxgl_Font* (*open_font)(Kxgl_Font_Loader* loader, const char* name, int32_t device_kind);
-  Kxgl_Font* (*create_font)(Kxgl_Font_Loader* loader, const Kxgl_Font* desc);
+  Kxgl_Font* (*create_font)(Kxgl_Font_Loader* loader, Kxgl_Font_Desc* desc);
   bool (*set_directory)(Kxgl_Font_Loader* loader, const char* directory);
   void (*list_fonts)(Kxgl_Font_Loader* loader, char*** names, int32_t* count);
   void (*free_list)(Kxgl_Font_Loader* loader, char** names);
@@ -75,7 +98,7 @@ struct Kxgl_Font_Manager : Kxgl_Object {
   int32_t (*find_font)(Kxgl_Font_Manager* manager, const char* name, uint32_t device_kind);
   const char* (*find_font_file)(const char* family);
   int32_t (*nop)(Kxgl_Font_Manager* manager);
-  int32_t (*add_font_from)(Kxgl_Font_Manager* manager, const Kxgl_Font* desc);
+  int32_t (*add_font_from)(Kxgl_Font_Manager* manager, Kxgl_Font_Desc* desc);
   int32_t (*add_font)(Kxgl_Font_Manager* manager, Kxgl_Font* font);
   void (*unused_slot_10)(Kxgl_Font_Manager* manager);
   bool (*create_default_fonts)(Kxgl_Font_Manager* manager);
@@ -87,3 +110,35 @@ struct Kxgl_Font_Manager : Kxgl_Object {
   int32_t loader_capacity;
   int32_t loader_count;
 };
+
+// Font objects: constructor and default slots.
+Kxgl_Font* kxgl_font_new(uint32_t size, const char* name, uint32_t device_kind);
+void kxgl_font_destroy(Kxgl_Object* font);
+bool kxgl_font_realize(Kxgl_Font* font);
+Kxgl_Font* kxgl_font_derive_size(Kxgl_Font* font, uint16_t size);
+void kxgl_font_draw_text(Kxgl_Font* font, Kxgl_Renderer* renderer, Kxgl_Surface* surface, const char* text,
+                         int32_t length, float* x, float* y, uint8_t advance);
+void kxgl_font_text_extent(Kxgl_Font* font, const char* text, int32_t length, float* width, float* height);
+bool kxgl_font_get_metrics(Kxgl_Font* font, Kxgl_Font_Metrics* metrics);
+void kxgl_font_char_advance(Kxgl_Font* font, float* height, float* advance, float* descent, uint16_t code,
+                            uint8_t last);
+
+// Takes over a description's metrics and per-character table.
+void kxgl_font_take_metrics(Kxgl_Font* font, const Kxgl_Font_Desc* desc);
+
+// Font loaders: constructor and default slots.
+Kxgl_Font_Loader* kxgl_font_loader_new(uint32_t size, const char* directory);
+void kxgl_font_loader_destroy(Kxgl_Object* loader);
+Kxgl_Font* kxgl_font_loader_open_font(Kxgl_Font_Loader* loader, const char* name, int32_t device_kind);
+Kxgl_Font* kxgl_font_loader_create_font(Kxgl_Font_Loader* loader, Kxgl_Font_Desc* desc);
+bool kxgl_font_loader_set_directory(Kxgl_Font_Loader* loader, const char* directory);
+void kxgl_font_loader_list_fonts(Kxgl_Font_Loader* loader, char*** names, int32_t* count);
+void kxgl_font_loader_free_list(Kxgl_Font_Loader* loader, char** names);
+int32_t kxgl_font_loader_load_all(Kxgl_Font_Loader* loader, Kxgl_Font_Manager* manager);
+const char* kxgl_font_loader_find_font_file(Kxgl_Font_Loader* loader, const char* family);
+
+// The files of a directory whose first word is magic in either byte order;
+// the outputs are written only after a complete scan.
+void kxgl_list_font_files(char*** names, int32_t* count, const char* directory, uint32_t magic);
+// "directory" + "name" when it fits the 255 characters of a font path.
+bool kxgl_font_path(char (&path)[256], const char* directory, const char* name);
