@@ -1,0 +1,41 @@
+// '^' patterns through the support library's regular expressions. The
+// library reports its errors on the fatal hook; a bad pattern in the tables
+// of an ATN must not end the run, so its report goes to the error hook and
+// the pattern simply never matches.
+#include <cstdarg>
+#include <cstdlib>
+
+#include "kernel/atn/atn_internal.h"
+#include "support/util/regexp.h"
+
+namespace {
+
+void fatal_as_error(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  atn_print_error_v(format, args);
+  va_end(args);
+}
+
+class fatal_to_error {
+ public:
+  fatal_to_error() : saved_(msg_fatal_hook) { msg_fatal_hook = fatal_as_error; }
+  ~fatal_to_error() { msg_fatal_hook = saved_; }
+
+ private:
+  msg_fatal_fn saved_;
+};
+
+}  // namespace
+
+regexp* atn_regexp_compile(const char* text) {
+  fatal_to_error quiet;
+  return regexp_compile(text);
+}
+
+bool atn_regexp_matches(regexp* program, const char* string) {
+  fatal_to_error quiet;
+  return regexp_execute(program, string) == 1;
+}
+
+void atn_regexp_free(regexp* program) { free(program); }
