@@ -19,73 +19,81 @@ const char* const atn_event_kinds[ATN_KIND_COUNT] = {
 
 namespace {
 
-enum store_kind : char { TEXT, INTEGER, FLOAT, EMPTY_TEXT };
+enum value_kind : char { TEXT, INTEGER, FLOAT };
+
+// The predefined event variables, in the order they are created.
+enum variable : int8_t {
+  NODEVX_VAL, NODEVY_VAL, KNOB_VAL, POTEN_VAL, LOCX_VAL, LOCY_VAL, FIELD_VAL, FIELD_TRM, SERIAL_VAL,
+  CODE_VAL, DEVICE_LU, DEVICE_NAME, STATE_VAL, EVENT_TIME, SIM_ERROR, MOUSE_BUTN, MOUSEX_VAL, MOUSEY_VAL,
+  TEXT_FIELD_KEYSYM, TEXT_FIELD_KEY, VARIABLE_COUNT
+};
+constexpr value_kind kKindOf[VARIABLE_COUNT] = {
+    FLOAT, FLOAT, FLOAT,   FLOAT,   FLOAT,   FLOAT,   TEXT,    INTEGER, TEXT,    TEXT,
+    TEXT,  TEXT,  INTEGER, INTEGER, INTEGER, INTEGER, INTEGER, INTEGER, INTEGER, INTEGER,
+};
+atn_global_ref variables[VARIABLE_COUNT] = {
+    {"NodevX_Val", nullptr, 0}, {"NodevY_Val", nullptr, 0}, {"Knob_Val", nullptr, 0},
+    {"Poten_Val", nullptr, 0},  {"LocX_Val", nullptr, 0},   {"LocY_Val", nullptr, 0},
+    {"Field_Val", nullptr, 0},  {"Field_Trm", nullptr, 0},  {"Serial_Val", nullptr, 0},
+    {"Code_Val", nullptr, 0},   {"Device_LU", nullptr, 0},  {"Device_Name", nullptr, 0},
+    {"State_Val", nullptr, 0},  {"Event_Time", nullptr, 0}, {"Sim_Error", nullptr, 0},
+    {"Mouse_Butn", nullptr, 0}, {"MouseX_Val", nullptr, 0}, {"MouseY_Val", nullptr, 0},
+    {"Text_Field_KeySym", nullptr, 0}, {"Text_Field_Key", nullptr, 0},
+};
 
 struct variable_store {
-  const char* name;
-  store_kind kind;
-  int8_t param;  // 1 for the first text after the kind
+  int8_t param;  // 1 for the first text after the kind; 0 stores the empty text
+  variable target;
 };
 
 struct kind_stores {
   variable_store stores[4];
+  int8_t count;
   int8_t window;  // the window name's parameter; the widget name follows it
 };
 
-constexpr variable_store kNone = {nullptr, TEXT, 0};
-
 // What the hook stores for each kind of atn_event_kinds, in that order.
-constexpr kind_stores kButtonLike = {{{"Device_Name", TEXT, 1}, {"Code_Val", TEXT, 2}, {"State_Val", INTEGER, 3}, kNone}, 4};
-constexpr kind_stores kDeviceCode = {{{"Device_Name", TEXT, 1}, {"Code_Val", TEXT, 2}, kNone, kNone}, 3};
-constexpr kind_stores kLocator = {{{"Device_Name", TEXT, 1}, {"LocX_Val", FLOAT, 2}, {"LocY_Val", FLOAT, 3}, kNone}, 4};
-constexpr kind_stores kMouse = {{{"Device_Name", EMPTY_TEXT, 0}, {"Mouse_Butn", INTEGER, 2}, {"MouseX_Val", INTEGER, 3}, {"MouseY_Val", INTEGER, 4}}, 5};
-constexpr kind_stores kLuName = {{{"Device_LU", TEXT, 1}, {"Device_Name", TEXT, 2}, kNone, kNone}, 3};
+constexpr kind_stores kButtonLike = {{{1, DEVICE_NAME}, {2, CODE_VAL}, {3, STATE_VAL}}, 3, 4};
+constexpr kind_stores kDeviceCode = {{{1, DEVICE_NAME}, {2, CODE_VAL}}, 2, 3};
+constexpr kind_stores kLocator = {{{1, DEVICE_NAME}, {2, LOCX_VAL}, {3, LOCY_VAL}}, 3, 4};
+constexpr kind_stores kMouse = {{{0, DEVICE_NAME}, {2, MOUSE_BUTN}, {3, MOUSEX_VAL}, {4, MOUSEY_VAL}}, 4, 5};
+constexpr kind_stores kLuName = {{{1, DEVICE_LU}, {2, DEVICE_NAME}}, 2, 3};
 
 constexpr kind_stores kKindStores[ATN_KIND_COUNT] = {
-    kButtonLike,                                                                   // BUTTON
-    kButtonLike,                                                                   // SWITCH
-    kButtonLike,                                                                   // ROTOR
-    {{{"Code_Val", TEXT, 1}, {"Device_Name", TEXT, 2}, kNone, kNone}, 3},          // EVENT
-    kButtonLike,                                                                   // MENU_HIGHLIGHT
-    kButtonLike,                                                                   // MENU_SELECT
-    kDeviceCode,                                                                   // NETWORK_NODE
-    kDeviceCode,                                                                   // NETWORK_LINK
-    {{{"Device_Name", TEXT, 1}, {"Knob_Val", FLOAT, 2}, kNone, kNone}, 3},         // KNOB
-    {{{"Device_Name", TEXT, 1}, {"Poten_Val", FLOAT, 2}, kNone, kNone}, 3},        // POTENTIOMETER
-    kLocator,                                                                      // LOCATOR_DOWN
-    kLocator,                                                                      // LOCATOR_DRAG
-    kLocator,                                                                      // LOCATOR_RELEASE
-    {{{"Device_LU", TEXT, 1}, {"Device_Name", TEXT, 2}, {"Field_Val", TEXT, 4}, {"Field_Trm", INTEGER, 5}}, 6},  // FIELD
-    {{{"Device_Name", TEXT, 1}, {"Serial_Val", TEXT, 2}, kNone, kNone}, 3},        // SERIAL
-    {{{"Device_Name", EMPTY_TEXT, 0}, {"NodevX_Val", FLOAT, 2}, {"NodevY_Val", FLOAT, 3}, kNone}, 4},  // NODEVICE
-    kMouse,                                                                        // MOUSE_UP
-    kMouse,                                                                        // MOUSE_DOWN
-    kLuName,                                                                       // SELECT
-    {{{"Code_Val", TEXT, 1}, {"Device_LU", TEXT, 2}, kNone, kNone}, 3},            // KEY
-    kLuName,                                                                       // TEXT_FIELD_FOCUS_OUT
-    kLuName,                                                                       // TEXT_FIELD_FOCUS_IN
-    {{{"Device_LU", TEXT, 1}, {"Device_Name", TEXT, 2}, {"Text_Field_Key", INTEGER, 3}, kNone}, 4},  // TEXT_FIELD_KEY
-    kButtonLike,                                                                   // AUDIO
-    kButtonLike,                                                                   // VIDEO
+    kButtonLike,                                                            // BUTTON
+    kButtonLike,                                                            // SWITCH
+    kButtonLike,                                                            // ROTOR
+    {{{1, CODE_VAL}, {2, DEVICE_NAME}}, 2, 3},                              // EVENT
+    kButtonLike,                                                            // MENU_HIGHLIGHT
+    kButtonLike,                                                            // MENU_SELECT
+    kDeviceCode,                                                            // NETWORK_NODE
+    kDeviceCode,                                                            // NETWORK_LINK
+    {{{1, DEVICE_NAME}, {2, KNOB_VAL}}, 2, 3},                              // KNOB
+    {{{1, DEVICE_NAME}, {2, POTEN_VAL}}, 2, 3},                             // POTENTIOMETER
+    kLocator,                                                               // LOCATOR_DOWN
+    kLocator,                                                               // LOCATOR_DRAG
+    kLocator,                                                               // LOCATOR_RELEASE
+    {{{1, DEVICE_LU}, {2, DEVICE_NAME}, {4, FIELD_VAL}, {5, FIELD_TRM}}, 4, 6},  // FIELD
+    {{{1, DEVICE_NAME}, {2, SERIAL_VAL}}, 2, 3},                            // SERIAL
+    {{{0, DEVICE_NAME}, {2, NODEVX_VAL}, {3, NODEVY_VAL}}, 3, 4},           // NODEVICE
+    kMouse,                                                                 // MOUSE_UP
+    kMouse,                                                                 // MOUSE_DOWN
+    kLuName,                                                                // SELECT
+    {{{1, CODE_VAL}, {2, DEVICE_LU}}, 2, 3},                                // KEY
+    kLuName,                                                                // TEXT_FIELD_FOCUS_OUT
+    kLuName,                                                                // TEXT_FIELD_FOCUS_IN
+    {{{1, DEVICE_LU}, {2, DEVICE_NAME}, {3, TEXT_FIELD_KEY}}, 3, 4},        // TEXT_FIELD_KEY
+    kButtonLike,                                                            // AUDIO
+    kButtonLike,                                                            // VIDEO
 };
 
-// The predefined variables in the order they are created.
-constexpr variable_store kPredefined[] = {
-    {"NodevX_Val", FLOAT, 0},   {"NodevY_Val", FLOAT, 0},   {"Knob_Val", FLOAT, 0},
-    {"Poten_Val", FLOAT, 0},    {"LocX_Val", FLOAT, 0},     {"LocY_Val", FLOAT, 0},
-    {"Field_Val", TEXT, 0},     {"Field_Trm", INTEGER, 0},  {"Serial_Val", TEXT, 0},
-    {"Code_Val", TEXT, 0},      {"Device_LU", TEXT, 0},     {"Device_Name", TEXT, 0},
-    {"State_Val", INTEGER, 0},  {"Event_Time", INTEGER, 0}, {"Sim_Error", INTEGER, 0},
-    {"Mouse_Butn", INTEGER, 0}, {"MouseX_Val", INTEGER, 0}, {"MouseY_Val", INTEGER, 0},
-    {"Text_Field_KeySym", INTEGER, 0}, {"Text_Field_Key", INTEGER, 0},
-};
-
-void store(const variable_store& v, const char* text) {
-  switch (v.kind) {
-    case TEXT: Store_String_Global(v.name, text); break;
-    case EMPTY_TEXT: Store_String_Global(v.name, ""); break;
-    case INTEGER: Store_Integer_Global(v.name, static_cast<int32_t>(atoi(text))); break;
-    case FLOAT: Store_Float_Global(v.name, static_cast<float>(atof(text))); break;
+// Numbers are converted as the standard text-to-integer and text-to-double
+// conversions do: 0 for a text that is no number.
+void store(variable v, const char* text) {
+  switch (kKindOf[v]) {
+    case TEXT: atn_store_text_ref(&variables[v], text); break;
+    case INTEGER: atn_store_integer_ref(&variables[v], static_cast<int32_t>(atoi(text))); break;
+    case FLOAT: atn_store_float_ref(&variables[v], static_cast<float>(atof(text))); break;
   }
 }
 
@@ -113,16 +121,16 @@ int atn_store_event_params(int kind, const char* const* params, int count) {
   const kind_stores& row = kKindStores[kind];
   // An event with fewer texts than its kind has (a list transition's pseudo
   // event) stores the values it has and leaves the others as they are.
-  for (const variable_store& v : row.stores) {
-    if (!v.name) break;
-    if (v.kind == EMPTY_TEXT || v.param <= count) store(v, v.param ? atn_or_empty(params[v.param - 1]) : "");
+  for (int8_t i = 0; i < row.count; ++i) {
+    const variable_store& v = row.stores[i];
+    if (v.param <= count) store(v.target, v.param ? atn_or_empty(params[v.param - 1]) : "");
   }
   return row.window;
 }
 
 void atn_create_event_variables(bool with_event_time) {
-  for (const variable_store& v : kPredefined)
-    if (with_event_time || strcmp(v.name, "Event_Time") != 0) store(v, "");
+  for (int v = 0; v < VARIABLE_COUNT; ++v)
+    if (with_event_time || v != EVENT_TIME) store(static_cast<variable>(v), "");
 }
 
 void __atn_init_event_handler() {

@@ -34,25 +34,32 @@ struct {
 } store;
 
 bool tables_ready = false;
+uint32_t generation = 0;  // of the tables, for the rows atn_global_ref keeps
 
 // The first operation of any kind sets all three tables up at once.
 void ensure_tables() {
   if (tables_ready) return;
   memset(&store, 0, sizeof store);
   tables_ready = true;
+  ++generation;
 }
 
+// Names sit zero-padded in their 20-byte fields, so comparing the padded
+// key with memcmp is the comparison of at most 20 characters, in a few word
+// compares.
 template <typename Value>
 global_row<Value>* find(global_table<Value>& table, const char* name) {
   ensure_tables();
+  char key[kNameBytes] = {};
+  memcpy(key, name, strnlen(name, kNameBytes));
   const int32_t rows = table.full ? kRows : table.count;
   for (int32_t i = 0; i < rows; ++i)
-    if (strncmp(table.rows[i].name, name, kNameBytes) == 0) return &table.rows[i];
+    if (memcmp(table.rows[i].name, key, kNameBytes) == 0) return &table.rows[i];
   return nullptr;
 }
 
 void warn_long_name(const char* name) {
-  if (strlen(name) >= kNameBytes) KX_MSG_ERROR(68, 4, "Warning:Global Variable Name too long ( max 19).\n");
+  if (strnlen(name, kNameBytes) >= kNameBytes) KX_MSG_ERROR(68, 4, "Warning:Global Variable Name too long ( max 19).\n");
 }
 
 void warn_long_text() { KX_MSG_ERROR(68, 5, "Warning:Global Variable String too long ( max 99).\n"); }
@@ -72,9 +79,14 @@ global_row<Value>* add(global_table<Value>& table, const char* name, void (*over
   return row;
 }
 
+void text_overflow() { KX_MSG_ERROR(68, 1, "Warning:String Table Overflow.\n"); }
+void float_overflow() { KX_MSG_ERROR(68, 2, "Warning:Float Table Overflow.\n"); }
+void integer_overflow() { KX_MSG_ERROR(68, 3, "Warning:Integer Table Overflow.\n"); }
+
 void copy_8bit(char* field, const char* value) {
-  strncpy(field, value, kTextBytes - 1);
-  field[kTextBytes - 1] = '\0';
+  const size_t n = strnlen(value, kTextBytes - 1);
+  memcpy(field, value, n);
+  field[n] = '\0';
 }
 
 // A 16-bit text goes in whole with its terminator when it fits; a longer one
@@ -87,11 +99,30 @@ void copy_16bit(char* field, const char* value) {
   field[bytes - 1] = '\0';
 }
 
+// Stores a text in the row found for its name, or in a new row when none
+// was found.
+global_row<text_value>* put_text(global_row<text_value>* row, const char* name, const char* value) {
+  const bool wide = row && atn_is_16bit_text(value);
+  if (wide ? atn_text_bytes(value) > kTextBytes : strnlen(value, kTextBytes) >= kTextBytes) warn_long_text();
+  if (!row) row = add(store.texts, name, text_overflow);
+  if (wide) {
+    copy_16bit(row->value, value);
+  } else {
+    copy_8bit(row->value, value);
+  }
+  return row;
+}
+
+template <typename Value>
+global_row<Value>* find_or_add(global_table<Value>& table, const char* name, void (*overflow)()) {
+  global_row<Value>* row = find(table, name);
+  return row ? row : add(table, name, overflow);
+}
+
 template <typename Value>
 Value* store_number(global_table<Value>& table, const char* name, Value value, void (*overflow)()) {
   warn_long_name(name);
-  global_row<Value>* row = find(table, name);
-  if (!row) row = add(table, name, overflow);
+  global_row<Value>* row = find_or_add(table, name, overflow);
   row->value = value;
   return &row->value;
 }
@@ -102,25 +133,47 @@ Value retrieve_number(global_table<Value>& table, const char* name, Value absent
   return row ? row->value : absent;
 }
 
+// The row a reference keeps, while the tables are those it was found in.
+// The last row of a table changes hands, so it is never kept.
+template <typename Value>
+global_row<Value>* kept_row(const atn_global_ref* ref) {
+  return tables_ready && ref->generation == generation ? static_cast<global_row<Value>*>(ref->row) : nullptr;
+}
+
+template <typename Value>
+void keep_row(atn_global_ref* ref, global_table<Value>& table, global_row<Value>* row) {
+  ref->row = row != &table.rows[kRows - 1] ? row : nullptr;
+  ref->generation = generation;
+}
+
 }  // namespace
+
+void atn_store_text_ref(atn_global_ref* ref, const char* value) {
+  global_row<text_value>* row = kept_row<text_value>(ref);
+  row = put_text(row ? row : find(store.texts, ref->name), ref->name, value);
+  keep_row(ref, store.texts, row);
+}
+
+void atn_store_float_ref(atn_global_ref* ref, float value) {
+  global_row<float>* row = kept_row<float>(ref);
+  if (!row) row = find_or_add(store.floats, ref->name, float_overflow);
+  row->value = value;
+  keep_row(ref, store.floats, row);
+}
+
+void atn_store_integer_ref(atn_global_ref* ref, int32_t value) {
+  global_row<int32_t>* row = kept_row<int32_t>(ref);
+  if (!row) row = find_or_add(store.integers, ref->name, integer_overflow);
+  row->value = value;
+  keep_row(ref, store.integers, row);
+}
 
 char* Store_String_Global(const char* name, const char* value) {
   name = atn_or_empty(name);
   value = atn_or_empty(value);
   ATN_TRACED(KX_PRINT_TRACE("Store_String_Global( \"%s\", \"%s\" )\n", name, value));
   warn_long_name(name);
-  global_row<text_value>* row = find(store.texts, name);
-  const bool wide = row && atn_is_16bit_text(value);
-  if (wide ? atn_text_bytes(value) > kTextBytes : strlen(value) >= kTextBytes) warn_long_text();
-  if (!row) {
-    row = add(store.texts, name, [] { KX_MSG_ERROR(68, 1, "Warning:String Table Overflow.\n"); });
-  }
-  if (wide) {
-    copy_16bit(row->value, value);
-  } else {
-    copy_8bit(row->value, value);
-  }
-  return row->value;
+  return put_text(find(store.texts, name), name, value)->value;
 }
 
 const char* Retrieve_String_Global(const char* name) {
@@ -144,7 +197,7 @@ void Append_String_Global(const char* name, const char* text) {
 float* Store_Float_Global(const char* name, float value) {
   name = atn_or_empty(name);
   ATN_TRACED(KX_PRINT_TRACE("Store_Float_Global( \"%s\", %f )\n", name, value));
-  return store_number(store.floats, name, value, [] { KX_MSG_ERROR(68, 2, "Warning:Float Table Overflow.\n"); });
+  return store_number(store.floats, name, value, float_overflow);
 }
 
 float Retrieve_Float_Global(const char* name) {
@@ -163,8 +216,7 @@ void Increment_Float_Global(const char* name, float delta) {
 int32_t* Store_Integer_Global(const char* name, int32_t value) {
   name = atn_or_empty(name);
   ATN_TRACED(KX_PRINT_TRACE("Store_Integer_Global( \"%s\", %d )\n", name, value));
-  return store_number(store.integers, name, value,
-                      [] { KX_MSG_ERROR(68, 3, "Warning:Integer Table Overflow.\n"); });
+  return store_number(store.integers, name, value, integer_overflow);
 }
 
 int32_t Retrieve_Integer_Global(const char* name) {

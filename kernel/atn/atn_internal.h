@@ -61,6 +61,20 @@ const char* __atn_next_state_name();
 int atn_run_state_list(atn_context* context, const atn_state* state, atn_list_kind list);
 void atn_reset_matcher();
 
+// ---- Global store (atn_globals.cpp) ---------------------------------------------
+
+// A variable whose row the caller keeps between stores: the event hook
+// stores the same few variables for every event. Stores through it are
+// those of Store_String_Global and its siblings, untraced.
+struct atn_global_ref {
+  const char* name;
+  void* row;
+  uint32_t generation;
+};
+void atn_store_text_ref(atn_global_ref* ref, const char* value);
+void atn_store_float_ref(atn_global_ref* ref, float value);
+void atn_store_integer_ref(atn_global_ref* ref, int32_t value);
+
 // ---- Regular expressions of '^' patterns (atn_regexp.cpp) --------------------
 
 // Compiling and matching report bad patterns as errors and the run goes on.
@@ -95,6 +109,9 @@ size_t atn_text_bytes(const char* text);
 // The text at position n of a list (0 is the kind), null when it has no such
 // position.
 const char* atn_list_text(const atn_string_list* list, int n);
+// A posted event: its node and its string list in one block.
+atn_event_node* atn_new_event(int32_t count, const char* const* further, const char* kind);
+void atn_free_event(atn_event_node* node);
 void atn_free_text(char* text);
 
 // ---- Event variables and trace (atn_event_vars.cpp, atn_trace.cpp) ---------

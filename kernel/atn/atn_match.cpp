@@ -127,6 +127,10 @@ bool next_instance() {
 
 void skip_state() { walk.next = walk.end; }
 
+// Most comparisons of the walk fail at the first character; testing it
+// first keeps them out of strcmp.
+inline bool same_text(const char* a, const char* b) { return a[0] == b[0] && strcmp(a, b) == 0; }
+
 // Runs one list of the state: returns as __atn_run_list does.
 int run_list_of(atn_context* context, const atn_state& state, atn_list_kind list) {
   context->mode = kListMode[list];
@@ -140,12 +144,12 @@ void __atn_set_event_hook(void (*hook)(atn_string_list*)) { event_hook = hook; }
 int __atn_pattern_matches(const char* string, const atn_pattern* pattern) {
   if (!pattern->text) return 1;
   if (pattern->text[0] == '^') return atn_regexp_matches(pattern->compiled, string);
-  return string && strcmp(string, pattern->text) == 0;
+  return string && same_text(string, pattern->text);
 }
 
 int __atn_transition_matches(const atn_event_node* event, const atn_transition* transition) {
   const atn_pattern* patterns = transition->patterns;
-  if (transition->pattern_count > 0 && patterns[0].text && strcmp(patterns[0].text, "ANYEVENT") == 0) return 1;
+  if (transition->pattern_count > 0 && patterns[0].text && same_text(patterns[0].text, "ANYEVENT")) return 1;
   const atn_string_list* string = event ? event->strings : nullptr;
   for (int32_t i = 0; i < transition->pattern_count; ++i, string = string->next) {
     if (!string || !__atn_pattern_matches(string->text, &patterns[i])) return 0;

@@ -43,11 +43,6 @@ atn_event_node* take_next_event() {
   return nullptr;
 }
 
-void free_event(atn_event_node* node) {
-  __atn_free_string_list(node->strings);
-  mem_delete(node);
-}
-
 void run_deferred_starts() {
   // Starts asked for meanwhile (a sub-ATN entered by one of these) join the
   // end of the list and run in the same pass.
@@ -99,8 +94,7 @@ void __atn_post_event(uint32_t priority, int32_t count, const char* kind, ...) {
   for (int32_t i = 0; i < further_count; ++i) further[i] = va_arg(args, const char*);
   va_end(args);
 
-  auto* node = mem_new<atn_event_node>();
-  node->strings = __atn_string_list_from_array(count, further, kind);
+  atn_event_node* node = atn_new_event(count, further, kind);
   node->iteration = atn_iteration;
   if (further != small) mem_delete(further, static_cast<size_t>(further_count));
 
@@ -122,7 +116,7 @@ void __atn_iterate() {
   if (!atn_timers_frozen()) __atn_fire_due_timers();
   while (atn_event_node* event = take_next_event()) {
     offer(event);
-    free_event(event);
+    atn_free_event(event);
   }
 }
 
@@ -150,7 +144,7 @@ void atn_reset_queue() {
   for (event_queue& queue : queues) {
     while (queue.first) {
       atn_event_node* next = queue.first->next;
-      free_event(queue.first);
+      atn_free_event(queue.first);
       queue.first = next;
     }
     queue.last = nullptr;

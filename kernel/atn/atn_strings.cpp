@@ -1,9 +1,10 @@
 // String lists: every event is one, its kind first and its parameters after.
 //
-// A list lives in one block from the allocator: its nodes side by side,
-// followed by the copies of their texts. Posting an event then costs one
-// allocation for the strings however many there are; nothing ever relinks
-// the nodes of a list, so freeing walks it once to learn the block's size.
+// A list lives in one block from the allocator: a header with the block's
+// size, its nodes side by side, then the copies of their texts. A posted
+// event puts its node in front of the same block. An event then costs one
+// allocation however many texts it has, and freeing needs no walk; nothing
+// ever relinks the nodes of a list.
 #include <cstdarg>
 #include <cstring>
 
@@ -13,28 +14,60 @@
 
 namespace {
 
-// Builds a list of count texts, text(i) giving each one.
+struct list_header {
+  size_t bytes;  // the whole block, with whatever precedes the header
+};
+
+// Builds a block of prefix bytes, the header and a list of count texts
+// (text(i) giving each one); *list is null when count is below 1.
+template <typename TextAt>
+void* build_block(size_t prefix, int32_t count, TextAt text, atn_string_list** list) {
+  const size_t nodes = count > 0 ? static_cast<size_t>(count) : 0;
+  size_t small[16];
+  size_t* sizes = nodes <= 16 ? small : mem_new<size_t>(nodes);
+  size_t bytes = prefix + sizeof(list_header) + sizeof(atn_string_list) * nodes;
+  for (size_t i = 0; i < nodes; ++i) bytes += sizes[i] = atn_text_bytes(text(static_cast<int32_t>(i)));
+  char* block = static_cast<char*>(mem_alloc(bytes));
+  reinterpret_cast<list_header*>(block + prefix)->bytes = bytes;
+  auto* first = reinterpret_cast<atn_string_list*>(block + prefix + sizeof(list_header));
+  char* copy = reinterpret_cast<char*>(first + nodes);
+  for (size_t i = 0; i < nodes; ++i) {
+    if (sizes[i]) {
+      memcpy(copy, text(static_cast<int32_t>(i)), sizes[i]);
+      first[i].text = copy;
+      copy += sizes[i];
+    }
+    first[i].next = i + 1 < nodes ? &first[i + 1] : nullptr;
+  }
+  if (sizes != small) mem_delete(sizes, nodes);
+  *list = nodes ? first : nullptr;
+  return block;
+}
+
 template <typename TextAt>
 atn_string_list* build_list(int32_t count, TextAt text) {
   if (count < 1) return nullptr;
-  size_t bytes = sizeof(atn_string_list) * static_cast<size_t>(count);
-  for (int32_t i = 0; i < count; ++i) bytes += atn_text_bytes(text(i));
-  auto* nodes = static_cast<atn_string_list*>(mem_alloc(bytes));
-  char* copy = reinterpret_cast<char*>(nodes + count);
-  for (int32_t i = 0; i < count; ++i) {
-    const char* t = text(i);
-    if (t) {
-      const size_t n = atn_text_bytes(t);
-      memcpy(copy, t, n);
-      nodes[i].text = copy;
-      copy += n;
-    }
-    nodes[i].next = i + 1 < count ? &nodes[i + 1] : nullptr;
-  }
-  return nodes;
+  atn_string_list* list;
+  build_block(0, count, text, &list);
+  return list;
 }
 
+constexpr size_t kEventPrefix = (sizeof(atn_event_node) + alignof(list_header) - 1) & ~(alignof(list_header) - 1);
+
 }  // namespace
+
+atn_event_node* atn_new_event(int32_t count, const char* const* further, const char* kind) {
+  atn_string_list* list;
+  auto* node = static_cast<atn_event_node*>(
+      build_block(kEventPrefix, count, [&](int32_t i) { return i == 0 ? kind : further[i - 1]; }, &list));
+  node->strings = list;
+  return node;
+}
+
+void atn_free_event(atn_event_node* node) {
+  const auto* header = reinterpret_cast<const list_header*>(reinterpret_cast<char*>(node) + kEventPrefix);
+  mem_free(node, header->bytes);
+}
 
 size_t atn_text_bytes(const char* text) {
   if (!text) return 0;
@@ -90,10 +123,8 @@ atn_string_list* __atn_string_list_from_patterns(int32_t count, const atn_patter
 
 void __atn_free_string_list(atn_string_list* list) {
   if (!list) return;
-  size_t bytes = 0;
-  for (const atn_string_list* node = list; node; node = node->next)
-    bytes += sizeof(atn_string_list) + atn_text_bytes(node->text);
-  mem_free(list, bytes);
+  auto* header = reinterpret_cast<list_header*>(list) - 1;
+  mem_free(header, header->bytes);
 }
 
 void __atn_print_string_list(const atn_string_list* list) {
