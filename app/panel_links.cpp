@@ -5,6 +5,7 @@
 #include "graphics/gl2win/mouse_repeat.h"
 #include "graphics/kxgl/flat_api.h"
 #include "graphics/kxgl/wingdi/dc_driver.h"
+#include "kernel/events/events.h"
 #include "kernel/main/kernel_links.h"
 
 namespace {
@@ -46,4 +47,11 @@ void panel_install_links() {
   kx_links.kxgl_disable_line_widths = kxgl_disable_line_widths;
   kx_links.kxgl_disable_line_styles = kxgl_disable_line_styles;
   kx_links.kxgl_realize_palette = kxgl_realize_palette;
+
+  kx_links.KX_execute_actions = KX_execute_actions;
+  kx_links.KX_atn_pending = &KX_atn_pending;
+  kx_links.Generate_No_Device = Generate_No_Device;
+  kx_links.Generate_Mouse_Down = Generate_Mouse_Down;
+  kx_links.Generate_Mouse_Up = Generate_Mouse_Up;
+  kx_links.KX_print_trace_prefix = KX_print_trace_prefix;
 }
