@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "graphics/fnt/font_text.h"
 #include "kernel/atn/atn_internal.h"
 #include "support/util/msg.h"
 
@@ -102,7 +103,7 @@ void copy_16bit(char* field, const char* value) {
 // Stores a text in the row found for its name, or in a new row when none
 // was found.
 global_row<text_value>* put_text(global_row<text_value>* row, const char* name, const char* value) {
-  const bool wide = row && atn_is_16bit_text(value);
+  const bool wide = row && font_is_unicode_string(value);
   if (wide ? atn_text_bytes(value) > kTextBytes : strnlen(value, kTextBytes) >= kTextBytes) warn_long_text();
   if (!row) row = add(store.texts, name, text_overflow);
   if (wide) {

@@ -22,11 +22,6 @@
 
 inline const char* atn_or_empty(const char* text) { return text ? text : ""; }
 
-// A 16-bit text starts with the unit 0xFEFF in machine (little-endian) order.
-inline bool atn_is_16bit_text(const char* text) {
-  return text && static_cast<unsigned char>(text[0]) == 0xFF && static_cast<unsigned char>(text[1]) == 0xFE;
-}
-
 // ---- Tables (atn_instances.cpp) ----------------------------------------------
 
 // Units the walks look at: the registered list up to the count fixed by the

@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "graphics/fnt/font_text.h"
 #include "kernel/atn/atn_internal.h"
 #include "support/util/mem.h"
 #include "support/util/msg.h"
@@ -71,15 +72,8 @@ void atn_free_event(atn_event_node* node) {
 
 size_t atn_text_bytes(const char* text) {
   if (!text) return 0;
-  if (!atn_is_16bit_text(text)) return strlen(text) + 1;
-  size_t units = 1;
-  for (;;) {
-    uint16_t unit;
-    memcpy(&unit, text + 2 * units, 2);
-    if (unit == 0) break;
-    ++units;
-  }
-  return 2 * units + 2;
+  const int32_t wide = font_unicode_string_size(text);
+  return wide ? static_cast<size_t>(wide) : strlen(text) + 1;
 }
 
 const char* atn_list_text(const atn_string_list* list, int n) {
