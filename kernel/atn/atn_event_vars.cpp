@@ -128,9 +128,17 @@ int atn_store_event_params(int kind, const char* const* params, int count) {
   return row.window;
 }
 
+// Through the public stores, so that they are traced when the trace is on.
 void atn_create_event_variables(bool with_event_time) {
-  for (int v = 0; v < VARIABLE_COUNT; ++v)
-    if (with_event_time || v != EVENT_TIME) store(static_cast<variable>(v), "");
+  for (int v = 0; v < VARIABLE_COUNT; ++v) {
+    if (!with_event_time && v == EVENT_TIME) continue;
+    const char* name = variables[v].name;
+    switch (kKindOf[v]) {
+      case TEXT: Store_String_Global(name, ""); break;
+      case INTEGER: Store_Integer_Global(name, 0); break;
+      case FLOAT: Store_Float_Global(name, 0); break;
+    }
+  }
 }
 
 void __atn_init_event_handler() {

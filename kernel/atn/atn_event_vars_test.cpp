@@ -132,9 +132,15 @@ TEST_F(EventVariables, HookStoresUntraced) {
   EXPECT_EQ(KX_trace_logic, 1);
 }
 
-TEST_F(EventVariables, RegisterForProgramRecordsLeavesOutEventTime) {
+TEST_F(EventVariables, RegisterForProgramRecordsLeavesOutEventTimeAndTraces) {
   atn_globals_reset_for_tests();
+  KX_trace_logic = 1;
+  traces.clear();
   KX_register_event_variables();
+  EXPECT_EQ(traces.find("Event_Time"), std::string::npos);
+  EXPECT_EQ(traces.rfind("Store_Float_Global( \"NodevX_Val\", 0.000000 )\n", 0), 0u) << traces;
+  EXPECT_NE(traces.find("Store_String_Global( \"Device_Name\", \"\" )\n"), std::string::npos);
+  KX_trace_logic = 0;
   EXPECT_EQ(Retrieve_Integer_Global("Event_Time"), -1);
   EXPECT_EQ(Retrieve_Integer_Global("Sim_Error"), 0);
 }

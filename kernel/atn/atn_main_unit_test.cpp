@@ -72,6 +72,8 @@ TEST_F(MainUnit, StartShowsTheFrameOnceAndWaits) {
   EXPECT_EQ(S[1].visited, 1);
   EXPECT_EQ(atn_MAIN.initialised, 1);
   EXPECT_STREQ(__atn_current_state_text(), "MAIN:Wait");
+  EXPECT_STREQ(atn_engine_hooks.current_state_text(), "MAIN:Wait");
+  EXPECT_STREQ(__atn_first_unit_name(), "MAIN");
   EXPECT_EQ(errors, "");
 }
 
