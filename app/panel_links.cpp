@@ -3,6 +3,7 @@
 #include "graphics/gl2win/debug_console.h"
 #include "graphics/gl2win/graphics_system.h"
 #include "graphics/gl2win/mouse_repeat.h"
+#include "graphics/gl2win/window_glue.h"
 #include "graphics/kxgl/flat_api.h"
 #include "graphics/kxgl/wingdi/dc_driver.h"
 #include "kernel/events/events.h"
@@ -20,6 +21,12 @@ void panel_install_links() {
   dc_install_backend();
   kx_links.debugw_printf = debugw_printf;
   kx_links.ntwnd_repeat_captured_mouse = ntwnd_repeat_captured_mouse;
+  kx_links.ntwnd_make_window_current = [](crt_window_info* info) -> void* {
+    return ntwnd_make_window_current(info);
+  };
+  kx_links.ntwnd_destroy_window = ntwnd_destroy_window;
+  kx_links.ntwnd_flip_y = ntwnd_flip_y;
+  kx_links.graphics_show_cursor = ntwnd_show_cursor;
 
   kx_links.kxgl_init = kxgl_init;
   kx_links.kxgl_terminate = kxgl_terminate;
