@@ -56,6 +56,7 @@ debugw_startup_parts debugw_default_parts() {
   parts.builtin_loaders[0] = kxgl_stroke_loader_new;
   parts.builtin_loaders[1] = kxgl_stroke_metric_loader_new;
   parts.builtin_loaders[2] = ogl_glyph_loader_new;
+  parts.builtin_loaders[3] = dc_glyph_loader_new;
   parts.builtin_loaders[4] = ps_glyph_loader_new;
   return parts;
 }

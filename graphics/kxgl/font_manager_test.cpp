@@ -167,7 +167,7 @@ class FontManager : public ::testing::Test {
     setenv("KIVO_DATA", dir.path().c_str(), 1);
     manager = kxgl_font_manager_new(sizeof(Kxgl_Font_Manager));
     kxgl_ref(manager);
-    for (auto* make_loader : {ogl_glyph_loader_new, ps_glyph_loader_new}) {
+    for (auto* make_loader : {ogl_glyph_loader_new, dc_glyph_loader_new, ps_glyph_loader_new}) {
       Kxgl_Font_Loader* loader = make_loader(nullptr);
       EXPECT_TRUE(manager->add_loader(manager, loader));
     }
@@ -181,22 +181,25 @@ class FontManager : public ::testing::Test {
 
 TEST_F(FontManager, DefaultFontsAndLookupsPerDeviceKind) {
   make();
-  // Without a WinGDI glyph loader only two of the three default fonts exist.
-  EXPECT_FALSE(manager->create_default_fonts(manager));
-  ASSERT_EQ(manager->font_count, 2);
-  EXPECT_EQ(manager->fonts[0]->device_kind, KXGL_DEVICE_OPENGL);
-  EXPECT_EQ(manager->fonts[0]->type_tag, KXGL_TAG_OPENGL_GLYPH_FONT);
-  EXPECT_EQ(manager->fonts[1]->device_kind, KXGL_DEVICE_POSTSCRIPT);
+  // Ids 0, 1 and 2 are the WinGDI, OpenGL and PostScript default fonts.
+  EXPECT_TRUE(manager->create_default_fonts(manager));
+  ASSERT_EQ(manager->font_count, 3);
+  const uint32_t tags[3] = {KXGL_TAG_WINGDI_GLYPH_FONT, KXGL_TAG_OPENGL_GLYPH_FONT, KXGL_TAG_POSTSCRIPT_GLYPH_FONT};
+  for (uint32_t kind = 0; kind < 3; kind++) {
+    EXPECT_EQ(manager->fonts[kind]->device_kind, kind);
+    EXPECT_EQ(manager->fonts[kind]->type_tag, tags[kind]);
+    EXPECT_EQ(manager->find_font(manager, KXGL_DEFAULT_FONT_NAME, kind), int32_t(kind));
+  }
 
-  EXPECT_EQ(manager->find_font(manager, KXGL_DEFAULT_FONT_NAME, KXGL_DEVICE_POSTSCRIPT), 1);
   // A loader's font is added once and found again by name afterwards.
   int32_t courier = manager->find_font(manager, "courier", KXGL_DEVICE_OPENGL);
-  EXPECT_EQ(courier, 2);
-  EXPECT_EQ(manager->find_font(manager, "courier", KXGL_DEVICE_OPENGL), 2);
-  EXPECT_EQ(manager->find_font(manager, "courier", KXGL_DEVICE_POSTSCRIPT), 3);
+  EXPECT_EQ(courier, 3);
+  EXPECT_EQ(manager->find_font(manager, "courier", KXGL_DEVICE_OPENGL), 3);
+  EXPECT_EQ(manager->find_font(manager, "courier", KXGL_DEVICE_POSTSCRIPT), 4);
   // Unknown names give the default font of the kind.
-  EXPECT_EQ(manager->find_font(manager, "no such font", KXGL_DEVICE_OPENGL), 0);
-  EXPECT_EQ(manager->find_font(manager, "no such font", KXGL_DEVICE_WINGDI), -1);
+  EXPECT_EQ(manager->find_font(manager, "no such font", KXGL_DEVICE_OPENGL), 1);
+  EXPECT_EQ(manager->find_font(manager, "no such font", KXGL_DEVICE_WINGDI), 0);
+  EXPECT_EQ(manager->find_font(manager, "no such font", 7), -1);
   EXPECT_EQ(manager->find_font(manager, nullptr, 0), -1);
 
   // An id out of range means id 0; a font of another kind is swapped for
@@ -207,7 +210,10 @@ TEST_F(FontManager, DefaultFontsAndLookupsPerDeviceKind) {
   EXPECT_TRUE(font->realized);
   EXPECT_EQ(manager->font_by_id(manager, 57), nullptr);
   EXPECT_EQ(manager->font_by_id(manager, -1), nullptr);
-  EXPECT_EQ(manager->font_by_id(manager, 1), font);
+  EXPECT_EQ(manager->font_by_id(manager, 2), font);
+  Kxgl_Font* wingdi = manager->get_font(manager, 1, 0, KXGL_DEVICE_WINGDI);
+  EXPECT_EQ(wingdi, manager->fonts[0]);
+  EXPECT_TRUE(wingdi->realized);
 }
 
 TEST_F(FontManager, AddingRefusesTheSameNameAndKindTwice) {
@@ -254,7 +260,7 @@ TEST_F(FontManager, AliasesAreFollowedOneStep) {
   EXPECT_EQ(manager->find_font(manager, "helvetica", KXGL_DEVICE_OPENGL), courier);
   EXPECT_EQ(manager->find_font(manager, "big font", KXGL_DEVICE_OPENGL), courier);
   // times -> helvetica is an alias of an alias: the default font is used.
-  EXPECT_EQ(manager->find_font(manager, "times", KXGL_DEVICE_OPENGL), 0);
+  EXPECT_EQ(manager->find_font(manager, "times", KXGL_DEVICE_OPENGL), 1);
   EXPECT_NE(manager->alias_table, nullptr);
 }
 

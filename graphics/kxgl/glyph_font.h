@@ -39,6 +39,12 @@ Kxgl_Font_Loader* dc_glyph_loader_new(const char* directory);
 Kxgl_Font_Loader* ogl_glyph_loader_new(const char* directory);
 Kxgl_Font_Loader* ps_glyph_loader_new(const char* directory);
 
+Kxgl_Font* dc_glyph_font_new(Kxgl_Font_Desc* desc);
+void dc_glyph_font_destroy(Kxgl_Object* font);
+bool dc_glyph_font_realize(Kxgl_Font* font);
+void dc_glyph_font_draw_text(Kxgl_Font* font, Kxgl_Renderer* renderer, Kxgl_Surface* surface, const char* text,
+                             int32_t length, float* x, float* y, uint8_t advance);
+
 Kxgl_Font* ogl_glyph_font_new(Kxgl_Font_Desc* desc);
 Kxgl_Font* ogl_glyph_font_make(Kxgl_Font_Desc* desc);
 void ogl_glyph_font_destroy(Kxgl_Object* font);
