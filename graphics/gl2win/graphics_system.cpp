@@ -12,6 +12,8 @@
 #include "graphics/kxgl/stroke_font.h"
 #include "graphics/kxgl/pattern_table.h"
 #include "graphics/kxgl/settings.h"
+#include "graphics/kxgl/wingdi/dc_cursor.h"
+#include "graphics/kxgl/wingdi/dc_driver.h"
 #include "platform/gdi/gdi.h"
 #include "support/mosk/mosk.h"
 
@@ -52,6 +54,10 @@ const char* fonts_folder_of(Kxgl_Settings* settings) {
 debugw_startup_parts debugw_default_parts() {
   debugw_startup_parts parts = {};
   parts.make_display_colors = dc_display_colors_new;
+  parts.cursor_manager_new = dc_cursor_manager_new;
+  parts.driver_factories[KXGL_DRIVER_WINGDI] = dc_driver_new;
+  parts.prepare_wingdi = dc_prepare_backend;
+  parts.release_wingdi = dc_release_backend;
   parts.font_manager_new = kxgl_font_manager_make;
   parts.builtin_loaders[0] = kxgl_stroke_loader_new;
   parts.builtin_loaders[1] = kxgl_stroke_metric_loader_new;

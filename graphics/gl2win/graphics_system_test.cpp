@@ -135,6 +135,14 @@ class GraphicsSystem : public kxgl_test::SystemTest {
   }
 };
 
+TEST_F(GraphicsSystem, TheProgramIsBuiltWithTheWinGdiBackEnd) {
+  Kxgl_System* system = debugw_get_graphics_system();
+  ASSERT_NE(system->cursor_manager, nullptr);
+  EXPECT_EQ(system->cursor_manager->ref_count, 1);
+  EXPECT_NE(system->driver_list->make_driver, kxgl_driver_list_no_factory);
+  EXPECT_EQ(system->driver_list->factories[KXGL_DRIVER_WINGDI], system->driver_list->make_driver);
+}
+
 TEST_F(GraphicsSystem, IsMadeOnceAndAgainAfterItsRelease) {
   Kxgl_System* first = debugw_get_graphics_system();
   ASSERT_NE(first, nullptr);
@@ -149,6 +157,8 @@ TEST_F(GraphicsSystem, IsMadeOnceAndAgainAfterItsRelease) {
 }
 
 TEST_F(GraphicsSystem, GoesOnWithoutFontsCursorsAndBackEnds) {
+  debugw_parts = debugw_startup_parts{};
+  debugw_parts.make_display_colors = dc_display_colors_new;
   ScopedScreen screen(800, 600, 24);
   debugw_parts.font_manager_new = nullptr;
   Kxgl_System* system = debugw_get_graphics_system();

@@ -8,7 +8,7 @@ namespace {
 float quarter_sine(int32_t i) {
   if (i == 0) return 0.0f;
   if (i == 900) return 1.0f;
-  return static_cast<float>(std::sin(i * (M_PI / 1800.0)));
+  return static_cast<float>(std::sin(i * M_PI / 1800.0));
 }
 
 }  // namespace
