@@ -11,6 +11,7 @@
 #include "graphics/gil/gil.h"
 #include "graphics/gil/gil_internal.h"
 #include "graphics/kxgl/flat_api.h"
+#include "kernel/main/kernel_links.h"
 #include "kernel/main/options.h"
 #include "kernel/main/runtime_flags.h"
 #include "support/util/mem.h"
@@ -271,6 +272,19 @@ int32_t KX_find_or_add_color(int32_t red, int32_t green, int32_t blue) {
   KX_def_color(static_cast<int16_t>(index), red, green, blue);
   mark_used(index);
   return index;
+}
+
+void KX_restore_colormap() {
+  for (int32_t i = 0; i <= g.highest && i < g.size; i++) {
+    const Color_Entry& row = g.table[i];
+    if (row.state == undefined) continue;
+    kxgl_define_display_color(i, static_cast<uint16_t>(row.red), static_cast<uint16_t>(row.green),
+                              static_cast<uint16_t>(row.blue));
+  }
+  // The display model sits above this layer: its CRTs are reached through
+  // the runtime's links.
+  crt_record* first = kx_links.KX_first_crt ? kx_links.KX_first_crt() : nullptr;
+  if (first && kx_links.KX_refresh_crt) kx_links.KX_refresh_crt(first, 1);
 }
 
 void KX_reset_dynamic_colors() {

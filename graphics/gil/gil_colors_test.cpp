@@ -7,6 +7,7 @@
 #include "graphics/gl2win/graphics_system.h"
 #include "graphics/kxgl/display_colors.h"
 #include "graphics/kxgl/system.h"
+#include "kernel/main/kernel_links.h"
 #include "support/util/msg_capture.h"
 
 namespace {
@@ -75,6 +76,29 @@ TEST_F(GilColors, ANegativeIndexIsFatalAndDefinesNothing) {
   KX_def_color(-3, 1, 2, 3);
   EXPECT_EQ(fatal.text(), "KX_def_color(-3,1,2,3): color index out of range (arg 1)\n");
   EXPECT_EQ(KX_highest_color(), -1);
+}
+
+TEST_F(GilColors, RestoringTheColourMapRewritesEveryDefinedColourAndRedrawsTheFirstCrt) {
+  open_display(24);
+  KX_init_gil_tables();
+  KX_def_color(2, 1, 2, 3);
+  KX_def_color(5, 4, 5, 6);
+  kxgl_set_palette_colors(0, 1, std::vector<uint8_t>(4 * 8, 99).data());
+  kxgl_set_palette_colors(2, 4, std::vector<uint8_t>(4 * 4, 99).data());
+  static crt_record* const the_crt = reinterpret_cast<crt_record*>(0x1000);
+  static std::vector<std::string> refreshed;
+  refreshed.clear();
+  const kx_kernel_links saved = kx_links;
+  kx_links.KX_first_crt = [] { return the_crt; };
+  kx_links.KX_refresh_crt = [](crt_record* crt, uint8_t full) {
+    refreshed.push_back(crt == the_crt ? "first " + std::to_string(full) : "other");
+  };
+  KX_restore_colormap();
+  kx_links = saved;
+  EXPECT_EQ(display_color(2), (DisplayColor{1, 2, 3}));
+  EXPECT_EQ(display_color(5), (DisplayColor{4, 5, 6}));
+  EXPECT_EQ(display_color(3), (DisplayColor{99, 99, 99}));  // undefined rows are left alone
+  EXPECT_EQ(refreshed, (std::vector<std::string>{"first 1"}));
 }
 
 TEST_F(GilColors, FindOrAddReusesEqualColoursAndFreeIndices) {
