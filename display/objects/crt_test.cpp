@@ -4,7 +4,6 @@
 
 #include "channels/plugs/attr_override.h"
 #include "display/objects/display_hooks.h"
-#include "display/objects/fake_gil.h"
 #include "display/objects/fake_neighbours.h"
 #include "display/objects/lookup.h"
 #include "display/objects/redraw.h"
@@ -111,12 +110,12 @@ TEST_F(Crt, ForegroundBelowDrawsTheForegroundFirst) {
   map_go->overrides->fill_color = 8;
   const std::vector<std::string> map_first = {"draw:main_go fill=8", "draw:main_go fill=-1"};
   redraw(root);
-  EXPECT_EQ(fake_gil_lines("draw:main_go"), map_first);
+  EXPECT_EQ(notes("draw:main_go"), map_first);
   root->foreground_below = 1;
   KX_set_gnode_dirty(root, KX_REDRAW_ERASE);
-  fake_gil.log.clear();
+  clear_drawing_log();
   redraw(root);
-  EXPECT_EQ(fake_gil_lines("draw:main_go"), (std::vector<std::string>{map_first[1], map_first[0]}));
+  EXPECT_EQ(notes("draw:main_go"), (std::vector<std::string>{map_first[1], map_first[0]}));
 }
 
 TEST_F(Crt, FixedIconsStayUprightRotatingIconsTurnWithTheMap) {
@@ -134,9 +133,9 @@ TEST_F(Crt, FixedIconsStayUprightRotatingIconsTurnWithTheMap) {
   root->range_x = 0;
   KX_compute_map_window(root);
   KX_set_gnode_dirty(root, KX_REDRAW_ERASE);
-  fake_gil.log.clear();
+  clear_drawing_log();
   redraw(root);
-  EXPECT_TRUE(fake_gil_lines("draw:").empty());
+  EXPECT_TRUE(notes().empty());
 }
 
 TEST_F(Crt, LayerInUseAndRelease) {
@@ -158,7 +157,7 @@ TEST_F(Crt, AnInvalidViewportDrawsNoFrames) {
   Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
   root->viewport_valid = 0;
   KX_crt_draw(root);
-  EXPECT_TRUE(fake_gil_lines("draw:").empty());
+  EXPECT_TRUE(notes().empty());
 }
 
 }  // namespace

@@ -4,18 +4,37 @@
 
 #include "display/objects/class_record.h"
 #include "display/objects/collectors.h"
-#include "display/objects/fake_gil.h"
 #include "display/objects/fake_neighbours.h"
 #include "display/objects/flashing.h"
 #include "display/objects/lookup.h"
 #include "display/objects/node_tree.h"
 #include "display/objects/redraw.h"
 #include "display/objects/test_panel.h"
+#include "graphics/gil/gil.h"
+#include "graphics/kxgl/flat_api.h"
 #include "support/util/mem.h"
 
 namespace {
 
 using Frames = DisplayTest;
+
+TEST_F(Frames, TheFirstFrameMakesTheDefaultLayersInColourIndexMode) {
+  // The layer in colour-index mode, with no layers of the application's own.
+  KX_gil_reset_for_tests();
+  kxgl_set_setting(KXGL_KEY_RGB_MODE, 0);
+  KX_init_gil_tables();
+  KX_gopen("");
+  KX_init_device_attributes();
+  ASSERT_EQ(KX_is_rgb_mode(), 0);
+  Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+  uint32_t layers[3];
+  KX_get_default_layers(&layers[0], &layers[1], &layers[2]);
+  EXPECT_EQ(layers[1], 0u) << "the animation layer takes the free planes";
+  panel_block* p = panel();
+  EXPECT_EQ(p->frame.layers[1], 0u);
+  EXPECT_EQ(p->needle.layer_mask, 1u);
+  EXPECT_EQ(p->lamp.layer_mask, 0u) << "no over layer";
+}
 
 TEST_F(Frames, LoadBuildsTheTemplateIntoTheForegroundListAndItsTables) {
   Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
@@ -36,7 +55,6 @@ TEST_F(Frames, LoadBuildsTheTemplateIntoTheForegroundListAndItsTables) {
   EXPECT_EQ(KX_get_owner_frame(&p->inner), &p->frame);
   EXPECT_EQ(p->frame.active, &p->main_go);
   // Layers came from the default window's default layers.
-  EXPECT_EQ(fake_gil.created_default_layers, 1);
   EXPECT_EQ(p->needle.layer_mask, 1u << 1);
   EXPECT_EQ(p->lamp.layer_mask, 1u << 2);
   EXPECT_EQ(p->main_go.layer_mask, 0x7u);

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "channels/plugs/attr_override.h"
-#include "display/objects/fake_gil.h"
 #include "display/objects/redraw.h"
 #include "display/objects/test_panel.h"
 
@@ -79,8 +78,8 @@ class TransformQueue : public DisplayTest {
   }
   // Where the lamp's matrix takes a point.
   std::pair<float, float> lamp_maps(float x, float y) {
-    fake_gil_apply(*p->lamp.overrides->matrix, &x, &y);
-    return {x, y};
+    const Matrix_2D& m = *p->lamp.overrides->matrix;
+    return {m.a * x + m.c * y + m.tx, m.b * x + m.d * y + m.ty};
   }
   panel_block* p = nullptr;
 };
@@ -148,9 +147,9 @@ TEST_F(Geometry, RootPanZoomAndRealSize) {
   KX_pan_root_crt(0.1f, -0.2f);
   EXPECT_FLOAT_EQ(root->window->pan_x, 100);
   EXPECT_FLOAT_EQ(root->window->pan_y, -200);
-  fake_gil.log.clear();
+  clear_drawing_log();
   redraw(root);
-  EXPECT_EQ(fake_gil_lines("set_world_window"), std::vector<std::string>{"set_world_window(350,850,50,550)"});
+  EXPECT_EQ(drawing_log({"set_world_window"}), std::vector<std::string>{"set_world_window(350, 850, 50, 550)"});
   KX_reset_pan_zoom_root_crt();
   EXPECT_FLOAT_EQ(last_zoom, 100.0f);
   EXPECT_EQ(last_real_size, 0);

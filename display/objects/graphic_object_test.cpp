@@ -1,6 +1,5 @@
 #include "display/objects/graphic_object.h"
 
-#include "display/objects/fake_gil.h"
 #include "display/objects/fake_neighbours.h"
 #include "display/objects/input_record.h"
 #include "display/objects/lookup.h"
@@ -22,7 +21,7 @@ class GraphicObject : public DisplayTest {
     Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
     p = panel();
     redraw(root);
-    fake_gil.log.clear();
+    clear_drawing_log();
   }
   panel_block* p = nullptr;
 };
@@ -62,7 +61,7 @@ TEST_F(GraphicObject, MaskModesWrapTheChildrenOnTheRenderer) {
   kxgl_clear_current_driver();
   kxgl_record_reset();
   EXPECT_EQ(masking, (lines{"begin_mask()", "enable_color_writes()", "set_mask_mode(1)", "keep_mask()"}));
-  EXPECT_EQ(fake_gil_lines("draw:lamp").size(), 2u);
+  EXPECT_EQ(notes("draw:lamp").size(), 2u);
   EXPECT_EQ(switched_off, lines{"disable_mask()"});
 }
 
@@ -81,8 +80,12 @@ TEST_F(GraphicObject, HighlightStyleTwoFillsItsBoxAndPushesItsColour) {
   lamp_desc.highlight = nullptr;
   p->frame.colors = nullptr;
   p->frame.color_count = 0;
-  EXPECT_EQ(fake_gil.log, (lines{"begin_viewport", "select_layer(1)", "fill_rect(11,12,19,18) color=22",
-                                 "push_fill_color(33)", "draw:lamp fill=33", "pop_fill_color", "end_viewport"}));
+  // Inside the CRT's viewport: the box in colour 22, then the lamp drawn with
+  // its highlight colour pushed.
+  EXPECT_EQ(drawing_log({"push_clip", "pop_clip", "set_color", "draw_polygon"}),
+            (lines{"push_clip()", "set_color(22)", "draw_polygon(layer0; 11,12 11,18 19,18 19,12)", "set_color(33)",
+                   "draw:lamp fill=33", "pop_clip()"}));
+  EXPECT_EQ(KX_get_current_color(), -1) << "the highlight colour was popped";
 }
 
 TEST_F(GraphicObject, DialogModeThreeTakesPointerInputFromTheStart) {

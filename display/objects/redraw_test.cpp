@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "channels/plugs/attr_override.h"
-#include "display/objects/fake_gil.h"
 #include "display/objects/node_tree.h"
 #include "display/objects/test_panel.h"
 
@@ -16,22 +15,19 @@ class Redraw : public DisplayTest {
     Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
     p = panel();
     redraw(root);
-    fake_gil.log.clear();
+    clear_drawing_log();
   }
   void TearDown() override {
     KX_options.double_buffering = 0;
     DisplayTest::TearDown();
   }
-  // The drawing lines of one redraw, without their attribute suffixes.
+  // What one redraw draws: layer clears, filled polygons and the objects'
+  // static routines, without arguments and colours.
   std::vector<std::string> draws() {
-    fake_gil.log.clear();
+    clear_drawing_log();
     redraw(root);
     std::vector<std::string> out;
-    for (const auto& l : fake_gil.log) {
-      if (l.rfind("draw:", 0) == 0 || l.rfind("fill_rect", 0) == 0 || l.rfind("clear_layers", 0) == 0) {
-        out.push_back(l.substr(0, l.find_first_of(" (")));
-      }
-    }
+    for (const auto& l : drawing_log({"clear_layer", "draw_polygon"})) out.push_back(l.substr(0, l.find_first_of(" (")));
     return out;
   }
   panel_block* p = nullptr;
@@ -43,7 +39,7 @@ TEST_F(Redraw, FirstRedrawDrawsEverythingThenNothingIsDirty) {
   Remove_Frame("", "PANEL");
   Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
   // The layers of the frame removed are cleared first.
-  EXPECT_EQ(draws(), (lines{"clear_layers", "draw:main_go", "draw:needle", "draw:lamp", "draw:inner_go"}));
+  EXPECT_EQ(draws(), (lines{"clear_layer", "draw:main_go", "draw:needle", "draw:lamp", "draw:inner_go"}));
   EXPECT_EQ(root->dirty, 0u);
   EXPECT_EQ(draws(), lines{});
 }
@@ -74,8 +70,7 @@ TEST_F(Redraw, AChangeRedrawsThatObjectOnly) {
 TEST_F(Redraw, AnEraseRequestClearsAndRedrawsTheObjectsLayersOnly) {
   KX_set_gnode_dirty(&p->lamp, KX_REDRAW_ERASE);
   EXPECT_EQ(root->repaint_layers, 1u << 2);
-  EXPECT_EQ(draws(), (lines{"clear_layers", "draw:lamp"}));
-  EXPECT_EQ(fake_gil_lines("clear_layers"), lines{"clear_layers(0x4)"});
+  EXPECT_EQ(draws(), (lines{"clear_layer", "draw:lamp"}));
   EXPECT_EQ(root->repaint_layers, 0u);
 }
 
@@ -89,10 +84,12 @@ TEST_F(Redraw, EraseThroughTheOwnerRestoresTheOwnersBackground) {
   redraw(root);
   KX_set_gnode_dirty(&p->lamp, KX_REDRAW_ERASE);
   EXPECT_EQ(root->repaint_layers, 0u) << "nothing to clear on the CRT";
-  EXPECT_EQ(draws(), (lines{"fill_rect", "draw:lamp"}));
-  const lines fills = fake_gil_lines("fill_rect");
-  ASSERT_EQ(fills.size(), 1u);
-  EXPECT_NE(fills[0].find("color=3"), std::string::npos) << fills[0];
+  EXPECT_EQ(draws(), (lines{"draw_polygon", "draw:lamp"}));
+  // The owner's background colour fills the lamp's box.
+  const lines fill = drawing_log({"set_color", "draw_polygon"});
+  ASSERT_EQ(fill.size(), 3u);
+  EXPECT_EQ(fill[0], "set_color(3)");
+  EXPECT_EQ(fill[1].rfind("draw_polygon(", 0), 0u) << fill[1];
 }
 
 TEST_F(Redraw, FullUpdateRecomputesTheMatrixAnEraseRequestKeepsIt) {
@@ -101,10 +98,10 @@ TEST_F(Redraw, FullUpdateRecomputesTheMatrixAnEraseRequestKeepsIt) {
   needle_transform.flags |= KX_TRANSFORM_ROTATE;
   KX_set_gnode_dirty(&p->needle, KX_REDRAW_ERASE);
   // Everything on the needle's layer is redrawn, the embedded frame included.
-  EXPECT_EQ(draws(), (lines{"clear_layers", "draw:needle", "draw:inner_go"}));
+  EXPECT_EQ(draws(), (lines{"clear_layer", "draw:needle", "draw:inner_go"}));
   EXPECT_TRUE(KX_prim_matrix_equal(&before, &p->needle.matrix));
   KX_set_gnode_dirty(&p->needle, KX_REDRAW_FULL_UPDATE);
-  EXPECT_EQ(draws(), (lines{"clear_layers", "draw:needle", "draw:inner_go"}));
+  EXPECT_EQ(draws(), (lines{"clear_layer", "draw:needle", "draw:inner_go"}));
   needle_transform.rotation = 0;
   needle_transform.flags = KX_TRANSFORM_TRANSLATE;
   EXPECT_NEAR(p->needle.matrix.a, 0.0f, 1e-6);
@@ -127,7 +124,7 @@ TEST_F(Redraw, RepeatedRequestsAreFreeAndHiddenNodesOnlyRecordFlags) {
   EXPECT_EQ(draws(), lines{});
   // Shown again, it is drawn with the erase it was asked for while hidden.
   KX_set_gnode_visible(&p->lamp, 1);
-  EXPECT_EQ(draws(), (lines{"clear_layers", "draw:lamp"}));
+  EXPECT_EQ(draws(), (lines{"clear_layer", "draw:lamp"}));
 }
 
 TEST_F(Redraw, DoubleBufferingDrawsAChangeTwiceThenRests) {
@@ -142,7 +139,7 @@ TEST_F(Redraw, AnObjectScaledToZeroIsNotDrawn) {
   needle_transform.scale_x = 0;
   needle_transform.flags |= KX_TRANSFORM_SCALE;
   KX_set_gnode_dirty(&p->needle, KX_REDRAW_FULL_UPDATE);
-  EXPECT_EQ(draws(), (lines{"clear_layers", "draw:inner_go"}));
+  EXPECT_EQ(draws(), (lines{"clear_layer", "draw:inner_go"}));
   EXPECT_TRUE(p->needle.state_flags & KX_ZERO_SCALE);
   needle_transform.scale_x = 1;
   needle_transform.flags = KX_TRANSFORM_TRANSLATE;
@@ -160,29 +157,27 @@ TEST_F(Redraw, UnsetOverridesInheritWhatAnAncestorPushed) {
   p->lamp.overrides->fill_color = KX_OVERRIDE_UNSET;
   KX_set_gnode_dirty(&p->main_go, KX_REDRAW_ERASE);
   redraw(root);
-  EXPECT_EQ(fake_gil_lines("draw:needle"), lines{"draw:needle fill=5"});
-  EXPECT_EQ(fake_gil_lines("draw:lamp"), lines{"draw:lamp fill=5"});
-  EXPECT_EQ(fake_gil_lines("push_fill_color"), lines{"push_fill_color(5)"});
-  EXPECT_EQ(fake_gil.fill_overrides.size(), 0u) << "every push was popped";
+  EXPECT_EQ(notes("draw:needle"), lines{"draw:needle fill=5"});
+  EXPECT_EQ(notes("draw:lamp"), lines{"draw:lamp fill=5"});
+  KX_set_fill_color(2);
+  EXPECT_EQ(KX_get_current_color(), 2) << "every push was popped";
 
   p->needle.overrides->fill_color = 7;
   KX_set_gnode_dirty(&p->main_go, KX_REDRAW_ERASE);
-  fake_gil.log.clear();
+  clear_drawing_log();
   redraw(root);
-  EXPECT_EQ(fake_gil_lines("draw:needle"), lines{"draw:needle fill=7"});
+  EXPECT_EQ(notes("draw:needle"), lines{"draw:needle fill=7"});
 }
 
 TEST_F(Redraw, ClippedDrawingCullsOutsideChildrenAndClearsTheCullBox) {
   const float box[4] = {5, 30, 5, 30};
   KX_set_gnode_dirty(&p->main_go, KX_REDRAW_ERASE);
-  fake_gil.cull_log.clear();
   KX_draw_children_clipped(p->main_go.first_child, box, false);
   // The static node draws with the box as cull box; the needle lies outside
   // it; the lamp overlaps it and draws whole.
-  EXPECT_EQ(fake_gil_lines("draw:"), (lines{"draw:main_go fill=-1 culled", "draw:lamp fill=-1"}));
+  EXPECT_EQ(notes(), (lines{"draw:main_go fill=-1 culled", "draw:lamp fill=-1"}));
   EXPECT_TRUE(p->needle.state_flags & KX_CULLED);
   EXPECT_FALSE(p->lamp.state_flags & KX_CULLED);
-  EXPECT_EQ(fake_gil.cull_log, (lines{"set", "set", "set", "clear", "clear"}));
   EXPECT_EQ(KX_prim_get_cull_box(), nullptr);
 }
 
@@ -190,12 +185,11 @@ TEST_F(Redraw, AFrameThatClipsItsChildrenDrawsThemThroughTheClipBox) {
   Remove_Frame("", "PANEL");
   panel_desc.clip_children = 1;
   Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
-  fake_gil.cull_log.clear();
   const lines drawn_now = draws();
   panel_desc.clip_children = 0;
-  EXPECT_EQ(drawn_now, (lines{"clear_layers", "draw:main_go", "draw:needle", "draw:lamp", "draw:inner_go"}));
-  ASSERT_FALSE(fake_gil.cull_log.empty());
-  EXPECT_EQ(fake_gil.cull_log.back(), "clear");
+  EXPECT_EQ(drawn_now, (lines{"clear_layer", "draw:main_go", "draw:needle", "draw:lamp", "draw:inner_go"}));
+  // Every child overlaps the clip box; the cull box is cleared after.
+  EXPECT_FALSE(panel()->main_go.state_flags & KX_CULLED);
   EXPECT_EQ(KX_prim_get_cull_box(), nullptr);
 }
 

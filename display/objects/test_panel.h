@@ -44,12 +44,28 @@ void register_panel();
 panel_block* panel(const char* name = "PANEL", crt_record* crt = nullptr);
 // Draws the CRT when it is dirty, as one update-cycle redraw does.
 void redraw(crt_record* crt);
-// Every static routine logs "draw:<object name>".
+// Every static routine notes "draw:<object name> fill=<colour>", the colour
+// its fills would take, with " culled" while a cull box is set.
 std::string drawn(const std::string& object);
+// The notes of the static routines, each with the length of the graphics
+// library's call log when it was made.
+struct draw_note {
+  std::string text;
+  size_t calls_before;
+};
+extern std::vector<draw_note> draw_notes;
+// The notes that start with the prefix.
+std::vector<std::string> notes(const std::string& prefix = "draw:");
+// The library's calls of the given slots (without the object label) with
+// the notes in their places among them; the notes alone for no slots.
+std::vector<std::string> drawing_log(const std::vector<std::string>& slots);
+// Forgets the notes and the library's call log.
+void clear_drawing_log();
 
-// Each test starts with fresh fakes, the panel registered and a root CRT of
-// 1000 x 1000 design units on 1000 x 1000 pixels; error and trace texts are
-// captured.
+// Each test starts with fresh neighbours, the graphics interface layer in RGB
+// mode over a recording driver of 1000 x 1000 pixels with the default layers
+// 0, 1 and 2, the panel registered and a root CRT of 1000 x 1000 design units
+// on those pixels; error and trace texts are captured.
 class DisplayTest : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "display/objects/fake_gil.h"
 #include "display/objects/fake_neighbours.h"
 #include "display/objects/flashing.h"
 #include "display/objects/lookup.h"
@@ -11,11 +10,16 @@
 #include "display/objects/redraw.h"
 #include "display/objects/test_panel.h"
 #include "display/objects/update_state.h"
+#include "graphics/gil/gil.h"
+#include "graphics/kxgl/flat_api.h"
+#include "graphics/kxgl/record_backend.h"
+#include "graphics/kxgl/settings.h"
 #include "support/util/mem.h"
 #include "support/util/msg.h"
 
 std::vector<std::string> captured_errors;
 std::vector<std::string> captured_traces;
+std::vector<draw_note> draw_notes;
 
 namespace {
 
@@ -61,8 +65,31 @@ reference_desc ref_desc{head("ref", 0, 0, 0, 0)};
 
 void draw_named(gnode* node) {
   const gobject* o = KX_as_object(KX_get_gnode_parent(node));
-  fake_gil_note(drawn(o && o->name ? o->name : "?") + " fill=" + std::to_string(fake_gil.fill_color) +
-                (KX_prim_get_cull_box() ? " culled" : ""));
+  draw_notes.push_back({drawn(o && o->name ? o->name : "?") + " fill=" + std::to_string(KX_get_current_color()) +
+                            (KX_prim_get_cull_box() ? " culled" : ""),
+                        kxgl_record_calls().size()});
+}
+
+// The graphics interface layer as the display start-up leaves it, over a
+// recording driver; RGB mode keeps the default layers the test sets.
+void start_graphics() {
+  kxgl_terminate();
+  kxgl_clear_current_driver();
+  kxgl_record_reset();
+  KX_gil_reset_for_tests();
+  kxgl_record_open(1000, 1000);
+  kxgl_set_setting(KXGL_KEY_RGB_MODE, 1);
+  KX_init_gil_tables();
+  KX_init_device_attributes();
+  KX_set_default_layers(0, 1, 2);
+  clear_drawing_log();
+}
+
+void stop_graphics() {
+  KX_gil_reset_for_tests();
+  kxgl_terminate();
+  kxgl_clear_current_driver();
+  kxgl_record_reset();
 }
 
 frame_instance* panel_create(frame_instance* block, int32_t kind, int32_t instance) {
@@ -185,8 +212,40 @@ void redraw(crt_record* crt) {
 
 std::string drawn(const std::string& object) { return "draw:" + object; }
 
+std::vector<std::string> notes(const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const draw_note& n : draw_notes) {
+    if (n.text.compare(0, prefix.size(), prefix) == 0) out.push_back(n.text);
+  }
+  return out;
+}
+
+std::vector<std::string> drawing_log(const std::vector<std::string>& slots) {
+  const std::vector<Kxgl_Record_Call>& calls = kxgl_record_calls();
+  std::vector<std::string> out;
+  size_t next_note = 0;
+  auto notes_up_to = [&](size_t position) {
+    for (; next_note < draw_notes.size() && draw_notes[next_note].calls_before <= position; ++next_note) {
+      out.push_back(draw_notes[next_note].text);
+    }
+  };
+  for (size_t i = 0; i < calls.size(); ++i) {
+    notes_up_to(i);
+    for (const std::string& slot : slots) {
+      if (calls[i].slot == slot) out.push_back(calls[i].slot + "(" + calls[i].args + ")");
+    }
+  }
+  notes_up_to(calls.size());
+  return out;
+}
+
+void clear_drawing_log() {
+  draw_notes.clear();
+  kxgl_record_clear();
+}
+
 void DisplayTest::SetUp() {
-  fake_gil_reset();
+  start_graphics();
   fake_neighbours_reset();
   captured_errors.clear();
   captured_traces.clear();
@@ -201,6 +260,7 @@ void DisplayTest::TearDown() {
   Set_Path("*");
   msg_error_hook = msg_default_error;
   msg_trace_hook = msg_default_trace;
+  stop_graphics();
 }
 
 std::vector<std::string> DisplayTest::take_errors() {
