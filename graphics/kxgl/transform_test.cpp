@@ -2,11 +2,13 @@
 // recording renderer whose matrix slots are the base ones.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "graphics/kxgl/driver.h"
 #include "graphics/kxgl/renderer.h"
 #include "graphics/kxgl/settings.h"
+#include "graphics/kxgl/sin_cos.h"
 #include "graphics/kxgl/test_util.h"
 
 namespace {
@@ -161,6 +163,29 @@ TEST(KxglMatrix, InversePointOfDegenerateMatrices) {
     EXPECT_EQ(x, c.x);
     EXPECT_EQ(y, c.y);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KxglSinCos, QuarterTurnsAreExactForAnyAngle) {
+  struct {
+    int32_t tenths;
+    float sine, cosine;
+  } const cases[] = {{0, 0, 1}, {900, 1, 0}, {-900, -1, 0}, {1800, 0, -1}, {2700, -1, 0}, {4500, 1, 0}, {-3600, 0, 1}};
+  for (const auto& c : cases) {
+    float s = 9, co = 9;
+    kxgl_sin_cos(c.tenths, &s, &co);
+    EXPECT_EQ(s, c.sine) << c.tenths;
+    EXPECT_EQ(std::fabs(co), std::fabs(c.cosine)) << c.tenths;
+    EXPECT_EQ(std::signbit(co) && co != 0, c.cosine < 0) << c.tenths;
+  }
+  float s, co;
+  kxgl_sin_cos(300 + 3600, &s, &co);
+  EXPECT_FLOAT_EQ(s, 0.5f);
+  kxgl_sin_cos(-300, &s, nullptr);
+  EXPECT_FLOAT_EQ(s, -0.5f);
 }
 
 }  // namespace
