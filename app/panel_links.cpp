@@ -1,5 +1,6 @@
 #include "app/panel_links.h"
 
+#include "graphics/gil/gil.h"
 #include "graphics/gl2win/debug_console.h"
 #include "graphics/gl2win/graphics_system.h"
 #include "graphics/gl2win/mouse_repeat.h"
@@ -54,6 +55,11 @@ void panel_install_links() {
   kx_links.kxgl_disable_line_widths = kxgl_disable_line_widths;
   kx_links.kxgl_disable_line_styles = kxgl_disable_line_styles;
   kx_links.kxgl_realize_palette = kxgl_realize_palette;
+
+  kx_links.KX_prim_set_mmode = KX_prim_set_mmode;
+  kx_links.KX_prim_set_quad_split = KX_prim_set_quad_split;
+  kx_links.KX_init_gil_tables = KX_init_gil_tables;
+  kx_links.KX_gclose = KX_gclose;
 
   kx_links.KX_execute_actions = KX_execute_actions;
   kx_links.KX_atn_pending = &KX_atn_pending;
