@@ -50,3 +50,50 @@ function(kivo_tests lib)
   gtest_discover_tests(${lib}_tests DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "KIVO_DATA=${CMAKE_SOURCE_DIR}/data")
 endfunction()
+
+# kivo_fuzz(<name> SOURCES <file>... [GENERATED <file>...] [SEEDS <dir>])
+#   A libFuzzer target <name>_fuzz, with KIVO_FUZZ on and clang++ at hand.
+#   clang++ builds it straight from the listed sources (paths from the top of
+#   the tree; GENERATED ones from the build tree), whatever compiler builds
+#   the rest, so its sanitizer runtime never meets another compiler's. A
+#   CTest test runs it for 20 seconds over a scratch corpus and the seeds.
+function(kivo_fuzz name)
+  cmake_parse_arguments(K "" "SEEDS" "SOURCES;GENERATED" ${ARGN})
+  if(NOT KIVO_FUZZ)
+    return()
+  endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(KIVO_FUZZ_CXX ${CMAKE_CXX_COMPILER})
+  else()
+    find_program(KIVO_FUZZ_CXX NAMES clang++ clang++-16 clang++-15 clang++-14)
+  endif()
+  if(NOT KIVO_FUZZ_CXX)
+    message(STATUS "kivo_fuzz: no clang++, ${name}_fuzz is not built")
+    return()
+  endif()
+  set(srcs)
+  foreach(s ${K_SOURCES})
+    list(APPEND srcs ${CMAKE_SOURCE_DIR}/${s})
+  endforeach()
+  foreach(s ${K_GENERATED})
+    list(APPEND srcs ${CMAKE_BINARY_DIR}/${s})
+  endforeach()
+  set(out ${CMAKE_BINARY_DIR}/fuzz/${name}_fuzz)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${KIVO_FUZZ_CXX} -std=c++20 -g -O1 -fno-omit-frame-pointer
+            -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+            -Wall -Wextra -Wno-unused-parameter -I${CMAKE_SOURCE_DIR} ${srcs} -o ${out}
+    DEPENDS ${srcs}
+    COMMENT "Building the fuzz target ${name}_fuzz with clang"
+    VERBATIM)
+  add_custom_target(${name}_fuzz ALL DEPENDS ${out})
+  if(KIVO_TESTS)
+    set(corpus ${CMAKE_BINARY_DIR}/fuzz/${name}_corpus)
+    file(MAKE_DIRECTORY ${corpus})
+    add_test(NAME ${name}_fuzz
+             COMMAND ${out} -max_total_time=20 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+                     ${corpus} ${CMAKE_SOURCE_DIR}/${K_SEEDS})
+    set_tests_properties(${name}_fuzz PROPERTIES TIMEOUT 120)
+  endif()
+endfunction()

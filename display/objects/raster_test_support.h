@@ -1,0 +1,52 @@
+// For the raster tests: a temporary directory that is also the current
+// directory while the object lives, and a look at the pixels of an image.
+#pragma once
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "display/objects/raster.h"
+#include "graphics/kxgl/bmp_writer_for_tests.h"
+#include "support/osi/temp_dir_for_tests.h"
+
+class raster_dir_for_tests {
+ public:
+  explicit raster_dir_for_tests(const char* prefix) : dir_(prefix) {
+    char buffer[4096];
+    if (getcwd(buffer, sizeof buffer)) saved_ = buffer;
+    if (chdir(dir_.path().c_str()) != 0) saved_.clear();
+  }
+  ~raster_dir_for_tests() {
+    if (!saved_.empty() && chdir(saved_.c_str()) != 0) return;
+  }
+  const std::string& path() const { return dir_.path(); }
+  std::string file(const std::string& name) const { return dir_.path() + "/" + name; }
+  bool write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    return bmp_test::write_file(file(name), bytes);
+  }
+
+ private:
+  temp_dir_for_tests dir_;
+  std::string saved_;
+};
+
+// The image's pixels as bytes: one a pixel for palette images, four else.
+inline std::vector<uint8_t> raster_pixels(const raster_image& image) {
+  if (!image.pixels) return {};
+  size_t n = static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * (image.palette_count ? 1 : 4);
+  return std::vector<uint8_t>(image.pixels, image.pixels + n);
+}
+
+// The RGBA pixels a true-colour picture of the writer reads back as.
+inline std::vector<uint8_t> rgba_of(const bmp_test::Image& im) {
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i < im.pixels.size(); i += 3) out.insert(out.end(), {im.pixels[i], im.pixels[i + 1], im.pixels[i + 2], 255});
+  return out;
+}
+
+// The reserved bitmap compiled into the program: 32 x 32, three colours.
+inline bool is_reserved_bitmap(const raster_image& image) {
+  return image.pixels && image.width == 32 && image.height == 32 && image.palette_count == 3;
+}
