@@ -55,8 +55,11 @@ endfunction()
 #   A libFuzzer target <name>_fuzz, with KIVO_FUZZ on and clang++ at hand.
 #   clang++ builds it straight from the listed sources (paths from the top of
 #   the tree; GENERATED ones from the build tree), whatever compiler builds
-#   the rest, so its sanitizer runtime never meets another compiler's. A
-#   CTest test runs it for 20 seconds over a scratch corpus and the seeds.
+#   the rest, so its sanitizer runtime never meets another compiler's and
+#   the main build keeps its own flags. List the sources the target needs
+#   and no more: a fuzz target that links a whole library links SDL and
+#   Cairo too. A CTest test runs it for 20 seconds over a scratch corpus
+#   and the seeds.
 function(kivo_fuzz name)
   cmake_parse_arguments(K "" "SEEDS" "SOURCES;GENERATED" ${ARGN})
   if(NOT KIVO_FUZZ)
@@ -83,7 +86,8 @@ function(kivo_fuzz name)
     OUTPUT ${out}
     COMMAND ${KIVO_FUZZ_CXX} -std=c++20 -g -O1 -fno-omit-frame-pointer
             -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-            -Wall -Wextra -Wno-unused-parameter -I${CMAKE_SOURCE_DIR} ${srcs} -o ${out}
+            -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers
+            -I${CMAKE_SOURCE_DIR} ${srcs} -o ${out}
     DEPENDS ${srcs}
     COMMENT "Building the fuzz target ${name}_fuzz with clang"
     VERBATIM)
@@ -91,9 +95,13 @@ function(kivo_fuzz name)
   if(KIVO_TESTS)
     set(corpus ${CMAKE_BINARY_DIR}/fuzz/${name}_corpus)
     file(MAKE_DIRECTORY ${corpus})
+    set(seeds)
+    if(K_SEEDS)
+      set(seeds ${CMAKE_SOURCE_DIR}/${K_SEEDS})
+    endif()
     add_test(NAME ${name}_fuzz
              COMMAND ${out} -max_total_time=20 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
-                     ${corpus} ${CMAKE_SOURCE_DIR}/${K_SEEDS})
+                     ${corpus} ${seeds})
     set_tests_properties(${name}_fuzz PROPERTIES TIMEOUT 120)
   endif()
 endfunction()

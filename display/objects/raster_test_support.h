@@ -1,5 +1,7 @@
 // For the raster tests: a temporary directory that is also the current
-// directory while the object lives, and a look at the pixels of an image.
+// directory while the object lives (and the graphics system, which the
+// reader asks for its resource module, made before a test listens to the
+// error hook), and a look at the pixels of an image.
 #pragma once
 
 #include <unistd.h>
@@ -8,12 +10,18 @@
 #include <vector>
 
 #include "display/objects/raster.h"
+#include "graphics/gl2win/graphics_system.h"
 #include "graphics/kxgl/bmp_writer_for_tests.h"
 #include "support/osi/temp_dir_for_tests.h"
+#include "support/util/msg_capture.h"
 
 class raster_dir_for_tests {
  public:
   explicit raster_dir_for_tests(const char* prefix) : dir_(prefix) {
+    {
+      msg_capture quiet(msg_error_hook);
+      debugw_get_graphics_system();
+    }
     char buffer[4096];
     if (getcwd(buffer, sizeof buffer)) saved_ = buffer;
     if (chdir(dir_.path().c_str()) != 0) saved_.clear();
