@@ -1,5 +1,6 @@
 #include "app/panel_links.h"
 
+#include "app/generated_app.h"
 #include "graphics/gil/gil.h"
 #include "graphics/gl2win/debug_console.h"
 #include "graphics/gl2win/graphics_system.h"
@@ -19,6 +20,8 @@ Kxgl_System* graphics() { return debugw_get_graphics_system(); }
 // Each link is set here once the function it stands for exists; a link left
 // null makes the kernel skip that step.
 void panel_install_links() {
+  kx_links.KX_init_mosk = KX_init_mosk;
+  kx_links.KX_init_color_table = KX_init_color_table;
   dc_install_backend();
   kx_links.debugw_printf = debugw_printf;
   kx_links.ntwnd_repeat_captured_mouse = ntwnd_repeat_captured_mouse;

@@ -1,0 +1,43 @@
+// The static plug-in table: every service the run-time uses is linked into
+// the program and handed to the service registry before anything else
+// starts. Rows in the form the registry's own source writer gives them.
+#include "app/generated_app.h"
+#include "plugins/compressor/compressor.h"
+#include "support/mosk/mosk.h"
+
+namespace {
+
+// The font loaders that are not built into this program: their rows stay in
+// the table, and their entry gives no loader.
+void* absent_service() { return nullptr; }
+
+template <typename F>
+mosk_entry entry(F function) {
+  return reinterpret_cast<mosk_entry>(function);
+}
+
+Mosk_List my_list[] = {
+    {"FONT", "OGLFreeTypeCreateFontLoader", entry(absent_service), ".ttf", "FreeType Truetype for OpenGL", 1, 0,
+     "freetype", 1, nullptr, 0},
+    {"FONT", "DCFreeTypeCreateFontLoader", entry(absent_service), ".ttf", "FreeType Truetype for WinGDI", 1, 0,
+     "freetype", 1, nullptr, 0},
+    {"FONT", "UXFreeTypeCreateFontLoader", entry(absent_service), ".ttf", "FreeType Truetype for X", 1, 0,
+     "freetype", 1, nullptr, 0},
+    {"FONT", "PSFreeTypeCreateFontLoader", entry(absent_service), ".ttf", "FreeType Truetype for PostScript", 1, 0,
+     "freetype", 1, nullptr, 0},
+    {"FONT", "OGLMicroTypeCreateFontLoader", entry(absent_service), ".fco", "MicroType for OpenGL", 1, 0,
+     "microtype", 1, nullptr, 0},
+    {"FONT", "DCMicroTypeCreateFontLoader", entry(absent_service), ".fco", "MicroType for WinGDI", 1, 0,
+     "microtype", 1, nullptr, 0},
+    {"FONT", "UXMicroTypeCreateFontLoader", entry(absent_service), ".fco", "MicroType for X", 1, 0, "microtype", 1,
+     nullptr, 0},
+    {"FONT", "PSMicroTypeCreateFontLoader", entry(absent_service), ".fco", "MicroType for PostScript", 1, 0,
+     "microtype", 1, nullptr, 0},
+    {"COMPRESSOR", "Compressor_Zlib", entry(Compressor_Zlib), ".zlib", "Generic Compressor using ZLib", 1, 0,
+     "compressor", 1, nullptr, 0},
+    {nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, 0, nullptr, 0},
+};
+
+}  // namespace
+
+int KX_init_mosk() { return mosk_initialize(my_list, MOSK_ENUM_STATIC_CFG); }
