@@ -1,6 +1,7 @@
 #include "app/panel_links.h"
 
 #include "app/generated_app.h"
+#include "display/port/font_front.h"
 #include "graphics/gil/gil.h"
 #include "graphics/gl2win/debug_console.h"
 #include "graphics/gl2win/graphics_system.h"
@@ -23,6 +24,7 @@ void panel_install_links() {
   kx_links.KX_init_mosk = KX_init_mosk;
   kx_links.KX_init_color_table = KX_init_color_table;
   dc_install_backend();
+  KX_set_font_front_end(KX_font_front_end());
   kx_links.debugw_printf = debugw_printf;
   kx_links.ntwnd_repeat_captured_mouse = ntwnd_repeat_captured_mouse;
   kx_links.ntwnd_make_window_current = [](crt_window_info* info) -> void* {

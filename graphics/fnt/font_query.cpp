@@ -6,33 +6,33 @@
 #include "graphics/kxgl/flat_api.h"
 #include "graphics/kxgl/font.h"
 
-namespace {
-
-Kxgl_Font_Manager* manager() {
+Kxgl_Font_Manager* font_manager() {
   Kxgl_System* system = debugw_get_graphics_system();
   return system ? system->font_manager : nullptr;
 }
 
-uint32_t device_kind() {
+uint32_t font_device_kind() {
   Kxgl_System* system = debugw_get_graphics_system();
   return system ? uint32_t(kxgl_system_get_driver_index(system)) : 0;
 }
 
+namespace {
+
 Kxgl_Font* font_of(int32_t id, uint16_t size, uint32_t kind) {
-  Kxgl_Font_Manager* m = manager();
+  Kxgl_Font_Manager* m = font_manager();
   return m && m->get_font ? m->get_font(m, id, size, kind) : nullptr;
 }
-Kxgl_Font* font_of(int32_t id, uint16_t size) { return font_of(id, size, device_kind()); }
+Kxgl_Font* font_of(int32_t id, uint16_t size) { return font_of(id, size, font_device_kind()); }
 
 Kxgl_Font* by_id(int32_t id) {
-  Kxgl_Font_Manager* m = manager();
+  Kxgl_Font_Manager* m = font_manager();
   return m && m->font_by_id ? m->font_by_id(m, id) : nullptr;
 }
 
 }  // namespace
 
 int32_t font_count() {
-  Kxgl_Font_Manager* m = manager();
+  Kxgl_Font_Manager* m = font_manager();
   return m ? m->font_count : 0;
 }
 int32_t font_count_of_fonts() { return font_count(); }
@@ -50,8 +50,8 @@ float font_current_line_gap() {
 void font_select(int32_t id, uint16_t size) { kxgl_set_font(font_of(id, size)); }
 
 int32_t font_find(const char* name) {
-  Kxgl_Font_Manager* m = manager();
-  return m && m->find_font ? m->find_font(m, name, device_kind()) : -1;
+  Kxgl_Font_Manager* m = font_manager();
+  return m && m->find_font ? m->find_font(m, name, font_device_kind()) : -1;
 }
 
 uint8_t font_get_kind(int32_t id) {
@@ -74,7 +74,7 @@ void font_current_cell(int16_t cell[2]) {
 }
 
 int32_t font_load_all() {
-  Kxgl_Font_Manager* m = manager();
+  Kxgl_Font_Manager* m = font_manager();
   if (!m) return 1;
   for (int32_t i = 0; i < m->loader_count; i++) {
     Kxgl_Font_Loader* loader = m->loaders[i];

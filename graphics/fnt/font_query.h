@@ -4,6 +4,13 @@
 
 #include <cstdint>
 
+struct Kxgl_Font_Manager;
+
+// The graphics system's font manager (null without one) and the device kind
+// of its current driver.
+Kxgl_Font_Manager* font_manager();
+uint32_t font_device_kind();
+
 int32_t font_count();
 int32_t font_count_of_fonts();
 void font_get_x_offset(int32_t id, uint16_t size, float* x_offset);

@@ -95,9 +95,12 @@ Kxgl_Font* kxgl_font_manager_font_by_id(Kxgl_Font_Manager* manager, int32_t id) 
 
 int32_t kxgl_font_manager_add_font(Kxgl_Font_Manager* manager, Kxgl_Font* font) {
   if (!manager || !font || !font->name) return -1;
+  // Per-size copies keep their font's name: the size tells them apart, so
+  // that a sized font can have an id of its own.
   for (int32_t i = 0; i < manager->font_count; i++) {
     Kxgl_Font* kept = manager->fonts[i];
-    if (kept->device_kind == font->device_kind && strcmp(kept->name, font->name) == 0) return -1;
+    if (kept->device_kind == font->device_kind && kept->size == font->size && strcmp(kept->name, font->name) == 0)
+      return -1;
   }
   if (manager->font_count == manager->font_capacity && !grow(manager->fonts, manager->font_capacity, FONT_STEP))
     return -1;

@@ -245,6 +245,11 @@ TEST_F(FontManager, ScalableFontsDeriveEachSizeOnce) {
   EXPECT_EQ(twelve->size, 12);
   EXPECT_EQ(manager->get_font(manager, id, 12, 0), twelve);
   EXPECT_EQ(derived, 1);
+  // A sized copy shares its font's name and may be registered once.
+  int32_t twelve_id = manager->add_font(manager, twelve);
+  EXPECT_EQ(twelve_id, id + 1);
+  EXPECT_EQ(manager->add_font(manager, twelve), -1);
+  EXPECT_EQ(manager->find_font(manager, "outline", 2), id);
 }
 
 TEST_F(FontManager, AliasesAreFollowedOneStep) {
