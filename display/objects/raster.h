@@ -7,15 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 
-struct os_resource_module;
+#include "display/objects/frame_instance.h"
+#include "display/objects/object_desc.h"
+#include "graphics/gil/gil.h"
 
-// A palette entry of a raster image.
-struct raster_palette_entry {
-  int32_t device_color;  // 0x00BBGGRR in RGB mode, a colour index in colour-index mode
-  int32_t color_index;
-  int16_t red, green, blue;  // 0..255
-  uint16_t allocated;  // 1 when the colour was found or added in the colour table
-};
+struct os_resource_module;
+struct class_record;
 
 // Longest resolved path an image keeps.
 constexpr size_t KX_RASTER_NAME_MAX = 131;
@@ -30,7 +27,7 @@ struct raster_image {
   // Palette images: one index a pixel, width bytes a row; true colour: R, G,
   // B, A. Top row first.
   uint8_t* pixels;
-  raster_palette_entry* palette;
+  KX_Palette_Entry* palette;
   int32_t unused;
   // bytes per line, format, unit, bit order, pad, bits per pixel, 1, 8, 0,
   // 0, 0; only compiled rasters fill them all, and nothing reads them.
@@ -95,3 +92,94 @@ void KX_free_raster_pixels(raster_image* image);
 
 // Paths: '\' in a prototype's names is a separator.
 void KX_raster_path_separators(char* path);
+
+// ---------------------------------------------------------------------------
+// Raster frames and Raster objects.
+
+// What a raster frame or a Raster object draws with.
+struct raster_fields {
+  Pixel_Rect pixel_rect;  // on screen, from the last update pass
+  uint8_t non_empty;  // that rectangle is not empty
+  int32_t words[2];
+  int32_t pattern_id;  // graphics-library pattern or texture drawn
+  int32_t word;
+  raster_image* image;  // pixels, sizes and palette
+  uint8_t visible;  // the visibility result of the last projection
+};
+
+// A raster frame: a frame around one image, with a description of its own.
+struct raster_object : frame_instance {
+  raster_fields raster;
+  frame_desc description;
+  char description_name[100];
+};
+
+// A row of the compiled raster table of a frame's generated tables.
+struct compiled_raster {
+  int32_t width, height;
+  int32_t palette_count;  // 0 for true colour
+  const uint16_t* color_indices;  // per palette entry, the row of the frame's colour definitions
+  const uint8_t* pixels;  // uncompressed pixels, or null when compressed
+  const uint8_t* compressed;
+  int32_t compressor_id;  // sum of the compressor's extension after its first character, mod 256
+  int32_t compressed_size;
+  int32_t uncompressed_size;
+  int32_t words[3];
+  int32_t transparency_mode;
+};
+
+// A Raster object's description: the common head, then its extent and the
+// row of its frame's compiled raster table.
+struct raster_desc {
+  object_desc head;
+  float box[4];  // x1, x2, y1, y2
+  int32_t raster_index;
+};
+
+// A Raster object (class 32).
+struct raster_gobject : gobject {
+  raster_fields* raster;
+};
+
+extern const class_record KX_raster_frame_class;
+extern const class_record KX_raster_class;
+
+// The prototype's raster table: rows of {name, directory}. Until it is set
+// there is no prototype description, and names are used as they are.
+struct raster_table_row {
+  const char* name;
+  const char* directory;
+};
+void KX_set_raster_table(const raster_table_row* rows, int32_t count);
+
+// Installs the raster frames in the display model (Get_Frame of kind 8,
+// their release, their class record) and the Raster objects' release with
+// their frames. Call once at start-up; repeated calls change nothing.
+void KX_install_rasters();
+
+// Loads or shares the image and builds a RASTER_FRAME around it; the
+// instance is the frame's instance number. Null when no image record can
+// be had (an over-long path).
+raster_object* KX_load_raster_frame(const char* name, int32_t instance, int32_t mode);
+void KX_set_raster_frame_colors(raster_object* record, uint32_t layer);
+void KX_raster_frame_draw(gnode* frame);
+void KX_free_raster_frame(raster_object* record);
+raster_object* KX_load_raster_object(const char* name, int32_t instance, int32_t mode);
+
+void KX_raster_create(raster_gobject* object, const raster_desc* desc);
+void KX_raster_draw(gnode* object);
+void KX_raster_draw_image(raster_gobject* object);
+void KX_release_frame_rasters(frame_instance* frame);
+
+// The raster driver.
+void KX_raster_draw_quad(raster_fields* record);
+void KX_raster_delete_pattern(raster_fields* record);
+void KX_raster_update_palette(raster_fields* record);
+
+// Tests: what a compiled raster's fatal end pauses with (osi_sleep when
+// given null).
+void KX_set_raster_fatal_pause(void (*pause)(uint32_t msecs));
+
+// The id of a compressor: the sum of its extension's characters after the
+// first (as signed bytes), modulo 256.
+int32_t KX_compressor_id(const char* extension);

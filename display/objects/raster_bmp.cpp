@@ -52,7 +52,7 @@ FILE* open_spellings(const std::string& name) {
 }
 
 void release_palette(raster_image* image) {
-  if (image->palette) mem_free(image->palette, sizeof(raster_palette_entry) * static_cast<size_t>(image->palette_count));
+  if (image->palette) mem_free(image->palette, sizeof(KX_Palette_Entry) * static_cast<size_t>(image->palette_count));
   image->palette = nullptr;
 }
 
@@ -161,7 +161,7 @@ read_status read_picture(const char* name, const Kxgl_Bmp_Info_Header& ih, const
       KX_MSG_ERROR(43, 3, "Can't read color in file <%s>", name);
       return read_refused;
     }
-    image->palette = mem_new<raster_palette_entry>(entries);
+    image->palette = mem_new<KX_Palette_Entry>(entries);
     for (uint32_t i = 0; i < entries; i++) {
       const uint8_t* c = table + i * 4;
       image->palette[i].red = c[2];

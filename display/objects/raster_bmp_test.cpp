@@ -27,46 +27,30 @@ void put32(Bytes& b, size_t at, uint32_t v) {
 
 TEST(RasterReadBmp, EveryDepthAndCoding) {
   raster_dir_for_tests dir("raster_depths");
-  struct Case {
-    const char* what;
-    bmp_test::Image im;
-    Coding coding;
-    bool top_down;
-  };
-  const Case cases[] = {
-      {"1 bit, width 10", bmp_test::indexed_picture(1, 10, 3), Coding::raw, false},
-      {"4 bits", bmp_test::indexed_picture(4, 7, 5), Coding::raw, false},
-      {"8 bits", bmp_test::indexed_picture(8, 6, 4), Coding::raw, false},
-      {"8 bits stored top row first", bmp_test::indexed_picture(8, 6, 4), Coding::raw, true},
-      {"RLE4", bmp_test::indexed_picture(4, 13, 6), Coding::rle, false},
-      {"RLE8", bmp_test::indexed_picture(8, 21, 5), Coding::rle, false},
-      {"24 bits", bmp_test::rgb_picture(24, 5, 3), Coding::raw, false},
-      {"24 bits stored top row first", bmp_test::rgb_picture(24, 5, 3), Coding::raw, true},
-      {"32 bits", bmp_test::rgb_picture(32, 3, 4), Coding::raw, false},
-  };
-  for (const Case& c : cases) {
+  for (const raster_depth_case& c : raster_depth_cases()) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(dir.write("picture.bmp", bmp_test::file_image(c.im, c.coding, c.top_down)));
+    const bmp_test::Image& im = c.image;
+    ASSERT_TRUE(dir.write("picture.bmp", bmp_test::file_image(im, c.coding, c.top_down)));
     held_image held;
     msg_capture errors(msg_error_hook);
     ASSERT_EQ(KX_read_bmp(dir.file("picture.bmp").c_str(), &held.image, KX_RASTER_OPAQUE), 0);
     EXPECT_EQ(errors.text(), "");
     raster_image& image = held.image;
-    EXPECT_EQ(image.width, c.im.width);
-    EXPECT_EQ(image.height, c.im.height);
-    EXPECT_EQ(image.format[KX_RASTER_FORMAT_BITS_PER_PIXEL], c.im.bits);
-    if (c.im.bits <= 8) {
-      ASSERT_EQ(image.palette_count, static_cast<int32_t>(c.im.palette.size()));
-      EXPECT_EQ(raster_pixels(image), c.im.pixels);
-      const bmp_test::Rgb& last = c.im.palette.back();
-      const raster_palette_entry& entry = image.palette[image.palette_count - 1];
+    EXPECT_EQ(image.width, im.width);
+    EXPECT_EQ(image.height, im.height);
+    EXPECT_EQ(image.format[KX_RASTER_FORMAT_BITS_PER_PIXEL], im.bits);
+    if (im.bits <= 8) {
+      ASSERT_EQ(image.palette_count, static_cast<int32_t>(im.palette.size()));
+      EXPECT_EQ(raster_pixels(image), im.pixels);
+      const bmp_test::Rgb& last = im.palette.back();
+      const KX_Palette_Entry& entry = image.palette[image.palette_count - 1];
       EXPECT_EQ(entry.red, last.red);
       EXPECT_EQ(entry.green, last.green);
       EXPECT_EQ(entry.blue, last.blue);
     } else {
       EXPECT_EQ(image.palette_count, 0);
       EXPECT_EQ(image.palette, nullptr);
-      EXPECT_EQ(raster_pixels(image), rgba_of(c.im));
+      EXPECT_EQ(raster_pixels(image), rgba_of(im));
     }
   }
 }

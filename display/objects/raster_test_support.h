@@ -54,6 +54,29 @@ inline std::vector<uint8_t> rgba_of(const bmp_test::Image& im) {
   return out;
 }
 
+// A picture of every depth and coding the reader takes.
+struct raster_depth_case {
+  const char* what;
+  bmp_test::Image image;
+  bmp_test::Coding coding;
+  bool top_down;
+};
+
+inline std::vector<raster_depth_case> raster_depth_cases() {
+  using bmp_test::Coding;
+  return {
+      {"1 bit, width 10", bmp_test::indexed_picture(1, 10, 3), Coding::raw, false},
+      {"4 bits", bmp_test::indexed_picture(4, 7, 5), Coding::raw, false},
+      {"RLE4", bmp_test::indexed_picture(4, 13, 6), Coding::rle, false},
+      {"8 bits", bmp_test::indexed_picture(8, 6, 4), Coding::raw, false},
+      {"8 bits stored top row first", bmp_test::indexed_picture(8, 6, 4), Coding::raw, true},
+      {"RLE8", bmp_test::indexed_picture(8, 21, 5), Coding::rle, false},
+      {"24 bits", bmp_test::rgb_picture(24, 5, 3), Coding::raw, false},
+      {"24 bits stored top row first", bmp_test::rgb_picture(24, 5, 3), Coding::raw, true},
+      {"32 bits", bmp_test::rgb_picture(32, 3, 4), Coding::raw, false},
+  };
+}
+
 // The reserved bitmap compiled into the program: 32 x 32, three colours.
 inline bool is_reserved_bitmap(const raster_image& image) {
   return image.pixels && image.width == 32 && image.height == 32 && image.palette_count == 3;

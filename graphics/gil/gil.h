@@ -14,7 +14,6 @@
 
 struct gnode;
 struct frame_instance;
-struct raster_palette_entry;
 
 // A 2-D affine matrix: (x, y) maps to (a x + c y + tx, b x + d y + ty).
 struct Matrix_2D {
@@ -38,6 +37,15 @@ struct Frame_Color {
   int16_t red, green, blue;
   uint32_t flags;       // 1 under set, 2 animation set, 4 over set, 8 released
   int16_t color_index;  // run-time index, -1 before the frame is loaded
+};
+
+// One palette entry of a raster image; a raster frame's colour table is
+// made from them.
+struct KX_Palette_Entry {
+  int32_t device_color;  // packed 0x00BBGGRR in RGB mode, else the colour index
+  int32_t color_index;
+  int16_t red, green, blue;
+  uint16_t allocated;  // 1 when found or added in the colour table
 };
 
 // The layer id that names no layer.
@@ -117,7 +125,7 @@ char KX_get_field_overflow_char();
 // ---------------------------------------------------------------------------
 // Frame colour tables.
 
-void KX_set_frame_colors(frame_instance* frame, const raster_palette_entry* palette, int32_t count);
+void KX_set_frame_colors(frame_instance* frame, const KX_Palette_Entry* palette, int32_t count);
 void KX_release_frame_color(frame_instance* frame, int32_t color_index);
 void KX_copy_frame_colors(frame_instance* frame, uint8_t extra);
 void KX_alloc_frame_colors(frame_instance* frame);

@@ -6,7 +6,6 @@
 
 #include "display/objects/frame_instance.h"
 #include "display/objects/frames.h"
-#include "display/objects/raster.h"
 #include "graphics/gil/gil.h"
 #include "support/util/mem.h"
 
@@ -42,7 +41,7 @@ Frame_Color* new_rows(int32_t capacity) {
 
 }  // namespace
 
-void KX_set_frame_colors(frame_instance* frame, const raster_palette_entry* palette, int32_t count) {
+void KX_set_frame_colors(frame_instance* frame, const KX_Palette_Entry* palette, int32_t count) {
   if (!frame || !palette || count <= 0) return;
   Frame_Color* rows = new_rows(count);
   if (!rows) return;

@@ -5,7 +5,6 @@
 #include "display/objects/frame_instance.h"
 #include "display/objects/frame_template.h"
 #include "display/objects/object_desc.h"
-#include "display/objects/raster.h"
 #include "graphics/gil/gil.h"
 #include "support/util/mem.h"
 
@@ -63,7 +62,7 @@ TEST(GilFrameColors, CopyingWithExtraRowsGrowsTheCapacityByFive) {
 
 TEST(GilFrameColors, ARasterFrameTakesItsPalette) {
   TemplateFrame f;
-  const raster_palette_entry palette[2] = {{0, 40, 200, 100, 50, 1}, {0, 41, 1, 2, 3, 1}};
+  const KX_Palette_Entry palette[2] = {{0, 40, 200, 100, 50, 1}, {0, 41, 1, 2, 3, 1}};
   KX_set_frame_colors(f.frame.get(), palette, 2);
   ASSERT_EQ(f.frame->color_count, 2);
   EXPECT_EQ(f.frame->color_capacity, 2);
