@@ -4,5 +4,6 @@
 #include <cstdint>
 
 // True when the call was sent to another process; the caller then returns.
+// While communications are down every call runs locally (false).
 bool KX_forward_ar_call(int32_t ar_class, const char* first_name, const char* second_name,
                         const void* third, const void* fourth);
