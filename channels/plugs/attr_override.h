@@ -1,5 +1,6 @@
 // Per-object attribute overrides: colours, line styles, texture, font,
-// matrix and transparency that win over an object's own drawing.
+// matrix and transparency that win over an object's own drawing. Made on
+// first need from the enclosing frame's pool.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +9,12 @@ struct Matrix_2D;
 struct gobject;
 
 constexpr int16_t KX_OVERRIDE_UNSET = -999;
+// The font field's unset value, also read as the unsigned 65535.
+constexpr int16_t KX_FONT_UNSET = -1;
+constexpr int32_t KX_TRANSPARENCY_UNSET = -1;
 
 struct Attr_Override {
-  int16_t fill_color;  // -999 when made; any negative value means inherit
+  int16_t fill_color;  // -999 unset
   int16_t pen_color;
   int16_t haloing_color;
   int16_t pen_linestyle;
@@ -18,8 +22,9 @@ struct Attr_Override {
   int16_t font;  // -1 unset
   int16_t texture;
   int16_t spare;
-  Matrix_2D* matrix;  // replaces the object's transform when set
+  Matrix_2D* matrix;     // replaces the object's transform when set
   int32_t transparency;  // -1 unset, else 0..255
 };
 
+// Gives the object its record when it has none; returns the object.
 gobject* KX_init_attr_override(gobject* object);

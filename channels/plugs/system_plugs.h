@@ -1,0 +1,41 @@
+// The twenty system plugs every object has (-1..-20): flashing,
+// transformations, visibility, flexible colours, line-style and texture
+// overrides, a PPI target's intensity and a CRT's frame loading. Frame loads
+// are queued and run once per iteration, after the plug update.
+#pragma once
+
+#include <cstdint>
+
+struct Plug_Entry;
+struct gnode;
+struct gobject;
+
+// Held by each entry of plug -17.
+struct KX_load_frame_request {
+  const char* frame_name;
+  int32_t last_value;
+};
+
+// Operations of other modules that system plugs drive, installed by the
+// program's wiring when those modules are linked in; each is tested first.
+struct KX_plug_links_table {
+  // Flexible colours of an object (fill, pen, haloing).
+  void (*set_flex_color)(gnode* object, int32_t color);
+  void (*set_flex_pen_color)(gnode* object, int32_t color);
+  void (*set_flex_haloing_color)(gnode* object, int32_t color);
+  // A PPI target frame's intensity level (1..levels, else hidden).
+  void (*set_target_intensity)(gobject* object, int32_t level);
+  // A GDI object whose system plugs were read.
+  void (*gdi_receive)(gobject* object);
+  // A CRT connected on its key plug (6) takes the keyboard.
+  void (*keyboard_connect)(gobject* object, int keep);
+};
+extern KX_plug_links_table KX_plug_links;
+
+void KX_receive_system_plugs(gobject* object);
+void KX_do_deferred_frame_loads();
+const char* KX_set_load_frame_name(const char* name);
+// Gives a new entry of plug -17 the current load-frame name.
+void KX_init_load_frame_request(Plug_Entry* entry);
+// Tests only: no pending loads, no load-frame name.
+void KX_reset_system_plugs_for_tests();
