@@ -1,6 +1,8 @@
 #include "app/panel_links.h"
 
 #include "app/generated_app.h"
+#include "channels/plugs/channel.h"
+#include "channels/plugs/stimulation.h"
 #include "display/port/font_front.h"
 #include "graphics/gil/gil.h"
 #include "graphics/gl2win/debug_console.h"
@@ -72,4 +74,8 @@ void panel_install_links() {
   kx_links.Generate_Mouse_Down = Generate_Mouse_Down;
   kx_links.Generate_Mouse_Up = Generate_Mouse_Up;
   kx_links.KX_print_trace_prefix = KX_print_trace_prefix;
+
+  kx_links.stimulation_in_use = KX_stimulation_in_use;
+  kx_links.KX_update_stimulation = KX_update_stimulation;
+  kx_links.KX_cycle_queued_chans = KX_cycle_queued_chans;
 }
