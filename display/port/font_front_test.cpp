@@ -82,7 +82,7 @@ TEST_F(FontFront, SpecificationsGiveIdsOfNamedAndSizedFonts) {
   EXPECT_EQ(KX_font_id_by_name("fixed:20"), fixed);
   // Unknown names resolve to the default font of the device kind.
   EXPECT_EQ(KX_font_id_by_name("no such font"), KX_font_id_by_name(KXGL_DEFAULT_FONT_NAME));
-  // A specification longer than 1023 characters is cut there.
+  // A font name longer than 1023 characters is cut there.
   std::string long_spec(1023, 'h');
   EXPECT_GE(KX_font_id_by_name((long_spec + ":14").c_str()), 0);
   EXPECT_EQ(KX_font_id_by_name(nullptr), -1);
