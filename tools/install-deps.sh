@@ -11,7 +11,7 @@ packages=(
   zlib1g-dev libjpeg62-turbo-dev libtiff-dev
   libgl1-mesa-dev libglu1-mesa-dev libosmesa6-dev mesa-utils
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
-  xvfb xauth x11-utils imagemagick xdotool fonts-dejavu-core xfonts-base
+  xvfb xauth x11-utils imagemagick xdotool fonts-dejavu-core xfonts-base hershey-fonts-data
 )
 
 missing=()
