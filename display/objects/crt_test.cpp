@@ -108,7 +108,7 @@ TEST_F(Crt, ForegroundBelowDrawsTheForegroundFirst) {
   gobject* map_go = &panel("PANEL#1")->main_go;
   KX_init_attr_override(map_go);
   map_go->overrides->fill_color = 8;
-  const std::vector<std::string> map_first = {"draw:main_go fill=8", "draw:main_go fill=-1"};
+  const std::vector<std::string> map_first = {"draw:main_go fill=8", "draw:main_go fill=1"};
   redraw(root);
   EXPECT_EQ(notes("draw:main_go"), map_first);
   root->foreground_below = 1;

@@ -87,9 +87,11 @@ TEST_F(Redraw, EraseThroughTheOwnerRestoresTheOwnersBackground) {
   EXPECT_EQ(draws(), (lines{"draw_polygon", "draw:lamp"}));
   // The owner's background colour fills the lamp's box.
   const lines fill = drawing_log({"set_color", "draw_polygon"});
-  ASSERT_EQ(fill.size(), 3u);
+  ASSERT_EQ(fill.size(), 4u);
   EXPECT_EQ(fill[0], "set_color(3)");
   EXPECT_EQ(fill[1].rfind("draw_polygon(", 0), 0u) << fill[1];
+  EXPECT_EQ(fill[2], "set_color(1)");  // then the lamp's own colour
+  EXPECT_EQ(fill[3], "draw:lamp fill=1");
 }
 
 TEST_F(Redraw, FullUpdateRecomputesTheMatrixAnEraseRequestKeepsIt) {
@@ -175,7 +177,7 @@ TEST_F(Redraw, ClippedDrawingCullsOutsideChildrenAndClearsTheCullBox) {
   KX_draw_children_clipped(p->main_go.first_child, box, false);
   // The static node draws with the box as cull box; the needle lies outside
   // it; the lamp overlaps it and draws whole.
-  EXPECT_EQ(notes(), (lines{"draw:main_go fill=-1 culled", "draw:lamp fill=-1"}));
+  EXPECT_EQ(notes(), (lines{"draw:main_go fill=1 culled", "draw:lamp fill=1"}));
   EXPECT_TRUE(p->needle.state_flags & KX_CULLED);
   EXPECT_FALSE(p->lamp.state_flags & KX_CULLED);
   EXPECT_EQ(KX_prim_get_cull_box(), nullptr);

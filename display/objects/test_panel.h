@@ -44,8 +44,9 @@ void register_panel();
 panel_block* panel(const char* name = "PANEL", crt_record* crt = nullptr);
 // Draws the CRT when it is dirty, as one update-cycle redraw does.
 void redraw(crt_record* crt);
-// Every static routine notes "draw:<object name> fill=<colour>", the colour
-// its fills would take, with " culled" while a cull box is set.
+// Every static routine sets fill colour 1 and notes "draw:<object name>
+// fill=<colour>", the colour its fills take (an override wins), with
+// " culled" while a cull box is set.
 std::string drawn(const std::string& object);
 // The notes of the static routines, each with the length of the graphics
 // library's call log when it was made.

@@ -63,7 +63,10 @@ object_desc head(const char* name, float x1, float x2, float y1, float y2, bool 
 
 reference_desc ref_desc{head("ref", 0, 0, 0, 0)};
 
+// Each routine asks for colour 1 as generated draw code does; an override
+// pushed for the object wins.
 void draw_named(gnode* node) {
+  KX_set_fill_color(1);
   const gobject* o = KX_as_object(KX_get_gnode_parent(node));
   draw_notes.push_back({drawn(o && o->name ? o->name : "?") + " fill=" + std::to_string(KX_get_current_color()) +
                             (KX_prim_get_cull_box() ? " culled" : ""),
