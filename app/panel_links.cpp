@@ -3,6 +3,7 @@
 #include "app/generated_app.h"
 #include "channels/plugs/channel.h"
 #include "channels/plugs/stimulation.h"
+#include "channels/plugs/system_plugs.h"
 #include "display/port/font_front.h"
 #include "graphics/gil/gil.h"
 #include "graphics/gl2win/debug_console.h"
@@ -67,6 +68,9 @@ void panel_install_links() {
   kx_links.KX_prim_set_quad_split = KX_prim_set_quad_split;
   kx_links.KX_init_gil_tables = KX_init_gil_tables;
   kx_links.KX_gclose = KX_gclose;
+  KX_plug_links.set_flex_color = KX_set_obj_flex_color;
+  KX_plug_links.set_flex_pen_color = KX_set_obj_flex_pen_color;
+  KX_plug_links.set_flex_haloing_color = KX_set_obj_flex_haloing_color;
 
   kx_links.KX_execute_actions = KX_execute_actions;
   kx_links.KX_atn_pending = &KX_atn_pending;
