@@ -4,6 +4,7 @@
 #include "channels/plugs/channel.h"
 #include "channels/plugs/stimulation.h"
 #include "channels/plugs/system_plugs.h"
+#include "display/objects/display_links.h"
 #include "display/port/font_front.h"
 #include "graphics/gil/gil.h"
 #include "graphics/gl2win/debug_console.h"
@@ -82,4 +83,6 @@ void panel_install_links() {
   kx_links.stimulation_in_use = KX_stimulation_in_use;
   kx_links.KX_update_stimulation = KX_update_stimulation;
   kx_links.KX_cycle_queued_chans = KX_cycle_queued_chans;
+
+  KX_install_display_links();
 }

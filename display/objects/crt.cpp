@@ -425,7 +425,7 @@ void KX_crt_receive_plugs(gobject* object) {
       case 6: {
         int32_t value = 0;
         if (KX_plug_read_int(e, stamp, &value) == KX_PLUG_READ && KX_display_hooks.key_input) {
-          KX_display_hooks.key_input(crt, value, 0);
+          KX_display_hooks.key_input(crt, static_cast<uint32_t>(value), 0);
         }
         break;
       }
@@ -464,7 +464,7 @@ void KX_free_root_crt(crt_record* crt) {
   KX_remove_all_frames(crt);
   KX_forget_path_into(crt);
   if (KX_crt_freed_hook) KX_crt_freed_hook(crt);
-  if (KX_display_hooks.free_input_context) KX_display_hooks.free_input_context(crt);
+  if (KX_display_hooks.crt_released) KX_display_hooks.crt_released(crt);
   free_text(crt->full_name);
   if (crt_window_info* info = crt->window) {
     free_text(info->window_name);

@@ -86,19 +86,22 @@ TEST_F(Crt, ReceivePlugsDriveTheViewAndSelectByAlias) {
   plugs.receive_entries = entries;
   root->plugs = &plugs;
   static std::string selected;
-  static int32_t key_value = 0;
+  static uint32_t key_value = 0;
+  const display_hooks saved = KX_display_hooks;
   KX_display_hooks.select_object_by_alias = [](crt_record*, const char* name) { selected = name; };
-  KX_display_hooks.key_input = [](crt_record*, int32_t v, int32_t) { key_value = v; };
+  KX_display_hooks.key_input = [](gobject*, uint32_t v, int32_t) -> uint8_t {
+    key_value = v;
+    return 1;
+  };
   KX_crt_receive_plugs(root);
   EXPECT_EQ(root->view_rotation, 2700);
   EXPECT_EQ(selected, "target");
-  EXPECT_EQ(key_value, 65);
+  EXPECT_EQ(key_value, 65u);
   EXPECT_EQ(fake_neighbours.strings_freed, 1);
   rotation.value = 370;
   KX_crt_receive_plugs(root);
   EXPECT_EQ(root->view_rotation, 100);
-  KX_display_hooks.select_object_by_alias = nullptr;
-  KX_display_hooks.key_input = nullptr;
+  KX_display_hooks = saved;
   root->plugs = nullptr;
 }
 

@@ -20,4 +20,6 @@ struct crt_window_info {
   uint8_t real_size;
   // The window's origin in its parent, for the window glue.
   int32_t x, y;
+  // An iconified window's CRT is not drawn.
+  uint8_t minimised;
 };

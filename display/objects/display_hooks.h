@@ -1,6 +1,8 @@
-// Where the display core calls into display modules that install themselves:
-// help, dialog order, user drawing, named windows, rasters, PPIs.
-// Each hook is null until its module installs it and is tested before use.
+// Where the display core calls into the display modules around it: help,
+// dialog order, user drawing, named windows, rasters, PPIs. The modules of
+// the core's own library are filled in from the start; the others are null
+// until their module installs them. Each hook is tested before use, and
+// tests may swap one for a while.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +23,9 @@ struct display_hooks {
   void (*dialog_register)(gobject* object);
   // CRT plug 5: select an object by alias.
   void (*select_object_by_alias)(crt_record* crt, const char* name);
-  // CRT plug 6: a key code for the connected object.
-  void (*key_input)(crt_record* crt, int32_t value, int32_t flags);
+  // The key-input hook of the field module: a key (CRT plug 6, or the
+  // keyboard offering it to a connected object); true when the object used it.
+  uint8_t (*key_input)(gobject* object, uint32_t keysym, int32_t flags);
   // User drawing declared for a frame (null: the root CRT) now loaded.
   void (*install_user_drawing)(frame_instance* frame);
   // Shows (creating when needed) the named window; the default window when
@@ -35,8 +38,12 @@ struct display_hooks {
   void (*free_raster_frame)(frame_instance* frame);
   // The class record of raster frames (a Frame whose draw is the raster's).
   const class_record* raster_frame_class;
-  // A root CRT's pointer-input context, released with the CRT.
-  void (*free_input_context)(crt_record* crt);
+  // A root CRT being released: what other modules keep of it goes first
+  // (its place in the CRT list, input context, keyboard connections and
+  // user drawing).
+  void (*crt_released)(crt_record* crt);
+  // Once per iteration: every PPI advances its sweep.
+  void (*update_ppis)();
 };
 
 extern display_hooks KX_display_hooks;

@@ -25,6 +25,13 @@ struct fake_send {
 struct fake_neighbours_state {
   std::vector<fake_send> sends;
   std::vector<std::string> events;  // "SELECT frame object"
+  std::vector<std::string> globals;  // string globals stored: "name=value"
+  int frozen = -1;  // the last freeze-timers flag
+  const char* atn_state = nullptr;  // the current "ATN:state" text
+  int atn_starts = 0;  // initial ATN loads begun
+  int chan_tables = 0;  // channel tables made
+  int deferred_loads = 0;  // runs of the deferred frame loads
+  int stimulation_paused = -1;
   int unbound_entries = 0;
   std::vector<frame_instance*> released_plug_frames;
   bool forward = false;
@@ -33,4 +40,9 @@ struct fake_neighbours_state {
 };
 
 extern fake_neighbours_state fake_neighbours;
+
+// An ATN engine table whose post_event notes each event in
+// fake_neighbours.events as "KIND text text ...".
+struct atn_engine_hook_table;
+const atn_engine_hook_table* fake_atn_engine();
 void fake_neighbours_reset();

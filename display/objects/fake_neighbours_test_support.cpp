@@ -1,11 +1,16 @@
+#include <cstdarg>
 #include <cstring>
 
 #include "channels/plugs/ar_forward.h"
 #include "channels/plugs/attr_override.h"
+#include "channels/plugs/plugs.h"
+#include "channels/plugs/stimulation.h"
+#include "channels/plugs/system_plugs.h"
 #include "display/objects/event_generator.h"
 #include "display/objects/fake_neighbours.h"
 #include "display/objects/gnode.h"
 #include "display/objects/object_services.h"
+#include "kernel/atn/atn.h"
 #include "support/util/mem.h"
 
 fake_neighbours_state fake_neighbours;
@@ -75,8 +80,49 @@ bool KX_forward_ar_call(int32_t ar_class, const char* first, const char* second,
   return fake_neighbours.forward;
 }
 
-void KX_print_trace_prefix() {}
+namespace {
 
-void Generate_Select(const char* device_lu, const char* object) {
-  fake_neighbours.events.push_back(std::string("SELECT ") + device_lu + " " + object);
+// The ATN engine as event generation sees it: every posted event is noted as
+// its kind and its texts before the two window names.
+void note_event(uint32_t, int32_t count, const char* kind, ...) {
+  std::string line = kind ? kind : "?";
+  va_list texts;
+  va_start(texts, kind);
+  for (int32_t i = 0; i < count - 3; ++i) {
+    const char* t = va_arg(texts, const char*);
+    line += std::string(" ") + (t ? t : "");
+  }
+  va_end(texts);
+  fake_neighbours.events.push_back(line);
 }
+
+char* note_string_global(const char* name, const char* value) {
+  fake_neighbours.globals.push_back(std::string(name) + "=" + (value ? value : ""));
+  return nullptr;
+}
+
+void note_freeze(unsigned char flag) { fake_neighbours.frozen = flag; }
+
+const char* state_text() { return fake_neighbours.atn_state; }
+
+const atn_engine_hook_table recording_engine = [] {
+  atn_engine_hook_table t{};
+  t.post_event = note_event;
+  t.store_string_global = note_string_global;
+  t.freeze_timers = note_freeze;
+  t.current_state_text = state_text;
+  t.init_event_handler = [] { ++fake_neighbours.atn_starts; };
+  return t;
+}();
+
+}  // namespace
+
+const atn_engine_hook_table* fake_atn_engine() { return &recording_engine; }
+
+// The channel table's entry (channels/plugs/channel.h holds the real
+// Chan_Record, which these fakes stand in for).
+void KX_init_chan_table(Chan_Record* const* records);
+void KX_init_chan_table(Chan_Record* const*) { ++fake_neighbours.chan_tables; }
+void KX_update_receive_plugs() {}
+void KX_do_deferred_frame_loads() { ++fake_neighbours.deferred_loads; }
+void KX_pause_stimulation(int flag) { fake_neighbours.stimulation_paused = flag; }

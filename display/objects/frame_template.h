@@ -8,6 +8,7 @@
 
 struct frame_instance;
 struct help_row;
+struct help_page_row;
 struct compiled_raster;
 
 using frame_constructor = frame_instance* (*)(frame_instance* block, int32_t kind, int32_t instance);
@@ -28,6 +29,13 @@ struct frame_font_row {
   int16_t font_index;
 };
 
+// A text style of the frame: the local font indices its texts use, which
+// start-up turns into display font indices.
+struct frame_text_style {
+  int32_t font_count;
+  int16_t* fonts;
+};
+
 struct frame_template {
   const char* name;
   frame_template* next;  // registry bucket
@@ -42,15 +50,15 @@ struct frame_template {
   frame_linestyle_row* linestyles;
   int32_t font_count;
   frame_font_row* fonts;
-  int32_t font_ref_count;
-  void* font_refs;
+  int32_t text_style_count;
+  frame_text_style* text_styles;
   int32_t raster_count;
   const compiled_raster* rasters;
   int32_t help_count;
   const help_row* help_rows;
-  int32_t spare1;
-  int32_t state_help_count;
-  const void* state_help_rows;
+  int32_t help_page_count;
+  int32_t state_help_count;  // paged rows; negative: no object takes help
+  const help_page_row* state_help_rows;
   const char* version;
   int32_t spare2;
 };

@@ -41,6 +41,8 @@ void end_mask(int16_t mode) {
   if (r->keep_mask) r->keep_mask(r);
 }
 
+dialog_member* dialog_of(gobject* o) { return &static_cast<graphic_object*>(o)->dialog; }
+
 const graphic_desc* description_of(const gobject* o) { return static_cast<const graphic_desc*>(o->class_descriptor); }
 
 void send_int(gobject* o, int32_t value) {
@@ -70,15 +72,18 @@ void KX_graphic_create(graphic_object* g, const graphic_desc* desc, gnode* highl
   // The active list is decided below, by the dialog and help rules.
   KX_finish_object_init_passive(g);
   g->class_descriptor = desc;
-  g->dialog = desc ? desc->dialog_rec : nullptr;
+  KX_set_dialog_member_fct(KX_CLASS_GRAPHIC, dialog_of);
+  g->dialog = dialog_member{};
+  g->dialog.record = desc ? desc->dialog_rec : nullptr;
+  g->dialog.rank = desc ? desc->rank : 0;
+  g->dialog.aliases = desc ? desc->aliases : nullptr;
   if (KX_display_hooks.dialog_init) KX_display_hooks.dialog_init(g);
-  g->highlight_node = highlight_node;
-  g->highlighted = 0;
+  g->dialog.highlight_node = highlight_node;
   if (!desc) return;
   bool entered = false;
   if (desc->dialog) {
     if (KX_display_hooks.dialog_register) KX_display_hooks.dialog_register(g);
-    if (g->dialog && g->dialog->mode == kDialogPointer) {
+    if (g->dialog.record && g->dialog.record->mode == kDialogPointer) {
       KX_add_active_object(g);
       entered = true;
       send_int(g, 0);
@@ -98,10 +103,11 @@ gnode* KX_graphic_get_state_node(gobject* object, int n, int* shown) {
   auto* g = static_cast<graphic_object*>(object);
   const graphic_desc* desc = description_of(g);
   if (shown) {
-    const bool node_style = desc && desc->dialog && g->dialog && g->dialog->highlight_style == kStyleNode;
+    const dialog_record* r = g->dialog.record;
+    const bool node_style = desc && desc->dialog && r && r->highlight_style == kStyleNode;
     *shown = node_style ? 0 : 1;
   }
-  return g->highlight_node;
+  return g->dialog.highlight_node;
 }
 
 void KX_graphic_input(input_record* record, int notify, int active, int end, float x, float y, int part) {
@@ -126,9 +132,9 @@ void KX_graphic_select(gobject* object) {
 void KX_graphic_draw(gnode* node) {
   auto* g = static_cast<graphic_object*>(node);
   const graphic_desc* desc = description_of(g);
-  const dialog_record* dialog = g->dialog;
+  const dialog_record* dialog = g->dialog.record;
   bool pushed = false;
-  if (g->highlighted && dialog) {
+  if (g->dialog.highlighted && dialog) {
     if (const auto* f = static_cast<const frame_instance*>(g->frame)) KX_select_layer(f->layers[1]);
     const graphic_highlight* box = desc ? desc->highlight : nullptr;
     if (dialog->highlight_style == kStyleBox && box) {

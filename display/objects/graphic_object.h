@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "display/objects/dialog_order.h"
 #include "display/objects/gnode.h"
 #include "display/objects/object_desc.h"
 
@@ -11,9 +12,7 @@ struct class_record;
 struct input_record;
 
 struct graphic_object : gobject {
-  const dialog_record* dialog;
-  gnode* highlight_node;
-  uint8_t highlighted;
+  dialog_member dialog;
   int16_t mask_mode;  // 0 none, 1 draw later inside the mask, 2 outside, 3 mask off
 };
 

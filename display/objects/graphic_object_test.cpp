@@ -1,6 +1,7 @@
 #include "display/objects/graphic_object.h"
 
 #include "display/objects/fake_neighbours.h"
+#include "display/objects/help_mode.h"
 #include "display/objects/input_record.h"
 #include "display/objects/lookup.h"
 #include "display/objects/node_tree.h"
@@ -70,11 +71,11 @@ TEST_F(GraphicObject, HighlightStyleTwoFillsItsBoxAndPushesItsColour) {
   static const graphic_highlight box = {11, 12, 19, 18, 1, 0};
   static Frame_Color colors[3] = {{0, 0, 0, 0, 5}, {0, 0, 0, 0, 22}, {0, 0, 0, 0, 33}};
   auto* g = static_cast<graphic_object*>(&p->lamp);
-  g->dialog = &box_style;
+  g->dialog.record = &box_style;
   p->frame.colors = colors;
   p->frame.color_count = 3;
   lamp_desc.highlight = &box;
-  g->highlighted = 1;
+  g->dialog.highlighted = 1;
   KX_set_gnode_dirty(g, KX_REDRAW_LAYERS);
   redraw(root);
   lamp_desc.highlight = nullptr;
@@ -110,6 +111,9 @@ TEST_F(GraphicObject, DialogModeThreeTakesPointerInputFromTheStart) {
   int shown = -1;
   KX_graphic_get_state_node(g, 1, &shown);
   EXPECT_EQ(shown, 1);
+  // Built outside any CRT, the frame is taken apart by hand: the modules
+  // that know its objects are told as an unload would tell them.
+  KX_help_forget(g);
   KX_free_frame_pool(frame);
 }
 

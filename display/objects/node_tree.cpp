@@ -16,7 +16,6 @@
 #include "support/util/mem.h"
 #include "support/util/msg.h"
 
-display_hooks KX_display_hooks = {};
 
 namespace {
 
@@ -90,7 +89,9 @@ gnode* owner_of(gnode* node) {
   return owner;
 }
 
-const Pixel_Rect* clip_rect_of(gnode* node) {
+}  // namespace
+
+const Pixel_Rect* KX_get_clip_rect(gnode* node) {
   const gnode* child = node;
   for (gnode* n = node->parent; n; child = n, n = n->parent) {
     gobject* o = KX_as_object(n);
@@ -110,6 +111,8 @@ const Pixel_Rect* clip_rect_of(gnode* node) {
   return nullptr;
 }
 
+namespace {
+
 void register_name(gobject* object) {
   gnode* parent = KX_get_gnode_parent(object);
   if (!parent) return;
@@ -128,7 +131,7 @@ void register_name(gobject* object) {
 void finish(gobject* object, bool may_be_active) {
   object->class_draw = object->cls->draw;
   object->owner = owner_of(object);
-  object->clip_rect = clip_rect_of(object);
+  object->clip_rect = KX_get_clip_rect(object);
   const object_desc* desc = KX_object_desc(object);
   const bool in_frame = object->frame && object->frame != object;
   if (may_be_active && ((KX_is_crt_or_ppi(object) && in_frame) || (desc && desc->input_areas))) {

@@ -57,6 +57,9 @@ bool KX_is_ancestor(const gnode* ancestor, const gnode* node);
 bool KX_gnode_is_shown(const gnode* node);
 void KX_for_each_gnode_of_kind(gnode* node, uint32_t kind, void (*fn)(gnode* node));
 gobject* KX_get_transform_anchor(gobject* object);
+// The pixel viewport of the nearest ancestor that draws in a viewport of
+// its own, null when none.
+const Pixel_Rect* KX_get_clip_rect(gnode* node);
 
 // The generated description of an object.
 inline const object_desc* KX_object_desc(const gobject* o) {

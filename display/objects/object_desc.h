@@ -61,8 +61,9 @@ struct graphic_desc {
   object_desc head;
   uint8_t dialog;  // joins the dialog order
   const dialog_record* dialog_rec;
-  int32_t spare;
+  int32_t rank;  // place in the dialog order: a lower rank comes first
   const graphic_highlight* highlight;
+  const char* const* aliases;  // ended by an empty text; null: none
 };
 
 struct reference_desc {

@@ -62,6 +62,10 @@ std::vector<std::string> notes(const std::string& prefix = "draw:");
 std::vector<std::string> drawing_log(const std::vector<std::string>& slots);
 // Forgets the notes and the library's call log.
 void clear_drawing_log();
+// A note of what a drawing routine of a test drew.
+void note_drawing(const std::string& text);
+// The display modules around the core back at their start.
+void display_modules_reset_for_tests();
 
 // Each test starts with fresh neighbours, the graphics interface layer in RGB
 // mode over a recording driver of 1000 x 1000 pixels with the default layers

@@ -2,18 +2,28 @@
 #include <cstdio>
 #include <cstring>
 
+#include "display/objects/dialog_order.h"
+#include "display/objects/draw_rates.h"
 #include "display/objects/fake_neighbours.h"
 #include "display/objects/flashing.h"
+#include "display/objects/help_mode.h"
+#include "display/objects/keyboard.h"
 #include "display/objects/lookup.h"
+#include "display/objects/named_windows.h"
 #include "display/objects/node_tree.h"
 #include "display/objects/object_services.h"
+#include "display/objects/pointer_input.h"
 #include "display/objects/redraw.h"
 #include "display/objects/test_panel.h"
+#include "display/objects/update_cycle.h"
 #include "display/objects/update_state.h"
+#include "display/objects/user_draw.h"
 #include "graphics/gil/gil.h"
 #include "graphics/kxgl/flat_api.h"
 #include "graphics/kxgl/record_backend.h"
 #include "graphics/kxgl/settings.h"
+#include "kernel/atn/atn.h"
+#include "kernel/events/events.h"
 #include "support/util/mem.h"
 #include "support/util/msg.h"
 
@@ -23,7 +33,8 @@ std::vector<draw_note> draw_notes;
 
 namespace {
 
-const int input_area = 1;
+// main_go takes input over its whole box.
+const input_area main_go_areas[] = {{KX_AREA_RECTANGLE, {0, 0, 100, 100}}, {KX_AREA_END, {}}};
 
 std::string format(const char* f, va_list ap) {
   char line[512];
@@ -57,7 +68,7 @@ object_desc head(const char* name, float x1, float x2, float y1, float y2, bool 
   d.box[1] = x2;
   d.box[2] = y1;
   d.box[3] = y2;
-  d.input_areas = takes_input ? &input_area : nullptr;
+  d.input_areas = takes_input ? main_go_areas : nullptr;
   return d;
 }
 
@@ -242,6 +253,18 @@ std::vector<std::string> drawing_log(const std::vector<std::string>& slots) {
   return out;
 }
 
+void note_drawing(const std::string& text) { draw_notes.push_back({text, kxgl_record_calls().size()}); }
+
+void display_modules_reset_for_tests() {
+  KX_keyboard_reset_for_tests();
+  KX_pointer_reset_for_tests();
+  KX_help_reset_for_tests();
+  KX_user_draw_reset_for_tests();
+  KX_draw_rates_reset_for_tests();
+  KX_named_windows_reset_for_tests();
+  KX_update_cycle_reset_for_tests();
+}
+
 void clear_drawing_log() {
   draw_notes.clear();
   kxgl_record_clear();
@@ -254,6 +277,7 @@ void DisplayTest::SetUp() {
   captured_traces.clear();
   msg_error_hook = capture_error;
   msg_trace_hook = capture_trace;
+  KX_atn_engine = fake_atn_engine();
   register_panel();
   root = make_root_crt();
 }
@@ -261,6 +285,9 @@ void DisplayTest::SetUp() {
 void DisplayTest::TearDown() {
   if (KX_root_crt) KX_free_root_crt(KX_root_crt);
   Set_Path("*");
+  KX_atn_engine = nullptr;
+  KX_set_root_window_names("", "");
+  display_modules_reset_for_tests();
   msg_error_hook = msg_default_error;
   msg_trace_hook = msg_default_trace;
   stop_graphics();

@@ -1,0 +1,147 @@
+#include "display/objects/help_mode.h"
+
+#include <string>
+#include <vector>
+
+#include "display/objects/class_record.h"
+#include "display/objects/fake_neighbours.h"
+#include "display/objects/redraw.h"
+#include "display/objects/test_panel.h"
+
+namespace {
+
+using lines = std::vector<std::string>;
+
+lines shown;
+int show_document(const char* document) {
+  shown.push_back(document);
+  return 0;
+}
+
+const help_row rows[] = {
+    {"main_go", 1, "main.htm", nullptr},
+    {"main_go", 2, "running.htm", "MAIN:run"},
+    {"lamp", 1, "lamp.htm", nullptr},
+};
+const help_page_row pages[] = {
+    {0, "main_go", -1, "page0.htm"},
+    {1, "main_go", -1, "page1.htm"},
+    {1, "main_go", 4, "page1-state4.htm"},
+};
+
+class HelpMode : public DisplayTest {
+ protected:
+  void SetUp() override {
+    DisplayTest::SetUp();
+    shown.clear();
+  }
+  void TearDown() override {
+    panel_template.help_count = 0;
+    panel_template.help_rows = nullptr;
+    panel_template.help_page_count = 0;
+    panel_template.state_help_count = 0;
+    panel_template.state_help_rows = nullptr;
+    DisplayTest::TearDown();
+  }
+  panel_block* load(int32_t help_count, int32_t page_count, int32_t paged_count) {
+    panel_template.help_count = help_count;
+    panel_template.help_rows = help_count > 0 ? rows : nullptr;
+    panel_template.help_page_count = page_count;
+    panel_template.state_help_count = paged_count;
+    panel_template.state_help_rows = paged_count > 0 ? pages : nullptr;
+    Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+    return panel();
+  }
+};
+
+TEST_F(HelpMode, WithoutADisplayFunctionHelpModeCannotBeSwitchedOn) {
+  EXPECT_EQ(Enable_Help_Mode(1), 0);
+  EXPECT_FALSE(KX_help_mode_on());
+  EXPECT_EQ(fake_neighbours.frozen, -1);
+  EXPECT_EQ(fake_neighbours.stimulation_paused, -1);
+}
+
+TEST_F(HelpMode, SwitchingFreezesTimersPausesStimulationAndRedrawsTheRoot) {
+  KX_set_help_display_fct(show_document);
+  root->draw_flags = 0;
+  EXPECT_EQ(Enable_Help_Mode(1), 1);
+  EXPECT_TRUE(KX_help_mode_on());
+  EXPECT_EQ(fake_neighbours.frozen, 1);
+  EXPECT_EQ(fake_neighbours.stimulation_paused, 1);
+  EXPECT_TRUE(root->draw_flags & KX_DRAW_FULL_UPDATE);
+  Enable_Help_Mode(0);
+  EXPECT_FALSE(KX_help_mode_on());
+  EXPECT_EQ(fake_neighbours.frozen, 0);
+  EXPECT_EQ(fake_neighbours.stimulation_paused, 0);
+}
+
+TEST_F(HelpMode, ObjectRowsGiveTheDocumentOfTheAreaAndTheAtnState) {
+  KX_set_help_display_fct(show_document);
+  panel_block* p = load(3, 0, 0);
+  EXPECT_TRUE(p->main_go.state_flags & KX_HELP_NAMED);
+  KX_show_help(&p->main_go, 1);
+  KX_show_help(&p->main_go, 2);  // no ATN state text: the row needs one
+  fake_neighbours.atn_state = "MAIN:idle";
+  KX_show_help(&p->main_go, 2);
+  fake_neighbours.atn_state = "MAIN:run";
+  KX_show_help(&p->main_go, 2);
+  Display_Help("PANEL", "main_go", 1);
+  EXPECT_EQ(shown, (lines{"main.htm", "running.htm", "main.htm"}));
+}
+
+TEST_F(HelpMode, PagedRowsFollowThePageAndWrapAfterTheLast) {
+  KX_set_help_display_fct(show_document);
+  panel_block* p = load(0, 2, 3);
+  KX_show_help(&p->main_go, 1);
+  KX_next_help_page();
+  KX_show_help(&p->main_go, 1);
+  KX_set_help_value_fct(KX_CLASS_GRAPHIC, [](gobject*) { return 4; });
+  KX_show_help(&p->main_go, 1);  // a row of the object's value wins
+  KX_set_help_value_fct(KX_CLASS_GRAPHIC, nullptr);
+  KX_next_help_page();
+  KX_show_help(&p->main_go, 1);  // page 2 is past the last: page 0
+  EXPECT_EQ(shown, (lines{"page0.htm", "page1.htm", "page1-state4.htm", "page0.htm"}));
+}
+
+TEST_F(HelpMode, WhatHelpModeLetsBePickedFollowsTheFramesTables) {
+  KX_set_help_display_fct(show_document);
+  const struct {
+    int32_t rows, paged;
+    bool named;
+    bool excluded;
+  } cases[] = {
+      {-1, -1, false, true}, {3, 0, true, false}, {3, 0, false, true},   {0, 0, false, false},
+      {0, 3, true, false},   {0, 3, false, true}, {-1, 0, false, false},
+  };
+  for (const auto& c : cases) {
+    panel_block* p = load(c.rows, 2, c.paged);
+    gobject* o = &p->main_go;
+    if (c.named) {
+      o->state_flags |= KX_HELP_NAMED;
+    } else {
+      o->state_flags &= ~KX_HELP_NAMED;
+    }
+    EXPECT_FALSE(KX_help_excludes(o));  // help mode is off
+    Enable_Help_Mode(1);
+    EXPECT_EQ(KX_help_excludes(o), c.excluded) << c.rows << " " << c.paged << " " << c.named;
+    EXPECT_FALSE(KX_help_excludes(root));
+    Enable_Help_Mode(0);
+    Remove_Frame("", "PANEL");
+  }
+}
+
+TEST_F(HelpMode, AGraphicalObjectTakingInputJoinsItsFrameAsTheHelpTableSays) {
+  const struct {
+    int32_t rows;
+    bool joins;
+  } cases[] = {{-1, false}, {0, true}, {3, true}};
+  for (const auto& c : cases) {
+    panel_block* p = load(c.rows, 0, 0);
+    bool active = false;
+    for (gobject* o = p->frame.active; o; o = o->next_active) active |= o == &p->main_go;
+    EXPECT_EQ(active, c.joins) << c.rows;
+    Remove_Frame("", "PANEL");
+  }
+}
+
+}  // namespace
