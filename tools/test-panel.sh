@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end test of the panel program.
-#   test-panel.sh xvfb <panel>       under Xvfb: a window titled "KIVO" appears,
-#                                    and closing it ends the program with code 0
+#   test-panel.sh xvfb <panel>       under Xvfb: the display window appears
+#                                    ("panel - WinGDI", or "KIVO" with no
+#                                    prototype), and closing it ends the
+#                                    program with code 0
 #   test-panel.sh offscreen <panel>  without a display: the program runs on
 #                                    SDL's offscreen driver and ends with code 0
 #                                    on SIGTERM
@@ -49,10 +51,14 @@ case $mode in
     trap 'rm -f "$log"' EXIT
     "$panel" 2>"$log" &
     pid=$!
-    id=$(timeout 60 xdotool search --sync --name '^KIVO$' | head -1)
-    [ -n "$id" ] || { kill -9 "$pid"; fail "no window titled KIVO"; }
+    # The prototype's first frame makes the display window, titled after the
+    # program; while the application describes no prototype, the shell's own
+    # window "KIVO" stands in for it.
+    titles='^(panel - WinGDI|KIVO)$'
+    id=$(timeout 60 xdotool search --sync --name "$titles" | head -1)
+    [ -n "$id" ] || { kill -9 "$pid"; fail "no window titled \"panel - WinGDI\" or KIVO"; }
     name=$(xdotool getwindowname "$id")
-    [ "$name" = KIVO ] || { kill -9 "$pid"; fail "the window's title is \"$name\""; }
+    [[ $name =~ $titles ]] || { kill -9 "$pid"; fail "the window's title is \"$name\""; }
     python3 "$here/x11-close-window.py" "$id" || { kill -9 "$pid"; fail "cannot close the window"; }
     wait_end "$pid"
     [ "$code" = 0 ] || fail "exit code $code after the window was closed"

@@ -77,10 +77,11 @@ void wait_for(main_controller_thread& t, void (*stop)()) {
   }
 }
 
-// With no display model to make windows, the shell opens its main window
-// itself, so that the program shows one and ends when it is closed.
+// With no display model to make windows, or no prototype for it to show
+// (whose first frame makes the first window), the shell opens its main
+// window itself, so that the program shows one and ends when it is closed.
 void open_own_window() {
-  if (kx_links.KX_set_window_create_fct != nullptr) return;
+  if (kx_links.KX_set_window_create_fct != nullptr && KX_proto_description != nullptr) return;
   main_own_window = main_create_window();
   if (main_own_window != nullptr) win_show_window(main_own_window, WIN_SW_SHOW);
 }
@@ -205,11 +206,12 @@ int kx_shell_main(int argc, char** argv) {
   open_own_window();
   if (!main_start_timers()) return 0;
 
-  win_window* accel_window = win_is_window(last_window) ? last_window : nullptr;
   win_msg msg{};
   while (win_get_message(&msg) && !(kx_links.exit_flag && *kx_links.exit_flag)) {
-    if (accel_window == nullptr || !win_is_window(accel_window) ||
-        !win_translate_accelerator(accel_window, accelerators, 1, &msg)) {
+    // The display windows are made while the loop runs (the first one in the
+    // first iteration): the accelerators follow the last one made.
+    win_window* accel_window = win_is_window(last_window) ? last_window : nullptr;
+    if (accel_window == nullptr || !win_translate_accelerator(accel_window, accelerators, 1, &msg)) {
       win_translate_message(&msg);
       win_dispatch_message(&msg);
     }

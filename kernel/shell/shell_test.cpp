@@ -334,6 +334,12 @@ void record_startup() {
   kx_links.exit_flag = &exit_flag;
 }
 
+// A prototype for the display model to show (its first frame makes the
+// first window).
+void with_prototype() {
+  kx_links.KX_get_proto_description = [] { return reinterpret_cast<const KX_proto_desc*>(0x10); };
+}
+
 TEST_F(Shell, StartUpRunsInItsOrder) {
   record_startup();
   kx_links.KX_get_proto_description = [] {
@@ -360,11 +366,13 @@ TEST_F(Shell, StartUpRunsInItsOrder) {
   EXPECT_EQ(KX_inp_callbacks.quit, main_quit);
   EXPECT_NE(main_timer_id, 0u);
   EXPECT_NE(main_poll_timer_id, 0u);
+  EXPECT_EQ(main_own_window, nullptr) << "the prototype's first frame makes the window";
 }
 
 TEST_F(Shell, ClosingTheLastWindowEndsTheLoop) {
   install_display();
   record_startup();
+  with_prototype();
   kx_links.KX_init_display_once = [] {
     made = create_window();
     win_set_window_long(made, MAIN_LONG_CRT, reinterpret_cast<intptr_t>(the_crt));
@@ -394,12 +402,13 @@ TEST_F(Shell, ClosingTheLastWindowEndsTheLoop) {
 TEST_F(Shell, CtrlRRedrawsTheAcceleratorWindowsCrt) {
   install_display();
   record_startup();
-  kx_links.KX_init_display_once = [] {
-    made = create_window();
-    win_set_window_long(made, MAIN_LONG_CRT, reinterpret_cast<intptr_t>(the_crt));
-  };
+  with_prototype();
+  // The first window is made inside the first iteration, as the first frame
+  // shown makes it, after the loop has started.
   kx_links.KX_update_objects = [] {
     if (++iterations == 1) {
+      made = create_window();
+      win_set_window_long(made, MAIN_LONG_CRT, reinterpret_cast<intptr_t>(the_crt));
       calls.clear();
       win_post_message(made, WIN_KEY_DOWN, 'R', WIN_KEY_CONTROL_HELD);
     } else if (iterations == 3) {
@@ -411,9 +420,8 @@ TEST_F(Shell, CtrlRRedrawsTheAcceleratorWindowsCrt) {
   EXPECT_NE(std::find(calls.begin(), calls.end(), "dirty 1"), calls.end());
 }
 
-TEST_F(Shell, WithoutADisplayModelTheShellOpensItsOwnWindow) {
-  record_startup();
-  kx_links.KX_set_window_create_fct = nullptr;
+// The shell's own window shows, titled "KIVO", and closing it ends the run.
+void run_with_own_window() {
   kx_links.KX_update_objects = [] {
     if (++iterations == 1) {
       EXPECT_TRUE(win_is_visible(main_own_window));
@@ -427,6 +435,17 @@ TEST_F(Shell, WithoutADisplayModelTheShellOpensItsOwnWindow) {
   EXPECT_EQ(kx_shell_main(1, const_cast<char**>(argv)), 0);
   EXPECT_EQ(main_own_window, nullptr);
   EXPECT_EQ(win_window_count(), 0);
+}
+
+TEST_F(Shell, WithoutADisplayModelTheShellOpensItsOwnWindow) {
+  record_startup();
+  kx_links.KX_set_window_create_fct = nullptr;
+  run_with_own_window();
+}
+
+TEST_F(Shell, WithoutAPrototypeTheShellOpensItsOwnWindow) {
+  record_startup();  // a display model, but no prototype for it to show
+  run_with_own_window();
 }
 
 TEST_F(Shell, TheExitFlagEndsTheLoop) {
