@@ -7,6 +7,7 @@
 #include "display/objects/fake_neighbours.h"
 #include "display/objects/redraw.h"
 #include "display/objects/test_panel.h"
+#include "graphics/kxgl/record_backend.h"
 
 namespace {
 
@@ -128,6 +129,34 @@ TEST_F(HelpMode, WhatHelpModeLetsBePickedFollowsTheFramesTables) {
     Enable_Help_Mode(0);
     Remove_Frame("", "PANEL");
   }
+}
+
+TEST_F(HelpMode, NamedObjectsAreOutlinedInTheHelpColourUnlessHidden) {
+  KX_set_help_display_fct(show_document);
+  load(3, 0, 0);
+  redraw(root);
+  // Outlines only in help mode.
+  clear_drawing_log();
+  KX_draw_help_outlines(root);
+  EXPECT_TRUE(kxgl_record_lines({"draw_closed_polyline"}, false).empty());
+  Enable_Help_Mode(1);
+  redraw(root);
+  Specify_Help_Color(300, 10, -1);  // only green is in range
+  clear_drawing_log();
+  KX_draw_help_outlines(root);
+  // main_go's one area, the rectangle of its first row.
+  EXPECT_EQ(kxgl_record_lines({"draw_closed_polyline"}, false).size(), 1u);
+  int16_t r = 0, g = 0, b = 0;
+  ASSERT_EQ(KX_get_color(KX_get_current_color(), &r, &g, &b), 0);
+  EXPECT_EQ(r, 255);
+  EXPECT_EQ(g, 10);
+  EXPECT_EQ(b, 0);
+  // Inside a hidden frame it is not outlined.
+  KX_set_gnode_visible(&panel()->frame, 0);
+  clear_drawing_log();
+  KX_draw_help_outlines(root);
+  EXPECT_TRUE(kxgl_record_lines({"draw_closed_polyline"}, false).empty());
+  Enable_Help_Mode(0);
 }
 
 TEST_F(HelpMode, AGraphicalObjectTakingInputJoinsItsFrameAsTheHelpTableSays) {
