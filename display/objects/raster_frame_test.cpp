@@ -85,18 +85,7 @@ class RasterFrames : public dc_test::WinGdiTest {
     std::string shown = instance == 0 ? name : name + "#" + std::to_string(instance);
     size_t slash = shown.rfind('/');
     if (slash != std::string::npos) shown = shown.substr(slash + 1);
-    auto* frame = static_cast<raster_object*>(KX_find_in_table(&root->names, shown.c_str()));
-    if (frame && frame->raster.image) pixel_for_pixel(frame, frame->raster.image->width, frame->raster.image->height);
-    return frame;
-  }
-  // The quad spans the image's pixel centres, w - 1 units for w pixels.
-  // The WinGDI back-end distorts an image whose quad is mapped at scale 1
-  // (it widens its source by w / (w - 1) after growing the quad to w
-  // pixels), so the tests stretch the quad to w device pixels exactly, one
-  // image pixel a device pixel.
-  static void pixel_for_pixel(frame_instance* frame, int32_t w, int32_t h) {
-    KX_set_frame_transform(frame, KX_FRAME_SCALE_X | KX_FRAME_SCALE_Y, 0, w > 1 ? w / (w - 1.0f) : 1.0f,
-                           h > 1 ? h / (h - 1.0f) : 1.0f, 0, 0);
+    return static_cast<raster_object*>(KX_find_in_table(&root->names, shown.c_str()));
   }
   void draw() {
     kxgl_set_color(0);
@@ -349,8 +338,17 @@ class RasterObjects : public RasterFrames {
     Get_Frame("", "LOGO", 0, FOREGROUND_FRAME);
     auto* frame = static_cast<frame_instance*>(KX_find_in_table(&root->names, "LOGO"));
     ASSERT_NE(frame, nullptr);
-    KX_set_frame_transform(frame, KX_FRAME_X | KX_FRAME_Y, 0, 1, 1, 0.5f, 0.5f);
-    pixel_for_pixel(frame, w, h);
+    // A foreground frame is shown in the root CRT's fitted window (its
+    // margins included) over W - 1 pixel steps, and device points are
+    // truncated. The frame's scale makes one image pixel one device pixel,
+    // and its position puts the centre a quarter pixel past the middle, so
+    // that the corners fall inside pixels, clear of rounding.
+    const float* shown = root->foreground_window;
+    const float* placed = root->reference_window;
+    const float unit_x = (shown[1] - shown[0]) / (W - 1.0f), unit_y = (shown[3] - shown[2]) / (W - 1.0f);
+    KX_set_frame_transform(frame, KX_FRAME_X | KX_FRAME_Y | KX_FRAME_SCALE_X | KX_FRAME_SCALE_Y, 0, unit_x, unit_y,
+                           0.5f + 0.25f * unit_x / (placed[1] - placed[0]),
+                           0.5f + 0.25f * unit_y / (placed[3] - placed[2]));
   }
   Picture logo_picture() {
     Picture out;

@@ -228,6 +228,12 @@ void dc_surface_fill_pattern(Kxgl_Surface* destination, Kxgl_Renderer* renderer,
     if (!ok) return;
     x1 = static_cast<int32_t>(max_x - min_x);
     y1 = static_cast<int32_t>(max_y - min_y);
+    // An image mapped at one pixel per unit spans one pixel less than its
+    // size between its corners; growing the quad by that pixel makes it
+    // cover exactly its w x h pixels. This is the image's true mapping, not
+    // a change the source must follow, so it happens before the copy below.
+    if (x1 + 1 - (d[1].x - d[0].x) == 1) ++d[1].x;
+    if (y1 + 1 - (d[2].y - d[0].y) == 1) ++d[2].y;
   } else {
     gdi_rect box;
     dc_point_bounds(&box, points, point_count);
@@ -262,13 +268,10 @@ void dc_surface_fill_pattern(Kxgl_Surface* destination, Kxgl_Renderer* renderer,
   Dc_Surface* pm = ps ? dc_surface_of(ps->companion) : nullptr;
   if (!ps || !pm || !ps->dc || x1 < x0 || y1 < y0) return;
   const int32_t w = x1 - x0 + 1, h = y1 - y0 + 1;
-  if (image) {
-    if (w - (d[1].x - d[0].x) == 1) ++d[1].x;
-    if (h - (d[2].y - d[0].y) == 1) ++d[2].y;
-  }
   int32_t sx = x0, sy = y0, sw = w, sh = h;
   if (memcmp(d, copy, sizeof d) != 0) {
-    // The corners moved: narrow the source around its centre by as much.
+    // The clamp moved the corners: narrow the source around its centre by
+    // as much.
     const double a = length(copy[0], copy[1]), b = length(copy[0], copy[2]);
     const double fx = a > 0 ? (d[1].x - d[0].x) / a : 1.0, fy = b > 0 ? (d[2].y - d[0].y) / b : 1.0;
     const double cx = (x1 - x0) / 2.0, cy = (y1 - y0) / 2.0;

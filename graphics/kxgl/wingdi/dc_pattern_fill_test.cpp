@@ -132,6 +132,44 @@ TEST_F(DcPatternFill, ImagesTurnAndScaleWithTheMatrix) {
   EXPECT_EQ(pixel(back(), outside.x, outside.y), kBlack);
 }
 
+// A w-pixel image over a box of w - 1 world units at one pixel per unit,
+// corners from the bottom-left clockwise as a raster gives them: the
+// polygon's region and the quad both grow to w x h, and every image pixel
+// must land on exactly one device pixel, no column or row lost or repeated.
+TEST_F(DcPatternFill, AnImageAtScaleOneIsCopiedPixelForPixel) {
+  const struct {
+    int w, h;
+  } sizes[] = {{20, 20}, {37, 11}, {101, 51}};
+  for (const auto& s : sizes) {
+    SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+    std::vector<uint8_t> image(size_t(s.w * s.h) * 4);
+    for (int y = 0; y < s.h; ++y)
+      for (int x = 0; x < s.w; ++x) {
+        uint8_t* p = &image[size_t(y * s.w + x) * 4];
+        p[0] = uint8_t(x * 2 + 1), p[1] = uint8_t(y * 4 + 1), p[2] = 200, p[3] = 255;
+      }
+    ASSERT_TRUE(kxgl_define_texture(kImage, s.w, s.h, image.data()));
+    kxgl_set_fill_pattern(kImage);
+    kxgl_set_color(0);
+    kxgl_clear_back_buffer();
+    const float right = 5 + float(s.w - 1), top = 5 + float(s.h - 1);
+    kxgl_begin_polygon();
+    kxgl_add_point(5, 5);
+    kxgl_add_point(5, top);
+    kxgl_add_point(right, top);
+    kxgl_add_point(right, 5);
+    kxgl_end_polygon();
+    // The image's first row is its top: device row of world y 5 + h - 1.
+    const gdi_point top_left = device(5, top);
+    int wrong = 0;
+    for (int y = 0; y < s.h; ++y)
+      for (int x = 0; x < s.w; ++x)
+        wrong += pixel(back(), top_left.x + x, top_left.y + y) != gdi_rgb(x * 2 + 1, y * 4 + 1, 200);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(count(back(), kBlack), 120 * 100 - s.w * s.h);
+  }
+}
+
 TEST_F(DcPatternFill, TransparentImagePixelsNeedTheTransparencyMode) {
   define_quadrants(0);  // the green quadrant is transparent
   kxgl_set_fill_pattern(kImage);
