@@ -2,7 +2,6 @@
 
 #include "display/objects/class_record.h"
 #include "display/objects/crt.h"
-#include "display/objects/geometry.h"
 #include "display/objects/help_mode.h"
 #include "display/objects/keyboard.h"
 #include "display/objects/named_windows.h"
@@ -75,5 +74,4 @@ void KX_install_display_links() {
   ntwnd_links.KX_make_root_crt = KX_make_root_crt;
   ntwnd_links.KX_destroy_named_window = KX_destroy_named_window;
   ntwnd_links.KX_root_crt = [] { return KX_root_crt; };
-  ntwnd_links.KX_sin_cos = KX_sin_cos;
 }

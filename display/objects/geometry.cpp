@@ -10,20 +10,11 @@
 #include "display/objects/node_tree.h"
 #include "display/objects/object_services.h"
 #include "display/objects/redraw.h"
+#include "graphics/kxgl/sin_cos.h"
 #include "kernel/main/runtime_flags.h"
 #include "support/util/msg.h"
 
 namespace {
-
-// sin(i / 10 degrees) for i = 0..900.
-struct sine_table {
-  float value[901];
-  sine_table() {
-    for (int i = 0; i <= 900; ++i) value[i] = static_cast<float>(std::sin(i * M_PI / 1800.0));
-    value[900] = 1.0f;
-  }
-};
-const sine_table sines;
 
 bool warn_divide = true, warn_log = true, warn_sqrt = true, warn_imod = true;
 
@@ -60,19 +51,8 @@ void redraw_root() { KX_set_gnode_dirty(KX_root_crt, KX_REDRAW_FULL_UPDATE); }
 
 }  // namespace
 
-void KX_sin_cos(int32_t a, float* sine, float* cosine) {
-  int32_t q = a / 900;
-  if (a < 0) q -= 1;
-  const int32_t i = (q % 2 == 0) ? a - 900 * q : 900 * (q + 1) - a;
-  if (sine) {
-    const float s = sines.value[i];
-    *sine = (q & 2) ? -s : s;
-  }
-  if (cosine) {
-    const float c = sines.value[900 - i];
-    *cosine = ((q + 1) & 2) ? -c : c;
-  }
-}
+// One quarter-wave table serves the display model and the graphics library.
+void KX_sin_cos(int32_t a, float* sine, float* cosine) { kxgl_sin_cos(a, sine, cosine); }
 
 int16_t KX_degrees_to_tenths(float degrees) {
   float tenths = std::fmod(degrees * 10.0f, 3600.0f);

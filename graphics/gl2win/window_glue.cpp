@@ -9,6 +9,7 @@
 #include "graphics/kxgl/driver.h"
 #include "graphics/kxgl/flat_api.h"
 #include "graphics/kxgl/settings.h"
+#include "graphics/kxgl/sin_cos.h"
 #include "graphics/kxgl/surface.h"
 #include "graphics/kxgl/system.h"
 #include "kernel/main/options.h"
@@ -128,9 +129,7 @@ int ntwnd_parse_command_line(int* argc, char*** argv) {
   return KX_parse_options(*argc, *argv);
 }
 
-void ntwnd_sin_cos(int32_t tenths, float* sine, float* cosine) {
-  if (ntwnd_links.KX_sin_cos) ntwnd_links.KX_sin_cos(tenths, sine, cosine);
-}
+void ntwnd_sin_cos(int32_t tenths, float* sine, float* cosine) { kxgl_sin_cos(tenths, sine, cosine); }
 
 int ntwnd_show_cursor(crt_window_info* info, int screen_x, int screen_y) {
   Kxgl_Driver* driver = info ? info->driver : nullptr;

@@ -22,7 +22,6 @@ struct ntwnd_display_links {
   void (*KX_make_root_crt)(crt_record* crt);
   int (*KX_destroy_named_window)(const char* window);
   crt_record* (*KX_root_crt)();
-  void (*KX_sin_cos)(int32_t tenths, float* sine, float* cosine);
 };
 extern ntwnd_display_links ntwnd_links;
 

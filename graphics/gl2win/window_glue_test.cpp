@@ -117,6 +117,18 @@ TEST_F(WindowGlue, ResizeFlipAndDestroy) {
   EXPECT_EQ(ntwnd_flip_y(7), 7);  // no root CRT: unchanged
 }
 
+// The library's rotation needs the sine table before any display module is
+// linked in, so it must not wait for a link.
+TEST_F(WindowGlue, SineAndCosineNeedNoDisplayLink) {
+  ntwnd_links = {};
+  float s = 2, c = 2;
+  ntwnd_sin_cos(900, &s, &c);
+  EXPECT_EQ(s, 1.0f);
+  EXPECT_EQ(c, 0.0f);
+  ntwnd_sin_cos(1800 + 3600, &s, nullptr);
+  EXPECT_EQ(s, 0.0f);
+}
+
 TEST_F(WindowGlue, TheAttachedCursorShowsItself) {
   ASSERT_EQ(ntwnd_appear_window("Main"), 1);
   crt_window_info* info = fake_display::windows()["Main"].info.get();
