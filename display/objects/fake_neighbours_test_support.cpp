@@ -32,6 +32,13 @@ int KX_plug_read_float(Plug_Entry* entry, int32_t, float* value) {
   return entry->channel->changed ? KX_PLUG_READ : KX_PLUG_UNCHANGED;
 }
 
+// The get form reads only a changed member.
+int KX_plug_get_float(Plug_Entry* entry, int32_t since, float* value) {
+  if (!entry || !entry->channel) return KX_PLUG_NOT_CONNECTED;
+  if (!entry->channel->changed) return KX_PLUG_UNCHANGED;
+  return KX_plug_read_float(entry, since, value);
+}
+
 int KX_plug_read_int(Plug_Entry* entry, int32_t, int32_t* value) {
   if (!entry || !entry->channel) return KX_PLUG_NOT_CONNECTED;
   *value = entry->channel->int_value;
