@@ -134,8 +134,8 @@ void KX_crt_init(crt_record* crt, const crt_desc* desc) {
   crt->view_rotation = 0;
   crt->view_scale_x = crt->view_scale_y = 1.0f;
   if (KX_display_hooks.dialog_init) KX_display_hooks.dialog_init(crt);
-  crt->input_object = nullptr;
-  crt->edit_mode = 2;
+  crt->edit = field_edit_record{};
+  crt->edit.insert_mode = KX_EDIT_AS_STYLE;
   crt->dialog_first = crt->dialog_last = crt->dialog_current = nullptr;
   crt->dialog_frames = nullptr;
 }

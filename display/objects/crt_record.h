@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "display/objects/field_edit_record.h"
 #include "display/objects/gnode.h"
 
 struct crt_window_info;
@@ -27,8 +28,7 @@ struct crt_record : gcontainer {  // names: the frames shown
   float world_x, world_y;
   float range_x, range_y;  // stored positive
   const dialog_record* dialog;
-  gobject* input_object;
-  uint32_t edit_mode;
+  field_edit_record edit;  // the field being edited here
   uint8_t world_units;
   const char* unit_name;
   float unit_factor;

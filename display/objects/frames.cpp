@@ -376,7 +376,7 @@ void KX_unload_frame(crt_record* crt, frame_instance* frame) {
   for (gobject* o = frame->active; o; o = o->next_active) {
     if (KX_is_crt_or_ppi(o)) KX_remove_all_frames(static_cast<crt_record*>(o));
   }
-  if (lies_in(crt->input_object, frame)) crt->input_object = nullptr;
+  if (lies_in(crt->edit.field, frame)) crt->edit.field = nullptr;
   KX_release_frame_plugs(frame);
   KX_release_frame_collectors(frame);
   KX_release_frame_chans(frame);

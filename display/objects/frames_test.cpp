@@ -168,7 +168,7 @@ TEST_F(Frames, RemovalReturnsThePoolAndForgetsEverythingThatPointedIntoIt) {
   KX_add_frame_unload_listener(note_unload);
   Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
   panel_block* p = panel();
-  root->input_object = &p->lamp;
+  root->edit.field = &p->lamp;
   Set_Path(".PANEL.ref.INNER");
   ASSERT_EQ(KX_get_path_node(), &p->inner);
   KX_start_flash(&p->inner_go, 100, 50);
@@ -180,7 +180,7 @@ TEST_F(Frames, RemovalReturnsThePoolAndForgetsEverythingThatPointedIntoIt) {
   EXPECT_EQ(unloads, 1);
   EXPECT_EQ(root->foreground.head, nullptr);
   EXPECT_EQ(KX_find_in_table(&root->names, "PANEL"), nullptr);
-  EXPECT_EQ(root->input_object, nullptr);
+  EXPECT_EQ(root->edit.field, nullptr);
   EXPECT_EQ(KX_get_path_node(), nullptr);
   EXPECT_EQ(fake_neighbours.released_plug_frames.back(), reinterpret_cast<frame_instance*>(p));
   // The flash record of the embedded frame's object went with the frame.

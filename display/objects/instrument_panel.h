@@ -5,9 +5,12 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "display/objects/field.h"
+#include "display/objects/field_edit_record.h"
 #include "display/objects/test_panel.h"
 
 // The static routines: each notes "draw:<object>" (the object it belongs
@@ -28,6 +31,22 @@ frame_instance* load_instrument_frame(crt_record* crt, std::function<void()> bui
 std::vector<std::string> reports();
 void clear_reports();
 
+// A field of its own: template, description, dialog record, input style and
+// buffers of exactly the sizes the generator gives (so that a write past them
+// is seen).
+struct field_case {
+  std::vector<field_item> items;
+  field_desc desc{};
+  dialog_record dialog{};
+  field_input_style style{};
+  field_object field{};
+  std::unique_ptr<char[]> text, recall, format;
+
+  field_case(std::vector<field_item> template_items, int16_t width, int32_t justification = KX_JUSTIFY_LEFT,
+             uint8_t zero_fill = 0, const char* initial = nullptr);
+  std::string shown() const { return field.text; }
+};
+
 class InstrumentTest : public DisplayTest {
  protected:
   void SetUp() override;
@@ -35,7 +54,13 @@ class InstrumentTest : public DisplayTest {
   // Loads "INSTR" on the root CRT; build runs inside its constructor and
   // creates the objects (whose memory the test keeps).
   frame_instance* load(std::function<void()> build);
+  // Loads "INSTR" with the field alone (an Input Field or an Output Field).
+  frame_instance* load_field(field_case& c, bool input);
   // One redraw of the root CRT; the notes of what was drawn.
   std::vector<std::string> redraw_notes();
 };
 
+// A template item, and the date template: two digits, '/', two digits, '/',
+// two digits.
+field_item template_item(const char* picture, int16_t width, int16_t offset, int16_t type);
+std::vector<field_item> date_items();

@@ -162,6 +162,15 @@ frame_instance* InstrumentTest::load(std::function<void()> build) {
   return f;
 }
 
+frame_instance* InstrumentTest::load_field(field_case& c, bool input) {
+  return load([&] {
+    (input ? KX_input_field_create : KX_output_field_create)(&c.field, &c.desc, c.text.get(), c.recall.get(),
+                                                           c.format.get(), nullptr);
+    add_static(1);
+    KX_end_object_gnode();
+  });
+}
+
 std::vector<std::string> InstrumentTest::redraw_notes() {
   clear_drawing_log();
   redraw(root);
@@ -169,3 +178,39 @@ std::vector<std::string> InstrumentTest::redraw_notes() {
   return notes();
 }
 
+field_item template_item(const char* picture, int16_t width, int16_t offset, int16_t type) {
+  field_item i{};
+  i.picture = picture;
+  i.width = width;
+  i.offset = offset;
+  i.type = type;
+  return i;
+}
+
+std::vector<field_item> date_items() {
+  return {template_item("II", 2, 0, KX_ITEM_UNSIGNED), template_item("/", 1, 2, KX_ITEM_LITERAL),
+          template_item("II", 2, 3, KX_ITEM_UNSIGNED), template_item("/", 1, 5, KX_ITEM_LITERAL),
+          template_item("II", 2, 6, KX_ITEM_UNSIGNED)};
+}
+
+field_case::field_case(std::vector<field_item> template_items, int16_t width, int32_t justification,
+                       uint8_t zero_fill, const char* initial)
+    : items(std::move(template_items)) {
+  desc.head.name = "fld";
+  desc.head.receive_period = 1;
+  desc.head.box[1] = desc.head.box[3] = 100;
+  desc.initial_text = initial;
+  desc.zero_fill = zero_fill;
+  desc.width = width;
+  desc.item_count = static_cast<int16_t>(items.size());
+  desc.items = items.data();
+  desc.dialog = &dialog;
+  dialog.input_style = &style;
+  dialog.mode = 2;
+  dialog.justification = justification;
+  dialog.half_width = 20;
+  style.echo = 1;
+  text = std::make_unique<char[]>(static_cast<size_t>(width) + 1);
+  recall = std::make_unique<char[]>(static_cast<size_t>(width) + 1);
+  format = std::make_unique<char[]>(KX_FIELD_FORMAT_SIZE);
+}

@@ -62,12 +62,12 @@ TEST_F(Keyboard, KeptConnectionsGoOnlyWithForce) {
 TEST_F(Keyboard, ACrtIsFoundByItsFieldEditRecordAndHasItsInsertModeToggled) {
   KX_keyboard_connect(root, 0);
   KX_keyboard_connect(&p->lamp, 0);
-  EXPECT_EQ(root->edit_mode, 2u);
+  EXPECT_EQ(root->edit.insert_mode, 2);
   KX_keyboard_toggle_insert();
-  EXPECT_EQ(root->edit_mode, 0u);
+  EXPECT_EQ(root->edit.insert_mode, 0);
   KX_keyboard_toggle_insert();
-  EXPECT_EQ(root->edit_mode, 1u);
-  KX_keyboard_disconnect(nullptr, &root->input_object, 0);
+  EXPECT_EQ(root->edit.insert_mode, 1);
+  KX_keyboard_disconnect(nullptr, &root->edit, 0);
   KX_keyboard_dispatch_key('k');
   EXPECT_EQ(offered, (std::vector<std::string>{"lamp:107"}));
 }

@@ -8,6 +8,7 @@
 
 struct frame_template;
 struct dialog_record;
+struct field_input_style;
 
 // The head every description starts with.
 struct object_desc {
@@ -70,10 +71,13 @@ struct reference_desc {
   object_desc head;
 };
 
-// How an object takes part in the keyboard dialog.
+// How an object takes part in the keyboard dialog; the last two words and the
+// input style are read by fields only.
 struct dialog_record {
-  int32_t first;
+  const field_input_style* input_style;
   uint32_t mode;  // 1 unordered, 2 ordered, 3 Graphical Object with pointer input
   uint32_t highlight_style;  // 1 fill colour, 2 box and fill colour, 3 highlight node
   uint16_t highlight_color_row;
+  int32_t justification;  // 0 left, 1 right, 2 centred, 3 and 4 aligned by the text drawing
+  float half_width;  // of the text box of justifications 3 and 4
 };
