@@ -291,7 +291,7 @@ uint8_t KX_field_end_input(field_edit_record* e, int32_t terminator) {
   }
   const field_item* first = KX_field_first_item(f);
   if (valid && !wide) {
-    if (first->type == KX_ITEM_TEXT && e->caret >= 0 && e->caret < w) f->text[e->caret] = '\0';
+    if (first->type == KX_ITEM_TEXT && e->caret >= 0 && e->caret + 1 < w) f->text[e->caret + 1] = '\0';
     KX_field_merge_text(f, f->text);
     if (f->recall) memcpy(f->recall, f->text, static_cast<size_t>(w) + 1);
   }

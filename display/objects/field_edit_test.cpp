@@ -5,8 +5,10 @@
 #include <memory>
 
 #include "display/objects/crt_record.h"
+#include "display/objects/dialog_order.h"
 #include "display/objects/field.h"
 #include "display/objects/input_record.h"
+#include "display/objects/keyboard.h"
 #include "display/objects/instrument_panel.h"
 #include "display/objects/node_tree.h"
 #include "plugins/uime/uime.h"
@@ -229,6 +231,46 @@ TEST_F(FieldEdit, TheInputMethodTextIsCutToTheWidth) {
   EXPECT_EQ(editor_calls, (lines{"set_geometry", "launch empty", "get_text", "terminate", "destroy", "set_geometry",
                                  "launch empty", "get_text", "terminate", "destroy"}));
   mosk_terminate(0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FieldEdit, KeysArriveThroughTheKeyboardAndDownMovesTheDialogHighlight) {
+  field_case first({template_item("XXXX", 4, 0, KX_ITEM_TEXT)}, 4, KX_JUSTIFY_LEFT, 0, "ab");
+  field_case second({template_item("XXXX", 4, 0, KX_ITEM_TEXT)}, 4);
+  for (field_case* f : {&first, &second}) {
+    f->desc.dialog_member = 1;
+    f->style.insert_mode = KX_EDIT_OVERWRITE;
+  }
+  first.desc.dialog_rank = 1;
+  second.desc.dialog_rank = 2;
+  second.desc.head.name = "next";
+  load([&] {
+    for (field_case* f : {&first, &second}) {
+      KX_input_field_create(&f->field, &f->desc, f->text.get(), f->recall.get(), f->format.get(), nullptr);
+      KX_end_object_gnode();
+    }
+  });
+  KX_field_begin_input(&first.field, 3);
+  EXPECT_EQ(KX_keyboard_dispatch_key('c'), 1);
+  EXPECT_EQ(first.shown(), "abc ");
+  KX_keyboard_dispatch_key(KX_KEY_INSERT);  // the CRT's mode: insert from now on
+  KX_keyboard_dispatch_key(KX_KEY_LEFT);
+  KX_keyboard_dispatch_key('X');
+  EXPECT_EQ(first.shown(), "abXc");
+  EXPECT_EQ(KX_keyboard_dispatch_key(KX_KEY_DOWN), 0);
+  EXPECT_EQ(root->edit.field, nullptr) << "Down ended the input";
+  EXPECT_EQ(reports(), lines{"event:FIELD||fld|VALID|abXc|-1"});
+  // Then the dialog highlight moved: onto the first of the chain, as nothing
+  // was current; the next Down goes on to the second.
+  EXPECT_EQ(root->dialog_current, &first.field);
+  KX_dialog_key(root, KX_KEY_DOWN);
+  EXPECT_EQ(root->dialog_current, &second.field);
+  EXPECT_EQ(second.field.dialog.highlighted, 1);
+  EXPECT_EQ(first.field.dialog.highlighted, 0);
+  EXPECT_EQ(KX_keyboard_dispatch_key('z'), 0) << "no field takes keys now";
 }
 
 }  // namespace
