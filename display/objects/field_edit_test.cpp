@@ -177,6 +177,7 @@ TEST_F(FieldEdit, KeysWithoutAFieldAreIgnored) {
   EXPECT_EQ(KX_field_key_input(root, 'a', 0), 0);
   KX_field_begin_input(&c->field, 0);
   EXPECT_EQ(KX_field_key_input(root, 0xFFBE, 0), 0) << "a function key types nothing";
+  EXPECT_EQ(KX_field_key_input(root, 0xE9, 0), 0) << "in the C locale only ASCII is printable";
   EXPECT_EQ(shown(), "abcd");
 }
 

@@ -190,6 +190,8 @@ TEST_F(Field, MergingLaysATextOverTheTemplate) {
       {{template_item("III.FF", 6, 0, KX_ITEM_UNSIGNED_DECIMAL)}, 6, KX_JUSTIFY_LEFT, 1, "1.5", "001.5 "},
       {{template_item("XXXXXX", 6, 0, KX_ITEM_TEXT)}, 6, KX_JUSTIFY_RIGHT, 0, "a b", "   a b"},
       {{template_item("LLLLLL", 6, 0, KX_ITEM_LETTERS)}, 6, KX_JUSTIFY_LEFT, 0, "a b c d e f g h", "abcdef"},
+      // Bytes above 127 are single characters of the C locale, copied as they are.
+      {{template_item("XXXX", 4, 0, KX_ITEM_TEXT)}, 4, KX_JUSTIFY_LEFT, 0, "\xe9t\xe9", "\xe9t\xe9 "},
   };
   for (const merge_case& c : cases) {
     field_case f(c.items, c.width, c.justification, c.zero);
