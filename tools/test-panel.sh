@@ -6,7 +6,7 @@
 #                                    program with code 0
 #   test-panel.sh offscreen <panel>  without a display: the program runs on
 #                                    SDL's offscreen driver and ends with code 0
-#                                    on SIGTERM
+#                                    on SIGTERM sent once it catches it
 # Exits 77 (skipped) when a tool it needs is missing.
 set -uo pipefail
 mode=$1
@@ -27,6 +27,22 @@ wait_end() {
   fi
   wait "$pid"
   code=$?
+}
+
+# Waits up to 60 s until the panel (a child of this shell) catches SIGTERM,
+# which its window system does once it runs; false when it ended first.
+wait_handler() {
+  local pid=$1 state caught
+  for _ in $(seq 1200); do
+    read -r state caught < <(awk '/^State:/ { s = $2 } /^SigCgt:/ { c = $2 } END { print s, c }' \
+                             "/proc/$pid/status" 2>/dev/null)
+    # Gone, or a zombie: it ended by itself.
+    [ -n "$caught" ] && [ "$state" != Z ] || return 1
+    # SIGTERM is signal 15: bit 14 of the mask.
+    (( (16#$caught >> 14) & 1 )) && return 0
+    sleep 0.05
+  done
+  return 1
 }
 
 fail() {
@@ -68,8 +84,10 @@ case $mode in
     trap 'rm -f "$log"' EXIT
     env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$panel" 2>"$log" &
     pid=$!
-    sleep 2
-    kill -0 "$pid" 2>/dev/null || { wait "$pid"; fail "the panel ended by itself (code $?)"; }
+    # A SIGTERM that comes before the window system has set its handler ends
+    # the program at once (code 143), and start-up under load can take
+    # seconds: wait until the panel catches SIGTERM, not for a fixed time.
+    wait_handler "$pid" || { kill -9 "$pid" 2>/dev/null; wait "$pid"; fail "the panel ended by itself or never caught SIGTERM (code $?)"; }
     kill -TERM "$pid"
     wait_end "$pid"
     [ "$code" = 0 ] || fail "exit code $code after SIGTERM"
