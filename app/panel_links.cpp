@@ -26,6 +26,7 @@ Kxgl_System* graphics() { return debugw_get_graphics_system(); }
 // null makes the kernel skip that step.
 void panel_install_links() {
   kx_links.KX_init_mosk = KX_init_mosk;
+  kx_links.KX_get_proto_description = KX_get_proto_description;
   kx_links.KX_register_atn_units = KX_register_atn_units;
   kx_links.KX_init_color_table = KX_init_color_table;
   dc_install_backend();

@@ -1,0 +1,64 @@
+// Tests and benchmarks: the panel started inside the calling process in the
+// order the shell starts it, on SDL's offscreen driver, without the message
+// loop: the caller runs the main iterations itself, on a clock it moves.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "app/panel_links.h"
+#include "display/port/time_base.h"
+#include "kernel/input/input.h"
+#include "kernel/main/body.h"
+#include "kernel/main/kernel_links.h"
+#include "kernel/main/options.h"
+#include "kernel/shell/shell.h"
+#include "platform/win/window.h"
+#include "support/mosk/mosk.h"
+#include "support/util/msg.h"
+
+namespace panel_in_process {
+
+// Milliseconds of the injected clock.
+inline int64_t clock_ms = 0;
+inline int64_t clock() { return clock_ms; }
+
+// Starts the panel with the given options (argv[0] is the program's name) and
+// runs its first iteration, which shows frame MAIN. False when no window
+// system can be opened.
+inline bool start(int argc, char** argv) {
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("SDL_VIDEODRIVER");
+  KX_set_tick_source(clock);
+  KX_reset_time_base();
+  panel_install_links();
+  mosk_terminate(0);
+  if (kx_links.KX_init_mosk) kx_links.KX_init_mosk();
+  main_build_argv(nullptr, argc, argv);
+  KX_parse_options(main_argc, main_argv);
+  if (kx_links.kxgl_init) kx_links.kxgl_init();
+  if (main_register_class() == 0 || !win_init()) return false;
+  KX_body_start();
+  KX_body_comm_setup();
+  if (kx_links.KX_set_window_create_fct) kx_links.KX_set_window_create_fct(main_create_window);
+  KX_set_quit_fct([] {});
+  if (kx_links.install_window_functions) kx_links.install_window_functions();
+  if (kx_links.KX_init_display_once) kx_links.KX_init_display_once();
+  KX_body_init_load();
+  KX_main_iteration();
+  return true;
+}
+
+// Moves the clock on by ms and runs one iteration.
+inline void step(int64_t ms) {
+  clock_ms += ms;
+  KX_main_iteration();
+}
+
+// Runs iterations 1/60 s apart until the clock has moved on by ms.
+inline void run_for(int64_t ms) {
+  for (int64_t done = 0; done < ms; done += 16) step(16);
+}
+
+}  // namespace panel_in_process

@@ -1,0 +1,214 @@
+// The whole panel inside the test process (SDL's offscreen driver): start-up
+// as the shell does it, frame MAIN built by the ATN, its objects animated by
+// the Stimulation channel, a second instance, and help through the browser
+// link.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/frame_main.h"
+#include "app/frame_main_draw.h"
+#include "app/panel_in_process.h"
+#include "channels/plugs/channel.h"
+#include "channels/plugs/stimulation.h"
+#include "display/objects/crt.h"
+#include "display/objects/frames.h"
+#include "display/objects/help_mode.h"
+#include "display/objects/lookup.h"
+#include "display/port/font_front.h"
+#include "kernel/atn/atn.h"
+#include "plugins/html/kx_rnet.h"
+
+namespace {
+
+bool started = false;
+
+class Panel : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static char name[] = "panel";
+    static char* argv[] = {name, nullptr};
+    started = panel_in_process::start(1, argv);
+  }
+  void SetUp() override {
+    if (!started) GTEST_SKIP() << "no window system";
+  }
+  static frame_instance* main_frame() { return KX_root_crt ? KX_root_crt->foreground.head : nullptr; }
+  static frame_MAIN_block* block() { return reinterpret_cast<frame_MAIN_block*>(main_frame()); }
+  template <typename T>
+  static T* object(const char* name, int32_t wanted_class) {
+    return static_cast<T*>(KX_find_object("MAIN", name, wanted_class));
+  }
+};
+
+int count_kind(gnode* node, uint32_t kind) {
+  int n = 0;
+  for (gnode* c = node->first_child; c; c = c->next_sibling) n += (c->kind == kind) + count_kind(c, kind);
+  return n;
+}
+
+TEST_F(Panel, TheAtnShowsFrameMainOnTheRootCrtAndWaits) {
+  ASSERT_NE(KX_root_crt, nullptr);
+  frame_instance* frame = main_frame();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_STREQ(frame->name, "MAIN");
+  EXPECT_EQ(frame->next_sibling, nullptr) << "one frame shown";
+  EXPECT_STREQ(__atn_current_state_text(), "MAIN:Wait");
+}
+
+TEST_F(Panel, FrameMainHoldsItsObjectsStaticNodesAndPlugBindings) {
+  struct row {
+    const char* name;
+    int32_t class_code;
+  };
+  const row objects[] = {
+      {"main_go", 9},        {"ADF", 9},           {"ADF_dl3", 0},       {"ADF_dl2", 0},        {"ADF_dl1", 0},
+      {"adi", 9},            {"adi_adi", 4},       {"adi_sc1", 1},       {"adi_sc2", 1},        {"adi_sc3", 1},
+      {"air_spd_go", 9},     {"air_spd_of1", 7},   {"air_spd_tp3", 3},   {"air_spd_dl2", 0},    {"air_spd_dl1", 0},
+      {"air_spd_kb1", 15},   {"air_spd_of4", 7},   {"altimeter_go", 9},  {"altimeter_dl1", 0},  {"altimeter_of1", 7},
+      {"altimeter_of2", 7},  {"altimeter_tp3", 3}, {"altimeter_of3", 7}, {"dme_go", 9},         {"dme_dl3", 0},
+      {"dme_dl2", 0},        {"dme_dl1", 0},       {"dme_of1", 7},       {"dme_of2", 7},        {"hsi_go", 9},
+      {"hsi_dl2", 0},        {"hsi_dl1", 0},       {"hsi_sc1", 1},       {"hsi_dl3", 0},        {"hsi_sc2", 1},
+      {"hsi_of1", 7},        {"hsi_of2", 7},       {"switch", 9},        {"switch_sw1", 17},    {"alt_go", 9},
+      {"alt_tp1", 3},        {"alt_of1", 7},       {"vert_spd", 9},      {"vert_spd_dl1", 0},   {"TQX_logo", 32},
+  };
+  for (const row& r : objects) EXPECT_NE(KX_find_object("MAIN", r.name, r.class_code), nullptr) << r.name;
+  EXPECT_EQ(count_kind(main_frame(), KX_NODE_OBJECT), 45);
+  EXPECT_EQ(count_kind(main_frame(), KX_NODE_STATIC), 60);
+
+  int bound = 0;
+  for (const Plug_Entry& e : block()->plugs) bound += e.channel == KX_stimulation_chan();
+  EXPECT_EQ(bound, 33);
+  // The ADI reads roll on plug 0 and pitch on plug 1.
+  Plug_Record* plugs = block()->adi_adi.plugs;
+  ASSERT_NE(plugs, nullptr);
+  std::set<std::pair<int32_t, int32_t>> adi_plugs;
+  for (Plug_Entry* e = plugs->receive_entries; e; e = e->next) adi_plugs.insert({e->plug, e->byte_offset});
+  EXPECT_EQ(adi_plugs, (std::set<std::pair<int32_t, int32_t>>{{0, 16}, {1, 20}}));
+}
+
+TEST_F(Panel, OnlyGraphicalObjectsWithAHelpRowTakeInput) {
+  std::set<std::string> active;
+  for (gobject* o = main_frame()->active; o; o = o->next_active) active.insert(o->name);
+  for (const char* name : {"ADF", "adi", "air_spd_go", "altimeter_go", "dme_go", "hsi_go", "vert_spd", "switch_sw1"}) {
+    EXPECT_TRUE(active.count(name)) << name;
+  }
+  for (const char* name : {"main_go", "switch", "alt_go"}) EXPECT_FALSE(active.count(name)) << name;
+}
+
+TEST_F(Panel, TemplateTablesGetRunTimeIndexesAtDisplayStartUp) {
+  // Row 2 finds the table's white, rows 3 to 5 take the three free indexes.
+  EXPECT_EQ(frame_MAIN_template.colors[2].color_index, 7);
+  EXPECT_EQ(frame_MAIN_template.colors[3].color_index, 17);
+  EXPECT_EQ(frame_MAIN_template.colors[4].color_index, 18);
+  EXPECT_EQ(frame_MAIN_template.colors[5].color_index, 19);
+  EXPECT_EQ(frame_MAIN_template.colors[0].color_index, 0);
+  EXPECT_GE(frame_MAIN_textures[0].texture_index, 0);
+  for (const frame_linestyle_row& r : frame_MAIN_linestyles) EXPECT_GE(r.linestyle_index, 0);
+  // The fonts are the compiled-in ones, registered t4, t3, t1, lcd_16segs.
+  int32_t ids[4];
+  for (int i = 0; i < 4; ++i) {
+    ids[i] = frame_MAIN_fonts[i].font_index;
+    ASSERT_GE(ids[i], 0) << frame_MAIN_fonts[i].name;
+    EXPECT_STREQ(KX_get_font_name(ids[i]), frame_MAIN_fonts[i].name);
+  }
+  EXPECT_LT(KX_font_id_by_name("t4"), KX_font_id_by_name("t3"));
+  EXPECT_LT(KX_font_id_by_name("t3"), KX_font_id_by_name("t1"));
+  EXPECT_LT(KX_font_id_by_name("t1"), KX_font_id_by_name("lcd_16segs"));
+}
+
+std::vector<std::string> channel_names;
+
+TEST_F(Panel, TheOnlyChannelIsStimulation) {
+  EXPECT_EQ(KX_find_chan("Stimulation", nullptr), KX_stimulation_chan());
+  // The prototype brings no channel of its own.
+  channel_names.clear();
+  KX_for_each_chan([](Chan_Record* c) { channel_names.push_back(c->name); });
+  EXPECT_EQ(channel_names, std::vector<std::string>{});
+}
+
+TEST_F(Panel, InstrumentsFollowTheStimulationChannel) {
+  auto* drum = object<tape_object>("altimeter_tp3", 3);
+  auto* alt_tape = object<tape_object>("alt_tp1", 3);
+  auto* alt_field = object<field_object>("alt_of1", 7);
+  auto* of3 = object<field_object>("altimeter_of3", 7);
+  ASSERT_TRUE(drum && alt_tape && alt_field && of3);
+
+  // The ramp grows by 10 per second: the drum by 10, wrapping every 10 s.
+  const float first = drum->value;
+  const float first_offset = *drum->coordinate;
+  panel_in_process::run_for(2000);
+  EXPECT_NEAR(drum->value - first, 20.0f, 0.5f);
+  panel_in_process::run_for(8000);
+  EXPECT_NEAR(drum->value - first, 100.0f, 0.5f);
+  EXPECT_NEAR(*drum->coordinate, first_offset, 1.0f) << "a whole period later the drum is back";
+  EXPECT_EQ(atoi(of3->text), static_cast<int>(drum->value * 0.01f));
+
+  // Over one period of the slow sine the altitude tape and its readout sweep
+  // their ranges and stay inside them.
+  float low = 1e9f, high = -1e9f;
+  int field_low = 100000, field_high = -1;
+  for (int i = 0; i < 100; ++i) {
+    panel_in_process::step(1000);
+    low = std::min(low, alt_tape->value);
+    high = std::max(high, alt_tape->value);
+    field_low = std::min(field_low, atoi(alt_field->text));
+    field_high = std::max(field_high, atoi(alt_field->text));
+  }
+  EXPECT_GE(low, 100.0f);
+  EXPECT_LE(high, 900.0f);
+  EXPECT_LT(low, 110.0f);
+  EXPECT_GT(high, 890.0f);
+  EXPECT_GE(field_low, 0);
+  EXPECT_LE(field_high, 1000);
+  EXPECT_LT(field_low, 20);
+  EXPECT_GT(field_high, 980);
+}
+
+TEST_F(Panel, ASecondInstanceBuildsItsOwnTree) {
+  Get_Frame("", "MAIN", 1, 0);
+  auto* second = static_cast<frame_instance*>(main_frame()->next_sibling);
+  ASSERT_NE(second, nullptr);
+  EXPECT_STREQ(second->name, "MAIN#1");
+  auto* b1 = block();
+  auto* b2 = reinterpret_cast<frame_MAIN_block*>(second);
+  int bound = 0;
+  for (const Plug_Entry& e : b2->plugs) bound += e.channel == KX_stimulation_chan();
+  EXPECT_EQ(bound, 33);
+  EXPECT_EQ(count_kind(second, KX_NODE_STATIC), 60);
+  // Each instance unpacks the logo into its own memory.
+  ASSERT_TRUE(b1->TQX_logo.raster && b2->TQX_logo.raster);
+  ASSERT_TRUE(b1->TQX_logo.raster->image && b2->TQX_logo.raster->image);
+  EXPECT_NE(b1->TQX_logo.raster->image->pixels, b2->TQX_logo.raster->image->pixels);
+  EXPECT_EQ(memcmp(b1->TQX_logo.raster->image->pixels, b2->TQX_logo.raster->image->pixels, 1024 * 34 * 4), 0);
+  // The field templates are linked again to the same result.
+  EXPECT_EQ(frame_MAIN_desc.dme_of1.last_item, &frame_MAIN_desc.dme_of1.items[0]);
+  panel_in_process::step(16);
+  Remove_Frame("", "MAIN#1");
+  EXPECT_EQ(main_frame()->next_sibling, nullptr);
+  panel_in_process::step(16);
+}
+
+std::vector<std::string> browser_args;
+int record_browser(int argc, const char* const* argv) {
+  browser_args.assign(argv, argv + argc);
+  return 0;
+}
+
+TEST_F(Panel, HelpShowsTheObjectsDocumentInTheBrowser) {
+  rnet_set_spawn_for_tests(record_browser);
+  browser_args.clear();
+  KX_show_help(KX_find_object("MAIN", "adi", 9), 1);
+  rnet_set_spawn_for_tests(nullptr);
+  ASSERT_EQ(browser_args.size(), 2u);
+  const char* data = getenv("KIVO_DATA");
+  if (data && *data) EXPECT_EQ(browser_args[1], std::string(data) + "/html/adi.htm");
+  EXPECT_NE(browser_args[1].find("/html/adi.htm"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,298 @@
+#!/usr/bin/env python3
+"""End-to-end test of the instrument panel under an X server of its own.
+
+    test-panel-show.py <panel> [screenshot.png]
+
+Starts the panel with the data directory of its environment and checks, on
+screenshots of the X server:
+  - every instrument's face is drawn inside its extent, and the logo near
+    (630, 157) in the frame's world units;
+  - two screenshots some seconds apart differ inside the moving instruments
+    and nowhere else;
+  - a click on the switch changes its picture, and the logic trace shows the
+    SWITCH event consumed by ATN MAIN in its state Wait;
+  - closing the window ends the program with exit code 0 and no sanitizer
+    report.
+With a second argument the first screenshot is also saved as a PNG.
+Exits 77 (skipped) when Xvfb, xdotool or ImageMagick's import is missing.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SCREEN_W, SCREEN_H = 1280, 1024
+
+# Frame MAIN's window: the root CRT shows it fitted to the window's aspect.
+FRAME_WINDOW = (25.7289, 1244.67, 137.822, 910.658)
+
+# Extents (x min, x max, y min, y max) in world units.
+INSTRUMENTS = {
+    "ADF": (1063.13, 1260.96, 331.995, 529.821),
+    "adi": (528.698, 803.306, 593.233, 837.329),
+    "air_spd_go": (253.309, 479.527, 556.704, 782.922),
+    "altimeter_go": (1011.83, 1181.41, 569.198, 738.783),
+    "dme_go": (284.852, 482.678, 259.759, 490.936),
+    "hsi_go": (532.977, 800.848, 229.663, 497.936),
+    "alt_go": (872.758, 949.022, 578.287, 774.287),
+    "vert_spd": (857.156, 1029.34, 337.726, 519.47),
+}
+MOVING = dict(INSTRUMENTS)
+# The output field that sits beside the altimeter.
+MOVING["altimeter_of3"] = (1170.0, 1225.0, 525.0, 555.0)
+SWITCH = (67.2279, 101.796, 642.469, 711.273)
+SWITCH_ON_AREA = (64.8979, 103.822, 677.134, 710.247)
+LOGO = (630.512, 157.583)
+
+
+class Skip(Exception):
+    pass
+
+
+class Fail(Exception):
+    pass
+
+
+def need(program):
+    path = shutil.which(program)
+    if not path:
+        raise Skip(program + " is not installed")
+    return path
+
+
+def start_xvfb():
+    xvfb = need("Xvfb")
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(
+        [xvfb, "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (SCREEN_W, SCREEN_H), "-nolisten", "tcp"],
+        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    with os.fdopen(read_end, "rb") as pipe:
+        while not number.endswith(b"\n"):
+            c = pipe.read(1)
+            if not c:
+                break
+            number += c
+    if not number.strip():
+        server.kill()
+        raise Fail("Xvfb did not start")
+    return server, ":" + number.decode().strip()
+
+
+class Shot:
+    def __init__(self, data):
+        # P6 header: magic, width, height, maximum, each followed by white space.
+        fields, pos = [], 0
+        while len(fields) < 4:
+            while data[pos:pos + 1].isspace():
+                pos += 1
+            start = pos
+            while not data[pos:pos + 1].isspace():
+                pos += 1
+            fields.append(data[start:pos])
+        if fields[0] != b"P6" or fields[3] != b"255":
+            raise Fail("the screenshot is not a P6 picture")
+        self.w, self.h = int(fields[1]), int(fields[2])
+        self.pixels = data[pos + 1:]
+
+    def at(self, x, y):
+        i = (y * self.w + x) * 3
+        return tuple(self.pixels[i:i + 3])
+
+
+def screenshot(env, save_png=None):
+    data = subprocess.run([need("import"), "-window", "root", "-depth", "8", "ppm:-"], env=env, check=True,
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+    if save_png:
+        subprocess.run([need("import"), "-window", "root", save_png], env=env, check=True,
+                       stderr=subprocess.DEVNULL)
+    return Shot(data)
+
+
+def world_to_screen(client):
+    """The mapping of the root CRT: the frame window fitted to the client's
+    aspect, centred, y up."""
+    cx, cy, cw, ch = client
+    x1, x2, y1, y2 = FRAME_WINDOW
+    w, h = x2 - x1, y2 - y1
+    aspect = ch / cw
+    if h / w >= aspect:
+        d = (h / aspect - w) / 2
+        x1, x2 = x1 - d, x2 + d
+    else:
+        d = (w * aspect - h) / 2
+        y1, y2 = y1 - d, y2 + d
+
+    def to_screen(x, y):
+        px = cx + (x - x1) / (x2 - x1) * cw
+        py = cy + (y2 - y) / (y2 - y1) * ch
+        return int(px), int(py)
+    return to_screen
+
+
+def box(to_screen, extent, margin=0):
+    x_min, x_max, y_min, y_max = extent
+    left, bottom = to_screen(x_min, y_min)
+    right, top = to_screen(x_max, y_max)
+    return (max(left - margin, 0), max(top - margin, 0), min(right + margin, SCREEN_W - 1),
+            min(bottom + margin, SCREEN_H - 1))
+
+
+def colours_in(shot, rect, step=2):
+    left, top, right, bottom = rect
+    seen = {}
+    for y in range(top, bottom + 1, step):
+        for x in range(left, right + 1, step):
+            c = shot.at(x, y)
+            seen[c] = seen.get(c, 0) + 1
+    return seen
+
+
+def changed_pixels(a, b, rect=None):
+    left, top, right, bottom = rect or (0, 0, a.w - 1, a.h - 1)
+    out = []
+    for y in range(top, bottom + 1):
+        row = y * a.w * 3
+        ra = a.pixels[row + left * 3:row + (right + 1) * 3]
+        rb = b.pixels[row + left * 3:row + (right + 1) * 3]
+        if ra == rb:
+            continue
+        for x in range(left, right + 1):
+            i = (x - left) * 3
+            if ra[i:i + 3] != rb[i:i + 3]:
+                out.append((x, y))
+    return out
+
+
+def inside(p, rects):
+    return any(r[0] <= p[0] <= r[2] and r[1] <= p[1] <= r[3] for r in rects)
+
+
+def wait_for_window(env):
+    deadline = time.time() + 60
+    while time.time() < deadline:
+        found = subprocess.run([need("xdotool"), "search", "--onlyvisible", "--name", "."], env=env,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.split()
+        if found:
+            return found[0].decode()
+        time.sleep(0.2)
+    raise Fail("no window appeared")
+
+
+def client_geometry(env, window):
+    out = subprocess.run([need("xdotool"), "getwindowgeometry", "--shell", window], env=env, check=True,
+                         stdout=subprocess.PIPE).stdout.decode()
+    values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+
+def check_faces(shot, to_screen):
+    for name, extent in INSTRUMENTS.items():
+        seen = colours_in(shot, box(to_screen, extent, -4))
+        bright = sum(n for c, n in seen.items() if min(c) >= 200)
+        if len(seen) < 3 or bright < 10:
+            raise Fail("%s is not drawn inside its extent (%d colours, %d bright samples)" % (name, len(seen), bright))
+    x, y = to_screen(*LOGO)
+    seen = colours_in(shot, (x - 200, y - 8, x + 200, y + 8))
+    if len(seen) < 3:
+        raise Fail("no logo near (630, 157): %d colours around (%d, %d)" % (len(seen), x, y))
+
+
+def check_motion(a, b, to_screen):
+    regions = [box(to_screen, e, 3) for e in MOVING.values()]
+    changes = changed_pixels(a, b)
+    stray = [p for p in changes if not inside(p, regions)]
+    if stray:
+        raise Fail("%d pixels changed outside the moving instruments, first at %s" % (len(stray), stray[0]))
+    for name in ("adi", "air_spd_go", "altimeter_go", "alt_go", "ADF", "dme_go", "hsi_go", "vert_spd"):
+        r = box(to_screen, MOVING[name])
+        if not any(inside(p, [r]) for p in changes):
+            raise Fail(name + " did not move between the screenshots")
+
+
+def main():
+    if len(sys.argv) < 2:
+        print("usage: test-panel-show.py <panel> [screenshot.png]", file=sys.stderr)
+        return 2
+    panel = os.path.abspath(sys.argv[1])
+    save_png = sys.argv[2] if len(sys.argv) > 2 else None
+    for tool in ("Xvfb", "xdotool", "import"):
+        need(tool)
+    server, display = start_xvfb()
+    log = tempfile.NamedTemporaryFile(prefix="panel_", suffix=".log", delete=False)
+    program = None
+    try:
+        env = dict(os.environ, DISPLAY=display)
+        env.pop("SDL_VIDEODRIVER", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        program = subprocess.Popen([panel, "-trace_logic_full"], env=env, stdout=log, stderr=log)
+        window = wait_for_window(env)
+        client = client_geometry(env, window)
+        to_screen = world_to_screen(client)
+        time.sleep(2.0)
+        first = screenshot(env, save_png)
+        check_faces(first, to_screen)
+        time.sleep(3.0)
+        second = screenshot(env)
+        check_motion(first, second, to_screen)
+
+        # The switch: a click on its upper position turns it on.
+        switch_box = box(to_screen, SWITCH)
+        before = screenshot(env)
+        x_min, x_max, y_min, y_max = SWITCH_ON_AREA
+        x, y = to_screen((x_min + x_max) / 2, (y_min + y_max * 3) / 4)
+        subprocess.run([need("xdotool"), "mousemove", str(x), str(y), "click", "1"], env=env, check=True)
+        time.sleep(1.0)
+        after = screenshot(env)
+        if not changed_pixels(before, after, switch_box):
+            raise Fail("the switch's picture did not change after the click at (%d, %d)" % (x, y))
+        log.flush()
+        trace = open(log.name, errors="replace").read()
+        switch_at = trace.find("EVENT MATCHED : SWITCH")
+        if switch_at < 0:
+            raise Fail("no SWITCH event in the logic trace")
+        block = trace[trace.rfind("ATN TRACE", 0, switch_at):trace.find("\n\n", switch_at) + 1 or None]
+        for line in ("ATN : MAIN", "STATE : Wait", "EVENT CONSUMED"):
+            if line not in block:
+                raise Fail("the SWITCH trace lacks \"%s\":\n%s" % (line, block))
+
+        here = os.path.dirname(os.path.abspath(__file__))
+        subprocess.run([sys.executable, os.path.join(here, "x11-close-window.py"), window], env=env, check=True)
+        try:
+            code = program.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            raise Fail("the panel did not end after its window was closed")
+        program = None
+        if code != 0:
+            raise Fail("exit code %d after the window was closed" % code)
+        log.flush()
+        text = open(log.name, errors="replace").read()
+        for report in ("AddressSanitizer", "LeakSanitizer", "runtime error:"):
+            if report in text:
+                raise Fail("sanitizer report in the panel's output")
+        return 0
+    except Fail as e:
+        print("test-panel-show: " + str(e))
+        log.flush()
+        text = open(log.name, errors="replace").read()
+        print("--- panel's output (last 4000 characters):")
+        print(text[-4000:])
+        return 1
+    finally:
+        if program:
+            program.kill()
+            program.wait()
+        server.terminate()
+        server.wait()
+        os.unlink(log.name)
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main())
+    except Skip as e:
+        print("test-panel-show: SKIPPED, " + str(e))
+        sys.exit(77)
