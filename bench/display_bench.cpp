@@ -3,6 +3,8 @@
 // changed against the cost when all of them did. Instruments side by side
 // do not overlap, and their panels say so; the "Overlapping" variants drop
 // that, so a change also redraws every later sibling on the same layer.
+// The graphics interface layer draws through the recording back-end, whose
+// log is emptied after every cycle.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,12 +16,11 @@
 #include "display/objects/node_tree.h"
 #include "display/objects/redraw.h"
 #include "display/objects/update_state.h"
+#include "graphics/gil/gil.h"
+#include "graphics/kxgl/flat_api.h"
+#include "graphics/kxgl/record_backend.h"
+#include "graphics/kxgl/settings.h"
 #include "support/util/mem.h"
-
-// The graphics interface layer and the plug layer are stood in for by the
-// display model's test fakes until the real layers are built.
-#include "display/objects/fake_gil_test_support.cpp"
-#include "display/objects/fake_neighbours_test_support.cpp"
 
 namespace {
 
@@ -71,7 +72,7 @@ frame_instance* bench_create(frame_instance* b, int32_t kind, int32_t instance) 
 }
 
 void redraw() {
-  fake_gil.log.clear();
+  kxgl_record_clear();
   if (!root->dirty) return;
   KX_prim_reset_matrices();
   root->draw(root);
@@ -93,6 +94,11 @@ void set_up(bool panels_disjoint) {
     return;
   }
   disjoint = panels_disjoint;
+  kxgl_record_open(1000, 1000);
+  kxgl_set_setting(KXGL_KEY_RGB_MODE, 1);
+  KX_init_gil_tables();
+  KX_init_device_attributes();
+  KX_set_default_layers(0, 1, 2);
   for (int i = 0; i < kPanels + kObjects; ++i) {
     snprintf(names[i], sizeof names[i], i < kPanels ? "panel%d" : "obj%d", i);
     descs[i].head.name = names[i];

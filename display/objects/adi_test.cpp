@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "display/objects/fake_neighbours.h"
 #include "display/objects/instrument_panel.h"
 #include "display/objects/node_tree.h"
+#include "display/objects/probe_channel.h"
 #include "display/objects/redraw.h"
 
 namespace {
@@ -149,31 +149,29 @@ namespace {
 
 TEST_F(Adi, RollAndPitchComeFromPlugsZeroAndOne) {
   build(adi_adi());
-  Chan_Record roll{45, 0, nullptr, true}, pitch{10, 0, nullptr, false};
-  Plug_Record plugs{};
-  Plug_Entry roll_entry{}, pitch_entry{};
-  roll_entry.plug = 0;
-  roll_entry.channel = &roll;
-  pitch_entry.plug = 1;
-  pitch_entry.channel = &pitch;
+  probe_channel roll("Roll"), pitch("Pitch");
+  pitch.write(10);
+  Plug_Record plugs = probe_sends();
+  probe_seen(plugs);
+  roll.write(45);  // pitch did not change since, roll did
+  Plug_Entry roll_entry = roll.entry(0), pitch_entry = pitch.entry(1);
   roll_entry.next = &pitch_entry;
   plugs.receive_entries = &roll_entry;
   adi.plugs = &plugs;
   KX_adi_receive_plugs(&adi);
   EXPECT_EQ(adi.roll_angle, 1800);
   EXPECT_FLOAT_EQ(adi.pitch, 10) << "both are read when either changed";
-  roll.changed = false;
-  roll.value = 60;
+  probe_seen(plugs);
+  roll.poke(60);
   KX_adi_receive_plugs(&adi);
   EXPECT_EQ(adi.roll_angle, 1800) << "nothing changed: nothing applied";
   pitch_entry.channel = nullptr;  // a plug not connected holds the attitude
-  roll.changed = true;
+  roll.write(60);
   KX_adi_receive_plugs(&adi);
   EXPECT_EQ(adi.roll_angle, 1800);
   plugs.receive_entries = &pitch_entry;  // pitch alone: roll 0
-  pitch_entry.channel = &pitch;
-  pitch.changed = true;
-  pitch.value = 20;
+  pitch_entry.channel = pitch.record();
+  pitch.write(20);
   KX_adi_receive_plugs(&adi);
   EXPECT_EQ(adi.roll_angle, 0);
   EXPECT_FLOAT_EQ(adi.pitch, 20);

@@ -2,12 +2,11 @@
 
 #include <cmath>
 
-#include "display/objects/fake_neighbours.h"
-
-#include "display/objects/input_record.h"
 #include "display/objects/class_record.h"
+#include "display/objects/input_record.h"
 #include "display/objects/instrument_panel.h"
 #include "display/objects/node_tree.h"
+#include "display/objects/probe_channel.h"
 #include "display/objects/redraw.h"
 
 namespace {
@@ -64,7 +63,7 @@ class Bslite : public InstrumentTest {
   bslite_desc description{};
   bslite_object object{};
   sub_gnode states[3]{};
-  Plug_Record plugs{};
+  Plug_Record plugs = probe_sends();
 };
 
 TEST_F(Bslite, CreationShowsTheInitialStateOnly) {
@@ -191,7 +190,7 @@ TEST_F(Bslite, DeviceInputAndTheInitialValueGoThroughThePushSteps) {
 }
 
 TEST_F(Bslite, ReceivedValuesSetTheStateWithoutReporting) {
-  Chan_Record member{2.9f, 0, nullptr, true};
+  probe_channel member;
   struct receive_case {
     void (*create)(bslite_object*, const bslite_desc*, sub_gnode*);
     int32_t plug;
@@ -206,18 +205,17 @@ TEST_F(Bslite, ReceivedValuesSetTheStateWithoutReporting) {
   for (const receive_case& c : cases) {
     object = bslite_object{};
     build(c.create, desc("obj", 3, 1));
-    Plug_Entry entry{};
-    entry.plug = c.plug;
-    entry.channel = &member;
+    Plug_Entry entry = member.entry(c.plug);
     plugs.receive_entries = &entry;
+    member.write(2.9f);
     object.plugs = &plugs;
     object.cls->receive_plugs(&object);
     EXPECT_EQ(object.state, c.state) << object.cls->class_name << " " << c.plug;
-    member.changed = false;
+    probe_seen(plugs);
     KX_bslite_set_state(&object, 3);
     object.cls->receive_plugs(&object);
     EXPECT_EQ(object.state, 3) << "an unchanged member is not read again";
-    member.changed = true;
+    plugs.receive_entries = nullptr;
     object.plugs = nullptr;
     Remove_Frame("", "INSTR");
   }

@@ -4,8 +4,8 @@
 
 #include "channels/plugs/attr_override.h"
 #include "display/objects/display_hooks.h"
-#include "display/objects/fake_neighbours.h"
 #include "display/objects/lookup.h"
+#include "display/objects/probe_channel.h"
 #include "display/objects/redraw.h"
 #include "display/objects/test_panel.h"
 
@@ -75,15 +75,19 @@ TEST_F(Crt, FittingWidensToTheDesignAspectWithAOnePercentMargin) {
 }
 
 TEST_F(Crt, ReceivePlugsDriveTheViewAndSelectByAlias) {
-  Plug_Record plugs{};
-  Chan_Record rotation{-90}, alias{}, key{};
-  alias.text = "a.b.target";
-  key.int_value = 65;
-  Plug_Entry entries[3] = {};
-  entries[0] = Plug_Entry{0, &rotation, 0, 0, 1, 1, 0, nullptr, &entries[1]};
-  entries[1] = Plug_Entry{5, &alias, 0, 0, 20, 1, 0, nullptr, &entries[2]};
-  entries[2] = Plug_Entry{6, &key, 0, 0, 1, 1, 0, nullptr, nullptr};
+  probe_channel rotation("Rotation"), alias("Alias"), key("Key");
+  rotation.write(-90);
+  alias.write_text("a.b.target");
+  key.write_count(65);
+  Plug_Record plugs = probe_sends();
+  Plug_Entry entries[3] = {rotation.entry(0), alias.entry(5, PROBE_TEXT), key.entry(6, PROBE_COUNT)};
+  entries[0].next = &entries[1];
+  entries[1].next = &entries[2];
   plugs.receive_entries = entries;
+  // Texts come from the plug layer's one reusable buffer; one read warms it.
+  char* warm = nullptr;
+  KX_plug_read_string(&entries[1], -1, &warm);
+  KX_plug_free_string(warm, entries[1].element_count + 1);
   root->plugs = &plugs;
   static std::string selected;
   static uint32_t key_value = 0;
@@ -97,8 +101,12 @@ TEST_F(Crt, ReceivePlugsDriveTheViewAndSelectByAlias) {
   EXPECT_EQ(root->view_rotation, 2700);
   EXPECT_EQ(selected, "target");
   EXPECT_EQ(key_value, 65u);
-  EXPECT_EQ(fake_neighbours.strings_freed, 1);
-  rotation.value = 370;
+  // The text the CRT read was given back: the buffer is free again.
+  char* again = nullptr;
+  KX_plug_read_string(&entries[1], -1, &again);
+  EXPECT_EQ(again, warm);
+  KX_plug_free_string(again, entries[1].element_count + 1);
+  rotation.write(370);
   KX_crt_receive_plugs(root);
   EXPECT_EQ(root->view_rotation, 100);
   KX_display_hooks = saved;

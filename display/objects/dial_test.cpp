@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "display/objects/fake_neighbours.h"
-#include "display/objects/input_record.h"
 #include "display/objects/class_record.h"
+#include "display/objects/input_record.h"
 #include "display/objects/instrument_panel.h"
 #include "display/objects/node_tree.h"
+#include "display/objects/probe_channel.h"
 #include "display/objects/redraw.h"
 
 namespace {
@@ -168,7 +168,7 @@ const dial_desc turning_knob = describe("knob", &knob_centre, &knob_range, nullp
 
 TEST_F(Dial, TurningAKnobReportsEveryStep) {
   build(KX_knob_create, turning_knob);
-  Plug_Record plugs{};
+  Plug_Record plugs = probe_sends();
   dial.plugs = &plugs;
   turn(0, 90);
   dial.plugs = nullptr;
@@ -219,22 +219,19 @@ TEST_F(Dial, APointerOnTheCentreHasAngleZero) {
 }
 
 TEST_F(Dial, ADialReadsPlugZeroAndAKnobItsStatePlug) {
-  Chan_Record member{20, 0, nullptr, true};
+  probe_channel member;
   for (auto create : {KX_dial_create, KX_knob_create}) {
     dial = dial_object{};
     build(create, turning_knob);
-    Plug_Record plugs{};
-    Plug_Entry zero{}, state{};
-    zero.plug = 0;
-    zero.channel = &member;
-    state.plug = -14;
-    state.channel = &member;
+    Plug_Record plugs = probe_sends();
+    Plug_Entry zero = member.entry(0), state = member.entry(-14);
     zero.next = &state;
     plugs.receive_entries = &zero;
     dial.plugs = &plugs;
-    member.value = create == KX_dial_create ? 20 : 40;
+    const float value = create == KX_dial_create ? 20 : 40;
+    member.write(value);
     dial.cls->receive_plugs(&dial);
-    EXPECT_FLOAT_EQ(dial.value, member.value) << dial.cls->class_name;
+    EXPECT_FLOAT_EQ(dial.value, value) << dial.cls->class_name;
     dial.plugs = nullptr;
     Remove_Frame("", "INSTR");
   }

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "display/objects/fake_neighbours.h"
+#include "display/objects/recording_atn.h"
 #include "display/objects/graphic_object.h"
 #include "display/objects/lookup.h"
 #include "display/objects/node_tree.h"
@@ -130,10 +130,10 @@ TEST_F(Dialog, HiddenObjectsAreSkippedAndWithAllHiddenTheHighlightStays) {
 
 TEST_F(Dialog, SelectGeneratesTheSelectEventOfTheHighlightedObjectOnly) {
   KX_dialog_key(root, KX_KEY_SELECT);
-  EXPECT_TRUE(fake_neighbours.events.empty());
+  EXPECT_TRUE(atn_record.events.empty());
   KX_dialog_key(root, KX_KEY_DOWN);
   KX_dialog_key(root, KX_KEY_END);
-  EXPECT_EQ(fake_neighbours.events, lines{"SELECT  second"});
+  EXPECT_EQ(atn_record.events, lines{"SELECT  second"});
 }
 
 TEST_F(Dialog, AliasesSelectUnorderedObjectsAndNamesTheObjectsOfTheCrtsFrame) {
@@ -144,7 +144,7 @@ TEST_F(Dialog, AliasesSelectUnorderedObjectsAndNamesTheObjectsOfTheCrtsFrame) {
   KX_select_object_by_alias(root, "copilot");
   KX_select_object_by_alias(root, "");
   KX_select_object_by_alias(root, "nobody");
-  EXPECT_EQ(fake_neighbours.events, lines{"SELECT  aliased"});
+  EXPECT_EQ(atn_record.events, lines{"SELECT  aliased"});
 }
 
 TEST_F(Dialog, RemovingTheFrameEmptiesTheChainAndTheCurrentObject) {

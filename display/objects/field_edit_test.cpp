@@ -8,9 +8,10 @@
 #include "display/objects/dialog_order.h"
 #include "display/objects/field.h"
 #include "display/objects/input_record.h"
-#include "display/objects/keyboard.h"
 #include "display/objects/instrument_panel.h"
+#include "display/objects/keyboard.h"
 #include "display/objects/node_tree.h"
+#include "display/objects/probe_channel.h"
 #include "plugins/uime/uime.h"
 #include "support/mosk/mosk.h"
 
@@ -44,7 +45,7 @@ class FieldEdit : public InstrumentTest {
 
   field_input_style style{0, 0, KX_EDIT_OVERWRITE, 0, 0, 1, 0};
   std::unique_ptr<field_case> c;
-  Plug_Record plugs{};
+  Plug_Record plugs = probe_sends();
 };
 
 TEST_F(FieldEdit, ADateIsTypedOverItsSlashesAndEndsItselfWhenFull) {

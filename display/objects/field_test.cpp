@@ -4,12 +4,13 @@
 #include <cstring>
 #include <memory>
 
-#include "display/objects/fake_neighbours.h"
 #include "display/objects/field_edit_record.h"
 #include "display/objects/input_record.h"
 #include "display/objects/instrument_panel.h"
 #include "display/objects/node_tree.h"
+#include "display/objects/probe_channel.h"
 #include "display/objects/redraw.h"
+#include "support/util/mem.h"
 
 namespace {
 
@@ -292,7 +293,7 @@ TEST_F(Field, SixteenBitTextsArePlacedByBytes) {
 TEST_F(Field, AClickSelectsOncePerPressAndSendsOne) {
   field_case f({template_item("IIII", 4, 0, KX_ITEM_UNSIGNED)}, 4);
   build(f);
-  Plug_Record plugs{};
+  Plug_Record plugs = probe_sends();
   f.field.plugs = &plugs;
   input_record r{};
   r.object = &f.field;
@@ -345,16 +346,16 @@ TEST_F(Field, AnEditedHighlightedFieldDrawsItsBoxCaretAndColour) {
 }
 
 TEST_F(Field, ReceivedValuesAreWrittenAndTheirTextsReleased) {
-  Chan_Record number{12.6f, 0, nullptr, true}, words{0, 0, "ab", true};
-  Plug_Record plugs{};
-  Plug_Entry first{}, second{};
-  first.plug = second.plug = 0;
+  probe_channel number("Number"), words("Words");
+  number.write(12.6f);
+  words.write_text("ab");
+  Plug_Record plugs = probe_sends();
+  Plug_Entry first = number.entry(0), second = words.entry(0, PROBE_TEXT);
   first.next = &second;
   plugs.receive_entries = &first;
   // An Output Field of digits reads a number from every plug 0 entry.
   field_case digits({template_item("IIII", 4, 0, KX_ITEM_SIGNED)}, 4, KX_JUSTIFY_RIGHT);
   build(digits);
-  first.channel = &number;
   second.channel = nullptr;
   digits.field.plugs = &plugs;
   KX_output_field_receive_plugs(&digits.field);
@@ -364,21 +365,26 @@ TEST_F(Field, ReceivedValuesAreWrittenAndTheirTextsReleased) {
   // A text field reads texts, and frees each one it got.
   field_case text({template_item("XXXX", 4, 0, KX_ITEM_TEXT)}, 4);
   build(text);
-  first.channel = &number;
-  number.changed = false;
-  second.channel = &words;
+  second.channel = words.record();
+  // Reading a text takes a buffer from the plug layer; one read warms it, and
+  // every text the field reads must be given back.
+  char* warm = nullptr;
+  KX_plug_read_string(&second, -1, &warm);
+  KX_plug_free_string(warm, 17);
+  const int32_t memory = mem_current_usage();
+  probe_seen(plugs);
+  words.write_text("ab");
   text.field.plugs = &plugs;
   KX_output_field_receive_plugs(&text.field);
   EXPECT_EQ(text.shown(), "ab  ");
-  EXPECT_EQ(fake_neighbours.strings_freed, 2);
+  EXPECT_EQ(mem_current_usage(), memory);
   text.field.plugs = nullptr;
   Remove_Frame("", "INSTR");
   // An Input Field reads its state plug, as an integer for integer items.
   field_case input({template_item("IIII", 4, 0, KX_ITEM_SIGNED)}, 4, KX_JUSTIFY_RIGHT);
   build(input, true);
-  second.plug = -14;
-  second.channel = &number;
-  number.changed = true;
+  second = number.entry(-14);
+  number.write(12.6f);
   input.field.plugs = &plugs;
   KX_input_field_receive_plugs(&input.field);
   EXPECT_EQ(input.shown(), "  12");

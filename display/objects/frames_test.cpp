@@ -1,13 +1,17 @@
 #include "display/objects/frames.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
+
+#include "channels/plugs/ar_forward.h"
 
 #include "display/objects/class_record.h"
 #include "display/objects/collectors.h"
-#include "display/objects/fake_neighbours.h"
 #include "display/objects/flashing.h"
 #include "display/objects/lookup.h"
 #include "display/objects/node_tree.h"
+#include "display/objects/probe_channel.h"
 #include "display/objects/redraw.h"
 #include "display/objects/test_panel.h"
 #include "graphics/gil/gil.h"
@@ -119,13 +123,14 @@ TEST_F(Frames, FramePlugsMoveScaleAndRotate) {
   Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
   panel_block* p = panel();
   KX_init_plug_record(&p->frame);
-  Chan_Record x{0.5f}, y{0.25f}, sx{2.0f}, rot{-30.0f}, bad{1.0f};
-  Plug_Entry entries[5] = {};
-  Chan_Record* channels[5] = {&x, &y, &sx, &rot, &bad};
+  probe_channel x("X"), y("Y"), sx("SX"), rot("Rot"), bad("Bad");
+  probe_channel* channels[5] = {&x, &y, &sx, &rot, &bad};
+  const float values[5] = {0.5f, 0.25f, 2.0f, -30.0f, 1.0f};
   const int plugs[5] = {0, 1, 2, 4, 7};
+  Plug_Entry entries[5] = {};
   for (int i = 0; i < 5; ++i) {
-    entries[i].plug = plugs[i];
-    entries[i].channel = channels[i];
+    channels[i]->write(values[i]);
+    entries[i] = channels[i]->entry(plugs[i]);
     entries[i].next = i < 4 ? &entries[i + 1] : nullptr;
   }
   p->frame.plugs->receive_entries = entries;
@@ -168,6 +173,10 @@ TEST_F(Frames, RemovalReturnsThePoolAndForgetsEverythingThatPointedIntoIt) {
   KX_add_frame_unload_listener(note_unload);
   Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
   panel_block* p = panel();
+  // A receive plug puts the needle on the plug layer's receive chain.
+  probe_channel value;
+  ASSERT_NE(KX_connect_plug(&p->needle, -1, KX_CHAN_FLOAT, 1, value.record(), 0, 1, 0), nullptr);
+  ASSERT_EQ(KX_first_receiver(), &p->needle);
   root->edit.field = &p->lamp;
   Set_Path(".PANEL.ref.INNER");
   ASSERT_EQ(KX_get_path_node(), &p->inner);
@@ -182,7 +191,9 @@ TEST_F(Frames, RemovalReturnsThePoolAndForgetsEverythingThatPointedIntoIt) {
   EXPECT_EQ(KX_find_in_table(&root->names, "PANEL"), nullptr);
   EXPECT_EQ(root->edit.field, nullptr);
   EXPECT_EQ(KX_get_path_node(), nullptr);
-  EXPECT_EQ(fake_neighbours.released_plug_frames.back(), reinterpret_cast<frame_instance*>(p));
+  // The plug layer let go of its objects and their channels.
+  EXPECT_EQ(KX_first_receiver(), nullptr);
+  EXPECT_EQ(value.record()->plug_readers, 0);
   // The flash record of the embedded frame's object went with the frame.
   int32_t on = 0, off = 0;
   EXPECT_FALSE(KX_get_flash_times(reinterpret_cast<gobject*>(&p->inner_go), &on, &off));
@@ -239,12 +250,21 @@ TEST_F(Frames, CollectionsExpandIntoOneCallPerMember) {
   EXPECT_EQ(root->foreground.head, nullptr);
 }
 
+std::vector<std::string> forwarded;
+
 TEST_F(Frames, ForwardedCallsAreNotRunHere) {
-  fake_neighbours.forward = true;
+  forwarded.clear();
+  KX_ar_forwarder = [](int32_t number, const char* first, const char* second, const void*, const void*) {
+    forwarded.push_back(std::to_string(number) + " " + (first ? first : "") + " " + (second ? second : ""));
+    return true;
+  };
   Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+  KX_ar_forwarder = nullptr;
   EXPECT_EQ(panel(), nullptr);
-  ASSERT_EQ(fake_neighbours.forwarded.size(), 1u);
-  EXPECT_EQ(fake_neighbours.forwarded[0], "40  PANEL");
+  EXPECT_EQ(forwarded, std::vector<std::string>{"40  PANEL"});
+  // With nothing to forward to, the call runs here.
+  Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+  EXPECT_NE(panel(), nullptr);
 }
 
 }  // namespace

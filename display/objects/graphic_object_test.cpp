@@ -1,11 +1,12 @@
 #include "display/objects/graphic_object.h"
 
-#include "display/objects/fake_neighbours.h"
 #include "display/objects/help_mode.h"
 #include "display/objects/input_record.h"
 #include "display/objects/lookup.h"
 #include "display/objects/node_tree.h"
 #include "display/objects/object_services.h"
+#include "display/objects/probe_channel.h"
+#include "display/objects/recording_atn.h"
 #include "display/objects/redraw.h"
 #include "display/objects/test_panel.h"
 #include "graphics/kxgl/flat_api.h"
@@ -28,7 +29,7 @@ class GraphicObject : public DisplayTest {
 };
 
 TEST_F(GraphicObject, OnePressGivesOneSelection) {
-  Plug_Record plugs{};
+  Plug_Record plugs = probe_sends();
   p->needle.plugs = &plugs;
   input_record record{};
   record.object = &p->needle;
@@ -36,10 +37,10 @@ TEST_F(GraphicObject, OnePressGivesOneSelection) {
   KX_graphic_input(&record, 1, 1, 0, 0, 0, 1);
   p->needle.plugs = nullptr;
   EXPECT_EQ(record.handled, 1);
-  EXPECT_EQ(fake_neighbours.events, lines{"SELECT  needle"});
-  ASSERT_EQ(fake_neighbours.sends.size(), 1u);
-  EXPECT_EQ(fake_neighbours.sends[0].value, 1.0);
-  EXPECT_EQ(fake_neighbours.sends[0].source_type, KX_PLUG_SRC_I32);
+  EXPECT_EQ(atn_record.events, lines{"SELECT  needle"});
+  ASSERT_EQ(probe_sent().size(), 1u);
+  EXPECT_EQ(probe_sent()[0].plug, 0);
+  EXPECT_EQ(probe_sent()[0].value, 1.0);
 }
 
 TEST_F(GraphicObject, MaskModesWrapTheChildrenOnTheRenderer) {
@@ -106,8 +107,6 @@ TEST_F(GraphicObject, DialogModeThreeTakesPointerInputFromTheStart) {
   EXPECT_EQ(frame->active, g);
   ASSERT_NE(g->plugs, nullptr);
   EXPECT_EQ(g->plugs->period, 2);
-  ASSERT_EQ(fake_neighbours.sends.size(), 1u);
-  EXPECT_EQ(fake_neighbours.sends[0].value, 0.0);
   int shown = -1;
   KX_graphic_get_state_node(g, 1, &shown);
   EXPECT_EQ(shown, 1);

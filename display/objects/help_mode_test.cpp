@@ -1,12 +1,16 @@
 #include "display/objects/help_mode.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "channels/plugs/channel.h"
+#include "channels/plugs/stimulation.h"
 #include "display/objects/class_record.h"
-#include "display/objects/fake_neighbours.h"
+#include "display/objects/recording_atn.h"
 #include "display/objects/redraw.h"
 #include "display/objects/test_panel.h"
+#include "display/port/time_base.h"
 #include "graphics/kxgl/record_backend.h"
 
 namespace {
@@ -30,13 +34,29 @@ const help_page_row pages[] = {
     {1, "main_go", 4, "page1-state4.htm"},
 };
 
+int64_t now_ms = 0;
+int64_t clock_ms() { return now_ms; }
+
 class HelpMode : public DisplayTest {
  protected:
   void SetUp() override {
     DisplayTest::SetUp();
     shown.clear();
+    saved_clock = KX_set_tick_source(clock_ms);
+    KX_reset_time_base();
+  }
+  // Whether the Stimulation channel moves on when its clock does.
+  static bool stimulation_runs() {
+    Chan_Record* s = KX_stimulation_chan();
+    KX_update_stimulation();
+    const std::vector<uint8_t> before(s->data, s->data + KX_chan_data_size(s));
+    now_ms += 250;
+    KX_update_stimulation();
+    return memcmp(before.data(), s->data, before.size()) != 0;
   }
   void TearDown() override {
+    KX_set_tick_source(saved_clock);
+    KX_reset_time_base();
     panel_template.help_count = 0;
     panel_template.help_rows = nullptr;
     panel_template.help_page_count = 0;
@@ -44,6 +64,7 @@ class HelpMode : public DisplayTest {
     panel_template.state_help_rows = nullptr;
     DisplayTest::TearDown();
   }
+  KX_tick_source saved_clock = nullptr;
   panel_block* load(int32_t help_count, int32_t page_count, int32_t paged_count) {
     panel_template.help_count = help_count;
     panel_template.help_rows = help_count > 0 ? rows : nullptr;
@@ -58,8 +79,8 @@ class HelpMode : public DisplayTest {
 TEST_F(HelpMode, WithoutADisplayFunctionHelpModeCannotBeSwitchedOn) {
   EXPECT_EQ(Enable_Help_Mode(1), 0);
   EXPECT_FALSE(KX_help_mode_on());
-  EXPECT_EQ(fake_neighbours.frozen, -1);
-  EXPECT_EQ(fake_neighbours.stimulation_paused, -1);
+  EXPECT_EQ(atn_record.frozen, -1);
+  EXPECT_TRUE(stimulation_runs());
 }
 
 TEST_F(HelpMode, SwitchingFreezesTimersPausesStimulationAndRedrawsTheRoot) {
@@ -67,13 +88,13 @@ TEST_F(HelpMode, SwitchingFreezesTimersPausesStimulationAndRedrawsTheRoot) {
   root->draw_flags = 0;
   EXPECT_EQ(Enable_Help_Mode(1), 1);
   EXPECT_TRUE(KX_help_mode_on());
-  EXPECT_EQ(fake_neighbours.frozen, 1);
-  EXPECT_EQ(fake_neighbours.stimulation_paused, 1);
+  EXPECT_EQ(atn_record.frozen, 1);
+  EXPECT_FALSE(stimulation_runs());
   EXPECT_TRUE(root->draw_flags & KX_DRAW_FULL_UPDATE);
   Enable_Help_Mode(0);
   EXPECT_FALSE(KX_help_mode_on());
-  EXPECT_EQ(fake_neighbours.frozen, 0);
-  EXPECT_EQ(fake_neighbours.stimulation_paused, 0);
+  EXPECT_EQ(atn_record.frozen, 0);
+  EXPECT_TRUE(stimulation_runs());
 }
 
 TEST_F(HelpMode, ObjectRowsGiveTheDocumentOfTheAreaAndTheAtnState) {
@@ -82,9 +103,9 @@ TEST_F(HelpMode, ObjectRowsGiveTheDocumentOfTheAreaAndTheAtnState) {
   EXPECT_TRUE(p->main_go.state_flags & KX_HELP_NAMED);
   KX_show_help(&p->main_go, 1);
   KX_show_help(&p->main_go, 2);  // no ATN state text: the row needs one
-  fake_neighbours.atn_state = "MAIN:idle";
+  atn_record.state = "MAIN:idle";
   KX_show_help(&p->main_go, 2);
-  fake_neighbours.atn_state = "MAIN:run";
+  atn_record.state = "MAIN:run";
   KX_show_help(&p->main_go, 2);
   Display_Help("PANEL", "main_go", 1);
   EXPECT_EQ(shown, (lines{"main.htm", "running.htm", "main.htm"}));

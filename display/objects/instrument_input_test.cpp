@@ -9,6 +9,7 @@
 #include "display/objects/instrument_panel.h"
 #include "display/objects/node_tree.h"
 #include "display/objects/pointer_input.h"
+#include "display/objects/probe_channel.h"
 #include "display/objects/probe_panel.h"
 #include "display/objects/scale.h"
 
@@ -134,7 +135,7 @@ class InstrumentInput : public InstrumentTest {
   dial_object knob{};
   scale_object pot{};
   field_case field{{template_item("IIII", 4, 0, KX_ITEM_UNSIGNED)}, 4};
-  Plug_Record plugs{};
+  Plug_Record plugs = probe_sends();
 };
 
 TEST_F(InstrumentInput, AButtonPressStepsAndReportsOnce) {

@@ -2,10 +2,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "display/objects/fake_neighbours.h"
 #include "display/objects/instrument_panel.h"
 #include "display/objects/lookup.h"
 #include "display/objects/node_tree.h"
+#include "display/objects/probe_channel.h"
 #include "display/objects/redraw.h"
 #include "graphics/kxgl/record_backend.h"
 #include "kernel/atn/atn.h"
@@ -29,8 +29,9 @@ size_t sends_logged = 0;
 
 // Plug values sent since the last entry go into the log ahead of it.
 void log_sends() {
-  for (; sends_logged < fake_neighbours.sends.size(); ++sends_logged) {
-    const fake_send& s = fake_neighbours.sends[sends_logged];
+  const std::vector<probe_send>& sent = probe_sent();
+  for (; sends_logged < sent.size(); ++sends_logged) {
+    const probe_send& s = sent[sends_logged];
     char value[64];
     snprintf(value, sizeof value, "%g", s.value);
     report_log.push_back("send:" + std::to_string(s.plug) + "=" + value);

@@ -3,10 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "display/objects/fake_neighbours.h"
 #include "display/objects/frame_template.h"
 #include "display/objects/frames.h"
 #include "display/objects/lookup.h"
+#include "display/objects/probe_channel.h"
+#include "display/objects/recording_atn.h"
 #include "display/objects/test_panel.h"
 #include "kernel/main/runtime_flags.h"
 
@@ -68,11 +69,17 @@ class Prototype : public DisplayTest {
 };
 
 TEST_F(Prototype, RegistrationAndFrameTablesHappenOnceAndShareEqualColours) {
-  const KX_proto_desc d = desc(0, templates, 0, nullptr);
+  probe_channel first("First"), second("Second");
+  Chan_Record* const first_channels[] = {first.record(), nullptr};
+  Chan_Record* const second_channels[] = {second.record(), nullptr};
+  KX_proto_desc d = desc(0, templates, 0, nullptr);
   KX_def_color(0, 0, 0, 0);  // the application's colour table comes first
+  d.channels = first_channels;
   KX_register_prototype(&d);
+  d.channels = second_channels;
   KX_register_prototype(&d);
-  EXPECT_EQ(fake_neighbours.chan_tables, 1);
+  EXPECT_EQ(KX_find_chan("First", nullptr), first.record());
+  EXPECT_EQ(KX_find_chan("Second", nullptr), nullptr) << "the channel table is made once";
   EXPECT_EQ(KX_find_frame_template("B"), &template_b);
   KX_trace_colors = 1;
   KX_add_frame_colors(&d, 0);
@@ -108,7 +115,7 @@ TEST_F(Prototype, AnEmptyInitLoadListLoadsNothingButStartsTheAtns) {
                    ">>> Begin loading -init_load frames:\n", ">>> End loading -init_load frames.\n",
                    ">>> Begin loading -init_load ATNs:\n", ">>> End loading -init_load ATNs.\n"}));
   EXPECT_EQ(root->foreground.head, nullptr);
-  EXPECT_EQ(fake_neighbours.atn_starts, 1);
+  EXPECT_EQ(atn_record.starts, 1);
 }
 
 TEST_F(Prototype, InitLoadRastersAndFramesAreShownOnTheRootCrt) {
@@ -123,7 +130,7 @@ TEST_F(Prototype, InitLoadRastersAndFramesAreShownOnTheRootCrt) {
   const lines errors = take_errors();
   ASSERT_FALSE(errors.empty());
   EXPECT_NE(errors[0].find("logo"), std::string::npos) << errors[0];
-  EXPECT_EQ(fake_neighbours.atn_starts, 1);
+  EXPECT_EQ(atn_record.starts, 1);
 }
 
 }  // namespace

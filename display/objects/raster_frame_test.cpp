@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "display/objects/crt.h"
-#include "display/objects/fake_neighbours.h"
 #include "display/objects/frames.h"
 #include "display/objects/lookup.h"
 #include "display/objects/node_tree.h"
+#include "display/objects/probe_channel.h"
 #include "display/objects/raster.h"
 #include "display/objects/raster_test_support.h"
 #include "display/objects/redraw.h"
@@ -57,7 +57,7 @@ class RasterFrames : public dc_test::WinGdiTest {
     WinGdiTest::SetUp();
     KX_gil_reset_for_tests();
     KX_options_reset_for_tests();
-    fake_neighbours_reset();
+    probe_install();
     ASSERT_NE(open(W, W), nullptr);
     kxgl_set_setting(KXGL_KEY_RGB_MODE, rgb_mode ? 1 : 0);
     KX_init_gil_tables();
@@ -77,6 +77,7 @@ class RasterFrames : public dc_test::WinGdiTest {
     EXPECT_EQ(KX_raster_cache_head(), nullptr);
     mosk_terminate(0);
     KX_gil_reset_for_tests();
+    probe_remove();
     WinGdiTest::TearDown();
   }
 

@@ -5,6 +5,7 @@
 #include "display/objects/input_record.h"
 #include "display/objects/instrument_panel.h"
 #include "display/objects/node_tree.h"
+#include "display/objects/probe_channel.h"
 #include "display/objects/redraw.h"
 
 namespace {
@@ -90,7 +91,7 @@ TEST_F(Scale, OnlyTheMovingPartIsRedrawnAndOnlyWhenItMoves) {
 
 TEST_F(Scale, DraggingFollowsThePointerAndStopsAtTheEnds) {
   build(KX_pot_create, slider);
-  Plug_Record plugs{};
+  Plug_Record plugs = probe_sends();
   scale.plugs = &plugs;
   drag({200, 400, 500});
   scale.plugs = nullptr;
@@ -118,7 +119,7 @@ TEST_F(Scale, AnUncommittedDragIsPutBack) {
 
 TEST_F(Scale, TheInitialOutputAndResetAreTheMinimum) {
   build(KX_pot_create, describe("pot", 0, 100, 300, 2, 10));
-  Plug_Record plugs{};
+  Plug_Record plugs = probe_sends();
   scale.plugs = &plugs;
   KX_pot_push(&scale, 6, 1, 1);
   KX_pot_send_plugs(&scale);

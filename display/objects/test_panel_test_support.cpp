@@ -4,7 +4,6 @@
 
 #include "display/objects/dialog_order.h"
 #include "display/objects/draw_rates.h"
-#include "display/objects/fake_neighbours.h"
 #include "display/objects/flashing.h"
 #include "display/objects/help_mode.h"
 #include "display/objects/keyboard.h"
@@ -13,6 +12,8 @@
 #include "display/objects/node_tree.h"
 #include "display/objects/object_services.h"
 #include "display/objects/pointer_input.h"
+#include "display/objects/probe_channel.h"
+#include "display/objects/recording_atn.h"
 #include "display/objects/redraw.h"
 #include "display/objects/test_panel.h"
 #include "display/objects/update_cycle.h"
@@ -272,12 +273,12 @@ void clear_drawing_log() {
 
 void DisplayTest::SetUp() {
   start_graphics();
-  fake_neighbours_reset();
+  probe_install();
   captured_errors.clear();
   captured_traces.clear();
   msg_error_hook = capture_error;
   msg_trace_hook = capture_trace;
-  KX_atn_engine = fake_atn_engine();
+  KX_atn_engine = recording_atn_engine();
   register_panel();
   root = make_root_crt();
 }
@@ -288,6 +289,7 @@ void DisplayTest::TearDown() {
   KX_atn_engine = nullptr;
   KX_set_root_window_names("", "");
   display_modules_reset_for_tests();
+  probe_remove();
   msg_error_hook = msg_default_error;
   msg_trace_hook = msg_default_trace;
   stop_graphics();

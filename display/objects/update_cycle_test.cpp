@@ -3,8 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "channels/plugs/system_plugs.h"
 #include "display/objects/crt.h"
-#include "display/objects/fake_neighbours.h"
+#include "display/objects/probe_channel.h"
+#include "display/objects/recording_atn.h"
 #include "display/objects/redraw.h"
 #include "display/objects/test_panel.h"
 #include "display/objects/update_state.h"
@@ -83,17 +85,27 @@ TEST_F(UpdateCycle, OnlyShownValidDirtyCrtsAreRedrawnAndTheWindowIsSelectedOnce)
 
 TEST_F(UpdateCycle, WithUpdatesDisabledTheCounterStopsAndDeferredLoadsWait) {
   update();
+  // The CRT's load-frame plug asks for PANEL#7: a load the cycle runs.
+  probe_channel load;
+  KX_load_frame_request request{"PANEL#7", 0};
+  Plug_Entry entry = load.entry(-17, PROBE_COUNT);
+  entry.request_block = &request;
+  Plug_Record plugs = probe_sends();
+  plugs.receive_entries = &entry;
+  crt->plugs = &plugs;
+  load.write_count(2);
+  KX_receive_system_plugs(crt);
+  crt->plugs = nullptr;
   const int32_t counter = KX_iteration_counter;
-  const int loads = fake_neighbours.deferred_loads;
   KX_enable_crt_update("", 0);
   KX_set_gnode_dirty(&p->needle, KX_REDRAW_LAYERS);
   EXPECT_EQ(update(), lines{});
   EXPECT_EQ(KX_iteration_counter, counter);
-  EXPECT_EQ(fake_neighbours.deferred_loads, loads);
+  EXPECT_EQ(panel("PANEL#7", crt), nullptr);
   KX_enable_crt_update("", 1);
   EXPECT_EQ(update().size(), 1u);
   EXPECT_EQ(KX_iteration_counter, counter + 1);
-  EXPECT_EQ(fake_neighbours.deferred_loads, loads + 1);
+  EXPECT_NE(panel("PANEL#7", crt), nullptr);
 }
 
 TEST_F(UpdateCycle, WhileEveryWindowIsMinimisedThePeriodIs20MsThenTheOldOneReturns) {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "display/objects/crt.h"
-#include "display/objects/fake_neighbours.h"
+#include "display/objects/recording_atn.h"
 #include "display/objects/test_panel.h"
 #include "display/objects/update_cycle.h"
 #include "kernel/events/events.h"
@@ -48,7 +48,7 @@ TEST_F(WindowCrts, ANewCrtHeadsTheListBecomesRootAndTellsTheEngine) {
   EXPECT_EQ(a->range_x, 640);
   EXPECT_EQ(a->range_y, 480);
   ASSERT_NE(a->input, nullptr);
-  EXPECT_EQ(fake_neighbours.globals,
+  EXPECT_EQ(atn_record.globals,
             (std::vector<std::string>{"Root_Crt_Window=panel", "Root_Crt_Widget=", "Root_Crt_Window=other",
                                       "Root_Crt_Widget=w"}));
   EXPECT_EQ(KX_find_window_crt(nullptr, nullptr), a);
@@ -62,13 +62,13 @@ TEST_F(WindowCrts, TwoCrtsOfOneWindowAreCountedAndEitherCanBeMadeRoot) {
   make("other");
   EXPECT_EQ(Contains_Root_Crt("cockpit"), 2);
   EXPECT_EQ(Contains_Root_Crt(""), 0);
-  fake_neighbours.globals.clear();
+  atn_record.globals.clear();
   EXPECT_EQ(Set_Root_Crt("cockpit", "b"), 1);
   EXPECT_EQ(KX_root_crt, b);
-  EXPECT_EQ(fake_neighbours.globals,
+  EXPECT_EQ(atn_record.globals,
             (std::vector<std::string>{"Root_Crt_Window=cockpit", "Root_Crt_Widget=b"}));
   EXPECT_EQ(Set_Root_Crt("cockpit", "b"), 1);  // already root: nothing stored
-  EXPECT_EQ(fake_neighbours.globals.size(), 2u);
+  EXPECT_EQ(atn_record.globals.size(), 2u);
   EXPECT_EQ(Set_Root_Crt("cockpit", "c"), 0);
   EXPECT_EQ(take_errors(), (std::vector<std::string>{"Set_Root_Crt: root crt <c> not found in window <cockpit>\n"}));
   EXPECT_EQ(KX_root_crt, b);
