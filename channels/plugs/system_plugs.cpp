@@ -34,6 +34,16 @@ constexpr int deferred_step = 20;
 
 // Truncation toward zero that stays defined for any float (NaN and values
 // beyond the int range give 0 and the nearest bound).
+// A request lives in the memory of its CRT's frame: when that frame is
+// unloaded before the queue runs (an earlier request of the same pass may
+// remove it), the request goes with it.
+void forget_requests_in(frame_instance* frame) {
+  for (int i = 0; i < deferred_count; ++i) {
+    const gobject* crt = deferred[i].object;
+    if (crt && (crt == frame || KX_is_ancestor(frame, crt))) deferred[i] = {nullptr, nullptr};
+  }
+}
+
 int32_t truncated(float v) {
   if (std::isnan(v)) return 0;
   if (v >= 2147483647.0f) return INT32_MAX;
@@ -85,6 +95,7 @@ void load_frame(gobject* object, Plug_Entry* entry, int32_t since) {
         }
       }
       deferred[deferred_count++] = {entry, object};
+      KX_add_frame_unload_listener(forget_requests_in);
       return;
     default:
       KX_MSG_ERROR(38, 15, "Run error : Invalid Load Frame plug value for CRT [%s]\n",
@@ -183,6 +194,7 @@ void KX_receive_system_plugs(gobject* object) {
 void KX_do_deferred_frame_loads() {
   for (int i = 0; i < deferred_count; ++i) {
     auto* crt = static_cast<crt_record*>(deferred[i].object);
+    if (!crt) continue;
     const auto* request = static_cast<const KX_load_frame_request*>(deferred[i].entry->request_block);
     if (!request || !request->frame_name) continue;
     const char* name = request->frame_name;
@@ -227,6 +239,7 @@ gobject* KX_init_attr_override(gobject* object) {
 
 void KX_reset_system_plugs_for_tests() {
   load_frame_name = nullptr;
+  KX_remove_frame_unload_listener(forget_requests_in);
   if (deferred) mem_free(deferred, sizeof(deferred_load) * static_cast<size_t>(deferred_capacity));
   deferred = nullptr;
   deferred_capacity = deferred_count = 0;

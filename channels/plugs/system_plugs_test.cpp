@@ -6,8 +6,11 @@
 
 #include "channels/plugs/attr_override.h"
 #include "channels/plugs/plug_test_support.h"
+#include "display/objects/crt.h"
 #include "display/objects/flashing.h"
+#include "display/objects/frames.h"
 #include "display/objects/lookup.h"
+#include "display/objects/node_tree.h"
 #include "graphics/gil/gil.h"
 
 namespace {
@@ -203,6 +206,70 @@ TEST_F(SystemPlugs, LoadFramePlugsLoadAndRemoveFramesAfterThePlugUpdate) {
   BindInt(&d->gauge, -17);
   SendInt(1);
   EXPECT_NE(deck(), nullptr);
+}
+
+// Frame "BAY" holds a CRT of its own, "viewer".
+struct bay_block {
+  frame_instance frame;
+  Plug_Entry plugs[4];
+  crt_record viewer;
+};
+
+crt_desc viewer_desc = [] {
+  crt_desc d{};
+  d.head.name = "viewer";
+  d.head.receive_period = 1;
+  d.design[1] = d.design[3] = 100;
+  d.range_x = d.range_y = 100;
+  d.world_units = 1;
+  d.unit_name = "";
+  d.unit_factor = 1.0f;
+  return d;
+}();
+frame_desc bay_desc = [] {
+  frame_desc d{};
+  d.head.name = "BAY";
+  d.head.receive_period = 1;
+  d.window[1] = d.window[3] = 100;
+  return d;
+}();
+frame_template bay_template = [] {
+  frame_template t{};
+  t.name = "BAY";
+  t.instance_size = sizeof(bay_block);
+  t.constructor = [](frame_instance* block, int32_t kind, int32_t instance) {
+    auto* b = reinterpret_cast<bay_block*>(block ? block : KX_alloc_frame_instance(&bay_template));
+    KX_frame_create(&b->frame, &bay_desc, instance, kind, 4, b->plugs, nullptr);
+    KX_crt_init(&b->viewer, &viewer_desc);
+    KX_end_object_gnode();
+    KX_end_object_gnode();
+    return &b->frame;
+  };
+  bay_desc.tmpl = &bay_template;
+  return t;
+}();
+
+// A load request of a CRT inside a frame that an earlier request of the same
+// pass removes goes with that frame: the CRT's memory went with it.
+TEST_F(SystemPlugs, ALoadRequestGoesWithTheFrameItsCrtLiesIn) {
+  static frame_template* const templates[] = {&plug_test::deck_template, &bay_template, nullptr};
+  KX_register_frame_templates(templates);
+  Get_Frame("", "BAY", 0, 0);
+  auto* bay = reinterpret_cast<bay_block*>(KX_find_in_table(&root->names, "BAY"));
+  ASSERT_NE(bay, nullptr);
+  // The root CRT's request removes BAY; the viewer's, later in the queue,
+  // would remove DECK from the viewer.
+  KX_set_load_frame_name("DECK");
+  BindInt(&bay->viewer, -17);
+  KX_set_load_frame_name("BAY");
+  BindInt(root, -17);
+  KX_set_load_frame_name(nullptr);
+  ASSERT_EQ(KX_first_receiver(), root);
+  SendInt(1);
+  EXPECT_EQ(KX_find_in_table(&root->names, "BAY"), nullptr);
+  // Later passes run without it.
+  SendInt(2);
+  EXPECT_NE(KX_find_in_table(&root->names, "BAY"), nullptr);
 }
 
 }  // namespace
