@@ -17,6 +17,7 @@
 #include "channels/plugs/channel.h"
 #include "channels/plugs/stimulation.h"
 #include "display/objects/crt.h"
+#include "display/objects/window_crts.h"
 #include "display/objects/frames.h"
 #include "display/objects/help_mode.h"
 #include "display/objects/lookup.h"
@@ -192,6 +193,35 @@ TEST_F(Panel, ASecondInstanceBuildsItsOwnTree) {
   Remove_Frame("", "MAIN#1");
   EXPECT_EQ(main_frame()->next_sibling, nullptr);
   panel_in_process::step(16);
+}
+
+std::vector<uint32_t> window_pixels() {
+  const crt_window_info* info = KX_root_crt->window;
+  std::vector<uint32_t> pixels(static_cast<size_t>(info->width) * info->height);
+  if (!win_read_pixels(static_cast<win_window*>(info->os_window), pixels.data(), info->width, info->height)) {
+    return {};
+  }
+  return pixels;
+}
+
+TEST_F(Panel, RedrawingOnlyWhatChangedGivesTheFullRedrawsPicture) {
+  // Fifteen seconds: every readout changes at least once.
+  for (int i = 0; i < 150; ++i) {
+    panel_in_process::step(101);
+    if (i % 50 != 49) continue;
+    const std::vector<uint32_t> updated = window_pixels();
+    ASSERT_FALSE(updated.empty());
+    // The same instant drawn again from scratch.
+    KX_refresh_crt(KX_root_crt, 1);
+    panel_in_process::step(0);
+    const std::vector<uint32_t> full = window_pixels();
+    size_t differ = 0, first = 0;
+    for (size_t p = 0; p < full.size(); ++p) {
+      if ((full[p] & 0xFFFFFF) != (updated[p] & 0xFFFFFF) && differ++ == 0) first = p;
+    }
+    ASSERT_EQ(differ, 0u) << "first at x " << first % KX_root_crt->window->width << ", row "
+                          << first / KX_root_crt->window->width << " after " << (i + 1) << " steps";
+  }
 }
 
 std::vector<std::string> browser_args;

@@ -39,9 +39,7 @@ INSTRUMENTS = {
     "alt_go": (872.758, 949.022, 578.287, 774.287),
     "vert_spd": (857.156, 1029.34, 337.726, 519.47),
 }
-MOVING = dict(INSTRUMENTS)
-# The output field that sits beside the altimeter.
-MOVING["altimeter_of3"] = (1170.0, 1225.0, 525.0, 555.0)
+MOVING = INSTRUMENTS
 SWITCH = (67.2279, 101.796, 642.469, 711.273)
 SWITCH_ON_AREA = (64.8979, 103.822, 677.134, 710.247)
 LOGO = (630.512, 157.583)

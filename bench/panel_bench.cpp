@@ -1,0 +1,52 @@
+// The instrument panel's main iteration, fully animated: every instrument
+// follows the Stimulation channel, whose clock moves on by one 1/60 s tick
+// per iteration. The whole program runs in this process on SDL's offscreen
+// driver in a 1280 x 1024 window: the pass, the redraw of the root CRT
+// through WinGDI and the copy to the window. Dirty-only is the usual redraw;
+// full redraw repaints the whole panel every iteration.
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+
+#include "app/panel_in_process.h"
+#include "display/objects/crt.h"
+#include "display/objects/window_crts.h"
+
+namespace {
+
+bool panel_started() {
+  static bool tried = false, started = false;
+  if (!tried) {
+    tried = true;
+    static char name[] = "panel", geometry[] = "-geometry", size[] = "1280x1024+0+0";
+    static char* argv[] = {name, geometry, size, nullptr};
+    started = panel_in_process::start(3, argv);
+    // Past the start-up drawing, with every instrument moving.
+    if (started) panel_in_process::run_for(1000);
+  }
+  return started;
+}
+
+void run(benchmark::State& state, bool full) {
+  if (!panel_started()) {
+    state.SkipWithError("no window system");
+    return;
+  }
+  const std::clock_t cpu_start = std::clock();
+  for (auto _ : state) {
+    if (full) KX_refresh_crt(KX_root_crt, 1);
+    panel_in_process::step(17);
+  }
+  const double cpu_seconds = double(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+  const double per_iteration = cpu_seconds / double(state.iterations());
+  // The share of one core the panel takes when it iterates 60 times a second.
+  state.counters["core_at_60Hz_%"] = per_iteration * 60.0 * 100.0;
+}
+
+void BM_PanelIterationDirtyOnly(benchmark::State& state) { run(state, false); }
+BENCHMARK(BM_PanelIterationDirtyOnly)->Unit(benchmark::kMicrosecond);
+
+void BM_PanelIterationFullRedraw(benchmark::State& state) { run(state, true); }
+BENCHMARK(BM_PanelIterationFullRedraw)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
