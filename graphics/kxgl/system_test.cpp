@@ -9,6 +9,7 @@
 #include "graphics/kxgl/pattern_table.h"
 #include "graphics/kxgl/settings.h"
 #include "graphics/kxgl/test_util.h"
+#include "support/osi/temp_dir_for_tests.h"
 
 namespace {
 
@@ -82,7 +83,10 @@ TEST(KxglGeometry, NullTextAndMissingOutputsAreAccepted) {
 
 class DpiFile : public ::testing::Test {
  protected:
-  std::string path = testing::TempDir() + "kxgl_dpi.txt";
+  // Each test runs in a process of its own, in parallel with the others: a
+  // private directory keeps them from writing one another's file.
+  temp_dir_for_tests dir{"kxgl_dpi"};
+  std::string path = dir.path() + "/kxgl_dpi.txt";
   void write(const char* text) {
     FILE* file = fopen(path.c_str(), "w");
     fputs(text, file);
