@@ -159,11 +159,12 @@ bool is_dialog_key(int32_t key) {
 // The editor's text replaces the field's, as a 16-bit string.
 void take_input_method_text(field_edit_record* e) {
   if (!ime.editor || !ime.editor->get_text) return;
-  int32_t n = 2 * ime.editor->get_text(ime.editor);
-  // A field too narrow for even the lead unit and the terminator takes none.
-  if (n <= 0 || !ime.editor->text || e->width < 4) return;
-  // Room for the lead unit and the terminator, never below nothing.
-  n = std::min(n, std::max(e->width - 4, 0)) & ~1;
+  // The editor counts 16-bit units; doubled in 64 bits, whatever it says.
+  int64_t n = 2 * static_cast<int64_t>(ime.editor->get_text(ime.editor));
+  // The lead unit and the terminator take 4 of the width + 1 bytes: a field
+  // narrower than 3 has no room even for an empty text.
+  if (n <= 0 || !ime.editor->text || e->width < 3) return;
+  n = std::min<int64_t>(n, std::max(e->width - 4, 0)) & ~int64_t{1};
   auto* b = reinterpret_cast<uint8_t*>(e->buffer);
   b[0] = 0xFF;
   b[1] = 0xFE;

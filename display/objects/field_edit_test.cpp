@@ -1,5 +1,6 @@
 #include "display/objects/field_edit.h"
 
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -178,6 +179,7 @@ TEST_F(FieldEdit, KeysWithoutAFieldAreIgnored) {
   EXPECT_EQ(KX_field_key_input(root, 'a', 0), 0);
   KX_field_begin_input(&c->field, 0);
   EXPECT_EQ(KX_field_key_input(root, 0xFFBE, 0), 0) << "a function key types nothing";
+  ASSERT_STREQ(setlocale(LC_CTYPE, nullptr), "C") << "the program never leaves the C locale";
   EXPECT_EQ(KX_field_key_input(root, 0xE9, 0), 0) << "in the C locale only ASCII is printable";
   EXPECT_EQ(shown(), "abcd");
 }
@@ -214,24 +216,31 @@ TEST_F(FieldEdit, TheInputMethodTextIsCutToTheWidth) {
   ASSERT_EQ(mosk_initialize(table, MOSK_ENUM_STATIC_CFG), 1);
   editor_calls.clear();
   const char* wide = "0xfeff 0x0041 0x0000 ";
-  for (int16_t width : {8, 3}) {
-    build({template_item("XXXXXXXX", width, 0, KX_ITEM_TEXT)}, width, wide);
+  struct width_case {
+    int16_t width;
+    std::vector<uint8_t> bytes;  // the text buffer, all width + 1 bytes
+  };
+  const width_case cases[] = {
+      {8, {0xFF, 0xFE, 0x42, 0x30, 0x44, 0x30, 0, 0, 0}},  // two of the four units fit
+      {3, {0xFF, 0xFE, 0, 0}},  // width - 4 is held at 0: an empty text
+      {2, {0, 0, 0}},  // no room for the lead unit and the terminator: left alone
+  };
+  for (const width_case& w : cases) {
+    build({template_item("XXXXXXXX", w.width, 0, KX_ITEM_TEXT)}, w.width, wide);
     input_record r{};
     r.object = &c->field;
     KX_field_input(&r, 1, 1, 0, 0, 0, 1);
     KX_field_begin_input(&c->field, 0);
     key(KX_KEY_INPUT_METHOD);
     const auto* b = reinterpret_cast<const uint8_t*>(c->text.get());
-    if (width == 8) {
-      EXPECT_EQ(std::vector<uint8_t>(b, b + 9), (std::vector<uint8_t>{0xFF, 0xFE, 0x42, 0x30, 0x44, 0x30, 0, 0, 0}))
-          << "two of the four units fit";
-    }
-    EXPECT_EQ(b[width], 0) << width;
+    EXPECT_EQ(std::vector<uint8_t>(b, b + w.width + 1), w.bytes) << w.width;
     key(KX_KEY_RETURN);
     Remove_Frame("", "INSTR");
   }
-  EXPECT_EQ(editor_calls, (lines{"set_geometry", "launch empty", "get_text", "terminate", "destroy", "set_geometry",
-                                 "launch empty", "get_text", "terminate", "destroy"}));
+  const lines one_field = {"set_geometry", "launch empty", "get_text", "terminate", "destroy"};
+  lines all;
+  for (int k = 0; k < 3; ++k) all.insert(all.end(), one_field.begin(), one_field.end());
+  EXPECT_EQ(editor_calls, all);
   mosk_terminate(0);
 }
 
