@@ -104,6 +104,30 @@ TEST_F(Adi, TheCopiesCoverTheWindow) {
   EXPECT_EQ(redraw_notes(), (lines{"draw:adi_adi/moving", "draw:adi_adi/moving"}));
 }
 
+// Each copy spans half a ball length either side of its origin, the first at
+// the offset and the others a ball length above one another: whatever the
+// pitch, together they cover the circle about the window. Once with the ball
+// length the panel's description carries, once with the height of the
+// picture its ball routine draws.
+TEST_F(Adi, WhateverThePitchTheCopiesCoverTheCircleAboutTheWindow) {
+  for (const float length : {587.4f, 480.0f}) {
+    adi_desc d = adi_adi(360, 90, 0);
+    d.ball_length = length;
+    adi = adi_object{};
+    build(d);
+    for (float pitch = -359.5f; pitch < 360; pitch += 0.5f) {
+      KX_adi_set_attitude(&adi, pitch, 0);
+      ASSERT_GE(adi.copies, 1) << length << " " << pitch;
+      ASSERT_LE(adi.copies, 3) << length << " " << pitch;
+      const float bottom = adi.offset - length / 2;
+      const float top = adi.offset + static_cast<float>(adi.copies - 1) * length + length / 2;
+      ASSERT_LE(bottom, -adi.radius) << length << " " << pitch;
+      ASSERT_GE(top, adi.radius) << length << " " << pitch;
+    }
+    Remove_Frame("", "INSTR");
+  }
+}
+
 TEST_F(Adi, AnUnchangedAttitudeRedrawsNothing) {
   build(adi_adi());
   KX_adi_set_attitude(&adi, 10, 20);

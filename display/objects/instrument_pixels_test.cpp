@@ -23,6 +23,11 @@ void draw_needle(gnode*) {
   KX_set_fill_color(kNeedleColor);
   KX_prim_fill_rect(0, -2, 60, 2);
 }
+// The same needle drawn pointing left (along -x).
+void draw_left_needle(gnode*) {
+  KX_set_fill_color(kNeedleColor);
+  KX_prim_fill_rect(-60, -2, 0, 2);
+}
 void draw_strip(gnode*) {
   KX_set_fill_color(kStripColor);
   KX_prim_fill_rect(60, 0, 140, 60);
@@ -87,6 +92,54 @@ TEST_F(InstrumentPixels, TheNeedlePointsAtItsValue) {
   draw();
   EXPECT_EQ(at(128, 128), kRed) << "halfway it points up and right";
   EXPECT_NE(at(100, 140), kRed);
+}
+
+// As the panel's air speed needle: drawn at one angle, shown from creation at
+// another, and turning clockwise. Drawn pointing left (1800), it starts
+// turned to point up (900), and 0 to 90 turns it clockwise to point right.
+TEST_F(InstrumentPixels, AClockwiseNeedleDrawnElsewhereStartsAtItsInitialAngle) {
+  static const node_transform centre = {100, 100, 1, 1, 0, KX_TRANSFORM_TRANSLATE};
+  static const dial_range quarter = {0, 90, {}, 900, 0};
+  static dial_desc desc{};
+  desc.head.name = "dial";
+  desc.head.box[1] = desc.head.box[3] = kSize;
+  desc.transform = &centre;
+  desc.range = &quarter;
+  desc.centre_x = desc.centre_y = 100;
+  desc.drawn_angle = 1800;
+  desc.initial_angle = 900;
+  desc.reversed = 1;
+  dial_object dial{};
+  load_instrument_frame(
+      root,
+      [&] {
+        KX_dial_create(&dial, &desc);
+        KX_begin_moving_gnode();
+        add_static(1, draw_left_needle);
+        KX_end_moving_gnode();
+        KX_end_object_gnode();
+      },
+      kSize);
+  draw();
+  EXPECT_FLOAT_EQ(dial.value, 0);
+  EXPECT_EQ(at(100, 140), kRed) << "at creation it points up";
+  EXPECT_NE(at(60, 100), kRed) << "not where it is drawn";
+  struct needle_case {
+    float value;
+    int x, y;  // a pixel on the needle
+    int off_x, off_y;  // one on the needle of the case before
+  };
+  const needle_case cases[] = {
+      {90, 140, 100, 100, 140},  // the quarter turn clockwise: right
+      {45, 128, 128, 140, 100},  // halfway: up and right
+      {200, 140, 100, 128, 128},  // beyond the range: held at its end
+  };
+  for (const needle_case& c : cases) {
+    KX_dialknob_set_value(&dial, c.value);
+    draw();
+    EXPECT_EQ(at(c.x, c.y), kRed) << c.value;
+    EXPECT_NE(at(c.off_x, c.off_y), kRed) << c.value << ": the old needle is gone";
+  }
 }
 
 TEST_F(InstrumentPixels, TheTapeShowsOnlyWhatLiesInItsWindow) {
