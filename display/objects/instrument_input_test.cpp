@@ -6,7 +6,9 @@
 #include "display/objects/button.h"
 #include "display/objects/dial.h"
 #include "display/objects/field.h"
+#include "display/objects/field_edit.h"
 #include "display/objects/instrument_panel.h"
+#include "display/objects/keyboard.h"
 #include "display/objects/node_tree.h"
 #include "display/objects/pointer_input.h"
 #include "display/objects/probe_channel.h"
@@ -56,6 +58,7 @@ const input_area switch_areas[] = {{KX_AREA_RECTANGLE, {300, 100, 340, 200}},
 const input_area knob_area[] = {{KX_AREA_CIRCLE, {500, 500, 100, 0}}, {KX_AREA_END, {}}};
 const input_area pot_area[] = {{KX_AREA_RECTANGLE, {600, 100, 800, 120}}, {KX_AREA_END, {}}};
 const input_area field_area[] = {{KX_AREA_RECTANGLE, {100, 700, 200, 720}}, {KX_AREA_END, {}}};
+const input_area input_field_area[] = {{KX_AREA_RECTANGLE, {300, 700, 400, 720}}, {KX_AREA_END, {}}};
 
 const bslite_desc button_desc = [] {
   bslite_desc d{head("btn", button_area), 2, 1, switch_names, nullptr};
@@ -116,14 +119,24 @@ class InstrumentInput : public InstrumentTest {
       field.dialog.mode = 3;
       KX_output_field_create(&field.field, &field.desc, field.text.get(), nullptr, field.format.get(), nullptr);
       KX_end_object_gnode();
+      entry.desc.head = head("entry", input_field_area);
+      entry.desc.dialog_member = 1;
+      entry.dialog.mode = 3;
+      entry.style.insert_mode = KX_EDIT_OVERWRITE;
+      KX_input_field_create(&entry.field, &entry.desc, entry.text.get(), entry.recall.get(), entry.format.get(),
+                            nullptr);
+      KX_end_object_gnode();
     });
     KX_init_input_context(root);
-    for (gobject* o : std::initializer_list<gobject*>{&button, &sw, &knob, &pot, &field.field}) o->plugs = &plugs;
+    KX_field_edit_reset_for_tests();
+    for (gobject* o : objects()) o->plugs = &plugs;
   }
   void TearDown() override {
-    for (gobject* o : std::initializer_list<gobject*>{&button, &sw, &knob, &pot, &field.field}) o->plugs = nullptr;
+    for (gobject* o : objects()) o->plugs = nullptr;
+    KX_field_edit_reset_for_tests();
     InstrumentTest::TearDown();
   }
+  std::vector<gobject*> objects() { return {&button, &sw, &knob, &pot, &field.field, &entry.field}; }
   // The SELECT button held (or up) over a point of the frame.
   void at(uint8_t held, float x, float y) {
     int px = 0, py = 0;
@@ -135,6 +148,7 @@ class InstrumentInput : public InstrumentTest {
   dial_object knob{};
   scale_object pot{};
   field_case field{{template_item("IIII", 4, 0, KX_ITEM_UNSIGNED)}, 4};
+  field_case entry{{template_item("III", 3, 0, KX_ITEM_UNSIGNED)}, 3};
   Plug_Record plugs = probe_sends();
 };
 
@@ -185,6 +199,28 @@ TEST_F(InstrumentInput, AFieldIsSelectedOncePerPress) {
   at(1, 160, 710);
   at(0, 160, 710);
   EXPECT_EQ(reports(), (lines{"trace:\n== USER INPUT ==> ", "event:SELECT||fld", "send:1=1"}));
+}
+
+// The whole road of an entry: the click selects the field (SELECT), the
+// logic starts input in it as Read_Field does, the keys come through the
+// keyboard connection, and Return commits: FIELD with the frame, the object,
+// the text and the keysym, then the value on plug 0.
+TEST_F(InstrumentInput, AnInputFieldClickedAndTypedIntoReportsItsEntry) {
+  at(1, 350, 710);
+  at(1, 360, 710);
+  at(0, 360, 710);
+  EXPECT_EQ(reports(), (lines{"trace:\n== USER INPUT ==> ", "event:SELECT||entry", "send:1=1"}));
+  clear_reports();
+  KX_field_begin_input(&entry.field, 0);
+  for (uint32_t key : {'4', '2', 'x'}) KX_keyboard_dispatch_key(key);
+  EXPECT_EQ(entry.shown(), "42x");
+  KX_keyboard_dispatch_key(KX_KEY_BACKSPACE);
+  EXPECT_EQ(entry.shown(), "42 ");
+  EXPECT_EQ(reports(), lines{}) << "nothing is reported while typing";
+  KX_keyboard_dispatch_key(KX_KEY_RETURN);
+  EXPECT_EQ(root->edit.field, nullptr);
+  EXPECT_STREQ(entry.recall.get(), "42 ");
+  EXPECT_EQ(reports(), (lines{"event:FIELD||entry|VALID|42|65293", "send:0=42"}));
 }
 
 }  // namespace
