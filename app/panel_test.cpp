@@ -21,7 +21,9 @@
 #include "display/objects/frames.h"
 #include "display/objects/help_mode.h"
 #include "display/objects/lookup.h"
+#include "display/objects/pointer_input.h"
 #include "display/port/font_front.h"
+#include "graphics/gil/gil.h"
 #include "kernel/atn/atn.h"
 #include "plugins/html/kx_rnet.h"
 
@@ -239,6 +241,91 @@ TEST_F(Panel, HelpShowsTheObjectsDocumentInTheBrowser) {
   const char* data = getenv("KIVO_DATA");
   if (data && *data) EXPECT_EQ(browser_args[1], std::string(data) + "/html/adi.htm");
   EXPECT_NE(browser_args[1].find("/html/adi.htm"), std::string::npos);
+}
+
+// The instruments as their classes read the generated descriptions, in place:
+// each fixture of the frame's descriptions on the object the constructor made.
+TEST_F(Panel, TheInstrumentsShowWhatTheirDescriptionsSay) {
+  auto* air = object<dial_object>("air_spd_dl1", 0);
+  auto* vert = object<dial_object>("vert_spd_dl1", 0);
+  auto* alt = object<tape_object>("alt_tp1", 3);
+  auto* drum = object<tape_object>("altimeter_tp3", 3);
+  auto* adi = object<adi_object>("adi_adi", 4);
+  ASSERT_TRUE(air && vert && alt && drum && adi);
+  EXPECT_EQ(air->class_descriptor, &frame_MAIN_desc.air_spd_dl1);
+  EXPECT_EQ(adi->class_descriptor, &frame_MAIN_desc.adi_adi);
+
+  // The air speed needle starts at 0, turned by 913 - 1793; 450 takes it
+  // clockwise through 3214 tenths to 1299.
+  EXPECT_FLOAT_EQ(air->initial_value, 0);
+  KX_dialknob_set_value(air, 1);
+  KX_dialknob_set_value(air, 0);
+  EXPECT_EQ(air->moving.transform.rotation, 3600 - 880);
+  KX_dialknob_set_value(air, 450);
+  EXPECT_EQ((air->moving.transform.rotation + 1793) % 3600, 1299);
+  EXPECT_NEAR(air->factor * 450, -3214, 0.01);
+  // The vertical speed needle at 0 stands midway along its clockwise turn
+  // from 1572 to 59.
+  KX_dialknob_set_value(vert, 1);
+  KX_dialknob_set_value(vert, 0);
+  EXPECT_NEAR((vert->moving.transform.rotation + 1803) % 3600, (1572 + 59) / 2, 1);
+
+  // The altitude tape holds 1200 at 1000; the altimeter drum shows 130 as 30.
+  KX_tape_set_value(alt, 1000);
+  const float at_top = *alt->coordinate;
+  KX_tape_set_value(alt, 1200);
+  EXPECT_FLOAT_EQ(*alt->coordinate, at_top);
+  EXPECT_FLOAT_EQ(alt->value, 1200);
+  KX_tape_set_value(drum, 30);
+  const float at_30 = *drum->coordinate;
+  KX_tape_set_value(drum, 130);
+  EXPECT_FLOAT_EQ(*drum->coordinate, at_30);
+
+  // Roll 45 turns the ball by 1800 tenths; roll 100 shows roll 10.
+  KX_adi_set_attitude(adi, 0, 45);
+  EXPECT_EQ(adi->roll_angle, 1800);
+  KX_adi_set_attitude(adi, 0, 100);
+  EXPECT_EQ(adi->roll_angle, 400);
+  EXPECT_FLOAT_EQ(frame_MAIN_desc.adi_adi.ball_length, 587.4f) << "field 26, read as the ball length";
+  EXPECT_EQ(adi->copies, 1);
+
+  // The readouts: zero-filled digits, '*' when the number does not fit.
+  struct readout_case {
+    const char* name;
+    float value;
+    const char* shown;
+  };
+  const readout_case readouts[] = {
+      {"air_spd_of4", 45, "45"},    {"air_spd_of4", 5, "05"},       {"air_spd_of4", 100, "**"},
+      {"altimeter_of1", 5, "0005"}, {"altimeter_of1", 12345, "****"}, {"hsi_of1", -1, "***"},
+  };
+  for (const readout_case& r : readouts) {
+    auto* field = object<field_object>(r.name, 7);
+    ASSERT_NE(field, nullptr) << r.name;
+    KX_field_write_number(field, r.value, 0);
+    EXPECT_STREQ(field->text, r.shown) << r.name << " " << r.value;
+  }
+}
+
+// The switch takes one input area per state: a click on the upper half puts
+// the lever up ("on", state 2), one on the lower half down ("off", state 1).
+TEST_F(Panel, TheSwitchFollowsAClickOnEitherHalf) {
+  auto* sw = object<bslite_object>("switch_sw1", 17);
+  ASSERT_NE(sw, nullptr);
+  EXPECT_EQ(sw->state, 1);
+  auto click = [&](float x, float y) {
+    const gobject* anchor = sw->transform_anchor ? sw->transform_anchor : sw;
+    KX_prim_transform_point_by(&x, &y, &anchor->matrix);
+    const int px = static_cast<int>(std::lround(x)), py = static_cast<int>(std::lround(y));
+    KX_pointer_button_event(KX_root_crt, 1, px, py, 2);
+    KX_pointer_button_event(KX_root_crt, 0, px, py, 2);
+  };
+  click(84.36f, 700.0f);
+  EXPECT_EQ(sw->state, 2);
+  click(84.36f, 700.0f);
+  EXPECT_EQ(sw->state, 2) << "the position it is in: nothing";
+  click(84.36f, 655.0f);
+  EXPECT_EQ(sw->state, 1);
 }
 
 }  // namespace
