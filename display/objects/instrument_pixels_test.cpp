@@ -58,29 +58,37 @@ class InstrumentPixels : public dc_test::WinGdiTest {
   void draw() { redraw(root); }
   // Model coordinates are pixels counted from the bottom row.
   gdi_color at(int x, int y) { return dc_test::pixel(back(), x, kSize - 1 - y); }
+  // A dial about (100, 100) whose moving part is the needle routine.
+  void load_dial(const dial_range* range, int16_t drawn, int16_t initial, uint8_t reversed, gnode_draw_fn needle) {
+    static const node_transform centre = {100, 100, 1, 1, 0, KX_TRANSFORM_TRANSLATE};
+    desc = dial_desc{};
+    desc.head.name = "dial";
+    desc.head.box[1] = desc.head.box[3] = kSize;
+    desc.transform = &centre;
+    desc.range = range;
+    desc.centre_x = desc.centre_y = 100;
+    desc.drawn_angle = drawn;
+    desc.initial_angle = initial;
+    desc.reversed = reversed;
+    load_instrument_frame(
+        root,
+        [&] {
+          KX_dial_create(&dial, &desc);
+          KX_begin_moving_gnode();
+          add_static(1, needle);
+          KX_end_moving_gnode();
+          KX_end_object_gnode();
+        },
+        kSize);
+  }
   crt_record* root = nullptr;
+  dial_desc desc{};
+  dial_object dial{};
 };
 
 TEST_F(InstrumentPixels, TheNeedlePointsAtItsValue) {
-  static const node_transform centre = {100, 100, 1, 1, 0, KX_TRANSFORM_TRANSLATE};
   static const dial_range quarter = {0, 90, {}, 0, 900};
-  static dial_desc desc{};
-  desc.head.name = "dial";
-  desc.head.box[1] = desc.head.box[3] = kSize;
-  desc.transform = &centre;
-  desc.range = &quarter;
-  desc.centre_x = desc.centre_y = 100;
-  dial_object dial{};
-  load_instrument_frame(
-      root,
-      [&] {
-        KX_dial_create(&dial, &desc);
-        KX_begin_moving_gnode();
-        add_static(1, draw_needle);
-        KX_end_moving_gnode();
-        KX_end_object_gnode();
-      },
-      kSize);
+  load_dial(&quarter, 0, 0, 0, draw_needle);
   draw();
   EXPECT_EQ(at(140, 100), kRed) << "at 0 the needle points right";
   EXPECT_NE(at(100, 140), kRed);
@@ -98,28 +106,8 @@ TEST_F(InstrumentPixels, TheNeedlePointsAtItsValue) {
 // another, and turning clockwise. Drawn pointing left (1800), it starts
 // turned to point up (900), and 0 to 90 turns it clockwise to point right.
 TEST_F(InstrumentPixels, AClockwiseNeedleDrawnElsewhereStartsAtItsInitialAngle) {
-  static const node_transform centre = {100, 100, 1, 1, 0, KX_TRANSFORM_TRANSLATE};
   static const dial_range quarter = {0, 90, {}, 900, 0};
-  static dial_desc desc{};
-  desc.head.name = "dial";
-  desc.head.box[1] = desc.head.box[3] = kSize;
-  desc.transform = &centre;
-  desc.range = &quarter;
-  desc.centre_x = desc.centre_y = 100;
-  desc.drawn_angle = 1800;
-  desc.initial_angle = 900;
-  desc.reversed = 1;
-  dial_object dial{};
-  load_instrument_frame(
-      root,
-      [&] {
-        KX_dial_create(&dial, &desc);
-        KX_begin_moving_gnode();
-        add_static(1, draw_left_needle);
-        KX_end_moving_gnode();
-        KX_end_object_gnode();
-      },
-      kSize);
+  load_dial(&quarter, 1800, 900, 1, draw_left_needle);
   draw();
   EXPECT_FLOAT_EQ(dial.value, 0);
   EXPECT_EQ(at(100, 140), kRed) << "at creation it points up";
