@@ -36,10 +36,12 @@ for c in "acesoz":
 for c in "gpq":
     BOXES[ord(c)] = (8, 15, 0, -5, 10)
 
-# Glyphs whose stated box is too narrow for the source's serifs: drawn here,
-# rows top-down.
+# Glyphs whose stated box is too narrow for the source's serifs, or whose
+# slanted source strokes merge when stretched to their box: drawn here, rows
+# top-down.
 DRAWN = {ord("i"): ["##", "##", ".."] + ["##"] * 10,
-         ord("I"): ["######"] + ["..##.."] * 15 + ["######"]}
+         ord("I"): ["######"] + ["..##.."] * 15 + ["######"],
+         ord("#"): (["...##..##.."] * 4 + ["###########"] * 2) * 2 + ["...##..##.."] * 4}
 
 # Symbols at codes 1-4, taken from these characters of the source font.
 SYMBOLS = {1: 0x25C6, 2: 0x2592, 3: 0x2191, 4: 0x2193}

@@ -3,6 +3,7 @@
 #include "channels/plugs/channel.h"
 #include "display/objects/frame_template.h"
 #include "display/objects/frames.h"
+#include "display/objects/raster.h"
 #include "kernel/events/events.h"
 #include "kernel/main/runtime_flags.h"
 #include "support/util/msg.h"
@@ -58,6 +59,8 @@ void KX_register_prototype(const KX_proto_desc* desc) {
   registered = true;
   if (desc->frame_templates) KX_register_frame_templates(desc->frame_templates);
   if (desc->channels) KX_init_chan_table(desc->channels);
+  // Raster names are looked up in the description's table from now on.
+  KX_set_raster_table(desc->rasters, desc->raster_count);
 }
 
 void KX_add_frame_colors(const KX_proto_desc* desc, int rgb_mode) {
@@ -103,4 +106,7 @@ void KX_load_init_frames(const KX_proto_desc* desc) {
   KX_init_load_atns();
 }
 
-void KX_prototype_reset_for_tests() { registered = colors_added = false; }
+void KX_prototype_reset_for_tests() {
+  registered = colors_added = false;
+  KX_set_raster_table(nullptr, 0);
+}

@@ -144,13 +144,11 @@ struct raster_gobject : gobject {
 extern const class_record KX_raster_frame_class;
 extern const class_record KX_raster_class;
 
-// The prototype's raster table: rows of {name, directory}. Until it is set
-// there is no prototype description, and names are used as they are.
-struct raster_table_row {
-  const char* name;
-  const char* directory;
-};
-void KX_set_raster_table(const raster_table_row* rows, int32_t count);
+// The prototype's raster table (rows of {name, directory}), handed over when
+// the prototype description is registered. Until then there is no
+// description, and names are used as they are; a null table forgets it.
+struct KX_raster_row;
+void KX_set_raster_table(const KX_raster_row* rows, int32_t count);
 
 // Installs the raster frames in the display model (Get_Frame of kind 8,
 // their release, their class record) and the Raster objects' release with

@@ -10,6 +10,7 @@
 #include "display/objects/frames.h"
 #include "display/objects/node_tree.h"
 #include "display/objects/object_services.h"
+#include "display/objects/proto_desc.h"
 #include "display/objects/raster.h"
 #include "display/objects/redraw.h"
 #include "graphics/kxgl/colormap.h"
@@ -20,7 +21,7 @@ namespace {
 
 constexpr int32_t raster_pattern_base = 0x16000;
 
-const raster_table_row* raster_table = nullptr;
+const KX_raster_row* raster_table = nullptr;
 int32_t raster_table_count = 0;
 bool have_prototype = false;
 
@@ -42,7 +43,7 @@ bool resolve(const char* name, char* path) {
   }
   if (strchr(path, '/')) return true;
   for (int32_t i = 0; i < raster_table_count; i++) {
-    const raster_table_row& row = raster_table[i];
+    const KX_raster_row& row = raster_table[i];
     if (!row.name || strcmp(row.name, path) != 0) continue;
     char joined[path_room];
     if (snprintf(joined, sizeof joined, "%s/%s", row.directory ? row.directory : "", path) >=
@@ -114,10 +115,10 @@ const class_record KX_raster_frame_class = {
     nullptr,        nullptr, nullptr, nullptr, nullptr,
 };
 
-void KX_set_raster_table(const raster_table_row* rows, int32_t count) {
+void KX_set_raster_table(const KX_raster_row* rows, int32_t count) {
   raster_table = rows;
-  raster_table_count = rows ? count : 0;
-  have_prototype = true;
+  raster_table_count = rows && count > 0 ? count : 0;
+  have_prototype = rows != nullptr;
 }
 
 void KX_install_rasters() {

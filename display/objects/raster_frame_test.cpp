@@ -1,6 +1,7 @@
 // Raster frames and Raster objects drawn through the WinGDI back-end
 // off-screen, read back pixel by pixel.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <cstdarg>
@@ -14,6 +15,7 @@
 #include "display/objects/lookup.h"
 #include "display/objects/node_tree.h"
 #include "display/objects/probe_channel.h"
+#include "display/objects/prototype.h"
 #include "display/objects/raster.h"
 #include "display/objects/raster_test_support.h"
 #include "display/objects/redraw.h"
@@ -72,6 +74,7 @@ class RasterFrames : public dc_test::WinGdiTest {
     errors.clear();
   }
   void TearDown() override {
+    KX_prototype_reset_for_tests();
     if (KX_root_crt) KX_free_root_crt(KX_root_crt);
     // Every image goes with the last frame that shows it.
     EXPECT_EQ(KX_raster_cache_head(), nullptr);
@@ -203,6 +206,47 @@ TEST_F(RasterFrames, MissingPictureShowsTheReservedBitmap) {
   drawn(&width, &height);
   EXPECT_EQ(width, 32);
   EXPECT_EQ(height, 32);
+}
+
+// With a prototype description, a plain name is looked up in its raster
+// table, a host prefix goes with the folders after it, and '\' separates
+// folders; all three find the one picture and share it.
+TEST_F(RasterFrames, PrototypeTableHostPrefixesAndBackslashesResolveNames) {
+  bmp_test::Image im = bmp_test::indexed_picture(8, 5, 3);
+  ASSERT_EQ(mkdir(dir.file("pictures").c_str(), 0755), 0);
+  ASSERT_TRUE(dir.write("pictures/dial.bmp", bmp_test::file_image(im)));
+  const KX_raster_row rows[] = {{"gauge", "."}, {"dial", "pictures"}};
+  KX_proto_desc description{};
+  description.raster_count = 2;
+  description.rasters = rows;
+  KX_register_prototype(&description);
+
+  auto* by_table = static_cast<raster_object*>(show("dial"));
+  Get_Frame("", "tower:elsewhere\\dial", 1, RASTER_FRAME);
+  Get_Frame("", "pictures\\dial", 2, RASTER_FRAME);
+  auto* by_host = static_cast<raster_object*>(KX_find_in_table(&root->names, "dial#1"));
+  auto* by_path = static_cast<raster_object*>(KX_find_in_table(&root->names, "dial#2"));
+  EXPECT_EQ(errors.text(), "");
+  ASSERT_NE(by_table, nullptr);
+  ASSERT_NE(by_host, nullptr);
+  ASSERT_NE(by_path, nullptr);
+  raster_image* image = by_table->raster.image;
+  EXPECT_STREQ(image->name, "pictures/dial");
+  EXPECT_EQ(by_host->raster.image, image);
+  EXPECT_EQ(by_path->raster.image, image);
+  EXPECT_EQ(image->reference_count, 3);
+  Remove_Frame("", "dial#1");
+  Remove_Frame("", "dial#2");
+  draw();
+  EXPECT_EQ(drawn(), expected_picture(im));
+  Remove_Frame("", "dial");
+
+  // Without a description the name is the path.
+  KX_prototype_reset_for_tests();
+  errors.clear();
+  show("dial");
+  EXPECT_EQ(errors.text(), "Cannot find the bitmap : dial \n");
+  Remove_Frame("", "dial");
 }
 
 TEST_F(RasterFrames, TransparencyLeavesTheFirstPixelsColourOut) {
