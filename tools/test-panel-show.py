@@ -9,8 +9,9 @@ screenshots of the X server:
     (630, 157) in the frame's world units;
   - two screenshots some seconds apart differ inside the moving instruments
     and nowhere else;
-  - a click on the switch changes its picture, and the logic trace shows the
-    SWITCH event consumed by ATN MAIN in its state Wait;
+  - a click on the switch's upper position changes its picture and one on
+    its lower position brings the first picture back, and the logic trace
+    shows the SWITCH events consumed by ATN MAIN in its state Wait;
   - closing the window ends the program with exit code 0 and no sanitizer
     report.
 With a second argument the first screenshot is also saved as a PNG.
@@ -42,6 +43,7 @@ INSTRUMENTS = {
 MOVING = INSTRUMENTS
 SWITCH = (67.2279, 101.796, 642.469, 711.273)
 SWITCH_ON_AREA = (64.8979, 103.822, 677.134, 710.247)
+SWITCH_OFF_AREA = (64.8979, 103.822, 642.327, 677.134)
 LOGO = (630.512, 157.583)
 
 
@@ -247,11 +249,21 @@ def main():
         after = screenshot(env)
         if not changed_pixels(before, after, switch_box):
             raise Fail("the switch's picture did not change after the click at (%d, %d)" % (x, y))
+        # A click on its lower position turns it off again: the first picture.
+        x_min, x_max, y_min, y_max = SWITCH_OFF_AREA
+        x, y = to_screen((x_min + x_max) / 2, (y_min * 3 + y_max) / 4)
+        subprocess.run([need("xdotool"), "mousemove", str(x), str(y), "click", "1"], env=env, check=True)
+        time.sleep(1.0)
+        back = screenshot(env)
+        if changed_pixels(before, back, switch_box):
+            raise Fail("the switch did not show \"off\" again after the click at (%d, %d)" % (x, y))
         log.flush()
         trace = open(log.name, errors="replace").read()
         switch_at = trace.find("EVENT MATCHED : SWITCH")
         if switch_at < 0:
             raise Fail("no SWITCH event in the logic trace")
+        if trace.count("EVENT MATCHED : SWITCH") != 2:
+            raise Fail("%d SWITCH events in the logic trace after two clicks" % trace.count("EVENT MATCHED : SWITCH"))
         block = trace[trace.rfind("ATN TRACE", 0, switch_at):trace.find("\n\n", switch_at) + 1 or None]
         for line in ("ATN : MAIN", "STATE : Wait", "EVENT CONSUMED"):
             if line not in block:
