@@ -195,10 +195,20 @@ def check_faces(shot, to_screen):
         bright = sum(n for c, n in seen.items() if min(c) >= 200)
         if len(seen) < 3 or bright < 10:
             raise Fail("%s is not drawn inside its extent (%d colours, %d bright samples)" % (name, len(seen), bright))
+    # The banner: light lettering on dark metal centred on its place, and a
+    # cyan rule on either side of it.
     x, y = to_screen(*LOGO)
-    seen = colours_in(shot, (x - 200, y - 8, x + 200, y + 8))
-    if len(seen) < 3:
-        raise Fail("no logo near (630, 157): %d colours around (%d, %d)" % (len(seen), x, y))
+    seen = colours_in(shot, (x - 150, y - 8, x + 150, y + 8), step=1)
+    lettering = sum(n for c, n in seen.items() if min(c) >= 180)
+    dark = sum(n for c, n in seen.items() if max(c) <= 90)
+    rules = []
+    for side in (-1, 1):
+        left = x + side * 250 if side > 0 else x - 400
+        rule = colours_in(shot, (left, y - 8, left + 150, y + 8), step=1)
+        rules.append(sum(n for c, n in rule.items() if c[0] < 40 and c[2] > 120 and c[1] > 90))
+    if lettering < 100 or dark < lettering or min(rules) < 100:
+        raise Fail("no logo near (630, 157): %d light and %d dark pixels around (%d, %d), rules of %s pixels" %
+                   (lettering, dark, x, y, rules))
 
 
 def check_motion(a, b, to_screen):
