@@ -543,6 +543,39 @@ TEST_F(FrameMainDraw, EveryRoutineStaysInsideItsObjectsExtent) {
   }
 }
 
+// Each field's text, as wide as its template, stays inside its instrument
+// where the field's transform places it.
+TEST_F(FrameMainDraw, FieldTextsStayInsideTheirInstruments) {
+  struct row {
+    int routine;
+    extent box;
+    double x, y, sx, sy;  // the field's transform
+    const char* text;
+  };
+  const row rows[] = {
+      {17, airspeed, 365.271, 726.46, 1.27193, 1, "88"},       {17, airspeed, 368.467, 629.46, 1, 1, "88"},
+      {27, altimeter, 1070.27, 624.844, 0.98, 0.92, "8888"},   {27, altimeter, 1122.19, 624.844, 1.03839, 0.92, "8888"},
+      {29, altimeter, 0, 0, 0.903525, 1.25, "88"},             {37, dme, 339.637, 467.537, 1.15687, 1, "8888"},
+      {37, dme, 428.944, 467.537, 1.11639, 1, "8888"},         {45, hsi, 591.44, 486.996, 1.0663, 1, "888"},
+      {45, hsi, 745.294, 486.996, 1.07735, 1, "888"},          {52, alt_go, 0, 0, 1, 1, "888"},
+  };
+  auto field = std::make_unique<field_object>();
+  char text[8];
+  field->text = text;
+  node.parent = field.get();
+  for (const row& r : rows) {
+    SCOPED_TRACE("routine " + std::to_string(r.routine) + " at " + std::to_string(r.x));
+    snprintf(text, sizeof text, "%s", r.text);
+    Analysis a = run(r.routine, Affine{1, 0, 0, 1, r.x, r.y}.then({r.sx, 0, 0, r.sy, 0, 0}));
+    ASSERT_FALSE(a.box.empty());
+    EXPECT_GE(a.box.x1, r.box.x1);
+    EXPECT_LE(a.box.x2, r.box.x2);
+    EXPECT_GE(a.box.y1, r.box.y1);
+    EXPECT_LE(a.box.y2, r.box.y2);
+  }
+  node.parent = nullptr;
+}
+
 // The lever's "off" picture is its "on" picture turned over about the
 // switch's pivot, in other colours.
 TEST_F(FrameMainDraw, TheSwitchsOffLeverIsItsOnLeverMirrored) {
