@@ -674,7 +674,7 @@ void frame_MAIN_draw_0(gnode* node) {
   KX_prim_push_scale(0.6f, 0.6f);
   KX_select_font(font(1), 0);
   KX_set_pen_color(color(f, 4));
-  KX_draw_text(1265.465f, 999.874f, "DH");
+  KX_draw_text(1272.1317f, 991.5406f, "DH");
   KX_prim_pop_matrix();
   KX_set_antialias(0);
   KX_set_fill_color(color(f, 0));
@@ -1859,17 +1859,17 @@ void frame_MAIN_draw_7(gnode* node) {
 void frame_MAIN_draw_8(gnode* node) {
   frame_instance* f = frame_of(node);
   KX_select_layer(layer_of(node));
-  if (KX_prim_box_overlaps_clip(-150.0f, 150.0f, 0.0f, 240.0f)) {
+  if (KX_prim_box_overlaps_clip(-150.0f, 150.0f, 0.0f, 293.7f)) {
     KX_set_antialias(0);
     KX_set_texture(texture(0));
     KX_set_fill_color(color(f, 19));
-    KX_prim_fill_rect(-150.0f, 0.0f, 150.0f, 240.0f);
+    KX_prim_fill_rect(-150.0f, 0.0f, 150.0f, 293.7f);
   }
-  if (KX_prim_box_overlaps_clip(-150.0f, 150.0f, -240.0f, 0.0f)) {
+  if (KX_prim_box_overlaps_clip(-150.0f, 150.0f, -293.7f, 0.0f)) {
     KX_set_antialias(0);
     KX_set_texture(texture(0));
     KX_set_fill_color(color(f, 24));
-    KX_prim_fill_rect(-150.0f, -240.0f, 150.0f, 0.0f);
+    KX_prim_fill_rect(-150.0f, -293.7f, 150.0f, 0.0f);
   }
   if (KX_prim_box_overlaps_clip(-150.0f, 150.0f, -1.0f, 1.0f)) {
     KX_set_antialias(1);
@@ -2568,12 +2568,11 @@ void frame_MAIN_draw_9(gnode* node) {
   frame_instance* f = frame_of(node);
   KX_select_layer(layer_of(node));
   KX_set_pen_linestyle(linestyle(0));
-  KX_set_pen_color(color(f, 0));
+  KX_set_pen_color(color(f, 2));
   KX_prim_draw_rect(604.336f, 711.39f, 642.336f, 716.39f);
   KX_prim_draw_rect(690.336f, 711.39f, 728.336f, 716.39f);
   KX_set_antialias(0);
   KX_set_texture(texture(0));
-  KX_set_fill_color(color(f, 2));
   KX_prim_fill_polygon4(p9_0);
   KX_set_antialias(1);
   KX_set_pen_linestyle(linestyle(3));
@@ -3221,42 +3220,42 @@ void frame_MAIN_draw_24(gnode* node) {
   KX_prim_draw_line(1070.4513f, 719.4754f, 1072.2919f, 714.8265f);
   KX_prim_draw_line(1078.8116f, 722.1918f, 1080.0552f, 717.3489f);
   KX_prim_draw_line(1087.4467f, 723.839f, 1088.0732f, 718.8785f);
-  KX_prim_draw_line(1052.22f, 624.8f, 1040.22f, 624.8f);
-  KX_prim_draw_line(1140.22f, 624.8f, 1152.22f, 624.8f);
-  KX_prim_draw_line(1096.22f, 600.0f, 1096.22f, 607.0f);
-  KX_prim_push_scale(0.9f, 0.9f);
+  KX_prim_draw_line(1040.22f, 624.8f, 1048.02f, 624.8f);
+  KX_prim_draw_line(1145.02f, 624.8f, 1152.22f, 624.8f);
+  KX_prim_draw_line(1096.22f, 619.0f, 1096.22f, 631.0f);
+  KX_prim_push_scale(0.72f, 0.72f);
   KX_select_font(font(1), 0);
-  KX_draw_text(1247.4587f, 675.2974f, "4");
+  KX_draw_text(1563.5568f, 841.1171f, "4");
   KX_prim_pop_matrix();
-  KX_prim_push_scale(0.9f, 0.9f);
-  KX_draw_text(1214.151f, 664.4751f, "5");
+  KX_prim_push_scale(0.72f, 0.72f);
+  KX_draw_text(1518.6566f, 826.5281f, "5");
   KX_prim_pop_matrix();
   KX_prim_push_scale(0.5f, 0.5f);
   KX_draw_text(2221.2412f, 1278.8226f, "ALT");
   KX_prim_pop_matrix();
-  KX_prim_push_scale(0.9f, 0.9f);
-  KX_draw_text(1214.151f, 777.8084f, "O");
+  KX_prim_push_scale(0.72f, 0.72f);
+  KX_draw_text(1518.6566f, 979.3059f, "O");
   KX_prim_pop_matrix();
-  KX_prim_push_scale(0.9f, 0.9f);
-  KX_draw_text(1180.8431f, 675.2974f, "6");
+  KX_prim_push_scale(0.72f, 0.72f);
+  KX_draw_text(1473.7563f, 841.1171f, "6");
   KX_prim_pop_matrix();
-  KX_prim_push_scale(0.9f, 0.9f);
-  KX_draw_text(1247.4587f, 766.986f, "1");
+  KX_prim_push_scale(0.72f, 0.72f);
+  KX_draw_text(1563.5568f, 964.7169f, "1");
   KX_prim_pop_matrix();
-  KX_prim_push_scale(0.9f, 0.9f);
-  KX_draw_text(1268.0442f, 738.6527f, "2");
+  KX_prim_push_scale(0.72f, 0.72f);
+  KX_draw_text(1591.3066f, 926.5225f, "2");
   KX_prim_pop_matrix();
-  KX_prim_push_scale(0.9f, 0.9f);
-  KX_draw_text(1268.0442f, 703.6308f, "3");
+  KX_prim_push_scale(0.72f, 0.72f);
+  KX_draw_text(1591.3066f, 879.3115f, "3");
   KX_prim_pop_matrix();
-  KX_prim_push_scale(0.9f, 0.9f);
-  KX_draw_text(1160.2578f, 703.6308f, "7");
+  KX_prim_push_scale(0.72f, 0.72f);
+  KX_draw_text(1446.0063f, 879.3115f, "7");
   KX_prim_pop_matrix();
-  KX_prim_push_scale(0.9f, 0.9f);
-  KX_draw_text(1160.2578f, 738.6527f, "8");
+  KX_prim_push_scale(0.72f, 0.72f);
+  KX_draw_text(1446.0063f, 926.5225f, "8");
   KX_prim_pop_matrix();
-  KX_prim_push_scale(0.9f, 0.9f);
-  KX_draw_text(1180.8431f, 766.986f, "9");
+  KX_prim_push_scale(0.72f, 0.72f);
+  KX_draw_text(1473.7563f, 964.7169f, "9");
   KX_prim_pop_matrix();
   KX_set_pen_color(color(f, 17));
   KX_prim_draw_rect(1074.0f, 668.5f, 1134.5f, 690.5f);
@@ -3287,10 +3286,10 @@ void frame_MAIN_draw_26(gnode* node) {
   KX_select_layer(layer_of(node));
   KX_set_pen_linestyle(linestyle(0));
   KX_set_pen_color(color(f, 2));
-  KX_prim_draw_line(1072.0f, 679.5f, 1076.0f, 679.5f);
-  KX_prim_draw_line(1133.0f, 679.5f, 1137.0f, 679.5f);
-  KX_prim_draw_line(1048.0f, 625.0f, 1052.0f, 625.0f);
-  KX_prim_draw_line(1141.0f, 625.0f, 1145.0f, 625.0f);
+  KX_prim_draw_line(1071.5f, 675.0f, 1071.5f, 684.0f);
+  KX_prim_draw_line(1137.0f, 675.0f, 1137.0f, 684.0f);
+  KX_prim_draw_line(1070.5f, 635.0f, 1070.5f, 637.5f);
+  KX_prim_draw_line(1122.5f, 635.0f, 1122.5f, 637.5f);
 }
 
 // Slots 28 and 29.
@@ -3960,7 +3959,7 @@ void frame_MAIN_draw_48(gnode* node) {
   KX_prim_fill_polygon4(p48_2);
   KX_set_fill_color(color(f, 8));
   KX_prim_set_circle_resolution(40);
-  KX_prim_fill_sector(84.3599f, -676.287f, 5.9f, 20.0f, 160.0f);
+  KX_prim_fill_sector(84.3599f, -676.287f, 5.9f, 200.0f, 340.0f);
   KX_set_fill_color(color(f, 15));
   KX_prim_set_circle_resolution(40);
   KX_prim_fill_circle(84.3599f, -648.787f, 4.8f);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "app/stroke_fonts.h"
+#include "display/objects/field.h"
 #include "display/port/font_front.h"
 #include "graphics/fnt/font_io.h"
 #include "graphics/gil/gil_test_util.h"
@@ -118,6 +120,7 @@ struct Analysis {
   std::set<int> colors;
   std::vector<std::string> texts;
   std::set<std::string> fonts;
+  int rotations = 0;
   Box box;
 };
 
@@ -176,6 +179,7 @@ Analysis analyse(const Affine& placement) {
       std::vector<double> v = numbers(args);
       m = m.then({v[0], 0, 0, v[1], 0, 0});
     } else if (slot == "rotate") {
+      a.rotations++;
       const double r = numbers(args)[0] / 10 * M_PI / 180;
       m = m.then({std::cos(r), std::sin(r), -std::sin(r), std::cos(r), 0, 0});
     } else if (slot == "set_color") {
@@ -389,6 +393,10 @@ TEST_F(FrameMainDraw, EachRoutineDrawsItsPrimitivesColoursAndTexts) {
     if (!row.texts.empty()) fonts.insert(font_of(row.routine));
     if (row.routine == 0) fonts.insert("lcd_16segs");
     EXPECT_EQ(a.fonts, fonts);
+    // The compass cards turn each label after the first into place; the
+    // ADI's roll scale places its marks by 50 turns.
+    const int turns = row.routine == 13 ? 50 : row.routine == 2 || row.routine == 32 || row.routine == 39 ? 11 : 0;
+    EXPECT_EQ(a.rotations, turns);
   }
 }
 
@@ -404,11 +412,47 @@ TEST_F(FrameMainDraw, EveryCharacterOfTheTextsHasAGlyphInItsFont) {
           const Glyph_Record* g = glyphs[uint8_t(ch)];
           EXPECT_TRUE(g->kind != 0 || g->next) << routine << " " << t.font << " '" << ch << "'";
           // The sixteen-segment font shows unknown characters as all segments.
-          if (t.font == std::string("lcd_16segs")) EXPECT_NE(g, glyphs[0]) << routine << " '" << ch << "'";
+          if (t.font == std::string("lcd_16segs")) {
+            EXPECT_NE(g, glyphs[0]) << routine << " '" << ch << "'";
+          }
         }
       }
     }
   }
+}
+
+// The Output Field routines draw their parent field's text in white, in
+// their font and scale, at a fixed place in the field's coordinates; one
+// routine serves two fields with two texts.
+TEST_F(FrameMainDraw, FieldRoutinesDrawTheirFieldsTextInPlace) {
+  struct row {
+    int routine;
+    const char* font;
+    double sx, sy, x, y;
+  };
+  const row rows[] = {{17, "t1", 0.85, 0.74, -9.5, -5.5},       {27, "t1", 0.9, 0.9, -20.5, -5.5},
+                      {29, "t1", 1.89, 0.63, 630.425, 856.036}, {37, "t3", 1, 1, -27, -6.5},
+                      {45, "t4", 0.96, 0.64, -24, -8},          {52, "t1", 1, 1, 884.968, 584.96}};
+  auto field = std::make_unique<field_object>();
+  char text[5] = "88";
+  field->text = text;
+  node.parent = field.get();
+  for (const row& r : rows) {
+    SCOPED_TRACE("routine " + std::to_string(r.routine));
+    Analysis a = run(r.routine);
+    EXPECT_EQ(a.texts, std::vector<std::string>{"88"});
+    EXPECT_EQ(a.fonts, std::set<std::string>{r.font});
+    EXPECT_EQ(a.colors, std::set<int>{2});
+    EXPECT_NEAR(a.box.x1, r.x * r.sx, 1e-3);
+    EXPECT_NEAR(a.box.y1, r.y * r.sy, 1e-3);
+    // The scale applies to the text's size as well as to its place.
+    const KX_font_record* f = r.font == std::string("t1") ? &kx_t1_font : r.font == std::string("t3") ? &kx_t3_font
+                                                                                                        : &kx_t4_font;
+    EXPECT_NEAR(a.box.y2 - a.box.y1, f->metrics[0] * r.sy, 1e-3);
+  }
+  strcpy(text, "123");
+  EXPECT_EQ(run(17).texts, std::vector<std::string>{"123"});
+  node.parent = nullptr;
 }
 
 // ---- Extents ---------------------------------------------------------------------
@@ -497,6 +541,52 @@ TEST_F(FrameMainDraw, EveryRoutineStaysInsideItsObjectsExtent) {
     EXPECT_GE(a.box.y1, p.box.y1 - slack);
     EXPECT_LE(a.box.y2, p.box.y2 + slack);
   }
+}
+
+// Each field's text, as wide as its template, stays inside its instrument
+// where the field's transform places it.
+TEST_F(FrameMainDraw, FieldTextsStayInsideTheirInstruments) {
+  struct row {
+    int routine;
+    extent box;
+    double x, y, sx, sy;  // the field's transform
+    const char* text;
+  };
+  const row rows[] = {
+      {17, airspeed, 365.271, 726.46, 1.27193, 1, "88"},       {17, airspeed, 368.467, 629.46, 1, 1, "88"},
+      {27, altimeter, 1070.27, 624.844, 0.98, 0.92, "8888"},   {27, altimeter, 1122.19, 624.844, 1.03839, 0.92, "8888"},
+      {29, altimeter, 0, 0, 0.903525, 1.25, "88"},             {37, dme, 339.637, 467.537, 1.15687, 1, "8888"},
+      {37, dme, 428.944, 467.537, 1.11639, 1, "8888"},         {45, hsi, 591.44, 486.996, 1.0663, 1, "888"},
+      {45, hsi, 745.294, 486.996, 1.07735, 1, "888"},          {52, alt_go, 0, 0, 1, 1, "888"},
+  };
+  auto field = std::make_unique<field_object>();
+  char text[8];
+  field->text = text;
+  node.parent = field.get();
+  for (const row& r : rows) {
+    SCOPED_TRACE("routine " + std::to_string(r.routine) + " at " + std::to_string(r.x));
+    snprintf(text, sizeof text, "%s", r.text);
+    Analysis a = run(r.routine, Affine{1, 0, 0, 1, r.x, r.y}.then({r.sx, 0, 0, r.sy, 0, 0}));
+    ASSERT_FALSE(a.box.empty());
+    EXPECT_GE(a.box.x1, r.box.x1);
+    EXPECT_LE(a.box.x2, r.box.x2);
+    EXPECT_GE(a.box.y1, r.box.y1);
+    EXPECT_LE(a.box.y2, r.box.y2);
+  }
+  node.parent = nullptr;
+}
+
+// The lever's "off" picture is its "on" picture turned over about the
+// switch's pivot, in other colours.
+TEST_F(FrameMainDraw, TheSwitchsOffLeverIsItsOnLeverMirrored) {
+  const double pivot_y = 676.287;
+  Analysis on = run(47), off = run(48);
+  EXPECT_EQ(on.counts, off.counts);
+  EXPECT_NEAR(off.box.x1, on.box.x1, 1e-3);
+  EXPECT_NEAR(off.box.x2, on.box.x2, 1e-3);
+  EXPECT_NEAR(off.box.y1, 2 * pivot_y - on.box.y2, 1e-3);
+  EXPECT_NEAR(off.box.y2, 2 * pivot_y - on.box.y1, 1e-3);
+  EXPECT_GT(on.box.y2 - pivot_y, 20);  // "on" stands up, "off" hangs down
 }
 
 // The ball and the tapes are far larger than their windows: what lies

@@ -216,11 +216,14 @@ def adi(rs):
     rs[7].fill_poly(octagon(666.336, 715.281, 132, 118, 44), color=0)
     r = rs[8]
     per_degree = (928.98 - 713.89) / 90.0
-    r.begin_box_test(-150, 150, 0, 240)
-    r.fill_rect(-150, 0, 150, 240, color=19)
+    # Sky and ground fill one ball length (587.4, the length the ADI stacks
+    # its copies by), so that copies above and below join without a gap.
+    half = 587.4 / 2
+    r.begin_box_test(-150, 150, 0, half)
+    r.fill_rect(-150, 0, 150, half, color=19)
     r.end_test()
-    r.begin_box_test(-150, 150, -240, 0)
-    r.fill_rect(-150, -240, 150, 0, color=24)
+    r.begin_box_test(-150, 150, -half, 0)
+    r.fill_rect(-150, -half, 150, 0, color=24)
     r.end_test()
     r.begin_box_test(-150, 150, -1, 1)
     r.line(-150, 0, 150, 0, pen=2, style=2)
@@ -250,7 +253,7 @@ def adi(rs):
                 r.end_test()
     r = rs[9]
     # The aircraft symbol over the ball.
-    r.rect(cx - 62, cy - 2.5, cx - 24, cy + 2.5, pen=0, style=0)
+    r.rect(cx - 62, cy - 2.5, cx - 24, cy + 2.5, pen=2, style=0)
     r.rect(cx + 24, cy - 2.5, cx + 62, cy + 2.5)
     r.fill_poly([(cx - 20, cy - 2), (cx - 2, cy - 2), (cx + 2, cy + 2), (cx - 16, cy + 2)], color=2)
     r.line(cx + 2, cy, cx + 20, cy, pen=2, style=3)
@@ -377,17 +380,20 @@ def altimeter(rs):
         deg = 90 - 7.2 * k
         length = 10 if k % 5 == 0 else 5
         r.line(*polar(cx, cy, 70, deg), *polar(cx, cy, 70 - length, deg), pen=2, style=2 if k % 5 == 0 else 0)
-    r.line(cx - 44, 624.8, cx - 56, 624.8, style=0)
-    r.line(cx + 44, 624.8, cx + 56, 624.8)
-    r.line(cx, 600, cx, 607)
+    # The counter box's brackets out to the dial's ring.
+    r.line(cx - 56, 624.8, cx - 48.2, 624.8, style=0)
+    r.line(cx + 48.8, 624.8, cx + 56, 624.8)
+    r.line(cx, 619, cx, 631)  # between the two counter windows
+    # The numerals stand just inside the ticks, small enough to clear the
+    # counter windows above and below the pivot.
     order = ["4", "5", "ALT", "O", "6", "1", "2", "3", "7", "8", "9"]
     for s in order:
         if s == "ALT":
             text_at(r, "t1", cx + 22, cy - 12, "ALT", scale=(0.5, 0.5))
             continue
         k = 0 if s == "O" else int(s)
-        x, y = polar(cx, cy, 51, 90 - 36 * k)
-        text_at(r, "t1", x, y, s, scale=(0.9, 0.9))
+        x, y = polar(cx, cy, 55, 90 - 36 * k)
+        text_at(r, "t1", x, y, s, scale=(0.72, 0.72))
     r.rect(1074, 668.5, 1134.5, 690.5, pen=17, style=0)
     r.rect(1110.8, 668.5, 1134.5, 690.5)
     r.rect(1050.5, 617.5, 1090.5, 632.5)
@@ -397,11 +403,13 @@ def altimeter(rs):
     r = rs[25]
     r.line(0, 0, 16, 0, pen=2, style=2)
     r.fill_poly([(-6, -2.5), (-48, -2.5), (-56, -1.5), (-62, 0), (-56, 1.5), (-48, 2.5), (-6, 2.5)])
+    # Index marks beside the counter windows, upright so that none reads as
+    # a minus sign before the digits.
     r = rs[26]
-    r.line(1072, 679.5, 1076, 679.5, pen=2, style=0)
-    r.line(1133, 679.5, 1137, 679.5)
-    r.line(1048, 625, 1052, 625)
-    r.line(1141, 625, 1145, 625)
+    r.line(1071.5, 675, 1071.5, 684, pen=2, style=0)
+    r.line(1137, 675, 1137, 684)
+    r.line(1070.5, 635, 1070.5, 637.5)
+    r.line(1122.5, 635, 1122.5, 637.5)
     rs[27].field("t1", -20.5, -5.5, scale=(0.9, 0.9))
     r = rs[28]
     step = (678.438 - 530.234) / 10
@@ -508,7 +516,9 @@ def switch(rs):
         rr.fill_poly([(cx - 4.2, y(cy)), (cx + 4.2, y(cy)), (cx + 2.8, y(cy + 24)), (cx - 2.8, y(cy + 24))], color=c1)
         rr.fill_poly([(cx - 4.2, y(cy)), (cx - 1, y(cy)), (cx - 0.6, y(cy + 24)), (cx - 2.8, y(cy + 24))], color=c2)
         rr.fill_poly([(cx + 1.5, y(cy)), (cx + 4.2, y(cy)), (cx + 2.8, y(cy + 24)), (cx + 1, y(cy + 24))], color=c3)
-        rr.fill_sector(cx, y(cy), 5.9, *(sorted((200, 340)) if y(0) == 0 else (20, 160)), color=c4)
+        # The collar on the far side of the pivot; the mirror turns it over
+        # with the rest.
+        rr.fill_sector(cx, y(cy), 5.9, 200, 340, color=c4)
         rr.fill_circle(cx, y(cy + 27.5), 4.8, color=c1)
 
     lever(rs[47], (7, 6, 8, 3), lambda v: v)

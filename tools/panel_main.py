@@ -111,7 +111,7 @@ def panel(r):
 
     # The decision-height knob on the attitude bezel.
     knob(c, 790.5, 606.5, 9.5, 20)
-    text_at(r, "t1", 765, 603.5, "DH", 0.6, pen=4)
+    text_at(r, "t1", 769, 598.5, "DH", 0.6, pen=4)  # in the corner the bezel leaves free
 
     # The clock: face, ridged bezel ring, ticks, hours, hands and its knob.
     cx, cy = 150.0, 375.0

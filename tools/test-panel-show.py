@@ -9,8 +9,9 @@ screenshots of the X server:
     (630, 157) in the frame's world units;
   - two screenshots some seconds apart differ inside the moving instruments
     and nowhere else;
-  - a click on the switch changes its picture, and the logic trace shows the
-    SWITCH event consumed by ATN MAIN in its state Wait;
+  - a click on the switch's upper position changes its picture and one on
+    its lower position brings the first picture back, and the logic trace
+    shows the SWITCH events consumed by ATN MAIN in its state Wait;
   - closing the window ends the program with exit code 0 and no sanitizer
     report.
 With a second argument the first screenshot is also saved as a PNG.
@@ -42,6 +43,7 @@ INSTRUMENTS = {
 MOVING = INSTRUMENTS
 SWITCH = (67.2279, 101.796, 642.469, 711.273)
 SWITCH_ON_AREA = (64.8979, 103.822, 677.134, 710.247)
+SWITCH_OFF_AREA = (64.8979, 103.822, 642.327, 677.134)
 LOGO = (630.512, 157.583)
 
 
@@ -193,10 +195,20 @@ def check_faces(shot, to_screen):
         bright = sum(n for c, n in seen.items() if min(c) >= 200)
         if len(seen) < 3 or bright < 10:
             raise Fail("%s is not drawn inside its extent (%d colours, %d bright samples)" % (name, len(seen), bright))
+    # The banner: light lettering on dark metal centred on its place, and a
+    # cyan rule on either side of it.
     x, y = to_screen(*LOGO)
-    seen = colours_in(shot, (x - 200, y - 8, x + 200, y + 8))
-    if len(seen) < 3:
-        raise Fail("no logo near (630, 157): %d colours around (%d, %d)" % (len(seen), x, y))
+    seen = colours_in(shot, (x - 150, y - 8, x + 150, y + 8), step=1)
+    lettering = sum(n for c, n in seen.items() if min(c) >= 180)
+    dark = sum(n for c, n in seen.items() if max(c) <= 90)
+    rules = []
+    for side in (-1, 1):
+        left = x + side * 250 if side > 0 else x - 400
+        rule = colours_in(shot, (left, y - 8, left + 150, y + 8), step=1)
+        rules.append(sum(n for c, n in rule.items() if c[0] < 40 and c[2] > 120 and c[1] > 90))
+    if lettering < 100 or dark < lettering or min(rules) < 100:
+        raise Fail("no logo near (630, 157): %d light and %d dark pixels around (%d, %d), rules of %s pixels" %
+                   (lettering, dark, x, y, rules))
 
 
 def check_motion(a, b, to_screen):
@@ -247,11 +259,21 @@ def main():
         after = screenshot(env)
         if not changed_pixels(before, after, switch_box):
             raise Fail("the switch's picture did not change after the click at (%d, %d)" % (x, y))
+        # A click on its lower position turns it off again: the first picture.
+        x_min, x_max, y_min, y_max = SWITCH_OFF_AREA
+        x, y = to_screen((x_min + x_max) / 2, (y_min * 3 + y_max) / 4)
+        subprocess.run([need("xdotool"), "mousemove", str(x), str(y), "click", "1"], env=env, check=True)
+        time.sleep(1.0)
+        back = screenshot(env)
+        if changed_pixels(before, back, switch_box):
+            raise Fail("the switch did not show \"off\" again after the click at (%d, %d)" % (x, y))
         log.flush()
         trace = open(log.name, errors="replace").read()
         switch_at = trace.find("EVENT MATCHED : SWITCH")
         if switch_at < 0:
             raise Fail("no SWITCH event in the logic trace")
+        if trace.count("EVENT MATCHED : SWITCH") != 2:
+            raise Fail("%d SWITCH events in the logic trace after two clicks" % trace.count("EVENT MATCHED : SWITCH"))
         block = trace[trace.rfind("ATN TRACE", 0, switch_at):trace.find("\n\n", switch_at) + 1 or None]
         for line in ("ATN : MAIN", "STATE : Wait", "EVENT CONSUMED"):
             if line not in block:

@@ -31,9 +31,19 @@ wait_end() {
 
 # Waits up to 60 s until the panel (a child of this shell) catches SIGTERM,
 # which its window system does once it runs; false when it ended first.
+# Until the child has become the panel it is still this shell's fork or env,
+# whose handlers say nothing about the panel: a SIGTERM then kills the fork
+# before it runs the program.
 wait_handler() {
-  local pid=$1 state caught
+  local pid=$1 program state caught
+  program=$(readlink -f "$panel")
   for _ in $(seq 1200); do
+    if [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" != "$program" ]; then
+      # Gone, or a zombie: it ended by itself.
+      grep -q '^State:[[:space:]]*[^Z]' "/proc/$pid/status" 2>/dev/null || return 1
+      sleep 0.05
+      continue
+    fi
     read -r state caught < <(awk '/^State:/ { s = $2 } /^SigCgt:/ { c = $2 } END { print s, c }' \
                              "/proc/$pid/status" 2>/dev/null)
     # Gone, or a zombie: it ended by itself.
