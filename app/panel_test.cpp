@@ -239,7 +239,9 @@ TEST_F(Panel, HelpShowsTheObjectsDocumentInTheBrowser) {
   rnet_set_spawn_for_tests(nullptr);
   ASSERT_EQ(browser_args.size(), 2u);
   const char* data = getenv("KIVO_DATA");
-  if (data && *data) EXPECT_EQ(browser_args[1], std::string(data) + "/html/adi.htm");
+  if (data && *data) {
+    EXPECT_EQ(browser_args[1], std::string(data) + "/html/adi.htm");
+  }
   EXPECT_NE(browser_args[1].find("/html/adi.htm"), std::string::npos);
 }
 
