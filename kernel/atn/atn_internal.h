@@ -107,6 +107,8 @@ const char* atn_list_text(const atn_string_list* list, int n);
 // A posted event: its node and its string list in one block.
 atn_event_node* atn_new_event(int32_t count, const char* const* further, const char* kind);
 void atn_free_event(atn_event_node* node);
+// Returns the blocks kept for further events and lists to the allocator.
+void atn_free_kept_blocks();
 void atn_free_text(char* text);
 
 // ---- Event variables and trace (atn_event_vars.cpp, atn_trace.cpp) ---------
