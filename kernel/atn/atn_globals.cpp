@@ -91,12 +91,6 @@ void copy_8bit(char* field, const char* value, size_t length) {
   field[n] = '\0';
 }
 
-// font_is_unicode_string, without a call for the common 8-bit text (a first
-// byte of 0xFF is not the end, so the second may be read).
-bool is_16bit(const char* value) {
-  return static_cast<unsigned char>(value[0]) == 0xFF && static_cast<unsigned char>(value[1]) == 0xFE &&
-         font_is_unicode_string(value);
-}
 
 // A 16-bit text goes in whole with its terminator when it fits; a longer one
 // keeps as many whole units as leave room for the terminating unit.
@@ -111,7 +105,7 @@ void copy_16bit(char* field, const char* value) {
 // Stores a text in the row found for its name, or in a new row when none
 // was found.
 global_row<text_value>* put_text(global_row<text_value>* row, const char* name, const char* value) {
-  const bool wide = row && is_16bit(value);
+  const bool wide = row && atn_is_16bit_text(value);
   const size_t length = wide ? 0 : strnlen(value, kTextBytes);
   if (wide ? atn_text_bytes(value) > kTextBytes : length >= kTextBytes) warn_long_text();
   if (!row) row = add(store.texts, name, text_overflow);

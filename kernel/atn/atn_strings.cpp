@@ -135,12 +135,7 @@ void atn_free_kept_blocks() {
 
 size_t atn_text_bytes(const char* text) {
   if (!text) return 0;
-  // Only a text that starts with the 16-bit mark is measured in 16-bit units
-  // (a first byte of 0xFF is not the end, so the second may be read).
-  if (static_cast<unsigned char>(text[0]) == 0xFF && static_cast<unsigned char>(text[1]) == 0xFE) {
-    const int32_t wide = font_unicode_string_size(text);
-    if (wide) return static_cast<size_t>(wide);
-  }
+  if (atn_is_16bit_text(text)) return static_cast<size_t>(font_unicode_string_size(text));
   return strlen(text) + 1;
 }
 
