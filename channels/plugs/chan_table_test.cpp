@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "channels/dde/dde_link.h"
+#include "channels/plugs/ar_forward.h"
 #include "channels/plugs/chan_test_support.h"
 #include "support/util/mem.h"
 
@@ -198,6 +200,21 @@ TEST_F(ChanTable, FreeingKeepsRecordsTheAllocatorDidNotMake) {
   KX_set_chan_loader(nullptr);
   EXPECT_EQ(KX_find_chan("Made", nullptr), nullptr);
   EXPECT_EQ(KX_find_chan("Ship", nullptr), Ship());
+}
+
+// Until communications and DDE are started their entry points leave every
+// call to run here and every value as it is.
+TEST_F(ChanTable, CommunicationAndDdeEntryPointsAreInertUntilStarted) {
+  EXPECT_FALSE(KX_forward_ar_call(1, "proc!frame", "object", nullptr, nullptr));
+  KX_ar_forwarder = [](int32_t, const char*, const char*, const void*, const void*) { return true; };
+  EXPECT_TRUE(KX_forward_ar_call(1, "proc!frame", "object", nullptr, nullptr));
+  KX_ar_forwarder = nullptr;
+
+  dcdde_setup_links("Ship");
+  int32_t value = 5;
+  dcdde_member_modified("Ship", &value, 1, KX_CHAN_INT);
+  EXPECT_EQ(dcdde_request_member("Ship", "", "", "speed", 0, 1, KX_CHAN_INT, &value, sizeof value), 0);
+  EXPECT_EQ(value, 5);
 }
 
 }  // namespace

@@ -91,8 +91,8 @@ void give_back(reusable& buffer, void* block, int32_t count, size_t element_size
   }
 }
 
-// An array or text of the entry's element count + 1 elements, ended by a 0
-// behind what was read (an unread result is empty).
+// An array or text of the entry's element count + 1 elements, zeros behind
+// what was read (an unread result is empty).
 template <typename T>
 int whole_read(Plug_Entry* e, int32_t since, T** out, reusable& buffer, int32_t type,
                bool always) {
@@ -100,10 +100,13 @@ int whole_read(Plug_Entry* e, int32_t since, T** out, reusable& buffer, int32_t 
   auto* result = static_cast<T*>(take(buffer, elements + 1, sizeof(T)));
   *out = result;
   if (!result) return KX_PLUG_NOT_CONNECTED;
-  result[0] = 0;
   int32_t got = 0;
   const int status = plug_read(e, since, result, type, whole_count(e), always, &got);
-  if (got > 0) result[got] = 0;
+  if (got < 0) got = 0;
+  // Readers of texts take the whole element count, zero bytes included (the
+  // plot stream carries float records in them): what the read did not fill
+  // is zeros, never what the block held before.
+  std::memset(result + got, 0, static_cast<size_t>(elements + 1 - got) * sizeof(T));
   return status;
 }
 

@@ -1,5 +1,6 @@
 #include "channels/plugs/plugs.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -291,9 +292,17 @@ TEST_F(Plugs, AnArrayEntryLongerThanTheChannelIsReadOnlyToItsEnd) {
   deck_block* d = deck();
   // A connection whose count runs far past the data block.
   Plug_Entry* e = KX_connect_plug(&d->gauge, ARRAY, KX_CHAN_DOUBLE, 50, Ship(), 144, 1.0f, 0.0f);
+  // The reusable buffer first holds something else, so that a tail the read
+  // left alone would show.
+  int32_t* dirty = nullptr;
+  KX_plug_read_int_array(e, -1, &dirty);
+  std::fill(dirty, dirty + 51, 0x5a5a5a5a);
+  KX_plug_free_int_array(dirty, 51);
   int32_t* array = nullptr;
   EXPECT_EQ(KX_plug_read_int_array(e, -1, &array), KX_PLUG_READ);
-  EXPECT_EQ(array[3], 0);  // three doubles, then the end mark
+  EXPECT_EQ(array, dirty);
+  // Three doubles, then zeros up to the bound of 50 + 1 that readers take.
+  EXPECT_EQ(std::count(array + 3, array + 51, 0), 48);
   KX_plug_free_int_array(array, 51);
 }
 

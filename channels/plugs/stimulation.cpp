@@ -1,5 +1,7 @@
 #include "channels/plugs/stimulation.h"
 
+#include <cstring>
+
 #include "channels/plugs/channel.h"
 #include "display/objects/geometry.h"
 #include "display/objects/update_state.h"
@@ -120,4 +122,8 @@ int KX_stimulation_in_use() { return record.head.plug_readers > 0 || record.head
 void KX_reset_stimulation_for_tests() {
   started = paused = false;
   base = last = pause_start = 0;
+  std::memset(record.data, 0, sizeof record.data);
+  record.head.write_stamp = record.head.read_stamp = -1;
+  record.head.plug_readers = record.head.plug_writers = 0;
+  record.head.atn_read = record.head.atn_write = 0;
 }

@@ -4,6 +4,8 @@
 
 #include "channels/plugs/chan_test_support.h"
 #include "display/port/time_base.h"
+#include "kernel/main/body.h"
+#include "kernel/main/kernel_links.h"
 
 namespace {
 
@@ -117,12 +119,32 @@ TEST_F(Stimulation, PausedTimeIsLeftOut) {
   EXPECT_EQ(Value("ramp_10_0_Hz"), 11.0f);  // t = 66: the 180 ticks are left out
 }
 
-TEST_F(Stimulation, NothingIsComputedWithoutAReader) {
+TEST_F(Stimulation, ThePassComputesNothingWithoutAReader) {
+  // The pass's input step, wired as the application wires it.
+  const kx_kernel_links saved_links = kx_links;
+  kx_links.stimulation_in_use = KX_stimulation_in_use;
+  kx_links.KX_update_stimulation = KX_update_stimulation;
+  Chan_Record* records[] = {nullptr};
+  KX_init_chan_table(records);
+
+  AtTick(15);
+  KX_pass_input();
   EXPECT_FALSE(KX_stimulation_in_use());
-  for (const char* m : {"cos_1_0_Hz", "square_0_1_Hz", "ramp_10_0_Hz"}) EXPECT_EQ(Value(m), 0.0f);
+  for (const char* m : {"cos_1_0_Hz", "square_0_1_Hz", "ramp_10_0_Hz", "sin_1_0_Hz"}) {
+    EXPECT_EQ(Value(m), 0.0f) << m;
+  }
+  EXPECT_EQ(KX_stimulation_chan()->write_stamp, -1);
+
+  // An action-routine read makes the channel live: the clock starts at the
+  // first computing pass.
   KX_stimulation_chan()->atn_read = 1;
-  EXPECT_TRUE(KX_stimulation_in_use());
+  KX_pass_input();
+  EXPECT_EQ(Value("cos_1_0_Hz"), 1.0f);
+  AtTick(30);
+  KX_pass_input();
+  EXPECT_EQ(Value("ramp_10_0_Hz"), 2.5f);
   KX_stimulation_chan()->atn_read = 0;
+  kx_links = saved_links;
 }
 
 TEST_F(Stimulation, TicksAreSixtiethsOfASecond) {

@@ -32,8 +32,6 @@ int deferred_capacity = 0;
 int deferred_count = 0;
 constexpr int deferred_step = 20;
 
-// Truncation toward zero that stays defined for any float (NaN and values
-// beyond the int range give 0 and the nearest bound).
 // A request lives in the memory of its CRT's frame: when that frame is
 // unloaded before the queue runs (an earlier request of the same pass may
 // remove it), the request goes with it.
@@ -44,6 +42,8 @@ void forget_requests_in(frame_instance* frame) {
   }
 }
 
+// Truncation toward zero that stays defined for any float (NaN and values
+// beyond the int range give 0 and the nearest bound).
 int32_t truncated(float v) {
   if (std::isnan(v)) return 0;
   if (v >= 2147483647.0f) return INT32_MAX;

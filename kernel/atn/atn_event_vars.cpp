@@ -87,12 +87,25 @@ constexpr kind_stores kKindStores[ATN_KIND_COUNT] = {
     kButtonLike,                                                            // VIDEO
 };
 
+// atoi; the short decimal texts that events carry (states, codes, mouse
+// positions) are converted here, without the library's general parse.
+int32_t to_integer(const char* text) {
+  const char* p = text;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  int32_t value = 0;
+  int digits = 0;
+  for (; *p >= '0' && *p <= '9' && digits < 9; ++p, ++digits) value = value * 10 + (*p - '0');
+  if (digits > 0 && *p == '\0') return negative ? -value : value;
+  return static_cast<int32_t>(atoi(text));
+}
+
 // Numbers are converted as the standard text-to-integer and text-to-double
 // conversions do: 0 for a text that is no number.
 void store(variable v, const char* text) {
   switch (kKindOf[v]) {
     case TEXT: atn_store_text_ref(&variables[v], text); break;
-    case INTEGER: atn_store_integer_ref(&variables[v], static_cast<int32_t>(atoi(text))); break;
+    case INTEGER: atn_store_integer_ref(&variables[v], to_integer(text)); break;
     case FLOAT: atn_store_float_ref(&variables[v], static_cast<float>(atof(text))); break;
   }
 }

@@ -30,6 +30,14 @@ TEST(StringLists, BuiltFromArraysArgumentsAndPatterns) {
   list = __atn_string_list_from_patterns(2, patterns);
   EXPECT_EQ(strings_of(list), "ENTER|x");
   __atn_free_string_list(list);
+
+  // Blocks are used again: a null text in a block that held a text before is
+  // still null.
+  list = __atn_string_list_of(3, "kind", "parameter", "another one");
+  __atn_free_string_list(list);
+  list = __atn_string_list_from_array(3, further, "a");
+  EXPECT_EQ(strings_of(list), "a|b|(null)");
+  __atn_free_string_list(list);
 }
 
 TEST(StringLists, SixteenBitTextsAreCopiedWhole) {

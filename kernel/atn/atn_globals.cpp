@@ -84,11 +84,13 @@ void text_overflow() { KX_MSG_ERROR(68, 1, "Warning:String Table Overflow.\n"); 
 void float_overflow() { KX_MSG_ERROR(68, 2, "Warning:Float Table Overflow.\n"); }
 void integer_overflow() { KX_MSG_ERROR(68, 3, "Warning:Integer Table Overflow.\n"); }
 
-void copy_8bit(char* field, const char* value) {
-  const size_t n = strnlen(value, kTextBytes - 1);
+// length: strnlen(value, kTextBytes), as the caller measured it.
+void copy_8bit(char* field, const char* value, size_t length) {
+  const size_t n = length < kTextBytes - 1 ? length : kTextBytes - 1;
   memcpy(field, value, n);
   field[n] = '\0';
 }
+
 
 // A 16-bit text goes in whole with its terminator when it fits; a longer one
 // keeps as many whole units as leave room for the terminating unit.
@@ -103,13 +105,14 @@ void copy_16bit(char* field, const char* value) {
 // Stores a text in the row found for its name, or in a new row when none
 // was found.
 global_row<text_value>* put_text(global_row<text_value>* row, const char* name, const char* value) {
-  const bool wide = row && font_is_unicode_string(value);
-  if (wide ? atn_text_bytes(value) > kTextBytes : strnlen(value, kTextBytes) >= kTextBytes) warn_long_text();
+  const bool wide = row && atn_is_16bit_text(value);
+  const size_t length = wide ? 0 : strnlen(value, kTextBytes);
+  if (wide ? atn_text_bytes(value) > kTextBytes : length >= kTextBytes) warn_long_text();
   if (!row) row = add(store.texts, name, text_overflow);
   if (wide) {
     copy_16bit(row->value, value);
   } else {
-    copy_8bit(row->value, value);
+    copy_8bit(row->value, value, length);
   }
   return row;
 }

@@ -302,6 +302,7 @@ void __atn_reset_for_tests() {
   atn_reset_queue();
   atn_reset_timers();
   atn_reset_matcher();
+  atn_free_kept_blocks();
   __atn_current_context = {};
   for (atn_unit* const* u = KX_atn_units; u && *u; ++u) {
     for (int32_t a = 0; a < (*u)->atn_count; ++a) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "display/port/time_base.h"
+#include "graphics/fnt/font_text.h"
 #include "kernel/atn/atn.h"
 #include "kernel/events/events.h"
 #include "kernel/main/runtime_flags.h"
@@ -98,6 +99,13 @@ void atn_reset_queue();
 
 // ---- String lists (atn_strings.cpp) ------------------------------------------
 
+// font_is_unicode_string, without a call for the common 8-bit text: only a
+// text that starts with the 16-bit mark is asked (a first byte of 0xFF is
+// not the end, so the second may be read).
+inline bool atn_is_16bit_text(const char* text) {
+  return static_cast<unsigned char>(text[0]) == 0xFF && static_cast<unsigned char>(text[1]) == 0xFE &&
+         font_is_unicode_string(text);
+}
 // Bytes a copy of the text takes: a 16-bit text whole with its 16-bit
 // terminator, any other text with its terminating byte.
 size_t atn_text_bytes(const char* text);
@@ -107,6 +115,8 @@ const char* atn_list_text(const atn_string_list* list, int n);
 // A posted event: its node and its string list in one block.
 atn_event_node* atn_new_event(int32_t count, const char* const* further, const char* kind);
 void atn_free_event(atn_event_node* node);
+// Returns the blocks kept for further events and lists to the allocator.
+void atn_free_kept_blocks();
 void atn_free_text(char* text);
 
 // ---- Event variables and trace (atn_event_vars.cpp, atn_trace.cpp) ---------

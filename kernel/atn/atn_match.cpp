@@ -134,7 +134,8 @@ inline bool same_text(const char* a, const char* b) { return a[0] == b[0] && str
 // Runs one list of the state: returns as __atn_run_list does.
 int run_list_of(atn_context* context, const atn_state& state, atn_list_kind list) {
   context->mode = kListMode[list];
-  return __atn_run_list(context, state.lists[list].index, state.lists[list].count);
+  const atn_index_list& l = state.lists[list];
+  return l.count > 0 ? __atn_run_list(context, l.index, l.count) : 0;
 }
 
 }  // namespace

@@ -100,7 +100,9 @@ void generate(int which, const char* const* params, int count) {
 
 bool remote_events() { return KX_remote_ar_table && KX_remote_ar_table->send_remote_event; }
 
-using number_text = char[32];
+// Room for any float or double with "%f": up to 309 digits before the
+// point of a double, 39 of a float, and six after it.
+using number_text = char[320];
 
 void format_long(number_text out, long value) { snprintf(out, sizeof(number_text), "%ld", value); }
 void format_float(number_text out, double value) { snprintf(out, sizeof(number_text), "%f", value); }

@@ -183,6 +183,18 @@ TEST_F(Events, StateValueGoesWithTheNextCodedEventOnly) {
   EXPECT_EQ(traces, "") << "no trace and no prefix without trace_logic";
 }
 
+TEST_F(Events, TheLargestValuesArePostedInFull) {
+  Generate_Knob("k", 3.0e38f);
+  Generate_Locator_Down("l", -3.4e38f, 1.5f);
+  ASSERT_EQ(posts.size(), 2u);
+  char knob[64];
+  snprintf(knob, sizeof knob, "%f", static_cast<double>(3.0e38f));
+  EXPECT_EQ(posts[0].texts, std::string("KNOB|k|") + knob + "||");
+  char x[64];
+  snprintf(x, sizeof x, "%f", static_cast<double>(-3.4e38f));
+  EXPECT_EQ(posts[1].texts, std::string("LOCATOR_DOWN|l|") + x + "|1.500000||");
+}
+
 TEST_F(Events, RootWindowNamesAreCutToSeventyNineCharacters) {
   const std::string long_name(100, 'x');
   KX_set_root_window_names(long_name.c_str(), nullptr);
