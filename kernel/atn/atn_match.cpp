@@ -9,6 +9,7 @@
 namespace {
 
 constexpr int kRing = 100;
+constexpr int kMaxStateChangeNesting = 200;
 
 // The walk is kept between calls so that offering an event can go on after
 // a transition has run.
@@ -217,6 +218,21 @@ int __atn_change_state(atn_context* context, int32_t code, int32_t argument) {
   atn_instance* instance = context->instance;
   atn_descriptor* atn = instance->atn;
   const int32_t mode = context->mode;
+
+  // A state whose ENTER or NILEVENT list always leaves it (for itself or for
+  // a state that comes straight back) changes state from inside its own
+  // change: without a bound the chain only ends when the stack does.
+  static int nesting = 0;
+  if (nesting >= kMaxStateChangeNesting) {
+    KX_PRINT_ERROR("Run error : ATN %s: state <%s> keeps changing state from its own lists; "
+                   "it stays there.\n",
+                   atn->name, state_name(atn, instance->current_state));
+    return 0;
+  }
+  struct nesting_guard {
+    nesting_guard() { ++nesting; }
+    ~nesting_guard() { --nesting; }
+  } guard;
 
   if (code == ATN_COMPUTED_STATE) {
     const char* name = reinterpret_cast<const char*>(dispatch(context, instance->current_state, argument));

@@ -207,6 +207,27 @@ TEST_F(Transitions, NileventListChangeOfStateEndsTheOuterEntry) {
   EXPECT_EQ(a->first_instance->current_state, 1);
 }
 
+TEST_F(Transitions, ListsThatAlwaysLeaveTheirStateAreCutWithARunError) {
+  // A's NILEVENT list goes to B, whose NILEVENT list comes straight back:
+  // the chain is cut with a message instead of running out of stack.
+  std::vector<state_spec> states = {
+      {"A", {{{"NILEVENT"}, 1, 0, 1, 1}}, {{ATN_LIST_NILEVENT, {0}}}},
+      {"B", {{{"NILEVENT"}, 1, 0, 2, 0}}, {{ATN_LIST_NILEVENT, {1}}}},
+  };
+  int runs = 0;
+  atn_descriptor* a = t.atn("MAIN", states, [&runs](atn_context*, int32_t, int32_t) -> intptr_t {
+    ++runs;
+    return 0;
+  });
+  t.register_units({t.unit("U", "F", {a})}, {"F"});
+  start_up();
+  EXPECT_NE(errors.find("Run error : ATN MAIN: state <"), std::string::npos);
+  EXPECT_NE(errors.find("keeps changing state from its own lists"), std::string::npos);
+  EXPECT_GT(runs, 100);
+  EXPECT_LT(runs, 1000);
+  EXPECT_EQ(a->first_instance->active, 1);
+}
+
 TEST_F(Transitions, FirstVisitListRunsOncePerAtnNotPerInstance) {
   atn_descriptor* m = build(ATN_NO_CHANGE);
   start_up();
