@@ -20,9 +20,7 @@ class DcBadInput : public WinGdiTest {
  protected:
   void SetUp() override {
     WinGdiTest::SetUp();
-    ASSERT_NE(open(40, 30), nullptr);
-    kxgl_set_color(0);
-    kxgl_clear_back_buffer();
+    ASSERT_TRUE(open_cleared(40, 30));
   }
 };
 
