@@ -205,6 +205,18 @@ TEST_F(XvfbWindow, APictureDrawnThroughWinGdiReachesTheScreen) {
   EXPECT_EQ(green.bottom - green.top, 3);
   EXPECT_EQ(green.left - blue.left, 10);
   EXPECT_EQ(green.right - blue.left, 150);
+  // The pointer over the window: a shape of the default set in its colour,
+  // then the system arrow, each made a cursor of the X server.
+  crt_window_info* info = fake_display::windows()["Picture"].info.get();
+  kxgl_set_cursor(3, 0xFF000000u);
+  ASSERT_EQ(ntwnd_show_cursor(info, 20, 20), 1);
+  gdi_cursor* shape = gdi_get_cursor();
+  EXPECT_TRUE(gdi_cursor_on_screen(shape));
+  kxgl_set_cursor(0, 0x00FF0000u);
+  ASSERT_EQ(ntwnd_show_cursor(info, 20, 20), 1);
+  EXPECT_NE(gdi_get_cursor(), shape);
+  EXPECT_TRUE(gdi_cursor_on_screen(gdi_get_cursor()));
+  EXPECT_FALSE(gdi_cursor_on_screen(nullptr));
 }
 
 }  // namespace

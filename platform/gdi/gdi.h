@@ -363,3 +363,6 @@ gdi_cursor* gdi_get_cursor();
 bool gdi_destroy_cursor(gdi_cursor* cursor);
 // The cursor as 0xAARRGGBB pixels, top-down.
 const uint32_t* gdi_cursor_image(const gdi_cursor* cursor, int* width, int* height);
+// Whether the video system shows this cursor over its windows now (never
+// without a video system, nor under one that has no cursors).
+bool gdi_cursor_on_screen(const gdi_cursor* cursor);

@@ -142,9 +142,10 @@ gdi_bitmap* gdi_create_bitmap(int width, int height, int bits_per_pixel, const v
 gdi_bitmap* gdi_create_dib_bitmap(gdi_dc* dc, const gdi_dib_header* header, const void* bits,
                                   size_t bits_size, const gdi_rgb_quad* colors) {
   if (!header || header->width <= 0 || header->height == 0) return nullptr;
-  const int rows = header->height < 0 ? -header->height : header->height;
-  gdi_bitmap* b = gdi_bitmap_new(header->width, rows, 32);
-  if (b && bits && !gdi_set_dib_bits(dc, b, 0, rows, bits, bits_size, header, colors)) {
+  const int64_t rows = header->height < 0 ? -int64_t(header->height) : header->height;
+  if (rows > kMaxSide) return nullptr;
+  gdi_bitmap* b = gdi_bitmap_new(header->width, int(rows), 32);
+  if (b && bits && !gdi_set_dib_bits(dc, b, 0, int(rows), bits, bits_size, header, colors)) {
     gdi_bitmap_free(b);
     return nullptr;
   }

@@ -95,12 +95,13 @@ source_view view_source(gdi_bitmap* src, gdi_bitmap* dst, int dx, int dy, gdi_re
 
 // The destination rectangle whose source (and mask) pixels exist.
 gdi_rect source_bounded(int x, int y, int w, int h, const gdi_bitmap* s, int sx, int sy) {
-  gdi_rect r{x, y, x + w, y + h};
+  gdi_rect r = gdi_rect_of(x, y, w, h);
   if (s) {
-    r.left = std::max(r.left, x - sx);
-    r.top = std::max(r.top, y - sy);
-    r.right = std::min(r.right, x - sx + s->width);
-    r.bottom = std::min(r.bottom, y - sy + s->height);
+    const int64_t ox = int64_t(x) - sx, oy = int64_t(y) - sy;
+    r.left = std::max(r.left, gdi_held(ox));
+    r.top = std::max(r.top, gdi_held(oy));
+    r.right = std::min(r.right, gdi_held(ox + s->width));
+    r.bottom = std::min(r.bottom, gdi_held(oy + s->height));
   }
   return r;
 }
@@ -122,7 +123,9 @@ void fill_boxes(gdi_bitmap* target, const gdi_clip_rects& clip, uint32_t pixel) 
 }
 
 void finish(gdi_dc* dc, gdi_bitmap* target, gdi_rect area) {
-  gdi_bitmap_end_pixels(target, area.left, area.top, area.right - area.left, area.bottom - area.top);
+  area = {std::max(area.left, 0), std::max(area.top, 0), std::min(area.right, target->width),
+          std::min(area.bottom, target->height)};
+  gdi_bitmap_end_rect(target, area);
   gdi_dc_changed(dc, area);
 }
 
@@ -255,24 +258,31 @@ bool gdi_plg_blt(gdi_dc* dst, const gdi_point points[3], gdi_dc* src, int sx, in
   if (!points || !valid_dc_pair(dst, src, &d, &s) || width <= 0 || height <= 0) return false;
   if (mask && (mask->kind != GDI_BITMAP || mask->bits_per_pixel != 1)) return false;
   // Source (u, v) lands on p0 + u/w (p1 - p0) + v/h (p2 - p0); invert that.
-  const double ax = double(points[1].x - points[0].x) / width, ay = double(points[1].y - points[0].y) / width;
-  const double bx = double(points[2].x - points[0].x) / height, by = double(points[2].y - points[0].y) / height;
+  const double ax = (double(points[1].x) - points[0].x) / width, ay = (double(points[1].y) - points[0].y) / width;
+  const double bx = (double(points[2].x) - points[0].x) / height, by = (double(points[2].y) - points[0].y) / height;
   const double det = ax * by - bx * ay;
   if (std::fabs(det) < 1e-12) return false;
   const double iux = by / det, iuy = -bx / det, ivx = -ay / det, ivy = ax / det;
+  // A pixel that spans millions of source pixels is a parallelogram of no
+  // area, as flat as a zero determinant.
+  constexpr double kMaxStep = double(1 << 24);
+  if (std::fabs(iux) > kMaxStep || std::fabs(iuy) > kMaxStep || std::fabs(ivx) > kMaxStep ||
+      std::fabs(ivy) > kMaxStep)
+    return false;
   const int64_t cx[4] = {points[0].x, points[1].x, points[2].x,
                          int64_t(points[1].x) + points[2].x - points[0].x};
   const int64_t cy[4] = {points[0].y, points[1].y, points[2].y,
                          int64_t(points[1].y) + points[2].y - points[0].y};
   const int64_t left = *std::min_element(cx, cx + 4), right = *std::max_element(cx, cx + 4);
   const int64_t top = *std::min_element(cy, cy + 4), bottom = *std::max_element(cy, cy + 4);
-  auto clamp32 = [](int64_t v) { return int(std::clamp<int64_t>(v, -(1 << 20), 1 << 20)); };
-  const gdi_rect area{clamp32(left), clamp32(top), clamp32(right + 1), clamp32(bottom + 1)};
+  const gdi_rect area{gdi_held(left), gdi_held(top), gdi_held(right + 1), gdi_held(bottom + 1)};
   // Source pixels outside the source (or mask) bitmap are not drawn.
-  const int u_end = std::min(width, s->width - sx), v_end = std::min(height, s->height - sy);
-  const int u_begin = std::max(0, -sx), v_begin = std::max(0, -sy);
-  const int mu_begin = mask ? std::max(0, -mx) : 0, mv_begin = mask ? std::max(0, -my) : 0;
-  const int mu_end = mask ? mask->width - mx : width, mv_end = mask ? mask->height - my : height;
+  const int64_t u_end = std::min<int64_t>(width, int64_t(s->width) - sx);
+  const int64_t v_end = std::min<int64_t>(height, int64_t(s->height) - sy);
+  const int64_t u_begin = std::max<int64_t>(0, -int64_t(sx)), v_begin = std::max<int64_t>(0, -int64_t(sy));
+  const int64_t mu_begin = mask ? std::max<int64_t>(0, -int64_t(mx)) : 0;
+  const int64_t mv_begin = mask ? std::max<int64_t>(0, -int64_t(my)) : 0;
+  const int64_t mu_end = mask ? int64_t(mask->width) - mx : width, mv_end = mask ? int64_t(mask->height) - my : height;
   const int64_t ulo = std::max(u_begin, mu_begin), uhi = std::min(u_end, mu_end);
   const int64_t vlo = std::max(v_begin, mv_begin), vhi = std::min(v_end, mv_end);
   gdi_clip_rects clip;
@@ -291,10 +301,28 @@ bool gdi_plg_blt(gdi_dc* dst, const gdi_point points[3], gdi_dc* src, int sx, in
     for (int i = 0; i < clip.count; ++i) {
       const pixman_box32_t& b = clip.boxes[i];
       for (int row = b.y1; row < b.y2; ++row) {
-        const double rx = b.x1 + 0.5 - points[0].x, ry = row + 0.5 - points[0].y;
-        int64_t uf = std::llround((iux * rx + iuy * ry) * kOne);
-        int64_t vf = std::llround((ivx * rx + ivy * ry) * kOne);
-        for (int col = b.x1; col < b.x2; ++col, uf += du, vf += dv) {
+        const double rx = b.x1 + 0.5 - double(points[0].x), ry = row + 0.5 - double(points[0].y);
+        const double u0 = iux * rx + iuy * ry, v0 = ivx * rx + ivy * ry;
+        // Only the columns whose source pixel exists are walked; a column
+        // more on each side is left to the test in the walk.
+        double first = b.x1, last = b.x2 - 1;
+        auto narrow = [&](double start, double step, int64_t lo, int64_t hi) {
+          if (step == 0) {
+            if (start < double(lo) || start >= double(hi)) last = first - 1;
+            return;
+          }
+          double a = (double(lo) - start) / step, z = (double(hi) - start) / step;
+          if (a > z) std::swap(a, z);
+          first = std::max(first, b.x1 + std::floor(a) - 1);
+          last = std::min(last, b.x1 + std::ceil(z) + 1);
+        };
+        narrow(u0, iux, ulo, uhi);
+        narrow(v0, ivx, vlo, vhi);
+        if (first > last) continue;
+        const int c0 = int(first), c1 = int(last) + 1;
+        int64_t uf = std::llround((u0 + iux * (c0 - b.x1)) * kOne);
+        int64_t vf = std::llround((v0 + ivx * (c0 - b.x1)) * kOne);
+        for (int col = c0; col < c1; ++col, uf += du, vf += dv) {
           const int64_t u = uf >> 32, v = vf >> 32;
           if (u < ulo || u >= uhi || v < vlo || v >= vhi) continue;
           if (mask && !gdi_row8(mask, int(v) + my)[u + mx]) continue;
@@ -321,34 +349,39 @@ int gdi_stretch_dib_bits(gdi_dc* dc, int x, int y, int width, int height, int sx
   if (bits_size < size_t(dib.stride) * size_t(dib.rows)) return 0;
   // Negative sizes mirror; the rectangles themselves are kept positive.
   const bool flip_x = (width < 0) != (src_width < 0), flip_y = (height < 0) != (src_height < 0);
-  if (width < 0) x += width, width = -width;
-  if (height < 0) y += height, height = -height;
-  if (src_width < 0) sx += src_width, src_width = -src_width;
-  if (src_height < 0) sy += src_height, src_height = -src_height;
+  int64_t dx = x, dy = y, dw = width, dh = height, ssx = sx, ssy = sy, sw = src_width, sh = src_height;
+  if (dw < 0) dx += dw, dw = -dw;
+  if (dh < 0) dy += dh, dh = -dh;
+  if (sw < 0) ssx += sw, sw = -sw;
+  if (sh < 0) ssy += sh, sh = -sh;
   // The source rectangle's first row counted from the top of the image.
-  const int64_t src_top = dib.top_down ? sy : int64_t(dib.rows) - sy - src_height;
+  const int64_t src_top = dib.top_down ? ssy : int64_t(dib.rows) - ssy - sh;
   const uint8_t op = uint8_t(rop >> 16);
   const auto* pixels = static_cast<const uint8_t*>(bits);
-  const gdi_rect area = gdi_rect_of(x, y, width, height);
+  const gdi_rect area = gdi_rect_of(dx, dy, dw, dh);
   gdi_clip_rects clip;
   gdi_clip_begin(dc, target, area, &clip);
   gdi_bitmap_begin_pixels(target);
-  std::vector<int> cols(static_cast<size_t>(width));
-  for (int i = 0; i < width; ++i) {
-    const int k = flip_x ? width - 1 - i : i;
-    cols[size_t(i)] = sx + int((int64_t(2 * k + 1) * src_width) / (2 * int64_t(width)));
+  // Source columns of the destination columns that can be drawn. Every
+  // index below lies in [0, size), so the products stay under 2^63.
+  const pixman_box32_t* e = pixman_region32_extents(&clip.region);
+  std::vector<int64_t> cols(clip.count > 0 ? size_t(e->x2 - e->x1) : 0);
+  for (size_t i = 0; i < cols.size(); ++i) {
+    const int64_t at = e->x1 + int64_t(i) - dx;
+    const int64_t k = flip_x ? dw - 1 - at : at;
+    cols[i] = ssx + (2 * k + 1) * sw / (2 * dw);
   }
   for (int b = 0; b < clip.count; ++b) {
     const pixman_box32_t& box = clip.boxes[b];
     for (int row = box.y1; row < box.y2; ++row) {
-      const int j = flip_y ? height - 1 - (row - y) : row - y;
-      const int64_t image_row = src_top + (int64_t(2 * j + 1) * src_height) / (2 * int64_t(height));
+      const int64_t j = flip_y ? dh - 1 - (row - dy) : row - dy;
+      const int64_t image_row = src_top + (2 * j + 1) * sh / (2 * dh);
       if (image_row < 0 || image_row >= dib.rows) continue;
       const uint8_t* scan = pixels + size_t(gdi_dib_scan_of(dib, int(image_row))) * dib.stride;
       for (int col = box.x1; col < box.x2; ++col) {
-        const int sc = cols[size_t(col - x)];
+        const int64_t sc = cols[size_t(col - e->x1)];
         if (sc < 0 || sc >= dib.width) continue;
-        uint32_t p = gdi_dib_pixel(dib, scan, sc, colors);
+        uint32_t p = gdi_dib_pixel(dib, scan, int(sc), colors);
         if (target->bits_per_pixel == 1) p = gdi_mono_of_rgb(p);
         store(target, col, row, apply(op, load(target, col, row), p, 0));
       }
@@ -356,5 +389,5 @@ int gdi_stretch_dib_bits(gdi_dc* dc, int x, int y, int width, int height, int sx
   }
   gdi_clip_end(&clip);
   finish(dc, target, area);
-  return height;
+  return int(std::min<int64_t>(dh, INT32_MAX));
 }

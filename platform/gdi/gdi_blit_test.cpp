@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "platform/gdi/gdi_test_support.h"
@@ -168,6 +169,40 @@ TEST(GdiBlit, RotatedParallelogramWithAMask) {
   // Half of the parallelogram's area (20 x 20 source pixels, determinant 1.0).
   const int drawn = dst.count(kGreen) + dst.count(kYellow);
   EXPECT_NEAR(drawn, 200, 20);
+}
+
+TEST(GdiBlit, TurnedAndShearedParallelogramWithAMaskPixelForPixel) {
+  // Every source pixel has a colour of its own; the mask is a board of 4 x 4
+  // squares. The axes are neither perpendicular nor of equal length.
+  constexpr int kW = 16, kH = 12;
+  gdi_canvas src(kW, kH), mask(kW, kH, 1, kBlack), dst(70, 50);
+  auto colour = [](int u, int v) { return gdi_rgb(u * 16, v * 20, 100); };
+  for (int v = 0; v < kH; ++v)
+    for (int u = 0; u < kW; ++u) {
+      gdi_set_pixel(src.dc, u, v, colour(u, v));
+      if ((u / 4 + v / 4) % 2 == 0) gdi_set_pixel(mask.dc, u, v, kWhite);
+    }
+  const gdi_point p[3] = {{30, 6}, {52, 19}, {17, 40}};
+  ASSERT_TRUE(gdi_plg_blt(dst.dc, p, src.dc, 0, 0, kW, kH, mask.bitmap, 0, 0));
+  // Each destination pixel centre taken back to the source.
+  const double ax = double(p[1].x - p[0].x) / kW, ay = double(p[1].y - p[0].y) / kW;
+  const double bx = double(p[2].x - p[0].x) / kH, by = double(p[2].y - p[0].y) / kH;
+  const double det = ax * by - bx * ay;
+  int drawn = 0, checked = 0;
+  for (int y = 0; y < 50; ++y)
+    for (int x = 0; x < 70; ++x) {
+      const double rx = x + 0.5 - p[0].x, ry = y + 0.5 - p[0].y;
+      const double u = (by * rx - bx * ry) / det, v = (ax * ry - ay * rx) / det;
+      // Centres that fall on a source pixel's edge may go either way.
+      if (std::fabs(u - std::round(u)) < 1e-6 || std::fabs(v - std::round(v)) < 1e-6) continue;
+      ++checked;
+      const int iu = int(std::floor(u)), iv = int(std::floor(v));
+      const bool inside = iu >= 0 && iu < kW && iv >= 0 && iv < kH && (iu / 4 + iv / 4) % 2 == 0;
+      EXPECT_EQ(dst.at(x, y), inside ? colour(iu, iv) : kWhite) << x << "," << y;
+      drawn += inside;
+    }
+  EXPECT_GT(checked, 3400);
+  EXPECT_NEAR(drawn, det * kW * kH / 2, det * kW * kH / 10);  // half the board, at the area's scale
 }
 
 TEST(GdiBlit, GlyphThroughParallelogramWithMask) {

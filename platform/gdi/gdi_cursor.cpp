@@ -159,3 +159,8 @@ const uint32_t* gdi_cursor_image(const gdi_cursor* cursor, int* width, int* heig
   if (height) *height = cursor->height;
   return cursor->argb.data();
 }
+
+bool gdi_cursor_on_screen(const gdi_cursor* cursor) {
+  return cursor && cursor->sdl && SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetCursor() == cursor->sdl &&
+         SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE;
+}

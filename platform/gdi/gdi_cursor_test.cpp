@@ -88,6 +88,9 @@ TEST(GdiCursor, BadInput) {
   const uint32_t* argb = gdi_cursor_image(c, &w, &h);
   EXPECT_EQ(h, 8);
   EXPECT_EQ(argb[0], 0xFFFFFFFFu);
+  gdi_set_cursor(c);
+  EXPECT_FALSE(gdi_cursor_on_screen(c));  // no video system with cursors here
+  gdi_set_cursor(nullptr);
   gdi_destroy_cursor(c);
   EXPECT_EQ(gdi_cursor_image(nullptr, &w, &h), nullptr);
   EXPECT_FALSE(gdi_get_cursor_info(nullptr, nullptr, nullptr, nullptr, nullptr));

@@ -120,7 +120,13 @@ void gdi_thin_line(gdi_dc* dc, gdi_bitmap* target, gdi_line_style* style, gdi_po
                    bool last, gdi_rect* touched);
 bool gdi_pen_is_thin(const gdi_pen* pen);
 
-inline gdi_rect gdi_rect_of(int x, int y, int w, int h) { return {x, y, x + w, y + h}; }
+// Device rectangles are worked out in 64 bits and held to a range far beyond
+// any bitmap, so that no edge overflows however far away it lies.
+constexpr int64_t GDI_FAR = int64_t(1) << 30;
+inline int32_t gdi_held(int64_t v) { return int32_t(v < -GDI_FAR ? -GDI_FAR : v > GDI_FAR ? GDI_FAR : v); }
+inline gdi_rect gdi_rect_of(int64_t x, int64_t y, int64_t w, int64_t h) {
+  return {gdi_held(x), gdi_held(y), gdi_held(x + w), gdi_held(y + h)};
+}
 inline void gdi_rect_add(gdi_rect* r, gdi_rect add) {
   if (add.left >= add.right || add.top >= add.bottom) return;
   if (r->left >= r->right || r->top >= r->bottom) { *r = add; return; }

@@ -205,11 +205,13 @@ void gdi_thin_line(gdi_dc* dc, gdi_bitmap* target, gdi_line_style* style, gdi_po
   }
   style_advance(style, k0);
   const pixel_gate gate = gate_for(dc, target);
-  // Minor offset at step k: floor((2 k minor + major) / (2 major)).
+  // Minor offset at step k: floor((2 k minor + major) / (2 major)). Steps
+  // and lengths reach 2^32 on lines from one end of the coordinate range to
+  // the other, so the numerator takes 128 bits.
   const int64_t two_major = 2 * (major ? major : 1);
-  int64_t num = 2 * k0 * minor_len + major;
-  const int64_t offset0 = num / two_major;
-  num %= two_major;
+  auto numerator = [&](int64_t k) { return (unsigned __int128)(2 * k) * uint64_t(minor_len) + uint64_t(major); };
+  const int64_t offset0 = int64_t(numerator(k0) / uint64_t(two_major));
+  const int64_t num = int64_t(numerator(k0) % uint64_t(two_major));
   const int64_t minor0 = (x_major ? a.y : a.x) + minor_step * offset0;
   const int64_t major0 = m0 + major_step * k0;
   const walk w{int(major0), int(minor0), major_step, minor_step, num, 2 * minor_len, two_major, k1 - k0 + 1};
@@ -220,7 +222,7 @@ void gdi_thin_line(gdi_dc* dc, gdi_bitmap* target, gdi_line_style* style, gdi_po
     walk_line<uint32_t>(target, gate, style, w, x_major, plain);
   style_advance(style, steps - 1 - k1);
   // The box of the walked pixels, from its first and last step.
-  const int64_t minor1 = (x_major ? a.y : a.x) + minor_step * ((2 * k1 * minor_len + major) / two_major);
+  const int64_t minor1 = (x_major ? a.y : a.x) + minor_step * int64_t(numerator(k1) / uint64_t(two_major));
   const int64_t major1 = m0 + major_step * k1;
   const int64_t ax = x_major ? major0 : minor0, ay = x_major ? minor0 : major0;
   const int64_t bx = x_major ? major1 : minor1, by = x_major ? minor1 : major1;

@@ -90,7 +90,7 @@ bool gdi_lp_to_dp(gdi_dc* dc, gdi_point* points, int count) {
   const double scale = dpi / per_inch;
   for (int i = 0; i < count; ++i) {
     points[i].x = int32_t(std::lround(points[i].x * scale));
-    points[i].y = int32_t(std::lround(-points[i].y * scale));
+    points[i].y = int32_t(std::lround(-double(points[i].y) * scale));
   }
   return true;
 }

@@ -266,7 +266,9 @@ void dc_surface_fill_pattern(Kxgl_Surface* destination, Kxgl_Renderer* renderer,
   dc_pattern_surface_prepare(ps, x1 - x0 + 1, y1 - y0 + 1, pattern);
   if (!image) gdi_set_text_color(dst->dc, state->color);
   Dc_Surface* pm = ps ? dc_surface_of(ps->companion) : nullptr;
-  if (!ps || !pm || !ps->dc || x1 < x0 || y1 < y0) return;
+  // A pattern that could not be tiled has nothing to copy: the context
+  // still holds the stock bitmap it was made with.
+  if (!ps || !pm || !ps->dc || !ps->own_bitmap || x1 < x0 || y1 < y0) return;
   const int32_t w = x1 - x0 + 1, h = y1 - y0 + 1;
   int32_t sx = x0, sy = y0, sw = w, sh = h;
   if (memcmp(d, copy, sizeof d) != 0) {

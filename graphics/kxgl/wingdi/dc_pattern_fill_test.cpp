@@ -132,6 +132,38 @@ TEST_F(DcPatternFill, ImagesTurnAndScaleWithTheMatrix) {
   EXPECT_EQ(pixel(back(), outside.x, outside.y), kBlack);
 }
 
+TEST_F(DcPatternFill, ImagesShearWithTheMatrix) {
+  define_quadrants();
+  kxgl_set_fill_pattern(kImage);
+  // A shear along x (x' = x + 0.75 y) after a stretch of 2 along y: the
+  // square becomes a slanted parallelogram and the image slants with it.
+  const float shear[16] = {1, 0, 0, 0, 0.75f, 1, 0, 0, 0, 0, 1, 0, 30, 20, 0, 1};
+  kxgl_multiply_matrix(shear);
+  kxgl_scale(2, 2, 1);
+  world_square(0, 0, 20, 20);
+  struct Probe {
+    float x, y;
+    gdi_color expected;
+  } probes[] = {{5, 15, kRed}, {15, 15, kGreen}, {5, 5, kBlue}, {15, 5, kWhite},
+                // Where an image stretched upright over the bounding box
+                // would show the other colour of the row.
+                {8, 18, kRed}, {12, 2, kWhite}};
+  for (const Probe& p : probes) {
+    const gdi_point d = device(p.x, p.y);
+    EXPECT_EQ(pixel(back(), d.x, d.y), p.expected) << p.x << "," << p.y;
+  }
+  // Left of the slanted left edge and right of the slanted right edge,
+  // inside the square's bounding box on the surface, nothing is painted.
+  for (float y : {3.0f, 17.0f}) {
+    const gdi_point left = device(-1.5f, y), right = device(21.5f, y);
+    EXPECT_EQ(pixel(back(), left.x, left.y), kBlack) << y;
+    EXPECT_EQ(pixel(back(), right.x, right.y), kBlack) << y;
+  }
+  // A parallelogram keeps the area of the stretched square: 40 x 40 pixels.
+  const int painted = count(back(), kRed) + count(back(), kGreen) + count(back(), kBlue) + count(back(), kWhite);
+  EXPECT_NEAR(painted, 40 * 40, 160);
+}
+
 // A w-pixel image over a box of w - 1 world units at one pixel per unit,
 // corners from the bottom-left clockwise as a raster gives them: the
 // polygon's region and the quad both grow to w x h, and every image pixel

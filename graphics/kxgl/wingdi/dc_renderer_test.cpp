@@ -16,9 +16,7 @@ class DcRenderer : public WinGdiTest {
  protected:
   void SetUp() override {
     WinGdiTest::SetUp();
-    ASSERT_NE(open(40, 30), nullptr);
-    kxgl_set_color(0);
-    kxgl_clear_back_buffer();
+    ASSERT_TRUE(open_cleared(40, 30));
   }
   Kxgl_Rect dirty() { return back()->dirty; }
 };

@@ -4,6 +4,7 @@
 #include "graphics/kxgl/wingdi/dc_surface.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -205,8 +206,10 @@ void dc_surface_set_clip_region(Kxgl_Surface* surface, int32_t x, int32_t y, int
   const bool covers = x <= s->x && y <= s->y && int64_t(x) + width >= int64_t(s->x) + s->width &&
                       int64_t(y) + height >= int64_t(s->y) + s->height;
   if (!covers) {
-    const int32_t top = s->height - y - height;
-    s->clip = gdi_create_rect_region(x, top, x + width, top + height);
+    // Worked out in 64 bits: the region holds its edges to its own range.
+    auto held = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    const int64_t top = int64_t(s->height) - y - height;
+    s->clip = gdi_create_rect_region(x, held(top), held(int64_t(x) + width), held(top + height));
   }
   if (s->dc) gdi_select_clip_region(s->dc, s->clip);
   if (s->full_refresh && s->companion && s->companion->set_clip_region)

@@ -18,9 +18,7 @@ class DcSurface : public WinGdiTest {
  protected:
   void SetUp() override {
     WinGdiTest::SetUp();
-    ASSERT_NE(open(100, 50), nullptr);
-    kxgl_set_color(0);
-    kxgl_clear_back_buffer();
+    ASSERT_TRUE(open_cleared(100, 50));
   }
   Kxgl_Surface* make(uint8_t kind, int32_t w, int32_t h) {
     Kxgl_Surface* s = driver_->make_surface(driver_, colors(), kind, 0, 0, w, h, 0, 0);

@@ -81,6 +81,14 @@ class WinGdiTest : public kxgl_test::SystemTest {
     return driver;
   }
 
+  // A double-buffered driver whose back buffer starts black (colour 0).
+  bool open_cleared(int32_t width, int32_t height) {
+    if (!open(width, height)) return false;
+    kxgl_set_color(0);
+    kxgl_clear_back_buffer();
+    return true;
+  }
+
   Kxgl_Renderer* renderer() { return driver_ ? driver_->current_renderer : nullptr; }
   Kxgl_Surface* back() { return driver_ ? driver_->back : nullptr; }
   Kxgl_Display_Colors* colors() { return driver_ ? driver_->display_colors : nullptr; }
