@@ -62,7 +62,9 @@ void* mem_alloc(size_t size) {
   const size_t bytes = mem_units_bytes(size);
   void* block = nullptr;
   if (size != 0) {
-    block = calloc(bytes / 8, 8);
+    // A size near the top of the address range (a length of 0 less one)
+    // would wrap the unit count round to a tiny block: no heap has it.
+    block = size <= PTRDIFF_MAX ? calloc(bytes / 8, 8) : nullptr;
     if (block == nullptr) {
       MSG_FATAL(3, 1, "Fatal Error: insufficient memory\n");
     }

@@ -53,6 +53,31 @@ TEST(Mem, UnitRuleCountsWholeUnitsWithASpareByte) {
   EXPECT_EQ(mem_current_usage(), before);
 }
 
+void record_fatal(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  char buf[256];
+  vsnprintf(buf, sizeof buf, format, args);
+  va_end(args);
+  trace += buf;
+}
+
+TEST(Mem, ASizeTheHeapCannotHoldIsInsufficientMemory) {
+  msg_fatal_fn saved = msg_fatal_hook;
+  msg_fatal_hook = record_fatal;
+  trace.clear();
+  const int32_t before = mem_current_usage();
+  for (size_t size : {SIZE_MAX, SIZE_MAX - 6, size_t{PTRDIFF_MAX} + 1}) {
+    EXPECT_EQ(mem_alloc(size), nullptr) << size;
+    mem_free(nullptr, size);  // the bookkeeping of a failure undone
+  }
+  msg_fatal_hook = saved;
+  EXPECT_EQ(mem_current_usage(), before);
+  EXPECT_EQ(trace, "Fatal Error: insufficient memory\n"
+                   "Fatal Error: insufficient memory\n"
+                   "Fatal Error: insufficient memory\n");
+}
+
 TEST(Mem, BlocksAreZeroFilled) {
   auto* p = static_cast<unsigned char*>(mem_alloc(64));
   for (int i = 0; i < 64; ++i) ASSERT_EQ(p[i], 0);
