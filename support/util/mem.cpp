@@ -146,8 +146,13 @@ void mem_set_poison_head(int flag) { head_poison = flag != 0; }
 void* alloc_marked_memory(mem_mark mark, size_t size) {
   read_marked_environment();
   mark = resolve(mark);
+  // The header keeps the total in 32 bits; a larger request (or one that
+  // would wrap round when the header is added) cannot be had.
+  if (size > UINT32_MAX - chunk_header) {
+    MSG_FATAL(3, 1, "Fatal Error: insufficient memory\n");
+    return nullptr;
+  }
   const size_t total = size + chunk_header;
-  if (total > UINT32_MAX) return nullptr;
   auto* chunk = static_cast<marked_chunk*>(mem_alloc(total));
   if (chunk == nullptr) return nullptr;
   chunk->total = static_cast<uint32_t>(total);

@@ -71,11 +71,22 @@ TEST(Mem, ASizeTheHeapCannotHoldIsInsufficientMemory) {
     EXPECT_EQ(mem_alloc(size), nullptr) << size;
     mem_free(nullptr, size);  // the bookkeeping of a failure undone
   }
-  msg_fatal_hook = saved;
   EXPECT_EQ(mem_current_usage(), before);
   EXPECT_EQ(trace, "Fatal Error: insufficient memory\n"
                    "Fatal Error: insufficient memory\n"
                    "Fatal Error: insufficient memory\n");
+  // Marked blocks keep their total in 32 bits under a header.
+  trace.clear();
+  void* mark = nullptr;
+  for (size_t size : {SIZE_MAX, size_t{UINT32_MAX}, size_t{UINT32_MAX} + 1}) {
+    EXPECT_EQ(alloc_marked_memory(&mark, size), nullptr) << size;
+  }
+  EXPECT_EQ(mark, nullptr);
+  EXPECT_EQ(mem_current_usage(), before);
+  EXPECT_EQ(trace, "Fatal Error: insufficient memory\n"
+                   "Fatal Error: insufficient memory\n"
+                   "Fatal Error: insufficient memory\n");
+  msg_fatal_hook = saved;
 }
 
 TEST(Mem, BlocksAreZeroFilled) {
