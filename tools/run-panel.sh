@@ -8,7 +8,6 @@ if [ ! -x "$panel" ]; then
   echo "run-panel: the panel program is not built yet ($panel)."
   exit 0
 fi
-export KIVO_DATA=${KIVO_DATA:-$(pwd)/data}
 if [ -n "${DISPLAY:-}" ]; then
   exec "$panel"
 fi

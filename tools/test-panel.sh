@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end test of the panel program.
-#   test-panel.sh xvfb <panel>       under Xvfb: the display window appears
-#                                    ("panel - WinGDI", or "KIVO" with no
-#                                    prototype), and closing it ends the
-#                                    program with code 0
+#   test-panel.sh xvfb <panel>       under Xvfb: the prototype's display
+#                                    window appears, titled "panel - WinGDI",
+#                                    and closing it ends the program with
+#                                    code 0
 #   test-panel.sh offscreen <panel>  without a display: the program runs on
 #                                    SDL's offscreen driver and ends with code 0
 #                                    on SIGTERM sent once it catches it
@@ -77,14 +77,18 @@ case $mode in
     trap 'rm -f "$log"' EXIT
     "$panel" 2>"$log" &
     pid=$!
-    # The prototype's first frame makes the display window, titled after the
-    # program; while the application describes no prototype, the shell's own
-    # window "KIVO" stands in for it.
-    titles='^(panel - WinGDI|KIVO)$'
-    id=$(timeout 60 xdotool search --sync --name "$titles" | head -1)
-    [ -n "$id" ] || { kill -9 "$pid"; fail "no window titled \"panel - WinGDI\" or KIVO"; }
-    name=$(xdotool getwindowname "$id")
-    [[ $name =~ $titles ]] || { kill -9 "$pid"; fail "the window's title is \"$name\""; }
+    # The shell makes the window titled "KIVO"; the prototype's first frame
+    # shows in it and names it after its window, the program's default
+    # title. A window left titled "KIVO" would be the shell's own, shown only
+    # when there is no prototype.
+    id=$(timeout 60 xdotool search --sync --onlyvisible --name '.' | head -1)
+    [ -n "$id" ] || { kill -9 "$pid"; fail "no window appeared"; }
+    for _ in $(seq 100); do
+      name=$(xdotool getwindowname "$id")
+      [ "$name" = "panel - WinGDI" ] && break
+      sleep 0.1
+    done
+    [ "$name" = "panel - WinGDI" ] || { kill -9 "$pid"; fail "the window's title is \"$name\""; }
     python3 "$here/x11-close-window.py" "$id" || { kill -9 "$pid"; fail "cannot close the window"; }
     wait_end "$pid"
     [ "$code" = 0 ] || fail "exit code $code after the window was closed"

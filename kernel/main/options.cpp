@@ -98,9 +98,9 @@ void set_block(const char*) { KX_options.block = 1; }
 void set_shmem(const char*) { KX_options.shmem = 1; }
 void set_shmem_size(const char* w) {
   if (w == nullptr) return;
-  KX_options.shmem = 1;
   // The size is given in kilobytes; one that does not fit 32 bits once
-  // multiplied is refused instead of wrapping round.
+  // multiplied is refused instead of wrapping round, and a refused size
+  // leaves shared memory as it was.
   errno = 0;
   long kb = strtol(w, nullptr, 10);
   if (errno == ERANGE || kb < 0 || kb > INT32_MAX / 1024) {
@@ -109,6 +109,7 @@ void set_shmem_size(const char* w) {
     return;
   }
   KX_options.shmem_size = static_cast<int32_t>(kb * 1024);
+  KX_options.shmem = 1;
 }
 void set_unlimited_rasters(const char*) {
   KX_options.unlimited_rasters = 1;

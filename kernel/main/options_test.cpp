@@ -252,6 +252,7 @@ TEST_F(Options, SharedMemorySizesThatDoNotFitAreRefused) {
     SetUp();
     EXPECT_EQ(parse("-shmem_size", size), -1) << size;
     EXPECT_EQ(KX_options.shmem_size, 65536) << size;
+    EXPECT_EQ(KX_options.shmem, 0) << size;
     EXPECT_EQ(errors.rfind(std::string("invalid argument ") + size + "\n", 0), 0u) << errors;
   }
   SetUp();

@@ -62,7 +62,9 @@ void* mem_alloc(size_t size) {
   const size_t bytes = mem_units_bytes(size);
   void* block = nullptr;
   if (size != 0) {
-    block = calloc(bytes / 8, 8);
+    // A size near the top of the address range (a length of 0 less one)
+    // would wrap the unit count round to a tiny block: no heap has it.
+    block = size <= PTRDIFF_MAX ? calloc(bytes / 8, 8) : nullptr;
     if (block == nullptr) {
       MSG_FATAL(3, 1, "Fatal Error: insufficient memory\n");
     }
@@ -144,8 +146,13 @@ void mem_set_poison_head(int flag) { head_poison = flag != 0; }
 void* alloc_marked_memory(mem_mark mark, size_t size) {
   read_marked_environment();
   mark = resolve(mark);
+  // The header keeps the total in 32 bits; a larger request (or one that
+  // would wrap round when the header is added) cannot be had.
+  if (size > UINT32_MAX - chunk_header) {
+    MSG_FATAL(3, 1, "Fatal Error: insufficient memory\n");
+    return nullptr;
+  }
   const size_t total = size + chunk_header;
-  if (total > UINT32_MAX) return nullptr;
   auto* chunk = static_cast<marked_chunk*>(mem_alloc(total));
   if (chunk == nullptr) return nullptr;
   chunk->total = static_cast<uint32_t>(total);

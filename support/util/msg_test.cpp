@@ -1,4 +1,5 @@
 #include "support/util/msg.h"
+#include "support/util/msg_box.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,38 @@ TEST(PrintHooks, MacrosFormatThroughTheHookAndSkipANullHook) {
   MSG_ERROR(3, 6, "MAX USAGE: %6d bytes\n", 43);  // silenced channel
   EXPECT_EQ(captured, "MAX USAGE:     42 bytes\n");
   msg_error_hook = saved;
+}
+
+std::string box_text, box_title;
+int record_box(const char* text, const char* title) {
+  box_text = text;
+  box_title = title;
+  return 7;
+}
+
+TEST(PrintHooks, ErrorAndTraceDefaultsShowTheirTextInABoxAndReturnItsAnswer) {
+  msg_box_fn saved = msg_box_hook;
+  msg_box_hook = record_box;
+  for (msg_print_fn hook : {msg_default_error, msg_default_trace}) {
+    box_text.clear();
+    EXPECT_EQ(hook("Line %d: %s\n", 3, "bad"), 7);
+    EXPECT_EQ(box_text, "Line 3: bad\n");
+    EXPECT_EQ(box_title, "KIVO");
+    // One shared buffer of 4096 bytes: a longer message is cut, not overrun.
+    const std::string huge(10000, 'x');
+    hook("%s", huge.c_str());
+    EXPECT_EQ(box_text, huge.substr(0, 4095));
+  }
+  msg_box_hook = saved;
+}
+
+TEST(PrintHooks, WithoutAWindowSystemTheBoxIsStandardError) {
+  msg_box_fn saved = msg_box_hook;
+  msg_box_hook = nullptr;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(msg_default_error("invalid option %s\n", "-x"), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "KIVO: invalid option -x\n");
+  msg_box_hook = saved;
 }
 
 TEST(PrintHooks, SecondFatalReturnsWithoutEndingTheProcess) {
