@@ -265,6 +265,20 @@ TEST_F(GilPixels, RgbModeDrawsInTheRowsColour) {
   KX_set_fill_color(static_cast<int16_t>(added));
   KX_prim_fill_rect(20, 0, 29, 9);
   EXPECT_EQ(count(back(), gdi_rgb(200, 100, 0)), 100);
+  // A row beyond the display colours, and one on the index of a colour the
+  // library keeps for itself.
+  KX_def_color(6000, 10, 20, 30);
+  KX_def_color(static_cast<int16_t>(kxgl_second_reserved_color()), 40, 50, 60);
+  KX_set_pen_color(6000);
+  KX_prim_draw_line(0, 20, 10, 20);
+  EXPECT_EQ(count(back(), gdi_rgb(10, 20, 30)), 10);
+  KX_set_fill_color(static_cast<int16_t>(kxgl_second_reserved_color()));
+  KX_prim_fill_rect(40, 0, 44, 4);
+  EXPECT_EQ(count(back(), gdi_rgb(40, 50, 60)), 25);
+  // The redraw-rate display's text colour is white.
+  KX_set_overlay_text_color();
+  kxgl_draw_point(50, 30);
+  EXPECT_EQ(at(50, 30), gdi_rgb(255, 255, 255));
 }
 
 }  // namespace
