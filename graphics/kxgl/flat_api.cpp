@@ -370,8 +370,8 @@ uint32_t kxgl_get_color() {
 void kxgl_set_rgba_color(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha) {
   Kxgl_Renderer* r = renderer();
   if (!r || !r->state) return;
-  r->set_alpha(r, alpha);
   r->state->color = kxgl_packed_rgb(red, green, blue);
+  r->set_alpha(r, alpha);
 }
 
 void kxgl_set_line_width(float width) {

@@ -190,6 +190,7 @@ TEST_F(FlatApi, DirectColourSetsTheStateColourAndTheOpacity) {
   kxgl_set_rgba_color(0x12, 0x34, 0x56, 200);
   // The opacity through its slot; the colour in the true-colour device form.
   EXPECT_EQ(kxgl_record_lines(), (Lines{"renderer0.set_alpha(200)"}));
+  EXPECT_EQ(kxgl_record_calls().back().color, 0x563412);
   EXPECT_EQ(kxgl_get_color(), 0x563412u);
   EXPECT_EQ(r()->state->alpha, 200);
   kxgl_set_rgba_color(255, 255, 255, 255);
