@@ -307,6 +307,9 @@ TEST_F(Field, AnEditedHighlightedFieldDrawsItsBoxCaretAndColour) {
   static Frame_Color colors[3] = {{0, 0, 0, 0, 5}, {0, 0, 0, 0, 22}, {0, 0, 0, 0, 33}};
   static const graphic_highlight box = {0, 0, 40, 12, 1, -1};
   static const field_text_layout layout = {10, 2, 5, 8, 0, 0, -1, 0, {0, 0, 1, 1, 0, 0}};
+  // RGB mode: the device gets the rows' own colours.
+  KX_def_color(22, 22, 0, 0);
+  KX_def_color(33, 33, 0, 0);
   for (int32_t justification : {KX_JUSTIFY_LEFT, KX_JUSTIFY_BOX_RIGHT}) {
     field_case f({template_item("XXXX", 4, 0, KX_ITEM_TEXT)}, 4, justification);
     f.desc.highlight = &box;
@@ -333,8 +336,8 @@ TEST_F(Field, AnEditedHighlightedFieldDrawsItsBoxCaretAndColour) {
     // highlight colour, then the text drawn with the highlight colour pushed.
     const std::string caret = justification == KX_JUSTIFY_LEFT ? "10,2 10,10.8 15.5,10.8 15.5,2"
                                                                : "45,2 45,10.8 50.5,10.8 50.5,2";
-    EXPECT_EQ(drawing_log({"set_color", "draw_polygon"}),
-              (lines{"set_color(0)", "set_color(22)", "draw_polygon(layer0; 0,0 0,12 40,12 40,0)", "set_color(33)",
+    EXPECT_EQ(drawing_log({"color", "draw_polygon"}),
+              (lines{"color(22,0,0)", "draw_polygon(layer0; 0,0 0,12 40,12 40,0)", "color(33,0,0)",
                      "draw_polygon(layer0; " + caret + ")", "draw:fld",
                      "draw_polygon(layer0; -0.5,-0.5 -0.5,0.5 0.5,0.5 0.5,-0.5)"}))
         << justification;

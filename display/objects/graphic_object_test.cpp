@@ -71,6 +71,9 @@ TEST_F(GraphicObject, HighlightStyleTwoFillsItsBoxAndPushesItsColour) {
   static const dialog_record box_style = {0, 2, 2, 2};
   static const graphic_highlight box = {11, 12, 19, 18, 1, 0};
   static Frame_Color colors[3] = {{0, 0, 0, 0, 5}, {0, 0, 0, 0, 22}, {0, 0, 0, 0, 33}};
+  // RGB mode: the device gets the rows' own colours.
+  KX_def_color(22, 22, 0, 0);
+  KX_def_color(33, 33, 0, 0);
   auto* g = static_cast<graphic_object*>(&p->lamp);
   g->dialog.record = &box_style;
   p->frame.colors = colors;
@@ -84,8 +87,8 @@ TEST_F(GraphicObject, HighlightStyleTwoFillsItsBoxAndPushesItsColour) {
   p->frame.color_count = 0;
   // Inside the CRT's viewport: the box in colour 22, then the lamp drawn with
   // its highlight colour pushed.
-  EXPECT_EQ(drawing_log({"push_clip", "pop_clip", "set_color", "draw_polygon"}),
-            (lines{"push_clip()", "set_color(22)", "draw_polygon(layer0; 11,12 11,18 19,18 19,12)", "set_color(33)",
+  EXPECT_EQ(drawing_log({"push_clip", "pop_clip", "color", "draw_polygon"}),
+            (lines{"push_clip()", "color(22,0,0)", "draw_polygon(layer0; 11,12 11,18 19,18 19,12)", "color(33,0,0)",
                    "draw:lamp fill=33", "pop_clip()"}));
   EXPECT_EQ(KX_get_current_color(), -1) << "the highlight colour was popped";
 }

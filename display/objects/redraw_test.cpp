@@ -75,6 +75,9 @@ TEST_F(Redraw, AnEraseRequestClearsAndRedrawsTheObjectsLayersOnly) {
 }
 
 TEST_F(Redraw, EraseThroughTheOwnerRestoresTheOwnersBackground) {
+  // RGB mode: the device gets the rows' own colours.
+  KX_def_color(1, 1, 0, 0);
+  KX_def_color(3, 3, 0, 0);
   Remove_Frame("", "PANEL");
   panel_desc.erase_through_owner = 1;
   Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
@@ -86,11 +89,11 @@ TEST_F(Redraw, EraseThroughTheOwnerRestoresTheOwnersBackground) {
   EXPECT_EQ(root->repaint_layers, 0u) << "nothing to clear on the CRT";
   EXPECT_EQ(draws(), (lines{"draw_polygon", "draw:lamp"}));
   // The owner's background colour fills the lamp's box.
-  const lines fill = drawing_log({"set_color", "draw_polygon"});
+  const lines fill = drawing_log({"color", "draw_polygon"});
   ASSERT_EQ(fill.size(), 4u);
-  EXPECT_EQ(fill[0], "set_color(3)");
+  EXPECT_EQ(fill[0], "color(3,0,0)");
   EXPECT_EQ(fill[1].rfind("draw_polygon(", 0), 0u) << fill[1];
-  EXPECT_EQ(fill[2], "set_color(1)");  // then the lamp's own colour
+  EXPECT_EQ(fill[2], "color(1,0,0)");  // then the lamp's own colour
   EXPECT_EQ(fill[3], "draw:lamp fill=1");
 }
 

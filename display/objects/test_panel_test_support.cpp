@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -244,8 +245,24 @@ std::vector<std::string> drawing_log(const std::vector<std::string>& slots) {
       out.push_back(draw_notes[next_note].text);
     }
   };
+  // RGB mode sets the colour without a slot: "color" shows each change of
+  // the render state's colour where the log first sees it.
+  const bool colors = std::find(slots.begin(), slots.end(), "color") != slots.end();
+  int64_t last_color = -1;
+  bool color_seen = false;
   for (size_t i = 0; i < calls.size(); ++i) {
     notes_up_to(i);
+    const int64_t color = calls[i].color;
+    if (color >= 0) {
+      if (colors && color_seen && color != last_color) {
+        char text[32];
+        snprintf(text, sizeof text, "color(%d,%d,%d)", int(color & 0xFF), int(color >> 8 & 0xFF),
+                 int(color >> 16 & 0xFF));
+        out.push_back(text);
+      }
+      last_color = color;
+      color_seen = true;
+    }
     for (const std::string& slot : slots) {
       if (calls[i].slot == slot) out.push_back(calls[i].slot + "(" + calls[i].args + ")");
     }

@@ -309,22 +309,25 @@ TEST_F(GilAttrs, RgbModeSendsTheRowsColourWithTheOpacity) {
   KX_gopen("1111");
   ASSERT_EQ(KX_is_rgb_mode(), 1);
   KX_def_color(7, 30, 60, 90);
+  // Beyond the display colours, which hold only as many rows as the screen
+  // has colours.
+  KX_def_color(5000, 1, 2, 3);
   KX_set_transparency(200);
   kxgl_record_clear();
   KX_set_fill_color(7);
-  // No plane mask; the display colour of the index is the row's colour.
-  EXPECT_EQ(calls({"set_alpha", "set_color"}), (Lines{"set_alpha(200)", "set_color(7)"}));
-  Kxgl_Display_Colors* display = debugw_get_graphics_system()->display_colors;
-  uint16_t r = 0, g = 0, b = 0;
-  display->get_color(display, static_cast<int32_t>(kxgl_get_color()), &r, &g, &b);
-  EXPECT_EQ(r, 30);
-  EXPECT_EQ(g, 60);
-  EXPECT_EQ(b, 90);
+  // No plane mask and no index: the row's own colour.
+  EXPECT_EQ(calls({"set_alpha", "set_color"}), (Lines{"set_alpha(200)"}));
+  EXPECT_EQ(kxgl_get_color(), kxgl_packed_rgb(30, 60, 90));
+  KX_set_fill_color(5000);
+  EXPECT_EQ(kxgl_get_color(), kxgl_packed_rgb(1, 2, 3));
 
   kxgl_record_clear();
   KX_set_overlay_text_color();
-  EXPECT_EQ(calls({"select_layer", "set_alpha", "set_color"}),
-            (Lines{"set_alpha(200)", "set_color(" + std::to_string(kxgl_second_reserved_color()) + ")"}));
+  EXPECT_EQ(calls({"select_layer", "set_alpha", "set_color"}), (Lines{"set_alpha(200)"}));
+  EXPECT_EQ(kxgl_get_color(), 0xFFFFFFu);
+  KX_set_overlay_back_color();
+  EXPECT_EQ(kxgl_get_color(), 0u);
+  EXPECT_EQ(KX_get_current_color(), -1);
 }
 
 TEST_F(GilAttrs, AntialiasAsksForPolygonSmoothingWithPsmooth) {

@@ -103,12 +103,13 @@ void write_colormap_entry(int32_t device_index, const Color_Entry& row) {
 
 // The overlay colours of the redraw-rate display: a reserved display
 // colour, drawn on the top layer while frames have their own layers.
-void set_overlay_color(int32_t reserved_index) {
-  if (g.index_mode) kxgl_select_layer(g.frame_layering ? 32 : 0);
-  // The reserved display colours are black and white in both modes, so RGB
-  // mode draws them as an index too, with the current opacity.
-  if (!g.index_mode) kxgl_set_alpha(static_cast<uint16_t>(KX_get_transparency()));
-  kxgl_set_color(static_cast<uint32_t>(reserved_index));
+void set_overlay_color(int32_t reserved_index, uint8_t rgb_level) {
+  if (g.index_mode) {
+    kxgl_select_layer(g.frame_layering ? 32 : 0);
+    kxgl_set_color(static_cast<uint32_t>(reserved_index));
+  } else {
+    kxgl_set_rgba_color(rgb_level, rgb_level, rgb_level, static_cast<uint8_t>(KX_get_transparency()));
+  }
   gil_forget_color();
 }
 
@@ -125,10 +126,14 @@ void gil_send_color(int32_t index) {
     kxgl_set_color(static_cast<uint32_t>(index) | g.plane_mask);
     return;
   }
-  // The library draws every colour through its display colours, which hold
-  // each defined row under its own index (KX_def_color writes them).
-  kxgl_set_alpha(static_cast<uint16_t>(KX_get_transparency()));
-  kxgl_set_color(static_cast<uint32_t>(index));
+  // RGB mode hands the row's own colour to the library: the display colours
+  // hold only as many rows as the screen has colours, and their top four
+  // belong to the library.
+  const Color_Entry* row = gil_color_row(index);
+  const Color_Entry none{};
+  if (!row) row = &none;
+  kxgl_set_rgba_color(static_cast<uint8_t>(row->red), static_cast<uint8_t>(row->green),
+                      static_cast<uint8_t>(row->blue), static_cast<uint8_t>(KX_get_transparency()));
 }
 
 void gil_reset_colors_for_tests() {
@@ -483,8 +488,8 @@ void KX_select_user_underlay() {
   gil_forget_color();
 }
 
-void KX_set_overlay_back_color() { set_overlay_color(kxgl_first_reserved_color()); }
-void KX_set_overlay_text_color() { set_overlay_color(kxgl_second_reserved_color()); }
+void KX_set_overlay_back_color() { set_overlay_color(kxgl_first_reserved_color(), 0); }
+void KX_set_overlay_text_color() { set_overlay_color(kxgl_second_reserved_color(), 255); }
 void KX_prepare_overlay() {}
 
 void KX_clear_layers(uint32_t layer_mask) {

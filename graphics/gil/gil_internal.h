@@ -15,8 +15,8 @@ void gil_forget_color();
 // The current layer forgotten (KX_LAYER_NONE).
 void gil_forget_layer();
 // Sends the colour of an index to the device as the current mode wants it:
-// the index with the used-plane mask, or in RGB mode the index of the display
-// colour that holds the same red, green and blue, with the current opacity.
+// the index with the used-plane mask, or in RGB mode the row's red, green and
+// blue (black for a row outside the table) with the current opacity.
 void gil_send_color(int32_t index);
 // The default font selected through the font front end.
 void gil_select_default_font();

@@ -220,6 +220,47 @@ TEST_F(GilPixels, ArcsAndPieSectorsCoverTheirAngles) {
   EXPECT_EQ(at(30, 14), kWhite);
 }
 
+TEST_F(GilPixels, CirclesAndSectorsTakeTheLineStyleAndTexture) {
+  start();
+  KX_prim_set_circle_resolution(40);
+  KX_set_pen_color(RED);
+  KX_prim_draw_circle(30, 24, 15);
+  const int solid = count(back(), kRed);
+  clear();
+  KX_set_pen_color(RED);
+  KX_set_pen_linestyle(1);  // eight on, eight off
+  KX_prim_draw_circle(30, 24, 15);
+  const int dashed = count(back(), kRed);
+  EXPECT_GT(dashed, solid * 3 / 10);
+  EXPECT_LT(dashed, solid * 7 / 10);
+  clear();
+  KX_set_pen_color(RED);
+  KX_set_pen_linestyle(2);  // three pixels wide
+  KX_prim_draw_arc(30, 24, 15, -45, 45);
+  for (int x : {44, 45, 46}) EXPECT_EQ(at(x, 24), kRed) << x;
+  EXPECT_NE(at(42, 24), kRed);
+  EXPECT_NE(at(15, 24), kRed);  // the other side of the circle
+  clear();
+  KX_set_fill_color(GREEN);
+  KX_set_texture(2);  // a checker board
+  KX_prim_fill_circle(30, 24, 10);
+  EXPECT_NE(at(30, 24) == kGreen, at(31, 24) == kGreen);
+  EXPECT_NE(at(30, 24) == kGreen, at(30, 25) == kGreen);
+  const int checkered = count(back(), kGreen);
+  EXPECT_GT(checkered, 130);  // about half of the disc's 314 pixels
+  EXPECT_LT(checkered, 190);
+  clear();
+  KX_set_fill_color(BLUE);
+  KX_set_texture(2);
+  KX_prim_fill_sector(30, 24, 10, 0, 90);
+  EXPECT_NE(at(34, 28) == kBlue, at(35, 28) == kBlue);
+  int left_of_centre = 0;
+  for (int y = 0; y < H; y++)
+    for (int x = 0; x < 29; x++) left_of_centre += at(x, y) == kBlue;
+  EXPECT_EQ(left_of_centre, 0);
+  EXPECT_GT(count(back(), kBlue), 25);  // about half of the quarter's 78 pixels
+}
+
 TEST_F(GilPixels, TriangulatedFillLeavesTheHoleOpen) {
   start();
   const float points[16] = {0, 0, 20, 0, 20, 20, 0, 20, 6, 6, 6, 14, 14, 14, 14, 6};
@@ -265,6 +306,20 @@ TEST_F(GilPixels, RgbModeDrawsInTheRowsColour) {
   KX_set_fill_color(static_cast<int16_t>(added));
   KX_prim_fill_rect(20, 0, 29, 9);
   EXPECT_EQ(count(back(), gdi_rgb(200, 100, 0)), 100);
+  // A row beyond the display colours, and one on the index of a colour the
+  // library keeps for itself.
+  KX_def_color(6000, 10, 20, 30);
+  KX_def_color(static_cast<int16_t>(kxgl_second_reserved_color()), 40, 50, 60);
+  KX_set_pen_color(6000);
+  KX_prim_draw_line(0, 20, 10, 20);
+  EXPECT_EQ(count(back(), gdi_rgb(10, 20, 30)), 10);
+  KX_set_fill_color(static_cast<int16_t>(kxgl_second_reserved_color()));
+  KX_prim_fill_rect(40, 0, 44, 4);
+  EXPECT_EQ(count(back(), gdi_rgb(40, 50, 60)), 25);
+  // The redraw-rate display's text colour is white.
+  KX_set_overlay_text_color();
+  kxgl_draw_point(50, 30);
+  EXPECT_EQ(at(50, 30), gdi_rgb(255, 255, 255));
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ void store_rgb(Kxgl_Display_Colors* colors, int32_t index, uint8_t red, uint8_t 
   entry.blue = blue;
   float* hsv = colors->hsv + 3 * index;
   rgb_to_hsv(red, green, blue, &hsv[0], &hsv[1], &hsv[2]);
-  colors->packed_rgb[index] = red | green << 8 | blue << 16;
+  colors->packed_rgb[index] = kxgl_packed_rgb(red, green, blue);
 }
 
 Kxgl_Display_Colors* system_colors() {
@@ -59,7 +59,7 @@ uint32_t dc_device_color(Kxgl_Display_Colors* colors, int32_t index) {
   if (index < 0 && index >= -colors->color_count) index += colors->color_count;
   uint16_t red = 0, green = 0, blue = 0;
   dc_get_color(colors, index, &red, &green, &blue);
-  return red | green << 8 | blue << 16;
+  return kxgl_packed_rgb(red, green, blue);
 }
 
 int32_t dc_set_colors(const uint8_t* colours, int32_t first, int32_t count) {
@@ -94,7 +94,7 @@ int32_t dc_dim_colors(int32_t first, int32_t last, float percent) {
     entry.red = static_cast<uint8_t>(red);
     entry.green = static_cast<uint8_t>(green);
     entry.blue = static_cast<uint8_t>(blue);
-    colors->packed_rgb[index] = (red & 0xFF) | (green & 0xFF) << 8 | (blue & 0xFF) << 16;
+    colors->packed_rgb[index] = kxgl_packed_rgb(red, green, blue);
   }
   return 1;
 }

@@ -45,6 +45,11 @@ struct Kxgl_Display_Colors : Kxgl_Object {
   float* hsv;            // hue, saturation, value per index
 };
 
+// The device colour of a true-colour display: red | green << 8 | blue << 16.
+constexpr uint32_t kxgl_packed_rgb(uint32_t red, uint32_t green, uint32_t blue) {
+  return (red & 0xFF) | (green & 0xFF) << 8 | (blue & 0xFF) << 16;
+}
+
 Kxgl_Display_Colors* dc_display_colors_new(Kxgl_Settings* settings);
 void dc_display_colors_destroy(Kxgl_Object* colors);
 // Bits per pixel of the screen, at most 12 (the colour table's limit).

@@ -363,7 +363,16 @@ uint32_t kxgl_get_color() {
   return s ? s->color : 0xFFFFFFFFu;
 }
 
-void kxgl_set_rgba_color(uint8_t, uint8_t, uint8_t, uint8_t) {}
+// RGB mode draws with colours that need not be in the display colours, so
+// the state takes the colour in the form a true-colour display hands out
+// for its own entries (red in the low byte); the opacity goes through the
+// renderer's own alpha slot.
+void kxgl_set_rgba_color(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha) {
+  Kxgl_Renderer* r = renderer();
+  if (!r || !r->state) return;
+  r->state->color = kxgl_packed_rgb(red, green, blue);
+  r->set_alpha(r, alpha);
+}
 
 void kxgl_set_line_width(float width) {
   if (Kxgl_Renderer* r = renderer()) r->set_line_width(r, no_line_widths ? 1.0f : width);

@@ -93,6 +93,8 @@ void kxgl_pop_clip();
 // Attributes.
 void kxgl_set_color(uint32_t color);
 uint32_t kxgl_get_color();  // 0xFFFFFFFF (-1) without a render state
+// A direct colour: the render state's colour becomes the packed red, green
+// and blue (kxgl_packed_rgb), the opacity goes to the renderer's alpha.
 void kxgl_set_rgba_color(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha);
 void kxgl_set_line_width(float width);
 float kxgl_get_line_width();

@@ -45,6 +45,7 @@ TEST_F(FlatApi, WithoutADriverEveryEntryIsNeutral) {
   kxgl_world_to_device(&x, &y);
   EXPECT_EQ(x, 3);
   kxgl_draw_rect(0, 0, 1, 1, 1);
+  kxgl_set_rgba_color(1, 2, 3, 4);
   kxgl_draw_text("abc", -1, &x, &y, 1);
   kxgl_flush_current_driver();
   kxgl_close_current_driver();
@@ -181,6 +182,19 @@ TEST_F(FlatApi, FillPatternsAndAttributes) {
   EXPECT_EQ(r()->state->outline_flag, 1u);
   kxgl_set_color(0x123);
   EXPECT_EQ(kxgl_get_color(), 0x123u);
+}
+
+TEST_F(FlatApi, DirectColourSetsTheStateColourAndTheOpacity) {
+  open();
+  kxgl_record_clear();
+  kxgl_set_rgba_color(0x12, 0x34, 0x56, 200);
+  // The opacity through its slot; the colour in the true-colour device form.
+  EXPECT_EQ(kxgl_record_lines(), (Lines{"renderer0.set_alpha(200)"}));
+  EXPECT_EQ(kxgl_record_calls().back().color, 0x563412);
+  EXPECT_EQ(kxgl_get_color(), 0x563412u);
+  EXPECT_EQ(r()->state->alpha, 200);
+  kxgl_set_rgba_color(255, 255, 255, 255);
+  EXPECT_EQ(kxgl_get_color(), 0xFFFFFFu);
 }
 
 TEST_F(FlatApi, LayersOfTheCurrentRenderer) {

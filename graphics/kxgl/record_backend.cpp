@@ -32,8 +32,16 @@ std::vector<Kxgl_Record_Call> calls;
 bool enabled = true;
 int surface_numbers[3];  // renderer surfaces, layers, others
 
-void log_call(const char* object, const char* slot, std::string args) {
-  if (enabled) calls.push_back({object, slot, std::move(args)});
+void log_call(const char* object, const char* slot, std::string args, int64_t color = -1) {
+  if (enabled) calls.push_back({object, slot, std::move(args), color});
+}
+
+template <typename Obj>
+int64_t state_color(Obj* object) {
+  if constexpr (std::is_same_v<Obj, Kxgl_Renderer>) {
+    if (object && object->state) return object->state->color;
+  }
+  return -1;
 }
 
 // Recording objects are recognised by their destroy slot, which logs the
@@ -150,7 +158,8 @@ struct recorder;
 template <typename Obj, typename R, typename... A, R (*Obj::*Slot)(Obj*, A...)>
 struct recorder<Slot> {
   static R call(Obj* object, A... args) {
-    if (enabled) log_call(label_of(object).c_str(), slot_name<Slot>, call_text<Slot>(object, args...));
+    if (enabled)
+      log_call(label_of(object).c_str(), slot_name<Slot>, call_text<Slot>(object, args...), state_color(object));
     auto base = base_of(object)->*Slot;
     if constexpr (std::is_void_v<R>) {
       if (base) base(object, args...);

@@ -24,6 +24,9 @@ struct Kxgl_Record_Call {
   std::string object;  // label of the object whose slot was called
   std::string slot;    // slot name as in the record definitions
   std::string args;    // arguments, comma-separated
+  // A renderer's render state colour as the call found it (RGB mode sets it
+  // without a slot); -1 for other objects and without a render state.
+  int64_t color = -1;
 };
 
 // Clears the log; reset also restarts the label numbers (for a test that
