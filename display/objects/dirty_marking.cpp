@@ -78,7 +78,7 @@ uint32_t frame_layer_bit(const gnode* n, uint32_t index) {
   return KX_layer_bit(static_cast<int32_t>(f->layers[index]));
 }
 
-uint32_t user_drawing_mask(const udraw_gnode* n) {
+uint32_t user_drawing_mask(const udraw_node* n) {
   switch (n->layer) {
     case 3:
       return 0x40000000u;
@@ -105,7 +105,7 @@ uint32_t own_mask(gnode* n) {
       return frame_layer_bit(n, static_cast<user_gnode*>(n)->layer_index);
     case KX_NODE_PRE_USER:
     case KX_NODE_POST_USER:
-      return user_drawing_mask(static_cast<udraw_gnode*>(n));
+      return user_drawing_mask(static_cast<udraw_node*>(n));
     case KX_NODE_MOVING:
       if (KX_class_code(KX_get_gnode_parent(n)) == KX_CLASS_PLOT) return frame_layer_bit(n, 1);
       break;
