@@ -3,11 +3,15 @@
 #include <cmath>
 
 #include "channels/plugs/attr_override.h"
+#include "display/objects/class_record.h"
 #include "display/objects/display_hooks.h"
+#include "display/objects/flashing.h"
 #include "display/objects/lookup.h"
+#include "display/objects/node_tree.h"
 #include "display/objects/probe_channel.h"
 #include "display/objects/redraw.h"
 #include "display/objects/test_panel.h"
+#include "support/util/mem.h"
 
 namespace {
 
@@ -169,6 +173,114 @@ TEST_F(Crt, AnInvalidViewportDrawsNoFrames) {
   root->viewport_valid = 0;
   KX_crt_draw(root);
   EXPECT_TRUE(notes().empty());
+}
+
+// Frame "BAY" holds a CRT object, "viewer", over the middle of the frame:
+// a display within a display.
+struct bay_block {
+  frame_instance frame;
+  crt_record viewer;
+};
+frame_template bay_template;
+crt_desc viewer_desc = [] {
+  crt_desc d{};
+  d.head.name = "viewer";
+  d.head.receive_period = 1;
+  d.design[0] = d.design[2] = 20;
+  d.design[1] = d.design[3] = 60;
+  d.range_x = d.range_y = 40;
+  d.world_units = 1;
+  d.unit_name = "";
+  d.unit_factor = 1.0f;
+  return d;
+}();
+frame_desc bay_desc = [] {
+  frame_desc d{};
+  d.head.name = "BAY";
+  d.head.receive_period = 1;
+  d.tmpl = &bay_template;
+  d.window[1] = d.window[3] = 100;
+  d.fit = 1;
+  return d;
+}();
+
+class NestedCrt : public DisplayTest {
+ protected:
+  void SetUp() override {
+    DisplayTest::SetUp();
+    bay_template.name = "BAY";
+    bay_template.instance_size = sizeof(bay_block);
+    bay_template.constructor = [](frame_instance* block, int32_t kind, int32_t instance) {
+      auto* b = reinterpret_cast<bay_block*>(block ? block : KX_alloc_frame_instance(&bay_template));
+      KX_frame_create(&b->frame, &bay_desc, instance, kind, 0, nullptr, nullptr);
+      KX_crt_init(&b->viewer, &viewer_desc);
+      KX_end_object_gnode();
+      KX_end_object_gnode();
+      return &b->frame;
+    };
+    static frame_template* const templates[] = {&panel_template, &bay_template, nullptr};
+    KX_register_frame_templates(templates);
+  }
+  void TearDown() override {
+    register_panel();
+    DisplayTest::TearDown();
+  }
+  bay_block* bay() { return reinterpret_cast<bay_block*>(KX_find_in_table(&root->names, "BAY")); }
+};
+
+TEST_F(NestedCrt, FramesShownInACrtObjectAreFoundDrawnAndGoWithTheOuterFrame) {
+  // Warm the growing buffers and free lists so they do not count below: the
+  // second round also clears the layers the first one left to repaint.
+  for (int round = 0; round < 2; ++round) {
+    Get_Frame("", "BAY", 0, FOREGROUND_FRAME);
+    Get_Frame("BAY.viewer", "PANEL", 0, FOREGROUND_FRAME);
+    Set_Path(".BAY.viewer.PANEL");
+    KX_start_flash(KX_find_object(".BAY.viewer.PANEL", "needle", KX_CLASS_ANY), 100, 50);
+    redraw(root);
+    Remove_Frame("", "BAY");
+    Set_Path("*");
+    redraw(root);
+  }
+  clear_drawing_log();
+  for (const std::string& e : take_errors()) ADD_FAILURE() << e;
+  const int32_t before = mem_current_usage();
+
+  Get_Frame("", "BAY", 0, FOREGROUND_FRAME);
+  bay_block* b = bay();
+  ASSERT_NE(b, nullptr);
+  crt_record* viewer = &b->viewer;
+  EXPECT_EQ(viewer->parent, &b->frame);
+  Get_Frame("BAY.viewer", "PANEL", 0, FOREGROUND_FRAME);
+  panel_block* p = panel("PANEL", viewer);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(panel("PANEL"), nullptr) << "not on the root CRT";
+  EXPECT_EQ(KX_find_object("BAY.viewer.PANEL", "needle", KX_CLASS_GRAPHIC), &p->needle);
+  EXPECT_EQ(KX_find_object(".BAY.viewer", "", KX_CLASS_CRT), viewer);
+  EXPECT_EQ(KX_get_enclosing_crt(&p->needle), viewer);
+  EXPECT_TRUE(take_errors().empty());
+
+  // The CRT object takes its viewport from where the frame puts it, and
+  // then draws the frame shown in it.
+  redraw(root);
+  EXPECT_TRUE(viewer->viewport_valid);
+  EXPECT_GT(viewer->viewport.x1, 150);
+  EXPECT_LT(viewer->viewport.x2, 650);
+  EXPECT_EQ(notes("draw:needle"), std::vector<std::string>{"draw:needle fill=1"});
+  clear_drawing_log();
+  KX_set_gnode_dirty(&p->lamp, KX_REDRAW_LAYERS);
+  redraw(root);
+  EXPECT_EQ(notes(), std::vector<std::string>{"draw:lamp fill=1"}) << "a change inside redraws that object only";
+
+  Set_Path(".BAY.viewer.PANEL");
+  KX_start_flash(&p->needle, 100, 50);
+  Remove_Frame("", "BAY");
+  EXPECT_EQ(bay(), nullptr);
+  EXPECT_EQ(KX_get_path_node(), nullptr);
+  int32_t on = 0, off = 0;
+  EXPECT_FALSE(KX_get_flash_times(&p->needle, &on, &off));
+  EXPECT_EQ(mem_current_usage(), before) << "the inner frame went with the outer one";
+  EXPECT_EQ(KX_find_object("BAY.viewer.PANEL", "needle", KX_CLASS_ANY), nullptr);
+  take_errors();
 }
 
 }  // namespace
