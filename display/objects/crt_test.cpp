@@ -175,49 +175,10 @@ TEST_F(Crt, AnInvalidViewportDrawsNoFrames) {
   EXPECT_TRUE(notes().empty());
 }
 
-// Frame "BAY" holds a CRT object, "viewer", over the middle of the frame:
-// a display within a display.
-struct bay_block {
-  frame_instance frame;
-  crt_record viewer;
-};
-frame_template bay_template;
-crt_desc viewer_desc = [] {
-  crt_desc d{};
-  d.head.name = "viewer";
-  d.head.receive_period = 1;
-  d.design[0] = d.design[2] = 20;
-  d.design[1] = d.design[3] = 60;
-  d.range_x = d.range_y = 40;
-  d.world_units = 1;
-  d.unit_name = "";
-  d.unit_factor = 1.0f;
-  return d;
-}();
-frame_desc bay_desc = [] {
-  frame_desc d{};
-  d.head.name = "BAY";
-  d.head.receive_period = 1;
-  d.tmpl = &bay_template;
-  d.window[1] = d.window[3] = 100;
-  d.fit = 1;
-  return d;
-}();
-
 class NestedCrt : public DisplayTest {
  protected:
   void SetUp() override {
     DisplayTest::SetUp();
-    bay_template.name = "BAY";
-    bay_template.instance_size = sizeof(bay_block);
-    bay_template.constructor = [](frame_instance* block, int32_t kind, int32_t instance) {
-      auto* b = reinterpret_cast<bay_block*>(block ? block : KX_alloc_frame_instance(&bay_template));
-      KX_frame_create(&b->frame, &bay_desc, instance, kind, 0, nullptr, nullptr);
-      KX_crt_init(&b->viewer, &viewer_desc);
-      KX_end_object_gnode();
-      KX_end_object_gnode();
-      return &b->frame;
-    };
     static frame_template* const templates[] = {&panel_template, &bay_template, nullptr};
     KX_register_frame_templates(templates);
   }
@@ -225,7 +186,6 @@ class NestedCrt : public DisplayTest {
     register_panel();
     DisplayTest::TearDown();
   }
-  bay_block* bay() { return reinterpret_cast<bay_block*>(KX_find_in_table(&root->names, "BAY")); }
 };
 
 TEST_F(NestedCrt, FramesShownInACrtObjectAreFoundDrawnAndGoWithTheOuterFrame) {

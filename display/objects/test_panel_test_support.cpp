@@ -132,7 +132,47 @@ frame_instance* panel_create(frame_instance* block, int32_t kind, int32_t instan
   return &b->frame;
 }
 
+crt_desc viewer_desc = [] {
+  crt_desc d{};
+  d.head.name = "viewer";
+  d.head.receive_period = 1;
+  d.design[0] = d.design[2] = 20;
+  d.design[1] = d.design[3] = 60;
+  d.range_x = d.range_y = 40;
+  d.world_units = 1;
+  d.unit_name = "";
+  d.unit_factor = 1.0f;
+  return d;
+}();
+
+frame_desc bay_desc = [] {
+  frame_desc d{};
+  d.head.name = "BAY";
+  d.head.receive_period = 1;
+  d.tmpl = &bay_template;
+  d.window[1] = d.window[3] = 100;
+  d.fit = 1;
+  return d;
+}();
+
+frame_instance* bay_create(frame_instance* block, int32_t kind, int32_t instance) {
+  auto* b = reinterpret_cast<bay_block*>(block ? block : KX_alloc_frame_instance(&bay_template));
+  KX_frame_create(&b->frame, &bay_desc, instance, kind, 0, nullptr, nullptr);
+  KX_crt_init(&b->viewer, &viewer_desc);
+  KX_end_object_gnode();
+  KX_end_object_gnode();
+  return &b->frame;
+}
+
 }  // namespace
+
+frame_template bay_template = [] {
+  frame_template t{};
+  t.name = "BAY";
+  t.instance_size = sizeof(bay_block);
+  t.constructor = bay_create;
+  return t;
+}();
 
 node_transform needle_transform = {50, 50, 1, 1, 0, KX_TRANSFORM_TRANSLATE};
 
@@ -213,6 +253,8 @@ panel_block* panel(const char* name, crt_record* crt) {
   auto* f = static_cast<frame_instance*>(KX_find_in_table(&crt->names, name));
   return reinterpret_cast<panel_block*>(f);
 }
+
+bay_block* bay() { return reinterpret_cast<bay_block*>(KX_find_in_table(&KX_root_crt->names, "BAY")); }
 
 void redraw(crt_record* crt) {
   if (!crt->viewport_valid || (crt->state_flags & KX_HIDDEN) || !crt->dirty) return;
