@@ -230,6 +230,13 @@ TEST_F(NestedCrt, FramesShownInACrtObjectAreFoundDrawnAndGoWithTheOuterFrame) {
   KX_set_gnode_dirty(&p->lamp, KX_REDRAW_LAYERS);
   redraw(root);
   EXPECT_EQ(notes(), std::vector<std::string>{"draw:lamp fill=1"}) << "a change inside redraws that object only";
+  // Moving the outer frame moves the CRT object's viewport and what it shows.
+  const int16_t x1 = viewer->viewport.x1;
+  clear_drawing_log();
+  KX_set_frame_transform(&b->frame, KX_FRAME_X, 0, 1, 1, 0.2f, 0);
+  redraw(root);
+  EXPECT_NEAR(viewer->viewport.x1 - x1, 196, 2);
+  EXPECT_EQ(notes().size(), 4u);
 
   Set_Path(".BAY.viewer.PANEL");
   KX_start_flash(&p->needle, 100, 50);
