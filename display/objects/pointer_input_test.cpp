@@ -114,6 +114,16 @@ TEST_F(PointerInput, ClassBehaviourCanBeChangedOnlyForClassesThatHaveIt) {
   EXPECT_EQ(KX_class_behaviour(KX_CLASS_LIGHT), nullptr);
 }
 
+TEST_F(PointerInput, AClassThatNeverEndsStillLetsGoWithTheButton) {
+  Define_Class_Input_Behaviour("knob", 10, 3, 0x17, 0x17, 0);  // P_KNOB without any end event
+  at(1, &b->knob, 70, 20);
+  ASSERT_NE(root->input->active, nullptr);
+  at(0, &b->knob, 70, 20);
+  EXPECT_EQ(probe_calls, (lines{"knob 1/1/0 70 20 1", "knob 1/1/0 70 20 1"}));
+  EXPECT_EQ(root->input->active, nullptr);
+  EXPECT_EQ(root->input->grab, nullptr);
+}
+
 TEST_F(PointerInput, InHelpModeTheObjectGoesToHelpInsteadOfItsClass) {
   static const help_row rows[] = {{"button", 1, "button.htm", nullptr}};
   probe_template.help_count = 1;

@@ -131,6 +131,17 @@ TEST_F(WindowCrts, AViewportFollowsTheWindowAndTheSameSizeOnlyRefreshes) {
   EXPECT_EQ(viewport_changes.back(), "panel 100x50");
 }
 
+TEST_F(WindowCrts, ThePixelScaleDividesTheDesignWindowAndZeroIsRefused) {
+  crt_record* crt = make("");
+  KX_set_pixel_scale(2, 0);
+  KX_set_crt_viewport(crt, 0, 199, 0, 99);
+  const crt_desc* d = KX_crt_description(crt);
+  EXPECT_FLOAT_EQ(d->design[1], 99.5f);
+  EXPECT_FLOAT_EQ(d->design[3], 99.0f) << "a zero divisor leaves that axis as it was";
+  EXPECT_EQ(crt->viewport.x2, 199) << "the pixel viewport is not scaled";
+  KX_set_pixel_scale(1, 1);
+}
+
 TEST_F(WindowCrts, RemovingTheRootsWindowMakesTheNextCrtRootOrElseTheOneBefore) {
   crt_record* c = make("c");
   crt_record* b = make("b");
