@@ -12,6 +12,7 @@
 #include "display/objects/display_hooks.h"
 #include "display/objects/event_generator.h"
 #include "display/objects/flashing.h"
+#include "display/objects/keyboard.h"
 #include "display/objects/lookup.h"
 #include "display/objects/node_tree.h"
 #include "display/objects/object_services.h"
@@ -376,7 +377,14 @@ void KX_unload_frame(crt_record* crt, frame_instance* frame) {
   for (gobject* o = frame->active; o; o = o->next_active) {
     if (KX_is_crt_or_ppi(o)) KX_remove_all_frames(static_cast<crt_record*>(o));
   }
-  if (lies_in(crt->edit.field, frame)) crt->edit.field = nullptr;
+  if (lies_in(crt->edit.field, frame)) {
+    // The field's text and template go with the frame: nothing is left to
+    // edit, and keys have no field to go to.
+    crt->edit.field = nullptr;
+    crt->edit.buffer = nullptr;
+    crt->edit.item = nullptr;
+    KX_keyboard_disconnect(nullptr, &crt->edit, 0);
+  }
   KX_release_frame_plugs(frame);
   KX_release_frame_collectors(frame);
   KX_release_frame_chans(frame);
