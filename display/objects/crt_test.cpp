@@ -4,6 +4,7 @@
 
 #include "channels/plugs/attr_override.h"
 #include "display/objects/class_record.h"
+#include "display/objects/collectors.h"
 #include "display/objects/display_hooks.h"
 #include "display/objects/flashing.h"
 #include "display/objects/lookup.h"
@@ -240,8 +241,14 @@ TEST_F(NestedCrt, FramesShownInACrtObjectAreFoundDrawnAndGoWithTheOuterFrame) {
 
   Set_Path(".BAY.viewer.PANEL");
   KX_start_flash(&p->needle, 100, 50);
+  ASSERT_EQ(KX_get_current_gnode(), viewer) << "the last build was in the viewer";
   Remove_Frame("", "BAY");
   EXPECT_EQ(bay(), nullptr);
+  // Nothing is built outside a build, and nothing goes to the freed viewer.
+  EXPECT_EQ(KX_get_current_gnode(), nullptr);
+  collector c{};
+  KX_init_coll(&c, 0, nullptr);
+  EXPECT_EQ(take_errors(), std::vector<std::string>{"KX_init_coll: called outside of init function\n"});
   EXPECT_EQ(KX_get_path_node(), nullptr);
   int32_t on = 0, off = 0;
   EXPECT_FALSE(KX_get_flash_times(&p->needle, &on, &off));

@@ -392,6 +392,7 @@ void KX_unload_frame(crt_record* crt, frame_instance* frame) {
   KX_remove_object_from_table(&crt->names, frame);
   KX_stop_frame_flashing(frame);
   KX_forget_path_into(frame);
+  KX_forget_build_nodes_in(frame);
   for (int i = 0; i < listener_count; ++i) listeners[i](frame);
   KX_propagate_layer_masks(frame);
   if (!KX_frame_layering_in_use() && frame->layer_mask != crt->layer_mask &&
