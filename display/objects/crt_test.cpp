@@ -241,11 +241,11 @@ TEST_F(NestedCrt, FramesShownInACrtObjectAreFoundDrawnAndGoWithTheOuterFrame) {
 
   Set_Path(".BAY.viewer.PANEL");
   KX_start_flash(&p->needle, 100, 50);
-  ASSERT_EQ(KX_get_current_gnode(), viewer) << "the last build was in the viewer";
+  // The loads into the viewer left no node of BAY current: a declaration
+  // outside a build is refused, and never reaches the freed viewer.
+  EXPECT_EQ(KX_get_current_gnode(), nullptr);
   Remove_Frame("", "BAY");
   EXPECT_EQ(bay(), nullptr);
-  // Nothing is built outside a build, and nothing goes to the freed viewer.
-  EXPECT_EQ(KX_get_current_gnode(), nullptr);
   collector c{};
   KX_init_coll(&c, 0, nullptr);
   EXPECT_EQ(take_errors(), std::vector<std::string>{"KX_init_coll: called outside of init function\n"});

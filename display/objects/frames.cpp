@@ -277,7 +277,12 @@ void KX_get_frame_on_crt(crt_record* crt, const char* crt_name, const char* fram
     KX_PRINT_ERROR("Run Error: Frame <%s> has unknown frame kind %ld\n", name, static_cast<long>(kind));
     return;
   }
+  // A load leaves the build stack's current node as it found it: left on the
+  // CRT, a later declaration outside any build would go into the frame that
+  // holds that CRT, or into freed memory once that frame is gone.
+  gnode* const current = KX_get_current_gnode();
   frame_instance* frame = build_frame(crt, frame_name, name, instance, kind, base);
+  KX_set_current_gnode(current);
   if (!frame) return;
   // The CRT knows the frame by the name this call looks for, so that loading
   // "X#3" twice shows one instance whatever instance number came with it.
@@ -392,7 +397,6 @@ void KX_unload_frame(crt_record* crt, frame_instance* frame) {
   KX_remove_object_from_table(&crt->names, frame);
   KX_stop_frame_flashing(frame);
   KX_forget_path_into(frame);
-  KX_forget_build_nodes_in(frame);
   for (int i = 0; i < listener_count; ++i) listeners[i](frame);
   KX_propagate_layer_masks(frame);
   if (!KX_frame_layering_in_use() && frame->layer_mask != crt->layer_mask &&

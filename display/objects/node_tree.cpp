@@ -335,15 +335,6 @@ gnode* KX_get_current_gnode() { return stack.current; }
 gnode* KX_get_current_frame() { return stack.current ? stack.current->frame : nullptr; }
 int32_t KX_get_build_depth() { return stack.depth; }
 
-void KX_forget_build_nodes_in(const gnode* top) {
-  if (!top) return;
-  auto inside = [top](const gnode* n) { return n && (n == top || KX_is_ancestor(top, n)); };
-  if (inside(stack.current)) stack.current = nullptr;
-  for (int d = 0; d < stack.capacity; ++d) {
-    if (inside(stack.last_child[d])) stack.last_child[d] = nullptr;
-  }
-}
-
 void KX_set_erase_in_host(bool on) { erase_in_host = on; }
 
 void KX_set_clip_viewport_fn(int32_t class_code, clip_viewport_fn fn) {

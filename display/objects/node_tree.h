@@ -31,8 +31,6 @@ void KX_set_current_gnode(gnode* node);
 gnode* KX_get_current_gnode();
 gnode* KX_get_current_frame();
 int32_t KX_get_build_depth();
-// The build stack lets go of the nodes of a subtree whose memory goes.
-void KX_forget_build_nodes_in(const gnode* top);
 
 // Completes an object without entering it into its frame's active list:
 // for classes that decide that themselves.
