@@ -8,6 +8,7 @@
 #include "channels/plugs/plugs.h"
 #include "display/objects/class_record.h"
 #include "display/objects/display_hooks.h"
+#include "display/objects/flashing.h"
 #include "display/objects/frames.h"
 #include "display/objects/geometry.h"
 #include "display/objects/lookup.h"
@@ -463,6 +464,7 @@ void KX_free_root_crt(crt_record* crt) {
   if (KX_root_crt == crt) KX_root_crt = nullptr;
   KX_remove_all_frames(crt);
   KX_forget_path_into(crt);
+  KX_stop_frame_flashing(crt);
   if (KX_crt_freed_hook) KX_crt_freed_hook(crt);
   if (KX_display_hooks.crt_released) KX_display_hooks.crt_released(crt);
   free_text(crt->full_name);

@@ -4,9 +4,12 @@
 #include <vector>
 
 #include "display/objects/crt.h"
+#include "display/objects/draw_rates.h"
+#include "display/objects/flashing.h"
 #include "display/objects/recording_atn.h"
 #include "display/objects/test_panel.h"
 #include "display/objects/update_cycle.h"
+#include "display/objects/update_state.h"
 #include "kernel/events/events.h"
 
 namespace {
@@ -155,6 +158,20 @@ TEST_F(WindowCrts, RemovingTheRootsWindowMakesTheNextCrtRootOrElseTheOneBefore) 
   KX_remove_window_crts("a");
   EXPECT_EQ(KX_root_crt, nullptr);
   EXPECT_EQ(KX_first_crt(), nullptr);
+}
+
+TEST_F(WindowCrts, AReleasedCrtIsForgottenByFlashingAndDrawRates) {
+  crt_record* a = make("a");
+  crt_record* b = make("b");  // the root: named by the empty names
+  KX_start_flash(b, 100, 50);
+  Set_Object_Draw_Rate("", "", 500);
+  KX_remove_window_crts("b");
+  EXPECT_EQ(KX_root_crt, a);
+  KX_iteration_time.sec += 10;
+  KX_update_objects();  // flashing and the draw-rate tick
+  int32_t on = 0, off = 0;
+  EXPECT_FALSE(KX_get_flash_times(b, &on, &off));
+  take_errors();
 }
 
 TEST_F(WindowCrts, ShowingAWindowsCrtsHidesAndShowsOnlyThem) {
