@@ -465,6 +465,7 @@ void KX_free_root_crt(crt_record* crt) {
   KX_remove_all_frames(crt);
   KX_forget_path_into(crt);
   KX_stop_frame_flashing(crt);
+  KX_release_object_plugs(crt);
   if (KX_crt_freed_hook) KX_crt_freed_hook(crt);
   if (KX_display_hooks.crt_released) KX_display_hooks.crt_released(crt);
   free_text(crt->full_name);
