@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "channels/plugs/attr_override.h"
 #include "channels/plugs/plugs.h"
 #include "display/objects/class_record.h"
 #include "display/objects/display_hooks.h"
@@ -466,6 +467,11 @@ void KX_free_root_crt(crt_record* crt) {
   KX_forget_path_into(crt);
   KX_stop_frame_flashing(crt);
   KX_release_object_plugs(crt);
+  if (Attr_Override* o = crt->frame ? nullptr : crt->overrides) {
+    if (o->matrix) mem_delete(o->matrix);
+    mem_delete(o);
+    crt->overrides = nullptr;
+  }
   if (KX_crt_freed_hook) KX_crt_freed_hook(crt);
   if (KX_display_hooks.crt_released) KX_display_hooks.crt_released(crt);
   free_text(crt->full_name);

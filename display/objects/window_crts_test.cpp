@@ -3,15 +3,18 @@
 #include <string>
 #include <vector>
 
+#include "channels/plugs/attr_override.h"
 #include "display/objects/crt.h"
 #include "display/objects/draw_rates.h"
 #include "display/objects/flashing.h"
+#include "display/objects/geometry.h"
 #include "display/objects/probe_channel.h"
 #include "display/objects/recording_atn.h"
 #include "display/objects/test_panel.h"
 #include "display/objects/update_cycle.h"
 #include "display/objects/update_state.h"
 #include "kernel/events/events.h"
+#include "support/util/mem.h"
 
 namespace {
 
@@ -192,6 +195,20 @@ TEST_F(WindowCrts, AReleasedCrtLeavesTheReceiveChainAndItsChannels) {
   EXPECT_EQ(KX_first_receiver(), nullptr);
   EXPECT_EQ(value.record()->plug_readers, 0);
   take_errors();
+}
+
+TEST_F(WindowCrts, AReleasedCrtTakesItsAttributesAndTransformWithIt) {
+  make("a");  // warms the free lists of the records a CRT uses
+  KX_remove_window_crts("a");
+  const int32_t before = mem_current_usage();
+  crt_record* a = make("a");
+  const float two = 2;
+  KX_queue_transform(a, KX_QUEUE_SCALE_X, &two);
+  KX_apply_transforms(a);
+  ASSERT_NE(a->overrides, nullptr);
+  ASSERT_NE(a->overrides->matrix, nullptr);
+  KX_remove_window_crts("a");
+  EXPECT_EQ(mem_current_usage(), before);
 }
 
 TEST_F(WindowCrts, ShowingAWindowsCrtsHidesAndShowsOnlyThem) {
