@@ -4,6 +4,7 @@
 #include "channels/plugs/plugs.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "channels/plugs/channel.h"
 #include "channels/plugs/stimulation.h"
@@ -399,6 +400,28 @@ void KX_release_frame_plugs(frame_instance* frame) {
   for (gobject* object = frame->active; object; object = object->next_active) {
     if (Plug_Record* r = record_of(object)) disconnect_all(object, r->send_entries);
   }
+}
+
+void KX_release_object_plugs(gobject* object) {
+  Plug_Record* r = record_of(object);
+  if (!r) return;
+  KX_forget_deferred_requests(object);
+  if (in_chain(object)) {
+    unlink_range(object, object);
+    if (r->period > 0 && KX_periodic_receivers > 0) KX_periodic_receivers -= 1;
+  }
+  disconnect_all(object, r->receive_entries);
+  disconnect_all(object, r->send_entries);
+  object->plugs = nullptr;
+  if (object->frame) return;  // the frame's pool holds them
+  for (Plug_Entry* list : {r->receive_entries, r->send_entries}) {
+    while (Plug_Entry* e = list) {
+      list = e->next;
+      if (e->request_block) mem_free(e->request_block, sizeof(KX_load_frame_request));
+      mem_delete(e);
+    }
+  }
+  mem_delete(r);
 }
 
 void KX_suspend_frame_plugs(frame_instance* frame) {

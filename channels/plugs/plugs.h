@@ -127,6 +127,10 @@ void KX_plug_send(Plug_Entry* first, int32_t plug, int32_t source_type, const vo
 
 void KX_update_receive_plugs();
 void KX_release_frame_plugs(frame_instance* frame);
+// Before an object outside any frame (a window's CRT) is freed: it leaves the
+// receive chain, its channels and pending requests let go of it, and its
+// record and entries are freed.
+void KX_release_object_plugs(gobject* object);
 // Takes the frame's LOCAL channel copies (and its nested frames') out of the
 // channel list when the frame is removed.
 void KX_release_frame_chans(frame_instance* frame);

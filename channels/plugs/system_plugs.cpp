@@ -35,12 +35,7 @@ constexpr int deferred_step = 20;
 // A request lives in the memory of its CRT's frame: when that frame is
 // unloaded before the queue runs (an earlier request of the same pass may
 // remove it), the request goes with it.
-void forget_requests_in(frame_instance* frame) {
-  for (int i = 0; i < deferred_count; ++i) {
-    const gobject* crt = deferred[i].object;
-    if (crt && (crt == frame || KX_is_ancestor(frame, crt))) deferred[i] = {nullptr, nullptr};
-  }
-}
+void forget_requests_in(frame_instance* frame) { KX_forget_deferred_requests(frame); }
 
 // Truncation toward zero that stays defined for any float (NaN and values
 // beyond the int range give 0 and the nearest bound).
@@ -209,6 +204,13 @@ void KX_do_deferred_frame_loads() {
     }
   }
   deferred_count = 0;
+}
+
+void KX_forget_deferred_requests(const gnode* top) {
+  for (int i = 0; i < deferred_count; ++i) {
+    const gobject* crt = deferred[i].object;
+    if (crt && (crt == top || KX_is_ancestor(top, crt))) deferred[i] = {nullptr, nullptr};
+  }
 }
 
 const char* KX_set_load_frame_name(const char* name) {

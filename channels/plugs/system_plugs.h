@@ -34,6 +34,8 @@ extern KX_plug_links_table KX_plug_links;
 
 void KX_receive_system_plugs(gobject* object);
 void KX_do_deferred_frame_loads();
+// Load requests of the node or of a CRT below it are dropped: its memory goes.
+void KX_forget_deferred_requests(const gnode* top);
 const char* KX_set_load_frame_name(const char* name);
 // Gives a new entry of plug -17 the current load-frame name.
 void KX_init_load_frame_request(Plug_Entry* entry);

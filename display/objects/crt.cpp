@@ -5,9 +5,11 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "channels/plugs/attr_override.h"
 #include "channels/plugs/plugs.h"
 #include "display/objects/class_record.h"
 #include "display/objects/display_hooks.h"
+#include "display/objects/flashing.h"
 #include "display/objects/frames.h"
 #include "display/objects/geometry.h"
 #include "display/objects/lookup.h"
@@ -463,6 +465,13 @@ void KX_free_root_crt(crt_record* crt) {
   if (KX_root_crt == crt) KX_root_crt = nullptr;
   KX_remove_all_frames(crt);
   KX_forget_path_into(crt);
+  KX_stop_frame_flashing(crt);
+  KX_release_object_plugs(crt);
+  if (Attr_Override* o = crt->frame ? nullptr : crt->overrides) {
+    if (o->matrix) mem_delete(o->matrix);
+    mem_delete(o);
+    crt->overrides = nullptr;
+  }
   if (KX_crt_freed_hook) KX_crt_freed_hook(crt);
   if (KX_display_hooks.crt_released) KX_display_hooks.crt_released(crt);
   free_text(crt->full_name);

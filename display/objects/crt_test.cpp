@@ -3,11 +3,16 @@
 #include <cmath>
 
 #include "channels/plugs/attr_override.h"
+#include "display/objects/class_record.h"
+#include "display/objects/collectors.h"
 #include "display/objects/display_hooks.h"
+#include "display/objects/flashing.h"
 #include "display/objects/lookup.h"
+#include "display/objects/node_tree.h"
 #include "display/objects/probe_channel.h"
 #include "display/objects/redraw.h"
 #include "display/objects/test_panel.h"
+#include "support/util/mem.h"
 
 namespace {
 
@@ -169,6 +174,87 @@ TEST_F(Crt, AnInvalidViewportDrawsNoFrames) {
   root->viewport_valid = 0;
   KX_crt_draw(root);
   EXPECT_TRUE(notes().empty());
+}
+
+class NestedCrt : public DisplayTest {
+ protected:
+  void SetUp() override {
+    DisplayTest::SetUp();
+    static frame_template* const templates[] = {&panel_template, &bay_template, nullptr};
+    KX_register_frame_templates(templates);
+  }
+  void TearDown() override {
+    register_panel();
+    DisplayTest::TearDown();
+  }
+};
+
+TEST_F(NestedCrt, FramesShownInACrtObjectAreFoundDrawnAndGoWithTheOuterFrame) {
+  // Warm the growing buffers and free lists so they do not count below: the
+  // second round also clears the layers the first one left to repaint.
+  for (int round = 0; round < 2; ++round) {
+    Get_Frame("", "BAY", 0, FOREGROUND_FRAME);
+    Get_Frame("BAY.viewer", "PANEL", 0, FOREGROUND_FRAME);
+    Set_Path(".BAY.viewer.PANEL");
+    KX_start_flash(KX_find_object(".BAY.viewer.PANEL", "needle", KX_CLASS_ANY), 100, 50);
+    redraw(root);
+    Remove_Frame("", "BAY");
+    Set_Path("*");
+    redraw(root);
+  }
+  clear_drawing_log();
+  for (const std::string& e : take_errors()) ADD_FAILURE() << e;
+  const int32_t before = mem_current_usage();
+
+  Get_Frame("", "BAY", 0, FOREGROUND_FRAME);
+  bay_block* b = bay();
+  ASSERT_NE(b, nullptr);
+  crt_record* viewer = &b->viewer;
+  EXPECT_EQ(viewer->parent, &b->frame);
+  Get_Frame("BAY.viewer", "PANEL", 0, FOREGROUND_FRAME);
+  panel_block* p = panel("PANEL", viewer);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(panel("PANEL"), nullptr) << "not on the root CRT";
+  EXPECT_EQ(KX_find_object("BAY.viewer.PANEL", "needle", KX_CLASS_GRAPHIC), &p->needle);
+  EXPECT_EQ(KX_find_object(".BAY.viewer", "", KX_CLASS_CRT), viewer);
+  EXPECT_EQ(KX_get_enclosing_crt(&p->needle), viewer);
+  EXPECT_TRUE(take_errors().empty());
+
+  // The CRT object takes its viewport from where the frame puts it, and
+  // then draws the frame shown in it.
+  redraw(root);
+  EXPECT_TRUE(viewer->viewport_valid);
+  EXPECT_GT(viewer->viewport.x1, 150);
+  EXPECT_LT(viewer->viewport.x2, 650);
+  EXPECT_EQ(notes("draw:needle"), std::vector<std::string>{"draw:needle fill=1"});
+  clear_drawing_log();
+  KX_set_gnode_dirty(&p->lamp, KX_REDRAW_LAYERS);
+  redraw(root);
+  EXPECT_EQ(notes(), std::vector<std::string>{"draw:lamp fill=1"}) << "a change inside redraws that object only";
+  // Moving the outer frame moves the CRT object's viewport and what it shows.
+  const int16_t x1 = viewer->viewport.x1;
+  clear_drawing_log();
+  KX_set_frame_transform(&b->frame, KX_FRAME_X, 0, 1, 1, 0.2f, 0);
+  redraw(root);
+  EXPECT_NEAR(viewer->viewport.x1 - x1, 196, 2);
+  EXPECT_EQ(notes().size(), 4u);
+
+  Set_Path(".BAY.viewer.PANEL");
+  KX_start_flash(&p->needle, 100, 50);
+  // The loads into the viewer left no node of BAY current: a declaration
+  // outside a build is refused, and never reaches the freed viewer.
+  EXPECT_EQ(KX_get_current_gnode(), nullptr);
+  Remove_Frame("", "BAY");
+  EXPECT_EQ(bay(), nullptr);
+  collector c{};
+  KX_init_coll(&c, 0, nullptr);
+  EXPECT_EQ(take_errors(), std::vector<std::string>{"KX_init_coll: called outside of init function\n"});
+  EXPECT_EQ(KX_get_path_node(), nullptr);
+  int32_t on = 0, off = 0;
+  EXPECT_FALSE(KX_get_flash_times(&p->needle, &on, &off));
+  EXPECT_EQ(mem_current_usage(), before) << "the inner frame went with the outer one";
+  EXPECT_EQ(KX_find_object("BAY.viewer.PANEL", "needle", KX_CLASS_ANY), nullptr);
+  take_errors();
 }
 
 }  // namespace

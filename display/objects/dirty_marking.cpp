@@ -78,7 +78,7 @@ uint32_t frame_layer_bit(const gnode* n, uint32_t index) {
   return KX_layer_bit(static_cast<int32_t>(f->layers[index]));
 }
 
-uint32_t user_drawing_mask(const udraw_gnode* n) {
+uint32_t user_drawing_mask(const udraw_node* n) {
   switch (n->layer) {
     case 3:
       return 0x40000000u;
@@ -105,7 +105,7 @@ uint32_t own_mask(gnode* n) {
       return frame_layer_bit(n, static_cast<user_gnode*>(n)->layer_index);
     case KX_NODE_PRE_USER:
     case KX_NODE_POST_USER:
-      return user_drawing_mask(static_cast<udraw_gnode*>(n));
+      return user_drawing_mask(static_cast<udraw_node*>(n));
     case KX_NODE_MOVING:
       if (KX_class_code(KX_get_gnode_parent(n)) == KX_CLASS_PLOT) return frame_layer_bit(n, 1);
       break;
@@ -138,7 +138,10 @@ void KX_set_gnode_dirty(gnode* node, uint32_t request) {
     if (KX_draw_rate_hooks.mark) KX_draw_rate_hooks.mark(node, mask, f);
     return;
   }
-  uint32_t dirty = 0, dirty_next = 0;
+  // The layers count as requested only when every node up to the top holds
+  // them: a node made dirty at its creation, or left dirty below an object
+  // that was not drawn, has them while the nodes above it may not.
+  uint32_t dirty = ~0u, dirty_next = ~0u;
   uint8_t flags = 0, flags_next = 0;
   for (gnode* n = node; n; n = n->parent) {
     if (n->state_flags & KX_HIDDEN) {
@@ -149,12 +152,12 @@ void KX_set_gnode_dirty(gnode* node, uint32_t request) {
       if (KX_draw_rate_hooks.ancestor) KX_draw_rate_hooks.ancestor(n, node, mask, f);
       return;
     }
-    dirty |= n->dirty;
-    dirty_next |= n->dirty_next;
+    dirty &= n->dirty;
+    dirty_next &= n->dirty_next;
     flags |= n->draw_flags;
     flags_next |= n->draw_flags_next;
   }
-  // Cheap when repeated: the path already carries the whole request.
+  // Cheap when repeated: the whole path already carries the request.
   if ((flags & f) == f && (dirty & mask) == mask &&
       (!KX_double_buffering() || ((dirty_next & mask) == mask && (flags_next & f) == (f & kEraseFlags)))) {
     return;

@@ -1,6 +1,7 @@
 #include "display/objects/display_hooks.h"
 
 #include "display/objects/dialog_order.h"
+#include "display/objects/draw_rates.h"
 #include "display/objects/help_mode.h"
 #include "display/objects/named_windows.h"
 #include "display/objects/user_draw.h"
@@ -8,10 +9,11 @@
 
 namespace {
 
-// The window's root CRT hosts its user drawing, input context and keyboard
-// connections; they go before the record does.
+// The window's root CRT hosts its user drawing, draw-rate limits, input
+// context and keyboard connections; they go before the record does.
 void release_crt(crt_record* crt) {
   KX_release_crt_user_drawing(crt);
+  KX_draw_rates_forget(crt);
   KX_window_crt_released(crt);
 }
 

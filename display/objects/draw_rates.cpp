@@ -151,7 +151,7 @@ void tick() {
 
 bool lies_in(const gnode* node, const gnode* frame) { return node == frame || KX_is_ancestor(frame, node); }
 
-void forget_frame(frame_instance* frame) {
+void forget_under(const gnode* frame) {
   for (rate_node* r = nodes; r;) {
     rate_node* next = r->next;
     if (lies_in(r->object, frame)) {
@@ -175,6 +175,8 @@ void forget_frame(frame_instance* frame) {
   }
 }
 
+void forget_frame(frame_instance* frame) { forget_under(frame); }
+
 void install_hooks() {
   KX_draw_rate_hooks = draw_rate_hooks{held_self, held_child, merge_pending};
   KX_per_iteration_hook = tick;
@@ -184,6 +186,10 @@ void install_hooks() {
 bool tracing() { return KX_trace_logic && msg_trace_hook; }
 
 }  // namespace
+
+void KX_draw_rates_forget(const gnode* top) {
+  if (top) forget_under(top);
+}
 
 void Set_Object_Draw_Rate(const char* frame, const char* object, int32_t msecs) {
   if (tracing()) {

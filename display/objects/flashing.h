@@ -11,8 +11,9 @@ void KX_start_flash(gobject* object, int32_t period_ms, int32_t duty_percent);
 void KX_stop_flash(gobject* object);
 void KX_update_flash_timing(gobject* object);
 void KX_update_flashing();
-// Drops the records of every object of the frame, and of the frames embedded
-// in it, without showing them.
+// Drops the records of the node and of every object below it (the frames
+// embedded in a frame, the frames and the CRT itself of a released CRT),
+// without showing them.
 void KX_stop_frame_flashing(gnode* frame);
 // Tests only: the on and off times of a flashing object; false when it does
 // not flash.

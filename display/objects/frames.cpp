@@ -12,6 +12,7 @@
 #include "display/objects/display_hooks.h"
 #include "display/objects/event_generator.h"
 #include "display/objects/flashing.h"
+#include "display/objects/keyboard.h"
 #include "display/objects/lookup.h"
 #include "display/objects/node_tree.h"
 #include "display/objects/object_services.h"
@@ -276,7 +277,12 @@ void KX_get_frame_on_crt(crt_record* crt, const char* crt_name, const char* fram
     KX_PRINT_ERROR("Run Error: Frame <%s> has unknown frame kind %ld\n", name, static_cast<long>(kind));
     return;
   }
+  // A load leaves the build stack's current node as it found it: left on the
+  // CRT, a later declaration outside any build would go into the frame that
+  // holds that CRT, or into freed memory once that frame is gone.
+  gnode* const current = KX_get_current_gnode();
   frame_instance* frame = build_frame(crt, frame_name, name, instance, kind, base);
+  KX_set_current_gnode(current);
   if (!frame) return;
   // The CRT knows the frame by the name this call looks for, so that loading
   // "X#3" twice shows one instance whatever instance number came with it.
@@ -376,7 +382,14 @@ void KX_unload_frame(crt_record* crt, frame_instance* frame) {
   for (gobject* o = frame->active; o; o = o->next_active) {
     if (KX_is_crt_or_ppi(o)) KX_remove_all_frames(static_cast<crt_record*>(o));
   }
-  if (lies_in(crt->edit.field, frame)) crt->edit.field = nullptr;
+  if (lies_in(crt->edit.field, frame)) {
+    // The field's text and template go with the frame: nothing is left to
+    // edit, and keys have no field to go to.
+    crt->edit.field = nullptr;
+    crt->edit.buffer = nullptr;
+    crt->edit.item = nullptr;
+    KX_keyboard_disconnect(nullptr, &crt->edit, 0);
+  }
   KX_release_frame_plugs(frame);
   KX_release_frame_collectors(frame);
   KX_release_frame_chans(frame);

@@ -8,9 +8,12 @@
 
 #include "display/objects/class_record.h"
 #include "display/objects/collectors.h"
+#include "display/objects/display_hooks.h"
 #include "display/objects/flashing.h"
+#include "display/objects/keyboard.h"
 #include "display/objects/lookup.h"
 #include "display/objects/node_tree.h"
+#include "display/objects/object_services.h"
 #include "display/objects/probe_channel.h"
 #include "display/objects/redraw.h"
 #include "display/objects/test_panel.h"
@@ -166,7 +169,9 @@ TEST_F(Frames, RemovalReturnsThePoolAndForgetsEverythingThatPointedIntoIt) {
   Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
   Set_Path(".PANEL");
   KX_start_flash(&panel()->inner_go, 100, 50);
+  KX_keyboard_connect(root, 0);
   Remove_Frame("", "PANEL");
+  KX_keyboard_disconnect(root, nullptr, 1);
   const int32_t before = mem_current_usage();
 
   unloads = 0;
@@ -177,7 +182,10 @@ TEST_F(Frames, RemovalReturnsThePoolAndForgetsEverythingThatPointedIntoIt) {
   probe_channel value;
   ASSERT_NE(KX_connect_plug(&p->needle, -1, KX_CHAN_FLOAT, 1, value.record(), 0, 1, 0), nullptr);
   ASSERT_EQ(KX_first_receiver(), &p->needle);
+  // The lamp is being edited: its CRT takes the keys.
   root->edit.field = &p->lamp;
+  root->edit.buffer = KX_frame_strdup(&p->frame, "12.5");
+  KX_keyboard_connect(root, 0);
   Set_Path(".PANEL.ref.INNER");
   ASSERT_EQ(KX_get_path_node(), &p->inner);
   KX_start_flash(&p->inner_go, 100, 50);
@@ -190,6 +198,12 @@ TEST_F(Frames, RemovalReturnsThePoolAndForgetsEverythingThatPointedIntoIt) {
   EXPECT_EQ(root->foreground.head, nullptr);
   EXPECT_EQ(KX_find_in_table(&root->names, "PANEL"), nullptr);
   EXPECT_EQ(root->edit.field, nullptr);
+  EXPECT_EQ(root->edit.buffer, nullptr);
+  static int keys_offered = 0;
+  KX_display_hooks.key_input = [](gobject*, uint32_t, int32_t) -> uint8_t { return ++keys_offered, 1; };
+  EXPECT_EQ(KX_keyboard_dispatch_key('a'), 0) << "the CRT no longer takes keys";
+  KX_display_hooks.key_input = nullptr;
+  EXPECT_EQ(keys_offered, 0);
   EXPECT_EQ(KX_get_path_node(), nullptr);
   // The plug layer let go of its objects and their channels.
   EXPECT_EQ(KX_first_receiver(), nullptr);

@@ -13,6 +13,7 @@
 #include "graphics/kxgl/sin_cos.h"
 #include "kernel/main/runtime_flags.h"
 #include "support/util/msg.h"
+#include "support/util/mem.h"
 
 namespace {
 
@@ -199,7 +200,8 @@ void KX_apply_transforms(gobject* o) {
       o->transform_anchor = o;
       KX_replace_transform_anchor(o, old_anchor, o);
     }
-    over->matrix = KX_frame_new<Matrix_2D>(o->frame);
+    // A root CRT has no frame pool: its matrix goes with the CRT.
+    over->matrix = o->frame ? KX_frame_new<Matrix_2D>(o->frame) : mem_new<Matrix_2D>();
     if (!over->matrix) return;
   } else if (KX_prim_matrix_equal(&m, over->matrix)) {
     return;

@@ -126,7 +126,7 @@ struct user_gnode : gnode {
 };
 
 // User drawing before (kind 6) or after (kind 7) the node it is attached to.
-struct udraw_gnode : gnode {
+struct udraw_node : gnode {
   void (*user_fn)(const Pixel_Rect* clip);
   uint32_t layer;  // 0..2 entry of the layer triple, 3 current layer, 4 user underlay
   uint8_t has_test;

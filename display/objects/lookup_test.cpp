@@ -40,6 +40,25 @@ TEST_F(Lookup, NamesResolveThroughFramesReferencesAndTheirSpellings) {
   EXPECT_TRUE(take_errors().empty());
 }
 
+TEST_F(Lookup, InstanceNamesReachTheirOwnInstanceOnly) {
+  Get_Frame("", "PANEL", 2, FOREGROUND_FRAME);
+  Get_Frame("", "PANEL", 10, FOREGROUND_FRAME);
+  panel_block* second = panel("PANEL#2");
+  panel_block* tenth = panel("PANEL#10");
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(tenth, nullptr);
+  EXPECT_EQ(KX_find_object("PANEL#2", "needle", KX_CLASS_GRAPHIC), &second->needle);
+  EXPECT_EQ(KX_find_object(".PANEL#2.", "lamp", KX_CLASS_ANY), &second->lamp);
+  EXPECT_EQ(KX_find_object("PANEL#2.ref.INNER", "inner_go", KX_CLASS_ANY), &second->inner_go);
+  // Only a trailing "#0" is dropped: instance 10 keeps its name whole.
+  EXPECT_EQ(KX_find_object("PANEL#10", "needle", KX_CLASS_ANY), &tenth->needle);
+  EXPECT_EQ(KX_find_object("PANEL#0", "needle", KX_CLASS_ANY), &p->needle);
+  EXPECT_STREQ(KX_get_full_name(&second->needle), ".PANEL#2.needle");
+  EXPECT_TRUE(take_errors().empty());
+  EXPECT_EQ(KX_find_object("PANEL#1", "needle", KX_CLASS_ANY), nullptr);
+  EXPECT_EQ(take_errors(), std::vector<std::string>{"Run error : Cannot find object [PANEL#1.needle]\n"});
+}
+
 TEST_F(Lookup, WithoutAPathTheNewestForegroundFrameWins) {
   Get_Frame("", "PANEL", 1, FOREGROUND_FRAME);
   EXPECT_EQ(KX_find_object(nullptr, "needle", KX_CLASS_GRAPHIC), &panel("PANEL#1")->needle);

@@ -336,7 +336,7 @@ void call_object(input_context* c, input_record* r, gobject* o, float x, float y
   if (end) drop_record(c, r);
 }
 
-bool pointer_update(input_context* c, uint8_t held, int margin) {
+bool KX_pointer_update(input_context* c, uint8_t held, int margin) {
   if (!held && !c->held) return false;
   if (held && c->held) pointer.drag_margin = margin;
   hit_result h;
@@ -389,7 +389,7 @@ int KX_pointer_button_event(crt_record* crt, uint8_t held, int x, int y, int mar
   pointer.fx = static_cast<float>(x);
   pointer.fy = static_cast<float>(y);
   pointer.driver_kind = crt->window ? crt->window->buffer_id : 0;
-  return pointer_update(crt->input, held, margin) ? 1 : 0;
+  return KX_pointer_update(crt->input, held, margin) ? 1 : 0;
 }
 
 int KX_pointer_motion_event(input_context* c, uint8_t held, float x, float y, const Matrix_2D* matrix,
@@ -407,7 +407,7 @@ int KX_pointer_motion_event(input_context* c, uint8_t held, float x, float y, co
     pointer.px = static_cast<int>(clamp(tx, -1e9f, 1e9f));
     pointer.py = static_cast<int>(clamp(ty, -1e9f, 1e9f));
   }
-  return pointer_update(c, held, 2) ? 1 : 0;
+  return KX_pointer_update(c, held, 2) ? 1 : 0;
 }
 
 void KX_init_input_context(crt_record* crt) {

@@ -42,6 +42,23 @@ TEST_F(PointerInput, APressOnAButtonIsOneCallWithEverythingAndTheReleaseCallsNot
   EXPECT_EQ(probe_calls, lines{"button 1/1/1 20 25 1"});
 }
 
+TEST_F(PointerInput, APressInsideACrtObjectReachesTheObjectShownInIt) {
+  static frame_template* const templates[] = {&probe_template, &bay_template, nullptr};
+  KX_register_frame_templates(templates);
+  Get_Frame("", "BAY", 0, FOREGROUND_FRAME);
+  Get_Frame("BAY.viewer", "PROBES", 0, FOREGROUND_FRAME);
+  probe_block* inner = probes(&bay()->viewer);
+  ASSERT_NE(inner, nullptr);
+  redraw(root);
+  EXPECT_EQ(at(1, &inner->button, 20, 25), 1);
+  EXPECT_EQ(at(0, &inner->button, 20, 25), 1);
+  // Outside the CRT object the frame under it takes the press.
+  at(1, &b->knob, 70, 20);
+  at(0, &b->knob, 70, 20);
+  EXPECT_EQ(probe_calls, (lines{"button 1/1/1 20 25 1", "knob 1/1/0 70 20 1", "knob 1/1/1 70 20 1"}));
+  Remove_Frame("", "BAY");
+}
+
 TEST_F(PointerInput, AKnobDraggedOffOntoNothingEndsWithoutALeave) {
   at(1, &b->knob, 70, 20);
   at(1, &b->knob, 72, 21);
@@ -95,6 +112,16 @@ TEST_F(PointerInput, ClassBehaviourCanBeChangedOnlyForClassesThatHaveIt) {
   at(0, &b->button, 20, 20);
   EXPECT_EQ(probe_calls, (lines{"button 1/1/0 20 20 1", "button 1/0/0 20 20 1", "button 0/0/1 0 0 0"}));
   EXPECT_EQ(KX_class_behaviour(KX_CLASS_LIGHT), nullptr);
+}
+
+TEST_F(PointerInput, AClassThatNeverEndsStillLetsGoWithTheButton) {
+  Define_Class_Input_Behaviour("knob", 10, 3, 0x17, 0x17, 0);  // P_KNOB without any end event
+  at(1, &b->knob, 70, 20);
+  ASSERT_NE(root->input->active, nullptr);
+  at(0, &b->knob, 70, 20);
+  EXPECT_EQ(probe_calls, (lines{"knob 1/1/0 70 20 1", "knob 1/1/0 70 20 1"}));
+  EXPECT_EQ(root->input->active, nullptr);
+  EXPECT_EQ(root->input->grab, nullptr);
 }
 
 TEST_F(PointerInput, InHelpModeTheObjectGoesToHelpInsteadOfItsClass) {

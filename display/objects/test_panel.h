@@ -31,7 +31,15 @@ struct panel_block {
   graphic_object inner_go;
 };
 
+// Frame "BAY" holds a CRT object, "viewer", over 20..60 x 20..60 of its
+// window of 0..100 x 0..100: a display within a display.
+struct bay_block {
+  frame_instance frame;
+  crt_record viewer;
+};
+
 extern frame_template panel_template;
+extern frame_template bay_template;
 extern frame_desc panel_desc;
 extern frame_desc inner_desc;
 extern graphic_desc main_go_desc, needle_desc, lamp_desc, inner_go_desc;
@@ -42,6 +50,7 @@ crt_record* make_root_crt(float size = 1000.0f);
 // default window's layers again.
 void register_panel();
 panel_block* panel(const char* name = "PANEL", crt_record* crt = nullptr);
+bay_block* bay();
 // Draws the CRT when it is dirty, as one update-cycle redraw does.
 void redraw(crt_record* crt);
 // Every static routine sets fill colour 1 and notes "draw:<object name>

@@ -133,17 +133,56 @@ frame_instance* panel_create(frame_instance* block, int32_t kind, int32_t instan
   return &b->frame;
 }
 
+// A CRT over the square x1..x2 of its parent, in world units.
+crt_desc square_crt_desc(const char* name, float x1, float x2) {
+  crt_desc d{};
+  d.head.name = name;
+  d.head.receive_period = 1;
+  d.design[0] = d.design[2] = x1;
+  d.design[1] = d.design[3] = x2;
+  d.range_x = d.range_y = x2 - x1;
+  d.world_units = 1;
+  d.unit_name = "";
+  d.unit_factor = 1.0f;
+  return d;
+}
+
+crt_desc viewer_desc = square_crt_desc("viewer", 20, 60);
+
+frame_template template_of(const char* name, uint32_t size, frame_constructor constructor) {
+  frame_template t{};
+  t.name = name;
+  t.instance_size = size;
+  t.constructor = constructor;
+  return t;
+}
+
+frame_desc bay_desc = [] {
+  frame_desc d{};
+  d.head.name = "BAY";
+  d.head.receive_period = 1;
+  d.tmpl = &bay_template;
+  d.window[1] = d.window[3] = 100;
+  d.fit = 1;
+  return d;
+}();
+
+frame_instance* bay_create(frame_instance* block, int32_t kind, int32_t instance) {
+  auto* b = reinterpret_cast<bay_block*>(block ? block : KX_alloc_frame_instance(&bay_template));
+  KX_frame_create(&b->frame, &bay_desc, instance, kind, 0, nullptr, nullptr);
+  KX_crt_init(&b->viewer, &viewer_desc);
+  KX_end_object_gnode();
+  KX_end_object_gnode();
+  return &b->frame;
+}
+
 }  // namespace
+
+frame_template bay_template = template_of("BAY", sizeof(bay_block), bay_create);
 
 node_transform needle_transform = {50, 50, 1, 1, 0, KX_TRANSFORM_TRANSLATE};
 
-frame_template panel_template = [] {
-  frame_template t{};
-  t.name = "PANEL";
-  t.instance_size = sizeof(panel_block);
-  t.constructor = panel_create;
-  return t;
-}();
+frame_template panel_template = template_of("PANEL", sizeof(panel_block), panel_create);
 
 frame_desc panel_desc = [] {
   frame_desc d{};
@@ -176,14 +215,7 @@ graphic_desc inner_go_desc{head("inner_go", 0, 10, 0, 10), 0, nullptr, 0, nullpt
 
 crt_record* make_root_crt(float size) {
   auto* desc = mem_new<crt_desc>();
-  desc->head.name = "";
-  desc->head.receive_period = 1;
-  desc->design[1] = size;
-  desc->design[3] = size;
-  desc->range_x = desc->range_y = size;
-  desc->world_units = 1;
-  desc->unit_name = "";
-  desc->unit_factor = 1.0f;
+  *desc = square_crt_desc("", 0, size);
   auto* crt = mem_new<crt_record>();
   auto* info = mem_new<crt_window_info>();
   info->width = info->height = -1;
@@ -214,6 +246,8 @@ panel_block* panel(const char* name, crt_record* crt) {
   auto* f = static_cast<frame_instance*>(KX_find_in_table(&crt->names, name));
   return reinterpret_cast<panel_block*>(f);
 }
+
+bay_block* bay() { return reinterpret_cast<bay_block*>(KX_find_in_table(&KX_root_crt->names, "BAY")); }
 
 void redraw(crt_record* crt) {
   if (!crt->viewport_valid || (crt->state_flags & KX_HIDDEN) || !crt->dirty) return;

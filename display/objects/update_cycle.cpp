@@ -133,7 +133,7 @@ int32_t bookkeeping() {
   return redraws;
 }
 
-void draw_redraw_rate(crt_record* crt) {
+void KX_draw_redraw_rate(crt_record* crt) {
   crt_window_info* info = crt->window;
   if (info) {
     info->redraw_count = (info->redraw_count + 1) % 10000;
@@ -216,7 +216,7 @@ void KX_redraw_crt(crt_record* crt) {
   crt->draw_flags = crt->draw_flags_next;
   crt->draw_flags_next = 0;
   KX_cleared_layers = 0;
-  if (state.rate_display) draw_redraw_rate(crt);
+  if (state.rate_display) KX_draw_redraw_rate(crt);
   KX_draw_help_outlines(crt);
   if (KX_window_fcts.redraw_done) KX_window_fcts.redraw_done();
   KX_reset_draw_attributes_and_layer();

@@ -92,7 +92,7 @@ void declare(const char* fn, bool pre, const char* frame, const char* object, in
 }
 
 void dispatch(gnode* node) {
-  auto* n = static_cast<udraw_gnode*>(node);
+  auto* n = static_cast<udraw_node*>(node);
   running = n->parent;
   KX_prim_push_matrix();
   KX_reset_draw_attributes();
@@ -113,9 +113,9 @@ void dispatch(gnode* node) {
 
 // Nodes for a frame's objects come from the frame's pool and go with it;
 // nodes on a window CRT come from the allocator and go with the CRT.
-udraw_gnode* new_node(gnode* target, frame_instance* frame, uint32_t kind, udraw_fn fn, int32_t layer,
+udraw_node* new_node(gnode* target, frame_instance* frame, uint32_t kind, udraw_fn fn, int32_t layer,
                       bool has_test, uint8_t replace) {
-  auto* n = frame ? static_cast<udraw_gnode*>(KX_frame_alloc(frame, sizeof(udraw_gnode))) : mem_new<udraw_gnode>();
+  auto* n = frame ? static_cast<udraw_node*>(KX_frame_alloc(frame, sizeof(udraw_node))) : mem_new<udraw_node>();
   n->kind = kind;
   n->draw = dispatch;
   n->parent = target;
@@ -130,7 +130,7 @@ udraw_gnode* new_node(gnode* target, frame_instance* frame, uint32_t kind, udraw
   return n;
 }
 
-void attach_pre(gnode* target, udraw_gnode* n) {
+void attach_pre(gnode* target, udraw_node* n) {
   gnode* c = target->first_child;
   if (c && c->kind == KX_NODE_PRE_USER) {
     while (c->next_sibling && c->next_sibling->kind == KX_NODE_PRE_USER) c = c->next_sibling;
@@ -146,7 +146,7 @@ void attach_pre(gnode* target, udraw_gnode* n) {
   }
 }
 
-void attach_post(gnode* target, udraw_gnode* n) {
+void attach_post(gnode* target, udraw_node* n) {
   n->next_sibling = nullptr;
   gnode** slot = &target->first_child;
   while (*slot) {
@@ -189,8 +189,8 @@ gnode* find_target(const udraw_spec* s, frame_instance* frame) {
 }
 
 void install(udraw_spec* s, gnode* target, frame_instance* frame) {
-  udraw_gnode* pre = nullptr;
-  udraw_gnode* post = nullptr;
+  udraw_node* pre = nullptr;
+  udraw_node* post = nullptr;
   if (s->pre_draw) {
     pre = new_node(target, frame, KX_NODE_PRE_USER, s->pre_draw, s->pre_layer, s->pre_test != nullptr, s->replace);
     attach_pre(target, pre);
@@ -291,7 +291,7 @@ void KX_release_crt_user_drawing(crt_record* crt) {
     gnode* c = *slot;
     if (is_user_node(c)) {
       *slot = c->next_sibling;
-      mem_delete(static_cast<udraw_gnode*>(c));
+      mem_delete(static_cast<udraw_node*>(c));
     } else {
       slot = &c->next_sibling;
     }

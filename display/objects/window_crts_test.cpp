@@ -3,11 +3,18 @@
 #include <string>
 #include <vector>
 
+#include "channels/plugs/attr_override.h"
 #include "display/objects/crt.h"
+#include "display/objects/draw_rates.h"
+#include "display/objects/flashing.h"
+#include "display/objects/geometry.h"
+#include "display/objects/probe_channel.h"
 #include "display/objects/recording_atn.h"
 #include "display/objects/test_panel.h"
 #include "display/objects/update_cycle.h"
+#include "display/objects/update_state.h"
 #include "kernel/events/events.h"
+#include "support/util/mem.h"
 
 namespace {
 
@@ -131,6 +138,17 @@ TEST_F(WindowCrts, AViewportFollowsTheWindowAndTheSameSizeOnlyRefreshes) {
   EXPECT_EQ(viewport_changes.back(), "panel 100x50");
 }
 
+TEST_F(WindowCrts, ThePixelScaleDividesTheDesignWindowAndZeroIsRefused) {
+  crt_record* crt = make("");
+  KX_set_pixel_scale(2, 0);
+  KX_set_crt_viewport(crt, 0, 199, 0, 99);
+  const crt_desc* d = KX_crt_description(crt);
+  EXPECT_FLOAT_EQ(d->design[1], 99.5f);
+  EXPECT_FLOAT_EQ(d->design[3], 99.0f) << "a zero divisor leaves that axis as it was";
+  EXPECT_EQ(crt->viewport.x2, 199) << "the pixel viewport is not scaled";
+  KX_set_pixel_scale(1, 1);
+}
+
 TEST_F(WindowCrts, RemovingTheRootsWindowMakesTheNextCrtRootOrElseTheOneBefore) {
   crt_record* c = make("c");
   crt_record* b = make("b");
@@ -144,6 +162,53 @@ TEST_F(WindowCrts, RemovingTheRootsWindowMakesTheNextCrtRootOrElseTheOneBefore) 
   KX_remove_window_crts("a");
   EXPECT_EQ(KX_root_crt, nullptr);
   EXPECT_EQ(KX_first_crt(), nullptr);
+}
+
+TEST_F(WindowCrts, AReleasedCrtIsForgottenByFlashingAndDrawRates) {
+  crt_record* a = make("a");
+  crt_record* b = make("b");  // the root: named by the empty names
+  KX_start_flash(b, 100, 50);
+  Set_Object_Draw_Rate("", "", 500);
+  KX_remove_window_crts("b");
+  EXPECT_EQ(KX_root_crt, a);
+  KX_iteration_time.sec += 10;
+  KX_update_objects();  // flashing and the draw-rate tick
+  int32_t on = 0, off = 0;
+  EXPECT_FALSE(KX_get_flash_times(b, &on, &off));
+  take_errors();
+}
+
+TEST_F(WindowCrts, AReleasedCrtLeavesTheReceiveChainAndItsChannels) {
+  crt_record* a = make("a");
+  crt_record* b = make("b");
+  probe_channel value;
+  ASSERT_NE(KX_connect_plug(a, 0, KX_CHAN_FLOAT, 1, value.record(), 0, 1, 0), nullptr);
+  ASSERT_NE(KX_connect_plug(b, 0, KX_CHAN_FLOAT, 1, value.record(), 0, 1, 0), nullptr);
+  ASSERT_EQ(KX_first_receiver(), b);
+  KX_remove_window_crts("b");
+  EXPECT_EQ(KX_first_receiver(), a);
+  EXPECT_EQ(value.record()->plug_readers, 1);
+  value.write(90.0f);
+  KX_update_objects();
+  EXPECT_EQ(a->view_rotation, 900) << "the CRT left reads on";
+  KX_remove_window_crts("a");
+  EXPECT_EQ(KX_first_receiver(), nullptr);
+  EXPECT_EQ(value.record()->plug_readers, 0);
+  take_errors();
+}
+
+TEST_F(WindowCrts, AReleasedCrtTakesItsAttributesAndTransformWithIt) {
+  make("a");  // warms the free lists of the records a CRT uses
+  KX_remove_window_crts("a");
+  const int32_t before = mem_current_usage();
+  crt_record* a = make("a");
+  const float two = 2;
+  KX_queue_transform(a, KX_QUEUE_SCALE_X, &two);
+  KX_apply_transforms(a);
+  ASSERT_NE(a->overrides, nullptr);
+  ASSERT_NE(a->overrides->matrix, nullptr);
+  KX_remove_window_crts("a");
+  EXPECT_EQ(mem_current_usage(), before);
 }
 
 TEST_F(WindowCrts, ShowingAWindowsCrtsHidesAndShowsOnlyThem) {

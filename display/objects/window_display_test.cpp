@@ -26,8 +26,10 @@
 #include "kernel/input/input.h"
 #include "kernel/main/kernel_links.h"
 #include "kernel/main/options.h"
+#include "kernel/main/runtime_flags.h"
 #include "kernel/shell/shell.h"
 #include "platform/win/window.h"
+#include "support/util/msg_capture.h"
 
 namespace {
 
@@ -118,7 +120,16 @@ class WindowDisplay : public ::testing::Test {
 };
 
 TEST_F(WindowDisplay, AFrameIsShownRedrawnWhereDirtyResizedAndClosed) {
-  Get_Frame("", "PROBES", 0, FOREGROUND_FRAME);
+  {
+    // The first frame shown with no window makes the default window.
+    msg_capture traces(msg_trace_hook);
+    KX_trace_logic = 1;
+    Get_Frame("", "PROBES", 0, FOREGROUND_FRAME);
+    KX_trace_logic = 0;
+    const size_t creating = traces.text().find(">>> Creating default window\n");
+    EXPECT_NE(creating, std::string::npos) << traces.text();
+    EXPECT_GT(traces.text().find("Appear_Window( \"probe\")\n"), creating) << traces.text();
+  }
   ASSERT_NE(KX_root_crt, nullptr);
   ASSERT_NE(KX_root_crt->window->os_window, nullptr);
   EXPECT_EQ(KX_named_window_count(), 1);
