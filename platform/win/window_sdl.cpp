@@ -2,6 +2,7 @@
 // windows themselves, and the translation of SDL events into our messages.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -403,20 +404,31 @@ int win_message_box(win_window* owner, const char* text, const char* caption, ui
 
 int win_present_pixels(win_window* window, const uint32_t* pixels, int width, int height,
                        int stride_bytes) {
+  const win_rect whole{0, 0, width, height};
+  return win_present_pixels_area(window, pixels, width, height, stride_bytes, &whole);
+}
+
+int win_present_pixels_area(win_window* window, const uint32_t* pixels, int width, int height,
+                            int stride_bytes, const win_rect* area) {
   if (!win_is_window(window) || pixels == nullptr || width <= 0 || height <= 0 ||
-      stride_bytes < width * 4) {
+      stride_bytes < width * 4 || area == nullptr) {
     return 0;
   }
   SDL_Surface* dst = window_surface(window);
   if (dst == nullptr) return 0;
+  const int left = std::max(area->left, 0), top = std::max(area->top, 0);
+  const int right = std::min(area->right, width), bottom = std::min(area->bottom, height);
+  if (left >= right || top >= bottom) return 1;
   SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), width,
                                                         height, 32, stride_bytes,
                                                         SDL_PIXELFORMAT_RGB888);
   if (src == nullptr) return 0;
-  SDL_Rect r{0, 0, width, height};
-  SDL_BlitSurface(src, nullptr, dst, &r);
+  SDL_Rect from{left, top, right - left, bottom - top};
+  SDL_Rect to = from;
+  SDL_BlitSurface(src, &from, dst, &to);
   SDL_FreeSurface(src);
-  return SDL_UpdateWindowSurface(sdl_of(window)) == 0 ? 1 : 0;
+  // The rectangle as the window surface took it (clipped to its size).
+  return to.w > 0 && to.h > 0 ? (SDL_UpdateWindowSurfaceRects(sdl_of(window), &to, 1) == 0 ? 1 : 0) : 1;
 }
 
 int win_read_pixels(win_window* window, uint32_t* pixels, int width, int height) {
