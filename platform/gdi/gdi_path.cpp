@@ -8,6 +8,7 @@
 // from (0, 0) to (10, 5) fills 11 x 6 pixels.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/gdi/gdi_internal.h"
 
@@ -117,9 +118,10 @@ scratch_bitmap scratch;
 // How the rasteriser settles the pixels near a shape's edges depends on the
 // clip and on the size of what it draws on. A shape that crosses the edge of
 // a clip that is part of a drawing (gdi_clip_to_part) is therefore shaped as
-// the whole drawing shapes it: on a bitmap of the target's size under the
-// whole drawing's clip; its pixels inside the clip are then copied. False
-// when the shape needs nothing of this and is drawn as usual.
+// the whole drawing shapes it: on a bitmap of the target's size that holds
+// the target's pixels inside the clip, under the whole drawing's clip; those
+// pixels are then copied back. False when the shape needs nothing of this
+// and is drawn as usual.
 template <typename Shape>
 bool shape_in_part(gdi_dc* dc, gdi_bitmap* target, gdi_color color, pixman_box32_t reach, gdi_rect* touched,
                    Shape shape) {
@@ -142,8 +144,7 @@ bool shape_in_part(gdi_dc* dc, gdi_bitmap* target, gdi_color color, pixman_box32
   if (meeting == 0) return true;
   cairo_t* cr = scratch.context(target->width, target->height);
   if (!cr) return false;
-  // Untouched pixels keep a value the colour cannot give.
-  const uint32_t blank = (gdi_pixel_for(dc, target, color) & 0xFFFFFF) ^ 0xFFFFFF;
+  gdi_bitmap_begin_pixels(target);
   cairo_surface_flush(scratch.surface);
   uint8_t* data = cairo_image_surface_get_data(scratch.surface);
   const size_t stride = size_t(cairo_image_surface_get_stride(scratch.surface));
@@ -155,7 +156,9 @@ bool shape_in_part(gdi_dc* dc, gdi_bitmap* target, gdi_color color, pixman_box32
     }
   };
   each_part([&](int x0, int y0, int x1, int y1) {
-    for (int y = y0; y < y1; ++y) std::fill_n(reinterpret_cast<uint32_t*>(data + size_t(y) * stride) + x0, x1 - x0, blank);
+    for (int y = y0; y < y1; ++y)
+      memcpy(reinterpret_cast<uint32_t*>(data + size_t(y) * stride) + x0, gdi_row32(target, y) + x0,
+             size_t(x1 - x0) * 4);
   });
   cairo_surface_mark_dirty(scratch.surface);
   cairo_save(cr);
@@ -170,17 +173,11 @@ bool shape_in_part(gdi_dc* dc, gdi_bitmap* target, gdi_color color, pixman_box32
   shape(cr);
   cairo_restore(cr);
   cairo_surface_flush(scratch.surface);
-  gdi_bitmap_begin_pixels(target);
   gdi_rect drawn{0, 0, 0, 0};
   each_part([&](int x0, int y0, int x1, int y1) {
-    for (int y = y0; y < y1; ++y) {
-      const uint32_t* from = reinterpret_cast<const uint32_t*>(data + size_t(y) * stride);
-      uint32_t* to = gdi_row32(target, y);
-      for (int x = x0; x < x1; ++x) {
-        const uint32_t v = from[x] & 0xFFFFFF;
-        if (v != blank) to[x] = (to[x] & 0xFF000000u) | v;
-      }
-    }
+    for (int y = y0; y < y1; ++y)
+      memcpy(gdi_row32(target, y) + x0, reinterpret_cast<const uint32_t*>(data + size_t(y) * stride) + x0,
+             size_t(x1 - x0) * 4);
     gdi_rect_add(&drawn, {x0, y0, x1, y1});
   });
   gdi_bitmap_end_rect(target, drawn);
