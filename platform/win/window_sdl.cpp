@@ -359,6 +359,7 @@ void win_backend_erase(win_window* w) {
   uint8_t v = w->background == WIN_BRUSH_WHITE ? 255 : 0;
   SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, v, v, v));
   SDL_UpdateWindowSurface(sdl_of(w));
+  w->shown_surface = nullptr;  // the picture is gone: the next one goes whole
 }
 
 uint32_t win_backend_modifiers() {
@@ -416,8 +417,12 @@ int win_present_pixels_area(win_window* window, const uint32_t* pixels, int widt
   }
   SDL_Surface* dst = window_surface(window);
   if (dst == nullptr) return 0;
-  const int left = std::max(area->left, 0), top = std::max(area->top, 0);
-  const int right = std::min(area->right, width), bottom = std::min(area->bottom, height);
+  // A surface the window has not shown in full yet (a new window, or one
+  // made again after a resize) holds nothing of the picture: all of it goes.
+  const bool whole = dst != window->shown_surface;
+  const int left = whole ? 0 : std::max(area->left, 0), top = whole ? 0 : std::max(area->top, 0);
+  const int right = whole ? width : std::min(area->right, width);
+  const int bottom = whole ? height : std::min(area->bottom, height);
   if (left >= right || top >= bottom) return 1;
   SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), width,
                                                         height, 32, stride_bytes,
@@ -427,6 +432,7 @@ int win_present_pixels_area(win_window* window, const uint32_t* pixels, int widt
   SDL_Rect to = from;
   SDL_BlitSurface(src, &from, dst, &to);
   SDL_FreeSurface(src);
+  window->shown_surface = dst;
   // The rectangle as the window surface took it (clipped to its size).
   return to.w > 0 && to.h > 0 ? (SDL_UpdateWindowSurfaceRects(sdl_of(window), &to, 1) == 0 ? 1 : 0) : 1;
 }
