@@ -23,6 +23,7 @@
 #include "display/objects/help_mode.h"
 #include "display/objects/lookup.h"
 #include "display/objects/pointer_input.h"
+#include "display/objects/update_cycle.h"
 #include "display/port/font_front.h"
 #include "graphics/gil/gil.h"
 #include "kernel/atn/atn.h"
@@ -249,6 +250,14 @@ TEST_F(Panel, ADamageLimitedRedrawGivesTheFullRedrawsPictureAtEveryStep) {
   // The limited path was the usual one, and it needed second passes too.
   EXPECT_GT(after.limited - before.limited, 80);
   EXPECT_GT(after.second_passes - before.second_passes, 0);
+  // The redraw rate over the panel goes away and comes back.
+  KX_hide_redraw_rate();
+  panel_in_process::step(17);
+  ASSERT_EQ(differs_from_full_redraw(), "") << "without the redraw rate";
+  panel_in_process::step(17);
+  KX_show_redraw_rate();
+  panel_in_process::step(17);
+  ASSERT_EQ(differs_from_full_redraw(), "") << "with the redraw rate again";
 }
 
 std::vector<std::string> browser_args;

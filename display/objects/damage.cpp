@@ -39,6 +39,7 @@ struct damage_state {
   std::vector<const void*> asked;  // the requests this redraw answers
   std::vector<drawn_box> last, current;  // the last recorded redraw, and this one
   bool last_valid = false;
+  bool last_overlay = false;  // the last recorded redraw drew the overlay
   const crt_record* last_crt = nullptr;
   Pixel_Rect last_viewport{};
   int32_t last_width = 0, last_height = 0;
@@ -168,7 +169,7 @@ void KX_damage_leave(gnode* node, damage_scope* scope) {
   }
 }
 
-void KX_damage_begin(crt_record* crt, bool whole_layer, bool certain, damage_pass* pass) {
+void KX_damage_begin(crt_record* crt, bool whole_layer, bool certain, bool overlay, damage_pass* pass) {
   *pass = damage_pass{};
   d.asked.clear();
   d.asked.swap(d.requests);
@@ -183,8 +184,10 @@ void KX_damage_begin(crt_record* crt, bool whole_layer, bool certain, damage_pas
   }
   int32_t width = 0, height = 0;
   kxgl_get_window_size(&width, &height);
+  // An overlay that appears has no box in the record yet.
   const bool same = d.last_valid && d.last_crt == crt && same_viewport(d.last_viewport, crt->viewport) &&
-                    d.last_width == width && d.last_height == height;
+                    d.last_width == width && d.last_height == height && (d.last_overlay || !overlay);
+  d.last_overlay = overlay;
   d.last_crt = crt;
   d.last_viewport = crt->viewport;
   d.last_width = width;

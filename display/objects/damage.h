@@ -29,7 +29,8 @@ void KX_damage_leave(gnode* node, damage_scope* scope);
 
 // The redraw of a CRT. `whole_layer`: the redraw clears and repaints every
 // layer of the CRT; `certain`: nothing else (double buffering, several
-// CRTs, help outlines, draw rates, ...) draws in ways the record misses.
+// CRTs, help outlines, draw rates, ...) draws in ways the record misses;
+// `overlay`: the redraw rate is drawn over the CRT.
 // Begin sets the damage, or none for a whole repaint; the CRT is then drawn,
 // its overlay between overlay_begin and overlay_end. End draws again with
 // `draw_again` what the first pass could not know (boxes that moved out of
@@ -39,7 +40,7 @@ struct damage_pass {
   bool recording = false;
   bool limited = false;
 };
-void KX_damage_begin(crt_record* crt, bool whole_layer, bool certain, damage_pass* pass);
+void KX_damage_begin(crt_record* crt, bool whole_layer, bool certain, bool overlay, damage_pass* pass);
 void KX_damage_overlay_begin(damage_scope* scope);
 void KX_damage_overlay_end(damage_scope* scope);
 void KX_damage_end(crt_record* crt, damage_pass* pass, void (*draw_again)(crt_record* crt));

@@ -259,7 +259,7 @@ void KX_redraw_crt(crt_record* crt) {
   ++state.redraws;
   damage_pass pass;
   first_pass_request = {crt->dirty, crt->draw_flags, crt->repaint_layers};
-  KX_damage_begin(crt, repaints_whole_layer(crt), damage_certain(crt), &pass);
+  KX_damage_begin(crt, repaints_whole_layer(crt), damage_certain(crt), state.rate_display != 0, &pass);
   crt->draw(crt);
   crt->dirty = crt->dirty_next;
   crt->dirty_next = 0;
