@@ -17,11 +17,13 @@
 #include "channels/plugs/channel.h"
 #include "channels/plugs/stimulation.h"
 #include "display/objects/crt.h"
+#include "display/objects/damage.h"
 #include "display/objects/window_crts.h"
 #include "display/objects/frames.h"
 #include "display/objects/help_mode.h"
 #include "display/objects/lookup.h"
 #include "display/objects/pointer_input.h"
+#include "display/objects/update_cycle.h"
 #include "display/port/font_front.h"
 #include "graphics/gil/gil.h"
 #include "kernel/atn/atn.h"
@@ -206,24 +208,56 @@ std::vector<uint32_t> window_pixels() {
   return pixels;
 }
 
+// The window as the last iteration left it against the same instant drawn
+// again from scratch: empty when they are alike, else where they differ.
+std::string differs_from_full_redraw() {
+  const std::vector<uint32_t> updated = window_pixels();
+  if (updated.empty()) return "no pixels";
+  KX_refresh_crt(KX_root_crt, 1);
+  panel_in_process::step(0);
+  const std::vector<uint32_t> full = window_pixels();
+  size_t differ = 0, first = 0;
+  for (size_t p = 0; p < full.size() && p < updated.size(); ++p) {
+    if ((full[p] & 0xFFFFFF) != (updated[p] & 0xFFFFFF) && differ++ == 0) first = p;
+  }
+  if (differ == 0) return "";
+  const size_t width = static_cast<size_t>(KX_root_crt->window->width);
+  return std::to_string(differ) + " pixels differ, the first at x " + std::to_string(first % width) + ", row " +
+         std::to_string(first / width);
+}
+
 TEST_F(Panel, RedrawingOnlyWhatChangedGivesTheFullRedrawsPicture) {
   // Fifteen seconds: every readout changes at least once.
   for (int i = 0; i < 150; ++i) {
     panel_in_process::step(101);
     if (i % 50 != 49) continue;
-    const std::vector<uint32_t> updated = window_pixels();
-    ASSERT_FALSE(updated.empty());
-    // The same instant drawn again from scratch.
-    KX_refresh_crt(KX_root_crt, 1);
-    panel_in_process::step(0);
-    const std::vector<uint32_t> full = window_pixels();
-    size_t differ = 0, first = 0;
-    for (size_t p = 0; p < full.size(); ++p) {
-      if ((full[p] & 0xFFFFFF) != (updated[p] & 0xFFFFFF) && differ++ == 0) first = p;
-    }
-    ASSERT_EQ(differ, 0u) << "first at x " << first % KX_root_crt->window->width << ", row "
-                          << first / KX_root_crt->window->width << " after " << (i + 1) << " steps";
+    ASSERT_EQ(differs_from_full_redraw(), "") << "after " << (i + 1) << " steps";
   }
+}
+
+// The usual redraw repaints and shows only where the moved parts were and
+// are: at every step of several seconds of animation, in 1/60 s ticks and in
+// longer jumps that carry a needle out of the damage the first pass knew
+// about, the window must hold the very picture a whole redraw gives.
+TEST_F(Panel, ADamageLimitedRedrawGivesTheFullRedrawsPictureAtEveryStep) {
+  const damage_counts before = KX_damage_counts();
+  for (int i = 0; i < 150; ++i) {
+    panel_in_process::step(i % 50 == 49 ? 4000 : 17);
+    if (i % 3 != 2 && i % 50 != 49) continue;
+    ASSERT_EQ(differs_from_full_redraw(), "") << "after " << (i + 1) << " steps";
+  }
+  const damage_counts after = KX_damage_counts();
+  // The limited path was the usual one, and it needed second passes too.
+  EXPECT_GT(after.limited - before.limited, 80);
+  EXPECT_GT(after.second_passes - before.second_passes, 0);
+  // The redraw rate over the panel goes away and comes back.
+  KX_hide_redraw_rate();
+  panel_in_process::step(17);
+  ASSERT_EQ(differs_from_full_redraw(), "") << "without the redraw rate";
+  panel_in_process::step(17);
+  KX_show_redraw_rate();
+  panel_in_process::step(17);
+  ASSERT_EQ(differs_from_full_redraw(), "") << "with the redraw rate again";
 }
 
 std::vector<std::string> browser_args;

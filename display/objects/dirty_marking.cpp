@@ -3,6 +3,7 @@
 #include "channels/plugs/attr_override.h"
 #include "display/objects/class_record.h"
 #include "display/objects/crt_record.h"
+#include "display/objects/damage.h"
 #include "display/objects/frame_instance.h"
 #include "display/objects/frames.h"
 #include "display/objects/node_tree.h"
@@ -131,6 +132,7 @@ void set_mask(gnode* n, uint32_t mask) {
 
 void KX_set_gnode_dirty(gnode* node, uint32_t request) {
   if (!node) return;
+  KX_damage_note_request(node);
   const uint8_t f = flags_from_request(request);
   const uint32_t mask = node->layer_mask;
   const bool exempt = (node->state_flags & KX_RATE_EXEMPT) != 0;

@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "channels/plugs/attr_override.h"
+#include "display/objects/damage.h"
 #include "display/objects/frame_instance.h"
 #include "display/objects/frames.h"
 #include "display/objects/node_tree.h"
@@ -153,6 +154,9 @@ void KX_draw_child(gnode* parent, gnode* n) {
     KX_update_background_tolerance(n);
   }
   if (!n->dirty) return;
+  damage_scope scope;
+  const bool recording = KX_damage_recording;
+  if (recording) KX_damage_enter(&scope);
   if (n->background && (n->draw_flags & KX_DRAW_ERASE) && (n->background->layer_mask & n->dirty) &&
       !(parent->draw_flags & KX_DRAW_ERASE)) {
     KX_erase_background(n);
@@ -161,6 +165,7 @@ void KX_draw_child(gnode* parent, gnode* n) {
     KX_draw_rate_hooks.draw(n);
   }
   if (n->draw) n->draw(n);
+  if (recording) KX_damage_leave(n, &scope);
   hand_over(n);
 }
 

@@ -8,6 +8,7 @@
 #include "display/objects/class_record.h"
 #include "display/objects/collectors.h"
 #include "display/objects/crt.h"
+#include "display/objects/damage.h"
 #include "display/objects/display_hooks.h"
 #include "display/objects/flashing.h"
 #include "display/objects/help_mode.h"
@@ -133,16 +134,20 @@ int32_t bookkeeping() {
   return redraws;
 }
 
-void KX_draw_redraw_rate(crt_record* crt) {
+void count_redraw(crt_record* crt) {
   crt_window_info* info = crt->window;
-  if (info) {
-    info->redraw_count = (info->redraw_count + 1) % 10000;
-    if (state.rate_ready) {
-      char count[16];
-      snprintf(count, sizeof count, "%d", info->redraw_count);
-      write_at(kCountColumn, count, sizeof kOverlayText - 1 - kCountColumn);
-    }
+  if (!info) return;
+  info->redraw_count = (info->redraw_count + 1) % 10000;
+  if (state.rate_ready) {
+    char count[16];
+    snprintf(count, sizeof count, "%d", info->redraw_count);
+    write_at(kCountColumn, count, sizeof kOverlayText - 1 - kCountColumn);
   }
+}
+
+void draw_redraw_rate(crt_record* crt) {
+  damage_scope scope;
+  KX_damage_overlay_begin(&scope);
   const Pixel_Rect& v = crt->viewport;
   KX_prim_push_matrix();
   KX_prim_set_viewport(v.x1, v.x2, v.y1, v.y2);
@@ -155,6 +160,53 @@ void KX_draw_redraw_rate(crt_record* crt) {
   KX_select_font(-1, 0);
   KX_draw_text(0, 0, state.overlay);
   KX_prim_pop_matrix();
+  KX_damage_overlay_end(&scope);
+}
+
+void KX_draw_redraw_rate(crt_record* crt) {
+  count_redraw(crt);
+  draw_redraw_rate(crt);
+}
+
+// What the CRT asked for at the start of its redraw: a second pass over
+// damage the first could not know asks for it again.
+struct crt_request {
+  uint32_t dirty;
+  uint8_t draw_flags;
+  uint32_t repaint_layers;
+};
+crt_request first_pass_request{};
+
+void draw_again(crt_record* crt) {
+  const crt_request after{crt->dirty, crt->draw_flags, crt->repaint_layers};
+  crt->dirty = first_pass_request.dirty;
+  // Drawn as a whole redraw draws it, so that nothing rests on what the
+  // first pass worked out.
+  crt->draw_flags = first_pass_request.draw_flags | KX_DRAW_FULL_UPDATE;
+  crt->repaint_layers = first_pass_request.repaint_layers;
+  KX_prim_reset_matrices();
+  KX_reset_draw_attributes();
+  crt->draw(crt);
+  KX_cleared_layers = 0;
+  crt->dirty = after.dirty;
+  crt->draw_flags = after.draw_flags;
+  crt->repaint_layers = after.repaint_layers;
+  if (state.rate_display) draw_redraw_rate(crt);
+}
+
+// The redraw clears and repaints every layer of the CRT.
+bool repaints_whole_layer(const crt_record* crt) {
+  const uint32_t mask = crt->layer_mask;
+  return mask && (crt->repaint_layers & mask) == mask && (crt->dirty & mask) == mask &&
+         (crt->draw_flags & KX_DRAW_ERASE) && (crt->draw_flags & KX_DRAW_PROPAGATE) && KX_cleared_layers == 0 &&
+         !state.clear_before;
+}
+
+// Nothing draws in ways the damage record cannot follow.
+bool damage_certain(const crt_record* crt) {
+  return !crt->parent && KX_first_crt() == crt && !KX_next_crt(crt) && !KX_double_buffering() &&
+         !KX_draw_rates_in_use && !KX_help_mode_on() && !(crt->view_flags & (KX_VIEW_ROTATED | KX_VIEW_MIRRORED)) &&
+         !(crt->draw_flags & (KX_DRAW_FULL_UPDATE | KX_DRAW_BACKGROUND_CHANGED));
 }
 
 }  // namespace
@@ -210,6 +262,9 @@ void KX_redraw_crt(crt_record* crt) {
     KX_prim_end_viewport();
   }
   ++state.redraws;
+  damage_pass pass;
+  first_pass_request = {crt->dirty, crt->draw_flags, crt->repaint_layers};
+  KX_damage_begin(crt, repaints_whole_layer(crt), damage_certain(crt), state.rate_display != 0, &pass);
   crt->draw(crt);
   crt->dirty = crt->dirty_next;
   crt->dirty_next = 0;
@@ -218,7 +273,9 @@ void KX_redraw_crt(crt_record* crt) {
   KX_cleared_layers = 0;
   if (state.rate_display) KX_draw_redraw_rate(crt);
   KX_draw_help_outlines(crt);
+  KX_damage_end(crt, &pass, draw_again);
   if (KX_window_fcts.redraw_done) KX_window_fcts.redraw_done();
+  KX_damage_finish();
   KX_reset_draw_attributes_and_layer();
 }
 
@@ -235,6 +292,7 @@ void KX_draw_root_crt_now() {
   crt_record* crt = KX_root_crt;
   if (!crt || !crt->viewport_valid || (crt->state_flags & KX_HIDDEN)) return;
   KX_set_gnode_dirty(crt, KX_REDRAW_FULL_UPDATE);
+  KX_damage_forget();
   KX_update_colormap();
   KX_prim_reset_matrices();
   KX_reset_draw_attributes();
@@ -333,4 +391,5 @@ void KX_update_cycle_reset_for_tests() {
   KX_draw_rates_in_use = 0;
   KX_pixel_scale_x = KX_pixel_scale_y = 1.0f;
   KX_per_iteration_hook = nullptr;
+  KX_damage_forget();
 }

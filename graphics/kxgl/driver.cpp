@@ -130,7 +130,21 @@ void kxgl_driver_update_screen(Kxgl_Driver* driver) {
 
 void kxgl_driver_show_back_buffer(Kxgl_Driver* driver) {
   if (!driver || !driver->front || !driver->back || !driver->front->copy_to) return;
-  driver->front->copy_to(driver->front, driver->back, kxgl_driver_level_zero(driver));
+  const Kxgl_Damage* damage = kxgl_damage();
+  if (!damage || !driver->front->copy_area) {
+    driver->front->copy_to(driver->front, driver->back, kxgl_driver_level_zero(driver));
+    return;
+  }
+  // Only the damage changed (a clear within it forgets what was dirty
+  // before): each of its rectangles is shown on its own.
+  Kxgl_Surface* back = driver->back;
+  for (int32_t i = 0; i < damage->count; i++) {
+    const Kxgl_Rect& d = damage->rects[i];
+    const Kxgl_Rect r{std::max(d.left, 0), std::max(d.top, 0), std::min(d.right, back->width - 1),
+                      std::min(d.bottom, back->height - 1), 1};
+    if (r.left > r.right || r.top > r.bottom) continue;
+    driver->front->copy_area(driver->front, r.left, r.top, kxgl_driver_level_zero(driver), back, &r);
+  }
 }
 
 Kxgl_Renderer* kxgl_driver_create_renderer(Kxgl_Driver* driver, Kxgl_Display_Colors* colors, int32_t level,

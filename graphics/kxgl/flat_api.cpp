@@ -342,6 +342,24 @@ void kxgl_pop_viewport() {
 void kxgl_set_clip(int32_t x, int32_t y, int32_t width, int32_t height) {
   if (Kxgl_Renderer* r = renderer()) r->set_clip(r, x, y, width, height);
 }
+int32_t kxgl_damage_supported() {
+  Kxgl_Driver* d = current_driver;
+  if (!d || !d->front || !d->back || d->back == d->front || d->direct_renderer || d->renderer_count != 1) return 0;
+  Kxgl_Renderer* r = d->current_renderer;
+  if (!r || r->surface != d->back || r->layer_count > 1) return 0;
+  for (Kxgl_Surface* layer : r->layers)
+    if (layer && layer != r->surface) return 0;
+  return d->back->type_tag == KXGL_TAG_WINGDI_SURFACE && d->front->type_tag == KXGL_TAG_WINGDI_SURFACE ? 1 : 0;
+}
+
+void kxgl_set_damage(const Kxgl_Damage* damage) {
+  kxgl_store_damage(damage);
+  if (Kxgl_Renderer* r = renderer()) {
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    r->get_clip(r, &x, &y, &width, &height);
+    r->set_clip(r, x, y, width, height);
+  }
+}
 void kxgl_get_clip(int32_t* x, int32_t* y, int32_t* width, int32_t* height) {
   if (Kxgl_Renderer* r = renderer()) r->get_clip(r, x, y, width, height);
 }

@@ -12,6 +12,7 @@
 struct Kxgl_Driver;
 struct Kxgl_Colormap;
 struct Kxgl_Font;
+struct Kxgl_Damage;
 
 // Library, driver and settings.
 void kxgl_init();
@@ -87,6 +88,11 @@ void kxgl_push_viewport();
 void kxgl_pop_viewport();
 void kxgl_set_clip(int32_t x, int32_t y, int32_t width, int32_t height);
 void kxgl_get_clip(int32_t* x, int32_t* y, int32_t* width, int32_t* height);
+// See kxgl_damage (surface.h); the current renderer's clip takes it at once.
+void kxgl_set_damage(const Kxgl_Damage* damage);
+// 1 when the current driver can redraw a damaged part alone: it draws into
+// one off-screen surface whose changed part alone is copied to the window.
+int32_t kxgl_damage_supported();
 void kxgl_push_clip();
 void kxgl_pop_clip();
 

@@ -459,7 +459,19 @@ bool kxgl_renderer_clip_rect(Kxgl_Renderer* renderer, Kxgl_Rect* rect) {
   rect->bottom = std::min(rect->bottom, h - 1 - clip.bottom);
   rect->left = std::max(rect->left, clip.left);
   rect->right = std::min(rect->right, clip.right);
-  return rect->top < rect->bottom && rect->left < rect->right;
+  if (!(rect->top < rect->bottom && rect->left < rect->right)) return false;
+  kxgl_track_rect(rect);
+  const Kxgl_Damage* d = kxgl_damage();
+  if (!d) return true;
+  // Two pixels of margin: an image fill may reach one pixel past its box.
+  constexpr int32_t kMargin = 2;
+  if (!kxgl_damage_touches(d, rect, kMargin)) return false;
+  // Only the damage can change: the rest of the rectangle is not dirty.
+  rect->left = std::max(rect->left - kMargin, d->bounds.left);
+  rect->right = std::min(rect->right + kMargin, d->bounds.right);
+  rect->top = std::max(rect->top - kMargin, d->bounds.top);
+  rect->bottom = std::min(rect->bottom + kMargin, d->bounds.bottom);
+  return true;
 }
 
 void kxgl_renderer_set_smoothing(Kxgl_Renderer* renderer, uint32_t mode) {

@@ -78,8 +78,68 @@ void kxgl_surface_clip_to_bounds(Kxgl_Surface* surface, Kxgl_Rect* out) {
   out->valid = d.valid;
 }
 
+namespace {
+
+Kxgl_Damage damage{};
+bool damage_set = false;
+Kxgl_Rect* tracker = nullptr;
+
+}  // namespace
+
+void kxgl_rect_union(Kxgl_Rect* into, const Kxgl_Rect* rect) {
+  if (!into || !rect || !rect->valid) return;
+  if (into->valid) {
+    into->top = std::min(into->top, rect->top);
+    into->left = std::min(into->left, rect->left);
+    into->right = std::max(into->right, rect->right);
+    into->bottom = std::max(into->bottom, rect->bottom);
+  } else {
+    into->left = rect->left;
+    into->top = rect->top;
+    into->right = rect->right;
+    into->bottom = rect->bottom;
+    into->valid = 1;
+  }
+}
+
+const Kxgl_Damage* kxgl_damage() { return damage_set ? &damage : nullptr; }
+
+void kxgl_store_damage(const Kxgl_Damage* d) {
+  damage_set = d != nullptr;
+  damage = Kxgl_Damage{};
+  if (!d) return;
+  for (int32_t i = 0; i < d->count && i < KXGL_DAMAGE_RECTS; i++) {
+    if (!d->rects[i].valid) continue;
+    damage.rects[damage.count++] = d->rects[i];
+    kxgl_rect_union(&damage.bounds, &d->rects[i]);
+  }
+}
+
+bool kxgl_damage_touches(const Kxgl_Damage* d, const Kxgl_Rect* r, int32_t margin) {
+  if (!d || !r) return false;
+  auto meets = [&](const Kxgl_Rect& a) {
+    return a.valid && r->right + margin >= a.left && r->left - margin <= a.right && r->bottom + margin >= a.top &&
+           r->top - margin <= a.bottom;
+  };
+  if (!meets(d->bounds)) return false;
+  for (int32_t i = 0; i < d->count; i++)
+    if (meets(d->rects[i])) return true;
+  return false;
+}
+
+Kxgl_Rect* kxgl_track_boxes(Kxgl_Rect* box) {
+  Kxgl_Rect* previous = tracker;
+  tracker = box;
+  return previous;
+}
+
+void kxgl_track_rect(const Kxgl_Rect* rect) {
+  if (tracker) kxgl_rect_union(tracker, rect);
+}
+
 void kxgl_surface_add_dirty_rect(Kxgl_Surface* surface, const Kxgl_Rect* rect) {
   if (!surface || !rect) return;
+  kxgl_track_rect(rect);
   Kxgl_Rect& d = surface->dirty;
   if (d.valid) {
     d.top = std::min(d.top, rect->top);

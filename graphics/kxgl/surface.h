@@ -83,3 +83,27 @@ void kxgl_surface_add_dirty_rect(Kxgl_Surface* surface, const Kxgl_Rect* rect);
 void kxgl_surface_set_refresh_mode(Kxgl_Surface* surface, uint8_t flag);
 int32_t kxgl_surface_query(Kxgl_Surface* surface);
 void kxgl_surface_end_page(Kxgl_Surface* surface);
+
+// The smallest rectangle holding both; an invalid rectangle holds nothing.
+void kxgl_rect_union(Kxgl_Rect* into, const Kxgl_Rect* rect);
+
+// Damage: while set, drawing reaches only its rectangles (device pixels,
+// rows from the top, inclusive): the surfaces clip to them, primitives wholly
+// outside them are skipped, and only they are shown. kxgl_set_damage (flat
+// API) sets it and applies it to the current clip; null ends it.
+constexpr int32_t KXGL_DAMAGE_RECTS = 32;
+struct Kxgl_Damage {
+  int32_t count;
+  Kxgl_Rect rects[KXGL_DAMAGE_RECTS];
+  Kxgl_Rect bounds;  // of them all
+};
+const Kxgl_Damage* kxgl_damage();
+void kxgl_store_damage(const Kxgl_Damage* damage);
+// Whether a rectangle grown by `margin` meets one of the damage's.
+bool kxgl_damage_touches(const Kxgl_Damage* damage, const Kxgl_Rect* rect, int32_t margin);
+
+// Box tracking: while a box is set, the device box of every primitive drawn
+// is added to it, whether the damage lets the primitive through or not.
+// Returns the box set before.
+Kxgl_Rect* kxgl_track_boxes(Kxgl_Rect* box);
+void kxgl_track_rect(const Kxgl_Rect* rect);

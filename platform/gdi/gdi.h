@@ -343,6 +343,11 @@ bool gdi_region_contains(gdi_region* region, int x, int y);
 // The context keeps its own copy; null removes clipping. Returns the kind of
 // the new clip region.
 int gdi_select_clip_region(gdi_dc* dc, gdi_region* region);
+// A clip region that narrows a drawing to a part of it must give, inside
+// that part, the very pixels of the drawing clipped to `whole` alone (null:
+// not clipped): wide lines are then shaped as under `whole` and only set
+// inside the clip. Selecting a clip region ends it.
+void gdi_clip_to_part(gdi_dc* dc, const gdi_rect* whole);
 
 // ---------------------------------------------------------------------------
 // Cursors.

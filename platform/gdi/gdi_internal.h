@@ -27,6 +27,9 @@ struct gdi_dc {
   gdi_palette* palette;
   gdi_region* clip;  // own copy, or null for none
   uint32_t clip_serial;
+  bool clip_is_part;  // see gdi_clip_to_part
+  bool part_of_whole;  // the clip is part of `whole`, else of no clip
+  gdi_rect whole;
   int bk_mode, stretch_mode, poly_fill_mode, map_mode;
   uint32_t text_align;
   gdi_color text_color, bk_color;

@@ -24,16 +24,49 @@ struct pixel_gate {
   bool per_pixel;
 };
 
-pixel_gate gate_for(gdi_dc* dc, const gdi_bitmap* target) {
+// `span`, when given, holds every pixel that will be asked about (right and
+// bottom exclusive): of a clip of many rectangles only those meeting it
+// count, and when one alone does the gate is that rectangle.
+pixel_gate gate_for(gdi_dc* dc, const gdi_bitmap* target, const pixman_box32_t* span = nullptr) {
   pixel_gate g{dc, 0, 0, target->width, target->height, false};
   if (dc->clip) {
     pixman_region32_t* r = gdi_region_data(dc->clip);
     const pixman_box32_t* e = pixman_region32_extents(r);
+    int n = 0;
+    const pixman_box32_t* boxes = pixman_region32_rectangles(r, &n);
+    if (span && n > 1) {
+      const pixman_box32_t* only = nullptr;
+      int meeting = 0;
+      // The boxes come in bands from the top: the first band that reaches
+      // below the span's top is found by halving.
+      int i = 0;
+      for (int hi = n; i < hi;) {
+        const int mid = i + (hi - i) / 2;
+        if (boxes[mid].y2 <= span->y1) i = mid + 1; else hi = mid;
+      }
+      for (; i < n && meeting < 2 && boxes[i].y1 < span->y2; ++i) {
+        const pixman_box32_t& b = boxes[i];
+        if (b.x1 < span->x2 && span->x1 < b.x2 && b.y1 < span->y2 && span->y1 < b.y2) {
+          only = &b;
+          ++meeting;
+        }
+      }
+      if (meeting == 0) {
+        g.x1 = g.x0;
+        return g;
+      }
+      if (meeting == 1) {
+        e = only;
+        n = 1;
+      }
+    }
     if (e->x1 > g.x0) g.x0 = e->x1;
     if (e->y1 > g.y0) g.y0 = e->y1;
     if (e->x2 < g.x1) g.x1 = e->x2;
     if (e->y2 < g.y1) g.y1 = e->y2;
-    g.per_pixel = pixman_region32_n_rects(r) > 1;
+    if (g.x1 < g.x0) g.x1 = g.x0;
+    if (g.y1 < g.y0) g.y1 = g.y0;
+    g.per_pixel = n > 1;
   }
   return g;
 }
@@ -188,29 +221,57 @@ void gdi_thin_line(gdi_dc* dc, gdi_bitmap* target, gdi_line_style* style, gdi_po
   const int minor_step = (x_major ? dy : dx) < 0 ? -1 : 1;
   int64_t steps = last ? major + 1 : major;
   if (steps <= 0) return;
-  // Only the steps whose major coordinate falls on the target are walked.
+  // Minor offset at step k: floor((2 k minor + major) / (2 major)). Steps
+  // and lengths reach 2^32 on lines from one end of the coordinate range to
+  // the other, so the numerator takes 128 bits.
+  const int64_t two_major = 2 * (major ? major : 1);
+  auto numerator = [&](int64_t k) { return (unsigned __int128)(2 * k) * uint64_t(minor_len) + uint64_t(major); };
+  auto offset = [&](int64_t k) { return int64_t(numerator(k) / uint64_t(two_major)); };
+  const pixman_box32_t span{gdi_held(std::min(a.x, b.x)), gdi_held(std::min(a.y, b.y)),
+                            gdi_held(int64_t(std::max(a.x, b.x)) + 1), gdi_held(int64_t(std::max(a.y, b.y)) + 1)};
+  const pixel_gate gate = gate_for(dc, target, &span);
+  // Only the steps whose major coordinate falls inside the gate (on the
+  // target) are walked.
   const int64_t m0 = x_major ? a.x : a.y;
-  const int64_t limit = x_major ? target->width : target->height;
+  const int64_t low = x_major ? gate.x0 : gate.y0;
+  const int64_t limit = x_major ? gate.x1 : gate.y1;
   int64_t k0 = 0, k1 = steps - 1;
   if (major_step > 0) {
-    if (m0 < 0) k0 = -m0;
+    if (m0 < low) k0 = low - m0;
     if (m0 + k1 >= limit) k1 = limit - 1 - m0;
   } else {
     if (m0 >= limit) k0 = m0 - (limit - 1);
-    if (m0 - k1 < 0) k1 = m0;
+    if (m0 - k1 < low) k1 = m0 - low;
+  }
+  // And of those only the ones whose minor coordinate falls inside it: the
+  // minor offset never decreases along the walk, so they are one run.
+  const int64_t minor_lo = x_major ? std::min(a.y, b.y) : std::min(a.x, b.x);
+  const int64_t minor_hi = x_major ? std::max(a.y, b.y) : std::max(a.x, b.x);
+  const bool minor_inside = minor_lo >= (x_major ? gate.y0 : gate.x0) && minor_hi < (x_major ? gate.y1 : gate.x1);
+  if (k0 <= k1 && !minor_inside) {
+    const int64_t s0 = x_major ? a.y : a.x;
+    const int64_t lo = x_major ? gate.y0 : gate.x0, hi = x_major ? gate.y1 : gate.x1;
+    const int64_t first_off = minor_step > 0 ? lo - s0 : s0 - (hi - 1);
+    const int64_t last_off = minor_step > 0 ? hi - 1 - s0 : s0 - lo;
+    int64_t from = k0, to = k1 + 1;  // first k whose offset reaches first_off
+    while (from < to) {
+      const int64_t mid = from + (to - from) / 2;
+      if (offset(mid) < first_off) from = mid + 1; else to = mid;
+    }
+    int64_t upto_lo = from, upto_hi = k1 + 1;  // first k whose offset passes last_off
+    while (upto_lo < upto_hi) {
+      const int64_t mid = upto_lo + (upto_hi - upto_lo) / 2;
+      if (offset(mid) <= last_off) upto_lo = mid + 1; else upto_hi = mid;
+    }
+    k0 = from;
+    k1 = upto_lo - 1;
   }
   if (k0 > k1) {
     style_advance(style, steps);
     return;
   }
   style_advance(style, k0);
-  const pixel_gate gate = gate_for(dc, target);
-  // Minor offset at step k: floor((2 k minor + major) / (2 major)). Steps
-  // and lengths reach 2^32 on lines from one end of the coordinate range to
-  // the other, so the numerator takes 128 bits.
-  const int64_t two_major = 2 * (major ? major : 1);
-  auto numerator = [&](int64_t k) { return (unsigned __int128)(2 * k) * uint64_t(minor_len) + uint64_t(major); };
-  const int64_t offset0 = int64_t(numerator(k0) / uint64_t(two_major));
+  const int64_t offset0 = offset(k0);
   const int64_t num = int64_t(numerator(k0) % uint64_t(two_major));
   const int64_t minor0 = (x_major ? a.y : a.x) + minor_step * offset0;
   const int64_t major0 = m0 + major_step * k0;
@@ -222,7 +283,7 @@ void gdi_thin_line(gdi_dc* dc, gdi_bitmap* target, gdi_line_style* style, gdi_po
     walk_line<uint32_t>(target, gate, style, w, x_major, plain);
   style_advance(style, steps - 1 - k1);
   // The box of the walked pixels, from its first and last step.
-  const int64_t minor1 = (x_major ? a.y : a.x) + minor_step * int64_t(numerator(k1) / uint64_t(two_major));
+  const int64_t minor1 = (x_major ? a.y : a.x) + minor_step * offset(k1);
   const int64_t major1 = m0 + major_step * k1;
   const int64_t ax = x_major ? major0 : minor0, ay = x_major ? minor0 : major0;
   const int64_t bx = x_major ? major1 : minor1, by = x_major ? minor1 : major1;

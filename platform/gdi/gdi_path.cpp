@@ -7,6 +7,8 @@
 // outside) and, in addition, the pixels of its outline, so a rectangle path
 // from (0, 0) to (10, 5) fills 11 x 6 pixels.
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/gdi/gdi_internal.h"
 
@@ -58,13 +60,7 @@ void end_path(gdi_dc* dc) {
 
 const gdi_point* points_of(const gdi_dc* dc, const gdi_figure& f) { return dc->path_points.data() + f.first; }
 
-}  // namespace
-
-bool gdi_stroke_wide(gdi_dc* dc, gdi_bitmap* target, const gdi_pen* pen, const gdi_point* points,
-                     int count, bool closed, gdi_rect* touched) {
-  cairo_t* cr = gdi_cairo_for(dc, target);
-  if (!cr || count < 1) return false;
-  gdi_cairo_set_color(cr, dc, target, pen->color);
+void set_stroke(cairo_t* cr, const gdi_pen* pen) {
   cairo_set_line_width(cr, pen->width);
   cairo_set_line_cap(cr, cap_of(pen->style));
   cairo_set_line_join(cr, join_of(pen->style));
@@ -72,6 +68,140 @@ bool gdi_stroke_wide(gdi_dc* dc, gdi_bitmap* target, const gdi_pen* pen, const g
   double dashes[GDI_MAX_DASHES];
   for (int i = 0; i < pen->dash_count; ++i) dashes[i] = pen->dashes[i];
   cairo_set_dash(cr, dashes, pen->dash_count, 0.0);
+}
+
+// The pixels a shape through these points may reach, grown by `grow`
+// (right and bottom exclusive).
+pixman_box32_t reach_of(const gdi_point* points, int count, int64_t grow, pixman_box32_t box) {
+  for (int i = 0; i < count; ++i) {
+    box.x1 = int32_t(std::max<int64_t>(INT32_MIN, std::min<int64_t>(box.x1, points[i].x - grow)));
+    box.y1 = int32_t(std::max<int64_t>(INT32_MIN, std::min<int64_t>(box.y1, points[i].y - grow)));
+    box.x2 = int32_t(std::min<int64_t>(INT32_MAX, std::max<int64_t>(box.x2, points[i].x + grow + 1)));
+    box.y2 = int32_t(std::min<int64_t>(INT32_MAX, std::max<int64_t>(box.y2, points[i].y + grow + 1)));
+  }
+  return box;
+}
+
+constexpr pixman_box32_t kNothing{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+
+// A bitmap of the target's size to shape in, kept from one use to the next.
+struct scratch_bitmap {
+  cairo_surface_t* surface = nullptr;
+  cairo_t* cr = nullptr;
+  int width = 0, height = 0;
+  ~scratch_bitmap() { release(); }
+  void release() {
+    if (cr) cairo_destroy(cr);
+    if (surface) cairo_surface_destroy(surface);
+    cr = nullptr;
+    surface = nullptr;
+    width = height = 0;
+  }
+  cairo_t* context(int w, int h) {
+    if (cr && w == width && h == height) return cr;
+    release();
+    surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cr = cairo_create(surface);
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+      release();
+      return nullptr;
+    }
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    width = w;
+    height = h;
+    return cr;
+  }
+};
+scratch_bitmap scratch;
+
+// How the rasteriser settles the pixels near a shape's edges depends on the
+// clip and on the size of what it draws on. A shape that crosses the edge of
+// a clip that is part of a drawing (gdi_clip_to_part) is therefore shaped as
+// the whole drawing shapes it: on a bitmap of the target's size that holds
+// the target's pixels inside the clip, under the whole drawing's clip; those
+// pixels are then copied back. False when the shape needs nothing of this
+// and is drawn as usual.
+template <typename Shape>
+bool shape_in_part(gdi_dc* dc, gdi_bitmap* target, gdi_color color, pixman_box32_t reach, gdi_rect* touched,
+                   Shape shape) {
+  if (!dc->clip_is_part || !dc->clip || target->bits_per_pixel != 32) return false;
+  reach.x1 = std::max(reach.x1, 0);
+  reach.y1 = std::max(reach.y1, 0);
+  reach.x2 = std::min(reach.x2, target->width);
+  reach.y2 = std::min(reach.y2, target->height);
+  if (reach.x1 >= reach.x2 || reach.y1 >= reach.y2) return true;
+  int n = 0;
+  const pixman_box32_t* boxes = pixman_region32_rectangles(gdi_region_data(dc->clip), &n);
+  int meeting = 0;
+  for (int i = 0; i < n; ++i) {
+    const pixman_box32_t& b = boxes[i];
+    if (b.x2 <= reach.x1 || reach.x2 <= b.x1 || b.y2 <= reach.y1 || reach.y2 <= b.y1) continue;
+    // Wholly inside one rectangle, the clip changes nothing.
+    if (b.x1 <= reach.x1 && reach.x2 <= b.x2 && b.y1 <= reach.y1 && reach.y2 <= b.y2) return false;
+    ++meeting;
+  }
+  if (meeting == 0) return true;
+  cairo_t* cr = scratch.context(target->width, target->height);
+  if (!cr) return false;
+  gdi_bitmap_begin_pixels(target);
+  cairo_surface_flush(scratch.surface);
+  uint8_t* data = cairo_image_surface_get_data(scratch.surface);
+  const size_t stride = size_t(cairo_image_surface_get_stride(scratch.surface));
+  auto each_part = [&](auto visit) {
+    for (int i = 0; i < n; ++i) {
+      const int x0 = std::max(boxes[i].x1, reach.x1), x1 = std::min(boxes[i].x2, reach.x2);
+      const int y0 = std::max(boxes[i].y1, reach.y1), y1 = std::min(boxes[i].y2, reach.y2);
+      if (x0 < x1 && y0 < y1) visit(x0, y0, x1, y1);
+    }
+  };
+  each_part([&](int x0, int y0, int x1, int y1) {
+    for (int y = y0; y < y1; ++y)
+      memcpy(reinterpret_cast<uint32_t*>(data + size_t(y) * stride) + x0, gdi_row32(target, y) + x0,
+             size_t(x1 - x0) * 4);
+  });
+  cairo_surface_mark_dirty(scratch.surface);
+  cairo_save(cr);
+  cairo_reset_clip(cr);
+  cairo_new_path(cr);
+  if (dc->part_of_whole) {
+    const gdi_rect& w = dc->whole;
+    cairo_rectangle(cr, w.left, w.top, w.right - w.left, w.bottom - w.top);
+    cairo_clip(cr);
+  }
+  gdi_cairo_set_color(cr, dc, target, color);
+  shape(cr);
+  cairo_restore(cr);
+  cairo_surface_flush(scratch.surface);
+  gdi_rect drawn{0, 0, 0, 0};
+  each_part([&](int x0, int y0, int x1, int y1) {
+    for (int y = y0; y < y1; ++y)
+      memcpy(gdi_row32(target, y) + x0, reinterpret_cast<const uint32_t*>(data + size_t(y) * stride) + x0,
+             size_t(x1 - x0) * 4);
+    gdi_rect_add(&drawn, {x0, y0, x1, y1});
+  });
+  gdi_bitmap_end_rect(target, drawn);
+  if (dc->kind == GDI_DC_WINDOW) gdi_rect_add(touched, drawn);
+  return true;
+}
+
+}  // namespace
+
+bool gdi_stroke_wide(gdi_dc* dc, gdi_bitmap* target, const gdi_pen* pen, const gdi_point* points,
+                     int count, bool closed, gdi_rect* touched) {
+  cairo_t* cr = gdi_cairo_for(dc, target);
+  if (!cr || count < 1) return false;
+  // A miter reaches at most half the limit times the width past a point.
+  const pixman_box32_t reach = reach_of(points, count, int64_t(pen->width) * 5 + 2, kNothing);
+  if (shape_in_part(dc, target, pen->color, reach, touched, [&](cairo_t* s) {
+        set_stroke(s, pen);
+        add_figure(s, points, count, closed);
+        cairo_stroke(s);
+      })) {
+    return true;
+  }
+  gdi_cairo_set_color(cr, dc, target, pen->color);
+  set_stroke(cr, pen);
   add_figure(cr, points, count, closed);
   if (dc->kind == GDI_DC_WINDOW) add_extents(cr, false, touched);
   cairo_stroke(cr);
@@ -132,6 +262,7 @@ bool gdi_fill_path(gdi_dc* dc) {
     return target != nullptr;
   }
   gdi_rect touched{0, 0, 0, 0};
+  // Fills come out alike under any clip: only wide lines need a scratch.
   if (cairo_t* cr = gdi_cairo_for(dc, target)) {
     gdi_cairo_set_color(cr, dc, target, brush->color);
     cairo_set_fill_rule(cr, dc->poly_fill_mode == GDI_WINDING ? CAIRO_FILL_RULE_WINDING

@@ -143,6 +143,13 @@ bool gdi_region_contains(gdi_region* region, int x, int y) {
   return pixman_region32_contains_point(gdi_region_data(region), x, y, nullptr);
 }
 
+void gdi_clip_to_part(gdi_dc* dc, const gdi_rect* whole) {
+  if (!dc) return;
+  dc->clip_is_part = true;
+  dc->part_of_whole = whole != nullptr;
+  if (whole) dc->whole = *whole;
+}
+
 uint32_t gdi_next_clip_serial() {
   static uint32_t serial;
   if (++serial == 0) ++serial;  // 0 means "no clip"
@@ -157,6 +164,7 @@ int gdi_select_clip_region(gdi_dc* dc, gdi_region* region) {
     dc->clip = nullptr;
   }
   dc->clip_serial = 0;
+  dc->clip_is_part = false;
   if (!region) return GDI_SIMPLEREGION;
   dc->clip = region_new();
   pixman_region32_copy(gdi_region_data(dc->clip), gdi_region_data(region));

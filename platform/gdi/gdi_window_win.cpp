@@ -13,9 +13,12 @@ bool client_size(void* window, int* width, int* height) {
   return true;
 }
 
-void present(void* window, const gdi_bitmap* pixels, const gdi_rect*) {
-  win_present_pixels(static_cast<win_window*>(window), reinterpret_cast<const uint32_t*>(pixels->data),
-                     pixels->width, pixels->height, pixels->stride);
+// Only what changed is copied; the window keeps the rest as last shown.
+void present(void* window, const gdi_bitmap* pixels, const gdi_rect* changed) {
+  const win_rect area = changed ? win_rect{changed->left, changed->top, changed->right, changed->bottom}
+                                : win_rect{0, 0, pixels->width, pixels->height};
+  win_present_pixels_area(static_cast<win_window*>(window), reinterpret_cast<const uint32_t*>(pixels->data),
+                          pixels->width, pixels->height, pixels->stride, &area);
 }
 
 }  // namespace

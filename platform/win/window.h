@@ -256,5 +256,9 @@ int win_message_box(win_window* owner, const char* text, const char* caption, ui
 // area at (0, 0), clipped to it, and shows them.
 int win_present_pixels(win_window* window, const uint32_t* pixels, int width, int height,
                        int stride_bytes);
+// The same for the part of them inside `area` (right and bottom exclusive);
+// the rest of the client area stays as last shown.
+int win_present_pixels_area(win_window* window, const uint32_t* pixels, int width, int height,
+                            int stride_bytes, const win_rect* area);
 // Reads the client area as last presented (or erased); for tests.
 int win_read_pixels(win_window* window, uint32_t* pixels, int width, int height);

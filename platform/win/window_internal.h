@@ -23,6 +23,7 @@ struct win_window {
   bool needs_erase;
   void* native;  // the back-end's window
   uint32_t native_id;
+  const void* shown_surface = nullptr;  // the back-end surface last shown in full
 };
 
 constexpr uint32_t WIN_WINDOW_MAGIC = 0x57494E44;

@@ -2,6 +2,7 @@
 // windows themselves, and the translation of SDL events into our messages.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -358,6 +359,7 @@ void win_backend_erase(win_window* w) {
   uint8_t v = w->background == WIN_BRUSH_WHITE ? 255 : 0;
   SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, v, v, v));
   SDL_UpdateWindowSurface(sdl_of(w));
+  w->shown_surface = nullptr;  // the picture is gone: the next one goes whole
 }
 
 uint32_t win_backend_modifiers() {
@@ -403,20 +405,36 @@ int win_message_box(win_window* owner, const char* text, const char* caption, ui
 
 int win_present_pixels(win_window* window, const uint32_t* pixels, int width, int height,
                        int stride_bytes) {
+  const win_rect whole{0, 0, width, height};
+  return win_present_pixels_area(window, pixels, width, height, stride_bytes, &whole);
+}
+
+int win_present_pixels_area(win_window* window, const uint32_t* pixels, int width, int height,
+                            int stride_bytes, const win_rect* area) {
   if (!win_is_window(window) || pixels == nullptr || width <= 0 || height <= 0 ||
-      stride_bytes < width * 4) {
+      stride_bytes < width * 4 || area == nullptr) {
     return 0;
   }
   SDL_Surface* dst = window_surface(window);
   if (dst == nullptr) return 0;
+  // A surface the window has not shown in full yet (a new window, or one
+  // made again after a resize) holds nothing of the picture: all of it goes.
+  const bool whole = dst != window->shown_surface;
+  const int left = whole ? 0 : std::max(area->left, 0), top = whole ? 0 : std::max(area->top, 0);
+  const int right = whole ? width : std::min(area->right, width);
+  const int bottom = whole ? height : std::min(area->bottom, height);
+  if (left >= right || top >= bottom) return 1;
   SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), width,
                                                         height, 32, stride_bytes,
                                                         SDL_PIXELFORMAT_RGB888);
   if (src == nullptr) return 0;
-  SDL_Rect r{0, 0, width, height};
-  SDL_BlitSurface(src, nullptr, dst, &r);
+  SDL_Rect from{left, top, right - left, bottom - top};
+  SDL_Rect to = from;
+  SDL_BlitSurface(src, &from, dst, &to);
   SDL_FreeSurface(src);
-  return SDL_UpdateWindowSurface(sdl_of(window)) == 0 ? 1 : 0;
+  window->shown_surface = dst;
+  // The rectangle as the window surface took it (clipped to its size).
+  return to.w > 0 && to.h > 0 ? (SDL_UpdateWindowSurfaceRects(sdl_of(window), &to, 1) == 0 ? 1 : 0) : 1;
 }
 
 int win_read_pixels(win_window* window, uint32_t* pixels, int width, int height) {

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -359,6 +360,31 @@ TEST_F(WindowLayer, PresentedPixelsReachTheClientArea) {
   EXPECT_EQ(back[3] & 0xFFFFFF, 0x0000FFu);
   EXPECT_EQ(back[4] & 0xFFFFFF, 0x123456u);
   EXPECT_FALSE(win_present_pixels(w, pixels, 2, 2, 4));  // stride shorter than a row
+}
+
+TEST_F(WindowLayer, AnAreaIsShownAloneOnceThePictureHasBeenShownWhole) {
+  win_window* w = make();
+  win_show_window(w, WIN_SW_SHOWNA);
+  std::vector<uint32_t> pixels(4 * 3, 0x111111);
+  const win_rect area{1, 1, 3, 2};
+  // The first picture goes whole, whatever area is named.
+  ASSERT_TRUE(win_present_pixels_area(w, pixels.data(), 4, 3, 16, &area));
+  std::vector<uint32_t> got(4 * 3, 0);
+  ASSERT_TRUE(win_read_pixels(w, got.data(), 4, 3));
+  EXPECT_EQ(got[0] & 0xFFFFFF, 0x111111u);
+  EXPECT_EQ(got[11] & 0xFFFFFF, 0x111111u);
+  // Then only the area: (1, 1) and (2, 1).
+  std::fill(pixels.begin(), pixels.end(), 0x222222u);
+  ASSERT_TRUE(win_present_pixels_area(w, pixels.data(), 4, 3, 16, &area));
+  ASSERT_TRUE(win_read_pixels(w, got.data(), 4, 3));
+  for (int i = 0; i < 12; ++i) {
+    const bool inside = i == 5 || i == 6;
+    EXPECT_EQ(got[size_t(i)] & 0xFFFFFF, inside ? 0x222222u : 0x111111u) << "pixel " << i;
+  }
+  // An area outside the window shows nothing and is no failure.
+  const win_rect outside{10, 10, 20, 20};
+  EXPECT_TRUE(win_present_pixels_area(w, pixels.data(), 4, 3, 16, &outside));
+  EXPECT_FALSE(win_present_pixels_area(w, pixels.data(), 4, 3, 16, nullptr));
 }
 
 TEST_F(WindowLayer, MessageBoxWithoutADisplayGoesToStandardError) {

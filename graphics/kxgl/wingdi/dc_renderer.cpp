@@ -267,6 +267,8 @@ void dc_renderer_draw_image(Kxgl_Renderer* r, Kxgl_Surface* surface, float x, fl
   const int32_t view_top = r->state->viewport ? r->state->viewport->top : 0;
   const auto left = static_cast<int32_t>(dx);
   const auto top = static_cast<int32_t>(view_top - dy - height);
+  const Kxgl_Rect drawn{left, top, left + width - 1, top + height - 1, 1};
+  kxgl_track_rect(&drawn);
   if (h.bit_count == 24 && image_w == width && image_h == height) {
     gdi_stretch_dib_bits(s->dc, left, top, width, height, 0, 0, image_w, image_h, pixels, stride * size_t(image_h),
                          &h, nullptr, GDI_SRCCOPY);

@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "graphics/kxgl/flat_api.h"
 #include "graphics/kxgl/pattern_table.h"
+#include "graphics/kxgl/surface.h"
 #include "graphics/kxgl/wingdi/dc_test_support.h"
 
 namespace {
@@ -176,6 +178,103 @@ TEST_F(DcRenderer, LayersRecordTheirPixelsInTheirMask) {
   EXPECT_EQ(count(mask, kWhite), 5 * 3);
   EXPECT_EQ(pixel(mask, 2, 2), kWhite);
   EXPECT_EQ(renderer()->state->color, colors()->device_color(colors(), GREEN));  // restored after the mask pass
+}
+
+// A redraw limited to damage: inside its rectangles the very pixels of the
+// whole drawing, outside them what was there before, whatever crosses their
+// edges (lines of every slope, dashes, wide lines, path and box fills).
+class DcDamage : public WinGdiTest {
+ protected:
+  static constexpr int kW = 120, kH = 90;
+  void SetUp() override {
+    WinGdiTest::SetUp();
+    ASSERT_NE(open(kW, kH), nullptr);
+  }
+  void scene() {
+    kxgl_set_color(0);
+    kxgl_clear_back_buffer();
+    kxgl_set_color(GREEN);
+    polygon({{5, 3}, {110, 10}, {100, 80}, {40, 70}, {8, 85}});
+    kxgl_set_color(RED);
+    polygon({{30, 20}, {70, 20}, {70, 44}, {30, 44}});
+    kxgl_set_color(WHITE);
+    kxgl_set_line_width(1.0f);
+    for (int k = 0; k < 12; ++k) polyline({{2 + 9 * k, 1}, {117 - 7 * k, 88}});
+    polyline({{0, 50}, {119, 47}});
+    polyline({{60, 0}, {61, 89}});
+    kxgl_define_line_style(5, 0xF0F0);
+    kxgl_set_line_style(5);
+    polyline({{3, 30}, {116, 61}});
+    kxgl_set_line_style(0);
+    kxgl_set_color(BLUE);
+    kxgl_set_line_width(3.0f);
+    polyline({{10, 60}, {50, 30}, {90, 75}}, true);
+    kxgl_set_line_width(1.0f);
+  }
+  std::vector<gdi_color> pixels() {
+    std::vector<gdi_color> p;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) p.push_back(pixel(back(), x, y));
+    return p;
+  }
+};
+
+TEST_F(DcDamage, InsideTheDamageTheWholeDrawingsPixelsOutsideItTheOldOnes) {
+  scene();
+  const std::vector<gdi_color> whole = pixels();
+  Kxgl_Damage damage{};
+  damage.count = 3;
+  damage.rects[0] = {17, 9, 43, 37, 1};
+  damage.rects[1] = {58, 40, 101, 71, 1};
+  damage.rects[2] = {0, 80, 6, 89, 1};
+  kxgl_set_color(WHITE);
+  kxgl_clear_back_buffer();
+  kxgl_set_damage(&damage);
+  back()->clear_dirty(back());
+  scene();
+  const Kxgl_Rect changed = back()->dirty;
+  kxgl_set_damage(nullptr);
+  const std::vector<gdi_color> limited = pixels();
+  int inside = 0;
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      bool in = false;
+      for (int i = 0; i < damage.count; ++i) {
+        const Kxgl_Rect& r = damage.rects[i];
+        in = in || (x >= r.left && x <= r.right && y >= r.top && y <= r.bottom);
+      }
+      inside += in;
+      const size_t p = size_t(y) * kW + size_t(x);
+      ASSERT_EQ(limited[p], in ? whole[p] : kWhite) << "x " << x << ", y " << y;
+    }
+  }
+  EXPECT_GT(inside, 1500);
+  // What was drawn stays inside the damage's bounds.
+  EXPECT_TRUE(changed.valid);
+  EXPECT_GE(changed.left, 0);
+  EXPECT_LE(changed.right, 101);
+  EXPECT_GE(changed.top, 9);
+}
+
+TEST_F(DcDamage, BoxesAreTrackedWhereTheDamageSkipsTheDrawing) {
+  Kxgl_Damage damage{};
+  damage.count = 1;
+  damage.rects[0] = {0, 0, 9, 9, 1};
+  kxgl_set_damage(&damage);
+  Kxgl_Rect box{};
+  Kxgl_Rect* outer = kxgl_track_boxes(&box);
+  kxgl_set_color(RED);
+  polyline({{50, 60}, {80, 62}});
+  polygon({{30, 20}, {40, 20}, {40, 25}, {30, 25}});
+  kxgl_track_boxes(outer);
+  kxgl_set_damage(nullptr);
+  EXPECT_EQ(count(back(), kRed), 0);
+  ASSERT_TRUE(box.valid);
+  EXPECT_EQ(box.left, 30);
+  EXPECT_EQ(box.top, 20);
+  EXPECT_GE(box.right, 80);
+  EXPECT_GE(box.bottom, 62);
+  EXPECT_LE(box.bottom, 64);
 }
 
 }  // namespace

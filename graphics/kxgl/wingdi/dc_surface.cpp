@@ -205,13 +205,33 @@ void dc_surface_set_clip_region(Kxgl_Surface* surface, int32_t x, int32_t y, int
   // A rectangle that covers the whole surface needs no clipping.
   const bool covers = x <= s->x && y <= s->y && int64_t(x) + width >= int64_t(s->x) + s->width &&
                       int64_t(y) + height >= int64_t(s->y) + s->height;
-  if (!covers) {
-    // Worked out in 64 bits: the region holds its edges to its own range.
-    auto held = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
-    const int64_t top = int64_t(s->height) - y - height;
-    s->clip = gdi_create_rect_region(x, held(top), held(int64_t(x) + width), held(top + height));
+  const Kxgl_Damage* damage = s->kind == KXGL_SURFACE_FRONT ? nullptr : kxgl_damage();
+  // Worked out in 64 bits: the region holds its edges to its own range.
+  auto held = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+  const int64_t top = int64_t(s->height) - y - height;
+  const gdi_rect whole{x, held(top), held(int64_t(x) + width), held(top + height)};
+  if (!covers || damage) {
+    s->clip = gdi_create_rect_region(whole.left, whole.top, whole.right, whole.bottom);
+  }
+  if (damage && s->clip) {
+    // Drawing reaches the damage alone.
+    gdi_region* reach = gdi_create_rect_region(0, 0, 0, 0);
+    for (int32_t i = 0; reach && i < damage->count; i++) {
+      const Kxgl_Rect& r = damage->rects[i];
+      if (gdi_region* part = gdi_create_rect_region(r.left, r.top, r.right + 1, r.bottom + 1)) {
+        gdi_combine_region(reach, reach, part, GDI_RGN_OR);
+        gdi_delete_object(part);
+      }
+    }
+    if (reach) {
+      gdi_combine_region(s->clip, s->clip, reach, GDI_RGN_AND);
+      gdi_delete_object(reach);
+    }
   }
   if (s->dc) gdi_select_clip_region(s->dc, s->clip);
+  if (s->dc && damage) {
+    gdi_clip_to_part(s->dc, covers ? nullptr : &whole);
+  }
   if (s->full_refresh && s->companion && s->companion->set_clip_region)
     s->companion->set_clip_region(s->companion, x, y, width, height);
 }
@@ -273,8 +293,15 @@ void dc_surface_clear(Kxgl_Surface* surface, Kxgl_Renderer* renderer) {
     dc_select_brush(s, renderer);
     gdi_pat_blt(s->dc, 0, 0, s->width, s->height, GDI_PATCOPY);
     s->clear_dirty(s);
-    const Kxgl_Rect whole{0, 0, s->width - 1, s->height - 1, 1};
-    s->add_dirty_rect(s, &whole);
+    Kxgl_Rect whole{0, 0, s->width - 1, s->height - 1, 1};
+    // The clip keeps the fill inside the damage: so does what is dirty.
+    if (const Kxgl_Damage* d = kxgl_damage()) {
+      const Kxgl_Rect& b = d->bounds;
+      whole = {std::max(0, b.left), std::max(0, b.top), std::min(whole.right, b.right), std::min(whole.bottom, b.bottom),
+               b.valid};
+      if (whole.left > whole.right || whole.top > whole.bottom) whole.valid = 0;
+    }
+    if (whole.valid) s->add_dirty_rect(s, &whole);
   }
   s->stamp = kxgl_next_stamp();
 }
