@@ -121,6 +121,10 @@ void gdi_line_style_init(gdi_line_style* style, gdi_dc* dc, const gdi_bitmap* ta
 // pixels written are added to `touched`; the caller ends the pixel access.
 void gdi_thin_line(gdi_dc* dc, gdi_bitmap* target, gdi_line_style* style, gdi_point a, gdi_point b,
                    bool last, gdi_rect* touched);
+// The `segments` lines from each point to the next, the last point's line
+// going round to the first, each drawn as gdi_thin_line draws it.
+void gdi_thin_lines(gdi_dc* dc, gdi_bitmap* target, gdi_line_style* style, const gdi_point* points, int count,
+                    int segments, bool last, gdi_rect* touched);
 bool gdi_pen_is_thin(const gdi_pen* pen);
 
 // Device rectangles are worked out in 64 bits and held to a range far beyond

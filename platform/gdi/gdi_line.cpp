@@ -188,8 +188,7 @@ bool draw_polyline(gdi_dc* dc, const gdi_point* points, int count) {
     gdi_line_style style;
     gdi_line_style_init(&style, dc, target, dc->pen);
     gdi_bitmap_begin_pixels(target);
-    for (int i = 0; i + 1 < count; ++i)
-      gdi_thin_line(dc, target, &style, points[i], points[i + 1], false, &touched);
+    gdi_thin_lines(dc, target, &style, points, count, count - 1, false, &touched);
     gdi_bitmap_end_rect(target, touched);
   } else {
     gdi_stroke_wide(dc, target, dc->pen, points, count, false, &touched);
@@ -211,8 +210,11 @@ void gdi_line_style_init(gdi_line_style* style, gdi_dc* dc, const gdi_bitmap* ta
   style->dash_left = pen->dash_count ? pen->dashes[0] : 0;
 }
 
-void gdi_thin_line(gdi_dc* dc, gdi_bitmap* target, gdi_line_style* style, gdi_point a, gdi_point b,
-                   bool last, gdi_rect* touched) {
+namespace {
+
+// The line's pixels inside one gate, the style moved on past all of them.
+void thin_line_in(gdi_bitmap* target, gdi_line_style* style, gdi_point a, gdi_point b, bool last,
+                  const pixel_gate& gate, gdi_rect* touched) {
   const int64_t dx = int64_t(b.x) - a.x, dy = int64_t(b.y) - a.y;
   const bool x_major = std::llabs(dx) >= std::llabs(dy);
   const int64_t major = x_major ? std::llabs(dx) : std::llabs(dy);
@@ -227,9 +229,6 @@ void gdi_thin_line(gdi_dc* dc, gdi_bitmap* target, gdi_line_style* style, gdi_po
   const int64_t two_major = 2 * (major ? major : 1);
   auto numerator = [&](int64_t k) { return (unsigned __int128)(2 * k) * uint64_t(minor_len) + uint64_t(major); };
   auto offset = [&](int64_t k) { return int64_t(numerator(k) / uint64_t(two_major)); };
-  const pixman_box32_t span{gdi_held(std::min(a.x, b.x)), gdi_held(std::min(a.y, b.y)),
-                            gdi_held(int64_t(std::max(a.x, b.x)) + 1), gdi_held(int64_t(std::max(a.y, b.y)) + 1)};
-  const pixel_gate gate = gate_for(dc, target, &span);
   // Only the steps whose major coordinate falls inside the gate (on the
   // target) are walked.
   const int64_t m0 = x_major ? a.x : a.y;
@@ -292,6 +291,54 @@ void gdi_thin_line(gdi_dc* dc, gdi_bitmap* target, gdi_line_style* style, gdi_po
   const int lo_y = int(std::max<int64_t>(std::min(ay, by), gate.y0));
   const int hi_y = int(std::min<int64_t>(std::max(ay, by), gate.y1 - 1));
   if (lo_x <= hi_x && lo_y <= hi_y) gdi_rect_add(touched, {lo_x, lo_y, hi_x + 1, hi_y + 1});
+}
+
+}  // namespace
+
+void gdi_thin_lines(gdi_dc* dc, gdi_bitmap* target, gdi_line_style* style, const gdi_point* points, int count,
+                    int segments, bool last, gdi_rect* touched) {
+  if (count < 1) return;
+  int64_t x0 = points[0].x, y0 = points[0].y, x1 = x0, y1 = y0;
+  for (int i = 1; i < count; ++i) {
+    x0 = std::min<int64_t>(x0, points[i].x), x1 = std::max<int64_t>(x1, points[i].x);
+    y0 = std::min<int64_t>(y0, points[i].y), y1 = std::max<int64_t>(y1, points[i].y);
+  }
+  // One gate for the whole figure when one rectangle of the clip (or none)
+  // holds all of it: each line's own gate would be the same rectangle, or
+  // one that lets nothing through where the line misses it.
+  const pixman_box32_t span{gdi_held(x0), gdi_held(y0), gdi_held(x1 + 1), gdi_held(y1 + 1)};
+  const pixel_gate gate = gate_for(dc, target, &span);
+  for (int i = 0; i < segments; ++i) {
+    const gdi_point a = points[i], b = points[(i + 1) % count];
+    if (gate.per_pixel)
+      gdi_thin_line(dc, target, style, a, b, last, touched);
+    else
+      thin_line_in(target, style, a, b, last, gate, touched);
+  }
+}
+
+void gdi_thin_line(gdi_dc* dc, gdi_bitmap* target, gdi_line_style* style, gdi_point a, gdi_point b,
+                   bool last, gdi_rect* touched) {
+  const pixman_box32_t span{gdi_held(std::min(a.x, b.x)), gdi_held(std::min(a.y, b.y)),
+                            gdi_held(int64_t(std::max(a.x, b.x)) + 1), gdi_held(int64_t(std::max(a.y, b.y)) + 1)};
+  const pixel_gate gate = gate_for(dc, target, &span);
+  if (!gate.per_pixel || style->pen->dash_count != 0) {
+    thin_line_in(target, style, a, b, last, gate, touched);
+    return;
+  }
+  // A solid line across a clip of several rectangles: the rectangles do not
+  // overlap, so the line walked through each one alone (on the target)
+  // gives each pixel once, without asking the clip pixel by pixel.
+  int n = 0;
+  const pixman_box32_t* boxes = pixman_region32_rectangles(gdi_region_data(dc->clip), &n);
+  for (int i = 0; i < n; ++i) {
+    const pixman_box32_t& c = boxes[i];
+    if (c.y1 >= span.y2) break;
+    if (c.x2 <= span.x1 || span.x2 <= c.x1 || c.y2 <= span.y1) continue;
+    pixel_gate part{dc, std::max(c.x1, 0), std::max(c.y1, 0), std::min(c.x2, target->width),
+                    std::min(c.y2, target->height), false};
+    if (part.x0 < part.x1 && part.y0 < part.y1) thin_line_in(target, style, a, b, last, part, touched);
+  }
 }
 
 bool gdi_move_to(gdi_dc* dc, int x, int y, gdi_point* previous) {

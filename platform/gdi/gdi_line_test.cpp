@@ -145,6 +145,53 @@ TEST(GdiLine, LinesStayInsideAPolygonClip) {
   EXPECT_EQ(canvas.at(15, 10), kWhite);
 }
 
+// Under a clip of several rectangles, figures of thin lines (polylines,
+// stroked and filled paths, solid and dashed) give inside the clip the very
+// pixels they give unclipped, and nothing outside it: whether a figure meets
+// one rectangle, several or none.
+TEST(GdiLine, ThinFiguresUnderAClipOfSeveralRectangles) {
+  constexpr int kSize = 60;
+  gdi_canvas whole(kSize, kSize), clipped(kSize, kSize);
+  gdi_region* clip = gdi_create_rect_region(5, 5, 25, 20);
+  const struct region_owner {
+    gdi_region* region;
+    ~region_owner() { gdi_delete_object(region); }
+  } owner{clip};
+  for (const gdi_rect& r : {gdi_rect{30, 8, 52, 30}, gdi_rect{10, 35, 40, 50}, gdi_rect{45, 40, 58, 58}}) {
+    gdi_region* more = gdi_create_rect_region(r.left, r.top, r.right, r.bottom);
+    gdi_combine_region(clip, clip, more, GDI_RGN_OR);
+    gdi_delete_object(more);
+  }
+  gdi_select_clip_region(clipped.dc, clip);
+  const uint32_t runs[] = {3, 2};
+  for (gdi_canvas* canvas : {&whole, &clipped}) {
+    gdi_scoped<gdi_brush> brush(canvas->dc, gdi_create_solid_brush(kBlue));
+    for (int dashed = 0; dashed < 2; ++dashed) {
+      gdi_scoped<gdi_pen> pen(canvas->dc, dashed ? gdi_create_pen(GDI_PS_USERSTYLE, 1, kRed, 2, runs)
+                                                 : cosmetic(kRed));
+      for (int k = 0; k < 6; ++k) {
+        const int x = 2 + 9 * k + dashed, y = 3 + 8 * k + 2 * dashed;
+        const gdi_point figure[] = {{x, y}, {x + 17, y + 4}, {x + 11, y + 15}, {x - 3, y + 9}};
+        gdi_polyline(canvas->dc, figure, 4);
+        gdi_begin_path(canvas->dc);
+        gdi_polyline(canvas->dc, figure, 4);
+        gdi_close_figure(canvas->dc);
+        gdi_end_path(canvas->dc);
+        if (k % 2) gdi_fill_path(canvas->dc); else gdi_stroke_path(canvas->dc);
+      }
+    }
+  }
+  int inside = 0;
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const bool in = gdi_region_contains(clip, x, y);
+      inside += in && whole.at(x, y) != kWhite;
+      ASSERT_EQ(clipped.at(x, y), in ? whole.at(x, y) : kWhite) << "x " << x << ", y " << y;
+    }
+  }
+  EXPECT_GT(inside, 200);
+}
+
 TEST(GdiLine, FarAwayCoordinatesAreClippedQuickly) {
   gdi_canvas canvas(16, 16);
   gdi_scoped<gdi_pen> pen(canvas.dc, cosmetic(kRed));

@@ -281,9 +281,7 @@ bool gdi_fill_path(gdi_dc* dc) {
   gdi_line_style_init(&style, dc, target, &outline);
   gdi_bitmap_begin_pixels(target);
   for (const gdi_figure& f : dc->path) {
-    const gdi_point* p = points_of(dc, f);
-    for (int i = 0; i < f.count; ++i)
-      gdi_thin_line(dc, target, &style, p[i], p[(i + 1) % f.count], f.count == 1, &touched);
+    gdi_thin_lines(dc, target, &style, points_of(dc, f), f.count, f.count, f.count == 1, &touched);
   }
   gdi_bitmap_end_rect(target, touched);
   end_path(dc);
@@ -302,10 +300,9 @@ bool gdi_stroke_path(gdi_dc* dc) {
       gdi_line_style_init(&style, dc, target, pen);
       gdi_bitmap_begin_pixels(target);
       for (const gdi_figure& f : dc->path) {
-        const gdi_point* p = points_of(dc, f);
-        const int segments = f.closed ? f.count : f.count - 1;
-        for (int i = 0; i < segments && f.count > 1; ++i)
-          gdi_thin_line(dc, target, &style, p[i], p[(i + 1) % f.count], false, &touched);
+        if (f.count > 1)
+          gdi_thin_lines(dc, target, &style, points_of(dc, f), f.count, f.closed ? f.count : f.count - 1, false,
+                         &touched);
       }
       gdi_bitmap_end_rect(target, touched);
     } else {
