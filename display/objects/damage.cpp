@@ -19,8 +19,9 @@ constexpr size_t kMaxRequests = 1024;
 // its primitives report (line ends, the right and bottom edges of fills).
 constexpr int32_t kPad = 3;
 // The first pass reaches this much further: what moves a little between two
-// iterations then needs no second pass.
-constexpr int32_t kLead = 8;
+// iterations then needs no second pass. A wider lead repaints more every
+// iteration than the second passes it spares cost.
+constexpr int32_t kLead = 3;
 // Past this share of the window a clipped repaint saves little.
 constexpr int64_t kMaxDamagePercent = 60;
 // Rectangles this close are drawn and shown as one.
