@@ -228,7 +228,13 @@ void thin_line_in(gdi_bitmap* target, gdi_line_style* style, gdi_point a, gdi_po
   // the other, so the numerator takes 128 bits.
   const int64_t two_major = 2 * (major ? major : 1);
   auto numerator = [&](int64_t k) { return (unsigned __int128)(2 * k) * uint64_t(minor_len) + uint64_t(major); };
-  auto offset = [&](int64_t k) { return int64_t(numerator(k) / uint64_t(two_major)); };
+  // On lines shorter than 2^30 both ways (all but far-off ones) it fits in
+  // 64 bits, whose division is much cheaper.
+  const bool short_line = major < (int64_t(1) << 30) && minor_len < (int64_t(1) << 30);
+  auto short_numerator = [&](int64_t k) { return uint64_t(2 * k) * uint64_t(minor_len) + uint64_t(major); };
+  auto offset = [&](int64_t k) {
+    return int64_t(short_line ? short_numerator(k) / uint64_t(two_major) : numerator(k) / uint64_t(two_major));
+  };
   // Only the steps whose major coordinate falls inside the gate (on the
   // target) are walked.
   const int64_t m0 = x_major ? a.x : a.y;
@@ -271,7 +277,8 @@ void thin_line_in(gdi_bitmap* target, gdi_line_style* style, gdi_point a, gdi_po
   }
   style_advance(style, k0);
   const int64_t offset0 = offset(k0);
-  const int64_t num = int64_t(numerator(k0) % uint64_t(two_major));
+  const int64_t num = int64_t(short_line ? short_numerator(k0) % uint64_t(two_major)
+                                         : numerator(k0) % uint64_t(two_major));
   const int64_t minor0 = (x_major ? a.y : a.x) + minor_step * offset0;
   const int64_t major0 = m0 + major_step * k0;
   const walk w{int(major0), int(minor0), major_step, minor_step, num, 2 * minor_len, two_major, k1 - k0 + 1};
