@@ -87,13 +87,13 @@ bool device_box_of(Kxgl_Renderer* r, const Kxgl_Point* v, int32_t count, Kxgl_Re
   const Kxgl_Render_State* state = r->state;
   if (!state->matrix) return false;
   float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
-  bool finite = true;
+  float not_finite = 0.0f;  // stays 0 while every coordinate is finite
   for (int32_t i = 0; i < count; ++i) {
-    finite = finite && std::isfinite(v[i].x) && std::isfinite(v[i].y);
+    not_finite += (v[i].x - v[i].x) + (v[i].y - v[i].y);
     x0 = std::min(x0, v[i].x), x1 = std::max(x1, v[i].x);
     y0 = std::min(y0, v[i].y), y1 = std::max(y1, v[i].y);
   }
-  if (!finite) return false;
+  if (not_finite != 0.0f) return false;
   const float* m = state->matrix;
   double lo_x = HUGE_VAL, hi_x = -HUGE_VAL, lo_y = HUGE_VAL, hi_y = -HUGE_VAL, terms = 0;
   for (const float x : {x0, x1}) {
@@ -125,9 +125,11 @@ bool device_box_of(Kxgl_Renderer* r, const Kxgl_Point* v, int32_t count, Kxgl_Re
 }
 
 // Whether a primitive of several points, `grow` pixels wider all round than
-// its points, can be left out before its points are converted.
+// its points, can be left out before its points are converted. A few points
+// cost less to convert than their box.
 bool skipped_before_conversion(Kxgl_Renderer* r, int32_t grow) {
-  if (r->point_count < 3 || !kxgl_damage()) return false;
+  constexpr int32_t kFewPoints = 5;
+  if (r->point_count <= kFewPoints || !kxgl_damage()) return false;
   Kxgl_Rect box;
   if (!device_box_of(r, vertices(r), r->point_count, &box)) return false;
   box.left -= grow, box.top -= grow, box.right += grow, box.bottom += grow;
