@@ -424,14 +424,25 @@ int win_present_pixels_area(win_window* window, const uint32_t* pixels, int widt
   const int right = whole ? width : std::min(area->right, width);
   const int bottom = whole ? height : std::min(area->bottom, height);
   if (left >= right || top >= bottom) return 1;
-  SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), width,
-                                                        height, 32, stride_bytes,
-                                                        SDL_PIXELFORMAT_RGB888);
-  if (src == nullptr) return 0;
   SDL_Rect from{left, top, right - left, bottom - top};
   SDL_Rect to = from;
-  SDL_BlitSurface(src, &from, dst, &to);
-  SDL_FreeSurface(src);
+  if (dst->format->format == SDL_PIXELFORMAT_RGB888 && !SDL_MUSTLOCK(dst)) {
+    // The window's own format: the rows are copied as they are, which is
+    // what the blit does, only faster.
+    if (!SDL_IntersectRect(&from, &dst->clip_rect, &to)) to = SDL_Rect{0, 0, 0, 0};
+    for (int y = to.y; y < to.y + to.h; ++y) {
+      memcpy(static_cast<uint8_t*>(dst->pixels) + size_t(y) * size_t(dst->pitch) + size_t(to.x) * 4,
+             reinterpret_cast<const uint8_t*>(pixels) + size_t(y) * size_t(stride_bytes) + size_t(to.x) * 4,
+             size_t(to.w) * 4);
+    }
+  } else {
+    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), width,
+                                                          height, 32, stride_bytes,
+                                                          SDL_PIXELFORMAT_RGB888);
+    if (src == nullptr) return 0;
+    SDL_BlitSurface(src, &from, dst, &to);
+    SDL_FreeSurface(src);
+  }
   window->shown_surface = dst;
   // The rectangle as the window surface took it (clipped to its size).
   return to.w > 0 && to.h > 0 ? (SDL_UpdateWindowSurfaceRects(sdl_of(window), &to, 1) == 0 ? 1 : 0) : 1;

@@ -381,6 +381,17 @@ TEST_F(WindowLayer, AnAreaIsShownAloneOnceThePictureHasBeenShownWhole) {
     const bool inside = i == 5 || i == 6;
     EXPECT_EQ(got[size_t(i)] & 0xFFFFFF, inside ? 0x222222u : 0x111111u) << "pixel " << i;
   }
+  // Rows a stride apart that is longer than the picture's width: the bottom
+  // row alone, none of the padding.
+  std::vector<uint32_t> padded(6 * 3, 0x333333u);
+  for (size_t y = 0; y < 3; ++y) padded[y * 6 + 4] = padded[y * 6 + 5] = 0x999999u;
+  const win_rect bottom{0, 2, 4, 3};
+  ASSERT_TRUE(win_present_pixels_area(w, padded.data(), 4, 3, 24, &bottom));
+  ASSERT_TRUE(win_read_pixels(w, got.data(), 4, 3));
+  for (int i = 0; i < 12; ++i) {
+    const uint32_t expected = i >= 8 ? 0x333333u : i == 5 || i == 6 ? 0x222222u : 0x111111u;
+    EXPECT_EQ(got[size_t(i)] & 0xFFFFFF, expected) << "pixel " << i;
+  }
   // An area outside the window shows nothing and is no failure.
   const win_rect outside{10, 10, 20, 20};
   EXPECT_TRUE(win_present_pixels_area(w, pixels.data(), 4, 3, 16, &outside));
