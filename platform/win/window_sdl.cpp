@@ -430,10 +430,16 @@ int win_present_pixels_area(win_window* window, const uint32_t* pixels, int widt
     // The window's own format: the rows are copied as they are, which is
     // what the blit does, only faster.
     if (!SDL_IntersectRect(&from, &dst->clip_rect, &to)) to = SDL_Rect{0, 0, 0, 0};
-    for (int y = to.y; y < to.y + to.h; ++y) {
-      memcpy(static_cast<uint8_t*>(dst->pixels) + size_t(y) * size_t(dst->pitch) + size_t(to.x) * 4,
-             reinterpret_cast<const uint8_t*>(pixels) + size_t(y) * size_t(stride_bytes) + size_t(to.x) * 4,
-             size_t(to.w) * 4);
+    auto* out = static_cast<uint8_t*>(dst->pixels) + size_t(to.y) * size_t(dst->pitch) + size_t(to.x) * 4;
+    const auto* in =
+        reinterpret_cast<const uint8_t*>(pixels) + size_t(to.y) * size_t(stride_bytes) + size_t(to.x) * 4;
+    const size_t row = size_t(to.w) * 4;
+    if (row == size_t(stride_bytes) && row == size_t(dst->pitch)) {
+      // Whole rows without gaps: one copy, which a large copy does fastest.
+      memcpy(out, in, row * size_t(to.h));
+    } else {
+      for (int y = 0; y < to.h; ++y)
+        memcpy(out + size_t(y) * size_t(dst->pitch), in + size_t(y) * size_t(stride_bytes), row);
     }
   } else {
     SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), width,

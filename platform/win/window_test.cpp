@@ -392,6 +392,19 @@ TEST_F(WindowLayer, AnAreaIsShownAloneOnceThePictureHasBeenShownWhole) {
     const uint32_t expected = i >= 8 ? 0x333333u : i == 5 || i == 6 ? 0x222222u : 0x111111u;
     EXPECT_EQ(got[size_t(i)] & 0xFFFFFF, expected) << "pixel " << i;
   }
+  // A picture as wide as the window surface, shown whole: its rows follow
+  // one another without gaps, the last one too.
+  win_rect client;
+  ASSERT_TRUE(win_get_client_rect(w, &client));
+  const int cw = client.right - client.left, ch = client.bottom - client.top;
+  ASSERT_GT(cw * ch, 0);
+  std::vector<uint32_t> whole(size_t(cw) * size_t(ch), 0x444444u);
+  const win_rect everything{0, 0, cw, ch};
+  ASSERT_TRUE(win_present_pixels_area(w, whole.data(), cw, ch, cw * 4, &everything));
+  std::vector<uint32_t> shown(whole.size(), 0);
+  ASSERT_TRUE(win_read_pixels(w, shown.data(), cw, ch));
+  EXPECT_EQ(shown.front() & 0xFFFFFF, 0x444444u);
+  EXPECT_EQ(shown.back() & 0xFFFFFF, 0x444444u);
   // An area outside the window shows nothing and is no failure.
   const win_rect outside{10, 10, 20, 20};
   EXPECT_TRUE(win_present_pixels_area(w, pixels.data(), 4, 3, 16, &outside));
