@@ -450,14 +450,7 @@ void kxgl_renderer_pop_clip(Kxgl_Renderer* renderer) {
   renderer->set_clip(renderer, x, y, width, height);
 }
 
-namespace {
-
-// Two pixels of margin around a box against the damage: an image fill may
-// reach one pixel past its box.
-constexpr int32_t kDamageMargin = 2;
-
-// The rectangle cut to the clip; false when nothing is left.
-bool cut_to_clip(Kxgl_Renderer* renderer, Kxgl_Rect* rect) {
+bool kxgl_renderer_clip_rect(Kxgl_Renderer* renderer, Kxgl_Rect* rect) {
   if (!renderer || !rect || !renderer->state || !renderer->state->clip || !renderer->surface) return false;
   const Kxgl_Box& clip = *renderer->state->clip;
   // The clip's y grows upward, the rectangle's downward.
@@ -466,31 +459,18 @@ bool cut_to_clip(Kxgl_Renderer* renderer, Kxgl_Rect* rect) {
   rect->bottom = std::min(rect->bottom, h - 1 - clip.bottom);
   rect->left = std::max(rect->left, clip.left);
   rect->right = std::min(rect->right, clip.right);
-  return rect->top < rect->bottom && rect->left < rect->right;
-}
-
-}  // namespace
-
-bool kxgl_renderer_misses_damage(Kxgl_Renderer* renderer, Kxgl_Rect rect) {
-  const Kxgl_Damage* d = kxgl_damage();
-  if (!d) return false;
-  if (!cut_to_clip(renderer, &rect)) return true;
-  if (kxgl_damage_touches(d, &rect, kDamageMargin)) return false;
-  kxgl_track_rect(&rect);
-  return true;
-}
-
-bool kxgl_renderer_clip_rect(Kxgl_Renderer* renderer, Kxgl_Rect* rect) {
-  if (!cut_to_clip(renderer, rect)) return false;
+  if (!(rect->top < rect->bottom && rect->left < rect->right)) return false;
   kxgl_track_rect(rect);
   const Kxgl_Damage* d = kxgl_damage();
   if (!d) return true;
-  if (!kxgl_damage_touches(d, rect, kDamageMargin)) return false;
+  // Two pixels of margin: an image fill may reach one pixel past its box.
+  constexpr int32_t kMargin = 2;
+  if (!kxgl_damage_touches(d, rect, kMargin)) return false;
   // Only the damage can change: the rest of the rectangle is not dirty.
-  rect->left = std::max(rect->left - kDamageMargin, d->bounds.left);
-  rect->right = std::min(rect->right + kDamageMargin, d->bounds.right);
-  rect->top = std::max(rect->top - kDamageMargin, d->bounds.top);
-  rect->bottom = std::min(rect->bottom + kDamageMargin, d->bounds.bottom);
+  rect->left = std::max(rect->left - kMargin, d->bounds.left);
+  rect->right = std::min(rect->right + kMargin, d->bounds.right);
+  rect->top = std::max(rect->top - kMargin, d->bounds.top);
+  rect->bottom = std::min(rect->bottom + kMargin, d->bounds.bottom);
   return true;
 }
 

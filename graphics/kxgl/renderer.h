@@ -184,11 +184,6 @@ void kxgl_renderer_get_clip(Kxgl_Renderer* renderer, int32_t* x, int32_t* y, int
 void kxgl_renderer_push_clip(Kxgl_Renderer* renderer);
 void kxgl_renderer_pop_clip(Kxgl_Renderer* renderer);
 bool kxgl_renderer_clip_rect(Kxgl_Renderer* renderer, Kxgl_Rect* rect);
-// Whether a primitive whose device pixels all lie in `rect` (a box that may
-// be larger than the primitive's own) is clipped away or misses the damage:
-// it can then be left out before its points are converted one by one. A box
-// that misses only the damage still counts as drawn for the tracked boxes.
-bool kxgl_renderer_misses_damage(Kxgl_Renderer* renderer, Kxgl_Rect rect);
 void kxgl_renderer_select_layer(Kxgl_Renderer* renderer, uint32_t id);
 void kxgl_renderer_set_smoothing(Kxgl_Renderer* renderer, uint32_t mode);
 void kxgl_renderer_set_alpha(Kxgl_Renderer* renderer, uint16_t alpha);

@@ -76,77 +76,16 @@ bool room_for_one_more(Kxgl_Device_Points* b) {
   return true;
 }
 
-// A device box that holds every point of a primitive, from the corners of
-// its points' box under the matrix rather than from each point: a linear map
-// keeps every point inside the image of those corners. Worked in double with
-// a pixel to spare for the float rounding of the exact conversion. False when
-// it cannot be told: points not finite, or a corner off the 16-bit device
-// range, where the exact conversion wraps round, or terms so large that the
-// float rounding of their sum could pass the pixel spared.
-bool device_box_of(Kxgl_Renderer* r, const Kxgl_Point* v, int32_t count, Kxgl_Rect* box) {
-  const Kxgl_Render_State* state = r->state;
-  if (!state->matrix) return false;
-  float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
-  float not_finite = 0.0f;  // stays 0 while every coordinate is finite
-  for (int32_t i = 0; i < count; ++i) {
-    not_finite += (v[i].x - v[i].x) + (v[i].y - v[i].y);
-    x0 = std::min(x0, v[i].x), x1 = std::max(x1, v[i].x);
-    y0 = std::min(y0, v[i].y), y1 = std::max(y1, v[i].y);
-  }
-  if (not_finite != 0.0f) return false;
-  const float* m = state->matrix;
-  double lo_x = HUGE_VAL, hi_x = -HUGE_VAL, lo_y = HUGE_VAL, hi_y = -HUGE_VAL, terms = 0;
-  for (const float x : {x0, x1}) {
-    for (const float y : {y0, y1}) {
-      double dx = double(x) * m[0] + double(y) * m[4] + m[12];
-      double dy = double(x) * m[1] + double(y) * m[5] + m[13];
-      terms = std::max({terms, std::fabs(double(x) * m[0]) + std::fabs(double(y) * m[4]) + std::fabs(m[12]),
-                        std::fabs(double(x) * m[1]) + std::fabs(double(y) * m[5]) + std::fabs(m[13])});
-      if (state->normalised) {
-        terms = std::max({terms, std::fabs(dx * state->x_scale) + std::fabs(state->x_offset),
-                          std::fabs(dy * state->y_scale) + std::fabs(state->y_offset)});
-        dx = dx * state->x_scale + state->x_offset;
-        dy = dy * state->y_scale + state->y_offset;
-      }
-      lo_x = std::min(lo_x, dx), hi_x = std::max(hi_x, dx);
-      lo_y = std::min(lo_y, dy), hi_y = std::max(hi_y, dy);
-    }
-  }
-  const double height = r->surface ? r->surface->height : 0;
-  // Device y grows downward from the last row.
-  const double left = std::floor(lo_x) - 1, right = std::ceil(hi_x) + 1;
-  const double top = height - 1 - std::ceil(hi_y) - 1, bottom = height - 1 - std::floor(lo_y) + 1;
-  constexpr double kRange = 32000;
-  // Float sums of terms below a million are off by well under a pixel.
-  constexpr double kTerms = 1e6;
-  if (!(left >= -kRange && right <= kRange && top >= -kRange && bottom <= kRange && terms < kTerms)) return false;
-  *box = Kxgl_Rect{int32_t(left), int32_t(top), int32_t(right), int32_t(bottom), 1};
-  return true;
-}
-
-// Whether a primitive of several points, `grow` pixels wider all round than
-// its points, can be left out before its points are converted. A few points
-// cost less to convert than their box.
-bool skipped_before_conversion(Kxgl_Renderer* r, int32_t grow) {
-  constexpr int32_t kFewPoints = 5;
-  if (r->point_count <= kFewPoints || !kxgl_damage()) return false;
-  Kxgl_Rect box;
-  if (!device_box_of(r, vertices(r), r->point_count, &box)) return false;
-  box.left -= grow, box.top -= grow, box.right += grow, box.bottom += grow;
-  return kxgl_renderer_misses_damage(r, box);
-}
-
 // Shared by the open and closed polylines.
 void draw_lines(Kxgl_Renderer* r, Kxgl_Surface* surface, bool closed) {
   Dc_Surface* s = dc_surface_of(surface);
   Kxgl_Render_State* state = r ? r->state : nullptr;
   if (!s || !state || !state->line_style || r->point_count < 2 || !s->dc) return;
   if (closed && !s->display_colors) return;
-  const int32_t grow = (closed ? 5 : 1) * static_cast<int32_t>(state->line_width);
-  if (skipped_before_conversion(r, grow)) return;
   dc_renderer_to_device(r, &r->device_points, vertices(r), r->point_count);
   Kxgl_Device_Points& b = r->device_points;
   if (b.count < 2) return;
+  const int32_t grow = (closed ? 5 : 1) * static_cast<int32_t>(state->line_width);
   Kxgl_Rect box{b.min_x - grow, b.min_y - grow, b.max_x + grow, b.max_y + grow, 1};
   if (!r->clip_rect(r, &box)) return;
   const bool outline = outline_setting(r);
@@ -248,7 +187,6 @@ void dc_renderer_draw_polygon(Kxgl_Renderer* r, Kxgl_Surface* surface) {
   Dc_Surface* s = dc_surface_of(surface);
   Kxgl_Render_State* state = r ? r->state : nullptr;
   if (!s || !state || !state->fill_pattern || r->point_count < 3 || !s->dc) return;
-  if (skipped_before_conversion(r, 0)) return;
   dc_renderer_to_device(r, &r->device_points, vertices(r), r->point_count);
   Kxgl_Device_Points& b = r->device_points;
   if (b.count < 3) return;

@@ -210,27 +210,6 @@ class DcDamage : public WinGdiTest {
     kxgl_set_line_width(3.0f);
     polyline({{10, 60}, {50, 30}, {90, 75}}, true);
     kxgl_set_line_width(1.0f);
-    // Small shapes turned and scaled, some inside the damage, some across
-    // its edges and some outside: those are left out from their box under
-    // the matrix before their points are converted.
-    for (int k = 0; k < 8; ++k) {
-      kxgl_push_matrix();
-      kxgl_translate(float(4 + 15 * k), float(8 + 10 * (k % 4)), 0.0f);
-      kxgl_rotate(int16_t(-450 + 173 * k), 'z');
-      kxgl_scale(1.0f + 0.3f * float(k % 3), 0.7f + 0.2f * float(k % 2), 1.0f);
-      kxgl_set_color(k % 2 ? BLUE : RED);
-      polygon({{0, 0}, {5, -1}, {9, 1}, {11, 6}, {4, 9}, {-2, 5}});
-      kxgl_set_color(WHITE);
-      polyline({{-3, -3}, {4, -2}, {12, 0}, {8, 11}, {3, 9}, {-1, 7}}, k % 2 == 0);
-      kxgl_pop_matrix();
-    }
-    // Its right corner just inside the damage's first rectangle.
-    kxgl_push_matrix();
-    kxgl_translate(10.0f, 0.0f, 0.0f);
-    kxgl_scale(1.5f, 1.0f, 1.0f);
-    kxgl_set_color(BLUE);
-    polygon({{5, 20}, {3, 24}, {-3, 24}, {-5, 20}, {-3, 16}, {3, 16}});
-    kxgl_pop_matrix();
   }
   std::vector<gdi_color> pixels() {
     std::vector<gdi_color> p;
@@ -286,17 +265,13 @@ TEST_F(DcDamage, BoxesAreTrackedWhereTheDamageSkipsTheDrawing) {
   Kxgl_Rect* outer = kxgl_track_boxes(&box);
   kxgl_set_color(RED);
   polyline({{50, 60}, {80, 62}});
-  polygon({{30, 20}, {35, 20}, {40, 20}, {40, 25}, {35, 25}, {30, 25}});
+  polygon({{30, 20}, {40, 20}, {40, 25}, {30, 25}});
   kxgl_track_boxes(outer);
   kxgl_set_damage(nullptr);
   EXPECT_EQ(count(back(), kRed), 0);
-  // A shape of many points is left out on a box found from its points' box
-  // under the matrix, a pixel wider all round.
   ASSERT_TRUE(box.valid);
-  EXPECT_LE(box.left, 30);
-  EXPECT_GE(box.left, 28);
-  EXPECT_LE(box.top, 20);
-  EXPECT_GE(box.top, 18);
+  EXPECT_EQ(box.left, 30);
+  EXPECT_EQ(box.top, 20);
   EXPECT_GE(box.right, 80);
   EXPECT_GE(box.bottom, 62);
   EXPECT_LE(box.bottom, 64);
