@@ -9,6 +9,7 @@
 #include "display/objects/object_services.h"
 #include "display/objects/redraw.h"
 #include "display/objects/update_state.h"
+#include "display/objects/window_crts.h"
 #include "display/port/time_base.h"
 #include "graphics/gil/gil.h"
 #include "graphics/kxgl/flat_api.h"
@@ -143,13 +144,7 @@ crt_record* make_root_crt() {
   desc->unit_name = "";
   desc->unit_factor = 1.0f;
   auto* crt = mem_new<crt_record>();
-  auto* info = mem_new<crt_window_info>();
-  info->width = info->height = -1;
-  info->window_name = KX_strdup("test");
-  info->widget_name = KX_strdup("");
-  info->zoom = 1.0f;
-  info->real_size_ratio = 1.0f;
-  crt->window = info;
+  crt->window = KX_new_window_info("test", "");
   KX_set_current_gnode(nullptr);
   KX_crt_init(crt, desc);
   KX_end_object_gnode();

@@ -20,6 +20,7 @@
 #include "display/objects/update_cycle.h"
 #include "display/objects/update_state.h"
 #include "display/objects/user_draw.h"
+#include "display/objects/window_crts.h"
 #include "graphics/gil/gil.h"
 #include "graphics/kxgl/flat_api.h"
 #include "graphics/kxgl/record_backend.h"
@@ -217,13 +218,7 @@ crt_record* make_root_crt(float size) {
   auto* desc = mem_new<crt_desc>();
   *desc = square_crt_desc("", 0, size);
   auto* crt = mem_new<crt_record>();
-  auto* info = mem_new<crt_window_info>();
-  info->width = info->height = -1;
-  info->window_name = KX_strdup("test");
-  info->widget_name = KX_strdup("");
-  info->zoom = 1.0f;
-  info->real_size_ratio = 1.0f;
-  crt->window = info;
+  crt->window = KX_new_window_info("test", "");
   KX_set_current_gnode(nullptr);
   KX_crt_init(crt, desc);
   KX_end_object_gnode();

@@ -65,18 +65,23 @@ void unlink(crt_record* crt) {
 
 }  // namespace
 
+crt_window_info* KX_new_window_info(const char* window_name, const char* widget_name) {
+  auto* info = mem_new<crt_window_info>();
+  info->width = info->height = -1;
+  info->window_name = KX_strdup(window_name);
+  info->widget_name = KX_strdup(widget_name ? widget_name : "");
+  info->zoom = 1.0f;
+  info->real_size_ratio = 1.0f;
+  return info;
+}
+
 crt_record* KX_create_window_crt(const char* window_name, const char* widget_name, void* os_window,
                                  Kxgl_Driver* driver, float x1, float x2, float y1, float y2) {
   auto* crt = mem_new<crt_record>();
-  auto* info = mem_new<crt_window_info>();
+  crt_window_info* info = KX_new_window_info(window_or_default(window_name), widget_name);
   info->os_window = os_window;
-  info->width = info->height = -1;
-  info->window_name = KX_strdup(window_or_default(window_name));
-  info->widget_name = KX_strdup(widget_name ? widget_name : "");
   info->driver = driver;
   info->buffer_id = static_cast<int32_t>(kxgl_get_setting(kBufferIdSetting));
-  info->zoom = 1.0f;
-  info->real_size_ratio = 1.0f;
   crt->window = info;
   KX_init_input_context(crt);
 

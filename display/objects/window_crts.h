@@ -9,6 +9,9 @@
 
 struct Kxgl_Driver;
 
+// The window record of a CRT not yet bound to a window: no size until the
+// first resize, the given names (null widget: ""), no zoom or real-size ratio.
+crt_window_info* KX_new_window_info(const char* window_name, const char* widget_name);
 // A CRT for the window, its world spanning x1..x2, y1..y2; made the root.
 crt_record* KX_create_window_crt(const char* window_name, const char* widget_name, void* os_window,
                                  Kxgl_Driver* driver, float x1, float x2, float y1, float y2);
