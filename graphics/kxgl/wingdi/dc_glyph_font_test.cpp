@@ -151,13 +151,8 @@ TEST_F(DcGlyphFont, CodesAboveTheCountAreSkippedAndHighCodesDrawn) {
 }
 
 TEST_F(DcGlyphFont, LayersGetTheGlyphShapesInTheirMask) {
-  kxgl_add_layer(1);
-  kxgl_add_layer(2);
-  Kxgl_Surface* layer = nullptr;
-  for (Kxgl_Surface* l : renderer()->layers)
-    if (l && !layer && l->kind == KXGL_SURFACE_LAYER && l->full_refresh) layer = l;
+  Kxgl_Surface* layer = draw_on_masked_layer();
   ASSERT_NE(dc_surface_of(layer), nullptr);
-  renderer()->current_surface = layer;
   Kxgl_Surface* mask = dc_surface_of(layer)->companion;
   ASSERT_NE(dc_surface_of(mask), nullptr);
   float x = 5, y = 12;

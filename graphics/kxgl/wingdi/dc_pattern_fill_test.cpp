@@ -226,13 +226,8 @@ TEST_F(DcPatternFill, TransparentImagePixelsNeedTheTransparencyMode) {
 
 TEST_F(DcPatternFill, StippleOnALayerSetsOnlyItsBitsInTheMask) {
   define_dot_stipple();
-  kxgl_add_layer(1);
-  kxgl_add_layer(2);
-  Kxgl_Surface* layer = nullptr;
-  for (Kxgl_Surface* l : renderer()->layers)
-    if (l && !layer && l->kind == KXGL_SURFACE_LAYER && l->full_refresh) layer = l;
+  Kxgl_Surface* layer = draw_on_masked_layer();
   ASSERT_NE(layer, nullptr);
-  renderer()->current_surface = layer;
   Kxgl_Surface* mask = dc_surface_of(layer)->companion;
   kxgl_set_fill_pattern(kStipple);
   kxgl_set_color(RED);

@@ -162,14 +162,8 @@ TEST_F(DcRenderer, ImagesAreDrawnDirectlyOrConvertedToWholeWords) {
 }
 
 TEST_F(DcRenderer, LayersRecordTheirPixelsInTheirMask) {
-  kxgl_add_layer(1);
-  kxgl_add_layer(2);
-  // A layer that composes through its mask (every one after the first).
-  Kxgl_Surface* layer = nullptr;
-  for (Kxgl_Surface* l : renderer()->layers)
-    if (l && !layer && l->kind == KXGL_SURFACE_LAYER && l->full_refresh) layer = l;
+  Kxgl_Surface* layer = draw_on_masked_layer();
   ASSERT_NE(dc_surface_of(layer), nullptr);
-  renderer()->current_surface = layer;
   Kxgl_Surface* mask = dc_surface_of(layer)->companion;
   ASSERT_NE(dc_surface_of(mask), nullptr);
   kxgl_set_color(GREEN);

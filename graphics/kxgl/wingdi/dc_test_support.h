@@ -90,6 +90,17 @@ class WinGdiTest : public kxgl_test::SystemTest {
   }
 
   Kxgl_Renderer* renderer() { return driver_ ? driver_->current_renderer : nullptr; }
+  // Two layers added, and the first that composes through its mask (every
+  // one after the first does), made the surface drawn on; null if none.
+  Kxgl_Surface* draw_on_masked_layer() {
+    kxgl_add_layer(1);
+    kxgl_add_layer(2);
+    Kxgl_Surface* layer = nullptr;
+    for (Kxgl_Surface* l : renderer()->layers)
+      if (l && !layer && l->kind == KXGL_SURFACE_LAYER && l->full_refresh) layer = l;
+    if (layer) renderer()->current_surface = layer;
+    return layer;
+  }
   Kxgl_Surface* back() { return driver_ ? driver_->back : nullptr; }
   Kxgl_Display_Colors* colors() { return driver_ ? driver_->display_colors : nullptr; }
 
