@@ -16,7 +16,7 @@
 #include "graphics/kxgl/settings.h"
 #include "graphics/kxgl/stroke_font.h"
 #include "graphics/kxgl/system.h"
-#include "graphics/kxgl/wingdi/dc_driver.h"
+#include "bench/wingdi_bench_driver.h"
 
 namespace {
 
@@ -43,14 +43,7 @@ struct Bench_Text {
   Stroke_Glyphs glyphs;
   int32_t stroke_id = -1, default_id = -1;
   Bench_Text() {
-    dc_install_backend();
-    Kxgl_System* system = debugw_get_graphics_system();
-    Kxgl_Settings* settings = system->settings;
-    settings->set(settings, KXGL_KEY_WINDOW_HANDLE, 0);
-    settings->set(settings, KXGL_KEY_WIDTH, 1024);
-    settings->set(settings, KXGL_KEY_HEIGHT, 768);
-    settings->set(settings, KXGL_KEY_DOUBLE_BUFFER, 1);
-    kxgl_make_current(system->driver_list->make_driver(system->driver_list, system->display_colors, settings));
+    bench_open_wingdi_driver(1024, 768);
     kxgl_load_identity();
     kxgl_define_display_color(1, 255, 255, 0);
     kxgl_realize_palette();
@@ -61,7 +54,7 @@ struct Bench_Text {
     desc.metrics = {14, 10, 0, 0, 3, 3};
     desc.char_count = 256;
     desc.glyphs = glyphs.table;
-    Kxgl_Font_Manager* manager = system->font_manager;
+    Kxgl_Font_Manager* manager = debugw_get_graphics_system()->font_manager;
     stroke_id = manager->add_font_from(manager, &desc);
     default_id = KX_font_id_by_name(KXGL_DEFAULT_FONT_NAME);
   }

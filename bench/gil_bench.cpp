@@ -10,7 +10,7 @@
 #include "graphics/kxgl/flat_api.h"
 #include "graphics/kxgl/settings.h"
 #include "graphics/kxgl/system.h"
-#include "graphics/kxgl/wingdi/dc_driver.h"
+#include "bench/wingdi_bench_driver.h"
 
 namespace {
 
@@ -18,14 +18,7 @@ namespace {
 // colour-index mode and a few colours and line styles defined.
 struct Bench_Display {
   Bench_Display() {
-    dc_install_backend();
-    Kxgl_System* system = debugw_get_graphics_system();
-    Kxgl_Settings* settings = system->settings;
-    settings->set(settings, KXGL_KEY_WINDOW_HANDLE, 0);
-    settings->set(settings, KXGL_KEY_WIDTH, 1024);
-    settings->set(settings, KXGL_KEY_HEIGHT, 768);
-    settings->set(settings, KXGL_KEY_DOUBLE_BUFFER, 1);
-    kxgl_make_current(system->driver_list->make_driver(system->driver_list, system->display_colors, settings));
+    bench_open_wingdi_driver(1024, 768);
     KX_init_gil_tables();
     for (int16_t i = 0; i < 16; i++) KX_def_color(i, 16 * i, 255 - 16 * i, 8 * i);
     KX_def_linestyle(0, 0xFFFF, 1.0f);
