@@ -24,6 +24,7 @@
 #include "display/objects/lookup.h"
 #include "display/objects/pointer_input.h"
 #include "display/objects/update_cycle.h"
+#include "display/objects/static_pictures.h"
 #include "display/port/font_front.h"
 #include "graphics/gil/gil.h"
 #include "kernel/atn/atn.h"
@@ -210,11 +211,15 @@ std::vector<uint32_t> window_pixels() {
 
 // The window as the last iteration left it against the same instant drawn
 // again from scratch: empty when they are alike, else where they differ.
+// The reference is drawn without kept pictures: every static node draws
+// itself.
 std::string differs_from_full_redraw() {
   const std::vector<uint32_t> updated = window_pixels();
   if (updated.empty()) return "no pixels";
+  KX_set_static_pictures(false);
   KX_refresh_crt(KX_root_crt, 1);
   panel_in_process::step(0);
+  KX_set_static_pictures(true);
   const std::vector<uint32_t> full = window_pixels();
   size_t differ = 0, first = 0;
   for (size_t p = 0; p < full.size() && p < updated.size(); ++p) {
@@ -241,6 +246,7 @@ TEST_F(Panel, RedrawingOnlyWhatChangedGivesTheFullRedrawsPicture) {
 // about, the window must hold the very picture a whole redraw gives.
 TEST_F(Panel, ADamageLimitedRedrawGivesTheFullRedrawsPictureAtEveryStep) {
   const damage_counts before = KX_damage_counts();
+  const static_picture_counts pictures_before = KX_static_picture_counts();
   for (int i = 0; i < 150; ++i) {
     panel_in_process::step(i % 50 == 49 ? 4000 : 17);
     if (i % 3 != 2 && i % 50 != 49) continue;
@@ -250,6 +256,11 @@ TEST_F(Panel, ADamageLimitedRedrawGivesTheFullRedrawsPictureAtEveryStep) {
   // The limited path was the usual one, and it needed second passes too.
   EXPECT_GT(after.limited - before.limited, 80);
   EXPECT_GT(after.second_passes - before.second_passes, 0);
+  // Static nodes were shown from kept pictures, and drawn where they move.
+  const static_picture_counts pictures = KX_static_picture_counts();
+  EXPECT_GT(pictures.shown - pictures_before.shown, 1000);
+  EXPECT_GT(pictures.recorded, 10);
+  EXPECT_GT(pictures.drawn - pictures_before.drawn, 1000);
   // The redraw rate over the panel goes away and comes back.
   KX_hide_redraw_rate();
   panel_in_process::step(17);

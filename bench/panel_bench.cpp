@@ -10,6 +10,7 @@
 
 #include "app/panel_in_process.h"
 #include "display/objects/crt.h"
+#include "display/objects/static_pictures.h"
 #include "display/objects/window_crts.h"
 
 namespace {
@@ -32,6 +33,7 @@ void run(benchmark::State& state, bool full) {
     state.SkipWithError("no window system");
     return;
   }
+  const static_picture_counts before = KX_static_picture_counts();
   const std::clock_t cpu_start = std::clock();
   for (auto _ : state) {
     if (full) KX_refresh_crt(KX_root_crt, 1);
@@ -41,6 +43,12 @@ void run(benchmark::State& state, bool full) {
   const double per_iteration = cpu_seconds / double(state.iterations());
   // The share of one core the panel takes when it iterates 60 times a second.
   state.counters["core_at_60Hz_%"] = per_iteration * 60.0 * 100.0;
+  // How the static nodes were drawn: from kept pictures, recorded, drawn.
+  const static_picture_counts after = KX_static_picture_counts();
+  const double n = double(state.iterations());
+  state.counters["shown"] = double(after.shown - before.shown) / n;
+  state.counters["recorded"] = double(after.recorded - before.recorded) / n;
+  state.counters["drawn"] = double(after.drawn - before.drawn) / n;
 }
 
 void BM_PanelIterationDirtyOnly(benchmark::State& state) { run(state, false); }

@@ -3,6 +3,7 @@
 
 #include "channels/plugs/attr_override.h"
 #include "display/objects/damage.h"
+#include "display/objects/static_pictures.h"
 #include "display/objects/frame_instance.h"
 #include "display/objects/frames.h"
 #include "display/objects/node_tree.h"
@@ -164,7 +165,11 @@ void KX_draw_child(gnode* parent, gnode* n) {
   if ((n->state_flags & KX_RATE_CONTROLLED) && (n->draw_flags & KX_DRAW_PROPAGATE) && KX_draw_rate_hooks.draw) {
     KX_draw_rate_hooks.draw(n);
   }
-  if (n->draw) n->draw(n);
+  if (n->kind == KX_NODE_STATIC) {
+    KX_draw_static_node(n);
+  } else if (n->draw) {
+    n->draw(n);
+  }
   if (recording) KX_damage_leave(n, &scope);
   hand_over(n);
 }

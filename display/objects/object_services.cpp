@@ -4,6 +4,7 @@
 
 #include "display/objects/frame_instance.h"
 #include "display/objects/node_tree.h"
+#include "display/objects/static_pictures.h"
 #include "support/util/mem.h"
 
 namespace {
@@ -53,6 +54,8 @@ char* KX_frame_strdup(gnode* frame, const char* text) {
 }
 
 void KX_free_frame_pool(gnode* frame) {
+  // The frame's nodes go with it.
+  KX_forget_static_pictures();
   if (frame) free_marked_memories(&static_cast<frame_instance*>(frame)->frame_pool);
 }
 

@@ -14,6 +14,7 @@
 #include "display/objects/help_mode.h"
 #include "display/objects/prototype.h"
 #include "display/objects/redraw.h"
+#include "display/objects/static_pictures.h"
 #include "display/objects/update_state.h"
 #include "display/objects/user_draw.h"
 #include "display/objects/window_crts.h"
@@ -392,4 +393,5 @@ void KX_update_cycle_reset_for_tests() {
   KX_pixel_scale_x = KX_pixel_scale_y = 1.0f;
   KX_per_iteration_hook = nullptr;
   KX_damage_forget();
+  KX_forget_static_pictures();
 }

@@ -16,6 +16,7 @@
 #include "display/objects/named_windows.h"
 #include "display/objects/probe_panel.h"
 #include "display/objects/redraw.h"
+#include "display/objects/static_pictures.h"
 #include "display/objects/test_panel.h"
 #include "display/objects/update_cycle.h"
 #include "display/objects/window_crts.h"
@@ -58,6 +59,9 @@ class WindowDisplay : public ::testing::Test {
       ASSERT_STREQ(win_driver_name(), "x11");
     }
     ASSERT_NE(main_register_class(), 0);
+    // The probes count their routines' calls, which kept pictures make more
+    // (to find what they draw) or fewer.
+    KX_set_static_pictures(false);
     KX_program_title = "probe";
     KX_set_default_window_name("probe");
     KX_options.norefresh = 1;
@@ -86,6 +90,7 @@ class WindowDisplay : public ::testing::Test {
     KX_def_color(2, 0, 255, 0);
   }
   void TearDown() override {
+    KX_set_static_pictures(true);
     while (crt_record* c = KX_first_crt()) ntwnd_destroy_window(c->window->window_name);
     display_modules_reset_for_tests();
     KX_input_reset_for_tests();

@@ -18,6 +18,7 @@ struct Kxgl_Renderer;
 struct Kxgl_Display_Colors;
 struct Kxgl_Driver_List;
 struct Kxgl_Cursor;
+struct Kxgl_Picture_Ops;
 
 constexpr int32_t KXGL_RENDERER_LEVELS = 16;  // the table; entry 15 is never filled
 constexpr int32_t KXGL_LEVEL_ZERO_INDEX = 7;
@@ -51,6 +52,7 @@ struct Kxgl_Driver : Kxgl_Object {
   Kxgl_Renderer* current_renderer;
   Kxgl_Renderer* previous_renderer;
   Kxgl_Cursor* cursor;  // not referenced
+  const Kxgl_Picture_Ops* picture_ops;  // null: the back-end keeps no pictures
 };
 
 // Table index of a renderer level: level + 7 kept within 0..14.

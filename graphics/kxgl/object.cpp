@@ -29,3 +29,4 @@ void kxgl_object_unref(Kxgl_Object* object) {
 void kxgl_object_free(Kxgl_Object* object) { free(object); }
 
 uint32_t kxgl_next_stamp() { return ++update_stamp; }
+uint32_t kxgl_last_stamp() { return update_stamp; }

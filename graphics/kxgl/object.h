@@ -40,6 +40,8 @@ void kxgl_object_ref(Kxgl_Object* object);
 void kxgl_object_unref(Kxgl_Object* object);
 void kxgl_object_free(Kxgl_Object* object);
 uint32_t kxgl_next_stamp();
+// The last stamp given, without taking a new one.
+uint32_t kxgl_last_stamp();
 
 // A new object of kind T (T derives from Kxgl_Object).
 template <typename T>

@@ -5,6 +5,7 @@
 #include "graphics/kxgl/settings.h"
 #include "graphics/kxgl/system.h"
 #include "graphics/kxgl/wingdi/dc_cursor.h"
+#include "graphics/kxgl/wingdi/dc_picture.h"
 #include "graphics/kxgl/wingdi/dc_renderer.h"
 #include "graphics/kxgl/wingdi/dc_surface.h"
 
@@ -15,6 +16,7 @@ Kxgl_Driver* dc_driver_new(Kxgl_Driver_List* list, Kxgl_Display_Colors* colors, 
   driver->type_tag = KXGL_TAG_WINGDI_DRIVER;
   driver->make_renderer = dc_renderer_new;
   driver->make_surface = dc_surface_new;
+  driver->picture_ops = dc_picture_ops_get();
   if (Kxgl_Settings* own = driver->settings) {
     own->set(own, KXGL_KEY_SHARE_BACK_SURFACE, 1);
     own->set(own, KXGL_KEY_OWN_SURFACE_FIRST_LAYER, 1);

@@ -25,9 +25,10 @@ constexpr size_t kStaticImageBytes = 640 * 480 * 3;
 
 // Truncated toward zero and taken as a signed 16-bit value.
 int16_t device16(float v) {
+  // Every point passes here: the usual range takes one conversion.
+  if (v > -2147483648.0f && v < 2147483648.0f) return static_cast<int16_t>(static_cast<int32_t>(v));
   if (!std::isfinite(v)) return 0;
-  const double t = std::clamp<double>(std::trunc(v), INT32_MIN, INT32_MAX);
-  return static_cast<int16_t>(static_cast<int32_t>(t));
+  return static_cast<int16_t>(v > 0 ? INT32_MAX : INT32_MIN);
 }
 
 // Setting 64 brackets each outline stroke with round pen ends.

@@ -1,5 +1,6 @@
 #include "graphics/kxgl/wingdi/dc_renderer.h"
 
+#include <cmath>
 #include <vector>
 
 #include "graphics/kxgl/flat_api.h"
@@ -61,6 +62,24 @@ TEST_F(DcRenderer, DeviceCoordinatesAreSixteenBitsTopDown) {
   EXPECT_EQ(b.max_y, 29);
   EXPECT_GE(b.capacity, 3 + 500);
   free(b.points);
+}
+
+TEST_F(DcRenderer, FarOffAndNonFiniteCoordinatesHaveFixedDevicePositions) {
+  // Beyond 32 bits a value is held to the 32-bit range before it is cut to
+  // 16; values that are not numbers go to 0.
+  const struct {
+    float x;
+    int16_t device;
+  } cases[] = {{3e9f, int16_t(INT32_MAX)},  {-3e9f, int16_t(INT32_MIN)},   {2147483520.0f, int16_t(2147483520)},
+               {-2147483648.0f, int16_t(INT32_MIN)}, {INFINITY, 0}, {-INFINITY, 0}, {NAN, 0}, {-0.99f, 0}};
+  for (const auto& c : cases) {
+    const Kxgl_Point v{c.x, 0};
+    Kxgl_Device_Points b{};
+    dc_renderer_to_device(renderer(), &b, &v, 1);
+    ASSERT_EQ(b.count, 1);
+    EXPECT_EQ(static_cast<gdi_point*>(b.points)[0].x, c.device) << c.x;
+    free(b.points);
+  }
 }
 
 TEST_F(DcRenderer, LineBoxesGrowByTheLineWidth) {
