@@ -10,6 +10,7 @@
 
 #include "app/panel_in_process.h"
 #include "display/objects/crt.h"
+#include "display/objects/damage.h"
 #include "display/objects/static_pictures.h"
 #include "display/objects/window_crts.h"
 
@@ -34,6 +35,7 @@ void run(benchmark::State& state, bool full) {
     return;
   }
   const static_picture_counts before = KX_static_picture_counts();
+  const damage_counts damage_before = KX_damage_counts();
   const std::clock_t cpu_start = std::clock();
   for (auto _ : state) {
     if (full) KX_refresh_crt(KX_root_crt, 1);
@@ -49,6 +51,10 @@ void run(benchmark::State& state, bool full) {
   state.counters["shown"] = double(after.shown - before.shown) / n;
   state.counters["recorded"] = double(after.recorded - before.recorded) / n;
   state.counters["drawn"] = double(after.drawn - before.drawn) / n;
+  // How the redraws went: limited to the damage, with a second pass.
+  const damage_counts damage_after = KX_damage_counts();
+  state.counters["limited"] = double(damage_after.limited - damage_before.limited) / n;
+  state.counters["second_pass"] = double(damage_after.second_passes - damage_before.second_passes) / n;
 }
 
 void BM_PanelIterationDirtyOnly(benchmark::State& state) { run(state, false); }

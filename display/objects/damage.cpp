@@ -45,6 +45,7 @@ struct damage_state {
   Pixel_Rect last_viewport{};
   int32_t last_width = 0, last_height = 0;
   bool uncertain = false;  // something drew what the record cannot follow
+  bool limited = false;  // a redraw limited to the damage is drawing
   rect_list first;  // the damage of the first pass
   damage_counts counts{};
 };
@@ -203,6 +204,7 @@ void KX_damage_begin(crt_record* crt, bool whole_layer, bool certain, bool overl
     for (const Kxgl_Rect& r : d.first) area += area_of(r);
     if (!d.first.empty() && area * 100 <= kMaxDamagePercent * int64_t(width) * height) {
       pass->limited = true;
+      d.limited = true;
       const Kxgl_Damage damage = damage_of(d.first);
       kxgl_set_damage(&damage);
       return;
@@ -238,6 +240,7 @@ void KX_damage_end(crt_record* crt, damage_pass* pass, void (*draw_again)(crt_re
       // A request made while drawing may have changed more than the record
       // knows: then everything is drawn and shown again.
       const bool known = d.requests.empty() && !d.everything;
+      d.limited = known;
       const Kxgl_Damage second = damage_of(outside);
       kxgl_set_damage(known ? &second : nullptr);
       draw_again(crt);
@@ -254,9 +257,18 @@ void KX_damage_end(crt_record* crt, damage_pass* pass, void (*draw_again)(crt_re
       kxgl_set_damage(&shown);
     }
   }
+  d.limited = false;
   d.last.swap(d.current);
   d.current.clear();
   d.last_valid = !d.uncertain;
+}
+
+bool KX_damage_node_unchanged(const gnode* node) {
+  if (!d.limited) return false;
+  for (const gnode* n = node; n; n = n->parent) {
+    if (std::binary_search(d.asked.begin(), d.asked.end(), static_cast<const void*>(n))) return false;
+  }
+  return true;
 }
 
 void KX_damage_finish() {
@@ -264,6 +276,7 @@ void KX_damage_finish() {
 }
 
 void KX_damage_forget() {
+  d.limited = false;
   d.last_valid = false;
   d.last.clear();
   d.requests.clear();

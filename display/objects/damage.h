@@ -46,6 +46,11 @@ void KX_damage_overlay_end(damage_scope* scope);
 void KX_damage_end(crt_record* crt, damage_pass* pass, void (*draw_again)(crt_record* crt));
 void KX_damage_finish();
 
+// Whether a node draws what it drew at the last redraw, as the damage
+// assumes of every node outside it: true only while a redraw limited to the
+// damage draws and neither the node nor a node above it asked to redraw.
+bool KX_damage_node_unchanged(const gnode* node);
+
 // Forgets every record: the next redraw repaints everything.
 void KX_damage_forget();
 // How the last redraws went, for tests: redraws limited to the damage, and

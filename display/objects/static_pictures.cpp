@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "display/objects/damage.h"
 #include "graphics/kxgl/picture.h"
 
 namespace {
@@ -66,6 +67,12 @@ void KX_draw_static_node(gnode* n) {
     return;
   }
   entry& e = k.entries[n];
+  // What the damage takes as unchanged needs no probe.
+  if (e.picture && KX_damage_node_unchanged(n)) {
+    ++k.counts.shown;
+    kxgl_picture_show(e.picture);
+    return;
+  }
   if (e.given_up || !kxgl_probe_begin()) {
     draw(n);
     return;
