@@ -212,6 +212,34 @@ void gdi_line_style_init(gdi_line_style* style, gdi_dc* dc, const gdi_bitmap* ta
 
 namespace {
 
+// A solid line whose every pixel is on the target and inside the clip.
+template <typename Pixel>
+void whole_line(gdi_bitmap* t, const gdi_line_style* style, gdi_point a, bool x_major, int major_step,
+                int minor_step, int64_t major, int64_t minor_len, int64_t steps, gdi_rect* touched) {
+  const Pixel ink = Pixel(style->pixel);
+  const ptrdiff_t row = t->stride, px = ptrdiff_t(sizeof(Pixel));
+  const ptrdiff_t major_bytes = x_major ? major_step * px : major_step * row;
+  const ptrdiff_t minor_bytes = x_major ? minor_step * row : minor_step * px;
+  uint8_t* at = t->data + size_t(a.y) * size_t(row) + size_t(a.x) * sizeof(Pixel);
+  const int64_t add = 2 * minor_len, wrap = 2 * (major ? major : 1);
+  int64_t num = major, moved = 0;
+  for (int64_t i = 0;; ++i) {
+    *reinterpret_cast<Pixel*>(at) = ink;
+    if (i + 1 == steps) break;
+    at += major_bytes;
+    num += add;
+    if (num >= wrap) {
+      num -= wrap;
+      at += minor_bytes;
+      ++moved;
+    }
+  }
+  const int64_t last_major = int64_t(x_major ? a.x : a.y) + major_step * (steps - 1);
+  const int64_t last_minor = int64_t(x_major ? a.y : a.x) + minor_step * moved;
+  const int x1 = int(x_major ? last_major : last_minor), y1 = int(x_major ? last_minor : last_major);
+  gdi_rect_add(touched, {std::min(a.x, x1), std::min(a.y, y1), std::max(a.x, x1) + 1, std::max(a.y, y1) + 1});
+}
+
 // The line's pixels inside one gate, the style moved on past all of them.
 void thin_line_in(gdi_bitmap* target, gdi_line_style* style, gdi_point a, gdi_point b, bool last,
                   const pixel_gate& gate, gdi_rect* touched) {
@@ -223,6 +251,15 @@ void thin_line_in(gdi_bitmap* target, gdi_line_style* style, gdi_point a, gdi_po
   const int minor_step = (x_major ? dy : dx) < 0 ? -1 : 1;
   int64_t steps = last ? major + 1 : major;
   if (steps <= 0) return;
+  // The usual short solid line wholly on an open gate: no clipping to work out.
+  if (!gate.per_pixel && style->pen->dash_count == 0 && a.x >= gate.x0 && a.x < gate.x1 && a.y >= gate.y0 &&
+      a.y < gate.y1 && b.x >= gate.x0 && b.x < gate.x1 && b.y >= gate.y0 && b.y < gate.y1) {
+    if (target->bits_per_pixel == 1)
+      whole_line<uint8_t>(target, style, a, x_major, major_step, minor_step, major, minor_len, steps, touched);
+    else
+      whole_line<uint32_t>(target, style, a, x_major, major_step, minor_step, major, minor_len, steps, touched);
+    return;
+  }
   // Minor offset at step k: floor((2 k minor + major) / (2 major)). Steps
   // and lengths reach 2^32 on lines from one end of the coordinate range to
   // the other, so the numerator takes 128 bits.

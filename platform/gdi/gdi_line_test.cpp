@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/gdi/gdi_test_support.h"
 
 namespace {
@@ -190,6 +192,45 @@ TEST(GdiLine, ThinFiguresUnderAClipOfSeveralRectangles) {
     }
   }
   EXPECT_GT(inside, 200);
+}
+
+// Lines wholly inside the clip take a shorter way than lines the clip cuts:
+// inside a clip of four squares with a cross of gaps between them, every
+// line must give the pixels it gives unclipped, in every direction and at
+// every length.
+TEST(GdiLine, ThinLinesGiveTheSamePixelsWhereverTheClipCutsThem) {
+  constexpr int kSize = 48;
+  gdi_canvas whole(kSize, kSize), cut(kSize, kSize);
+  gdi_region* clip = gdi_create_rect_region(0, 0, 20, 20);
+  for (const gdi_rect& r : {gdi_rect{22, 0, kSize, 20}, gdi_rect{0, 22, 20, kSize}, gdi_rect{22, 22, kSize, kSize}}) {
+    gdi_region* more = gdi_create_rect_region(r.left, r.top, r.right, r.bottom);
+    gdi_combine_region(clip, clip, more, GDI_RGN_OR);
+    gdi_delete_object(more);
+  }
+  gdi_select_clip_region(cut.dc, clip);
+  uint32_t seed = 12345;
+  auto next = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return int((seed >> 8) % uint32_t(n));
+  };
+  for (int i = 0; i < 400; ++i) {
+    const gdi_point a{next(kSize), next(kSize)};
+    const int reach = i % 2 ? 6 : kSize;  // short lines as text has them, and long ones
+    const gdi_point b{std::clamp(a.x + next(2 * reach + 1) - reach, 0, kSize - 1),
+                      std::clamp(a.y + next(2 * reach + 1) - reach, 0, kSize - 1)};
+    const gdi_color ink = gdi_rgb(uint8_t(i), uint8_t(255 - i), 40);
+    for (gdi_canvas* canvas : {&whole, &cut}) {
+      gdi_scoped<gdi_pen> pen(canvas->dc, cosmetic(ink));
+      gdi_move_to(canvas->dc, a.x, a.y, nullptr);
+      gdi_line_to(canvas->dc, b.x, b.y);
+    }
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x)
+        ASSERT_EQ(cut.at(x, y), gdi_region_contains(clip, x, y) ? whole.at(x, y) : kWhite)
+            << "line " << i << " from " << a.x << "," << a.y << " to " << b.x << "," << b.y << ": x " << x << ", y "
+            << y;
+  }
+  gdi_delete_object(clip);
 }
 
 TEST(GdiLine, FarAwayCoordinatesAreClippedQuickly) {
