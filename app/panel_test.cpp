@@ -271,6 +271,25 @@ TEST_F(Panel, ADamageLimitedRedrawGivesTheFullRedrawsPictureAtEveryStep) {
   ASSERT_EQ(differs_from_full_redraw(), "") << "with the redraw rate again";
 }
 
+// Each size change redraws every static node differently; kept pictures
+// still serve the panel once it holds still, however often it changes.
+TEST_F(Panel, StaticNodesKeepShowingPicturesAcrossWindowSizes) {
+  auto* window = static_cast<win_window*>(KX_root_crt->window->os_window);
+  ASSERT_NE(window, nullptr);
+  // Sizes within the window's own, whose pixels are read back.
+  const int w = KX_root_crt->window->width, h = KX_root_crt->window->height;
+  for (auto [width, height] : {std::pair{w - 40, h - 30}, {w - 80, h - 60}, {w - 20, h - 10}, {w, h}}) {
+    win_send_message(window, WIN_SIZE, WIN_SIZE_RESTORED, win_make_lparam(width, height));
+    // Each picture wants two equal drawings before it is kept, and then a
+    // hundred shows before a later change is forgiven.
+    for (int i = 0; i < 104; ++i) panel_in_process::step(17);
+    const static_picture_counts before = KX_static_picture_counts();
+    panel_in_process::step(17);
+    EXPECT_GT(KX_static_picture_counts().shown - before.shown, 20) << width << " x " << height;
+    ASSERT_EQ(differs_from_full_redraw(), "") << width << " x " << height;
+  }
+}
+
 std::vector<std::string> browser_args;
 int record_browser(int argc, const char* const* argv) {
   browser_args.assign(argv, argv + argc);

@@ -9,14 +9,18 @@ namespace {
 
 // Past this the pictures kept take no more memory: further nodes are drawn.
 constexpr size_t kMaxBytes = size_t(64) << 20;
-// A node whose drawing changed this often is drawn from then on.
+// A node whose drawing changed this often is drawn from then on, unless it
+// showed the same picture this many times in a row since its last change
+// (a window resized now and then, a colour changed).
 constexpr int kMaxChanges = 3;
+constexpr int kShowsThatForgive = 100;
 
 struct entry {
   uint64_t sum = 0;
   bool seen = false;
   bool given_up = false;
   int changes = 0;
+  int shows = 0;  // in a row, since the last change
   Kxgl_Picture* picture = nullptr;
 };
 
@@ -52,6 +56,12 @@ void draw(gnode* n) {
   n->draw(n);
 }
 
+void show(entry& e) {
+  ++k.counts.shown;
+  if (++e.shows >= kShowsThatForgive) e.changes = 0;
+  kxgl_picture_show(e.picture);
+}
+
 void give_up(entry& e, gnode* n) {
   drop(e);
   e.given_up = true;
@@ -69,8 +79,7 @@ void KX_draw_static_node(gnode* n) {
   entry& e = k.entries[n];
   // What the damage takes as unchanged needs no probe.
   if (e.picture && KX_damage_node_unchanged(n)) {
-    ++k.counts.shown;
-    kxgl_picture_show(e.picture);
+    show(e);
     return;
   }
   if (e.given_up || !kxgl_probe_begin()) {
@@ -84,8 +93,7 @@ void KX_draw_static_node(gnode* n) {
     return;
   }
   if (e.picture && e.sum == sum) {
-    ++k.counts.shown;
-    kxgl_picture_show(e.picture);
+    show(e);
     return;
   }
   if (!e.picture && e.seen && e.sum == sum && k.bytes < kMaxBytes) {
@@ -96,7 +104,8 @@ void KX_draw_static_node(gnode* n) {
     }
     ++k.counts.recorded;
     k.bytes += kxgl_picture_bytes(e.picture);
-    kxgl_picture_show(e.picture);
+    e.shows = 0;
+    show(e);
     return;
   }
   if (e.seen && e.sum != sum && ++e.changes >= kMaxChanges) {
