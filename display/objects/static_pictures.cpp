@@ -56,10 +56,16 @@ void draw(gnode* n) {
   n->draw(n);
 }
 
-void show(entry& e) {
+// False when the picture's surface is gone: the picture is dropped.
+bool show(entry& e) {
+  if (!kxgl_picture_show(e.picture)) {
+    drop(e);
+    e.seen = false;
+    return false;
+  }
   ++k.counts.shown;
   if (++e.shows >= kShowsThatForgive) e.changes = 0;
-  kxgl_picture_show(e.picture);
+  return true;
 }
 
 void give_up(entry& e, gnode* n) {
@@ -78,10 +84,7 @@ void KX_draw_static_node(gnode* n) {
   }
   entry& e = k.entries[n];
   // What the damage takes as unchanged needs no probe.
-  if (e.picture && KX_damage_node_unchanged(n)) {
-    show(e);
-    return;
-  }
+  if (e.picture && KX_damage_node_unchanged(n) && show(e)) return;
   if (e.given_up || !kxgl_probe_begin()) {
     draw(n);
     return;
@@ -92,10 +95,7 @@ void KX_draw_static_node(gnode* n) {
     give_up(e, n);
     return;
   }
-  if (e.picture && e.sum == sum) {
-    show(e);
-    return;
-  }
+  if (e.picture && e.sum == sum && show(e)) return;
   if (!e.picture && e.seen && e.sum == sum && k.bytes < kMaxBytes) {
     e.picture = kxgl_picture_record(draw_node, n);
     if (!e.picture) {
@@ -105,7 +105,8 @@ void KX_draw_static_node(gnode* n) {
     ++k.counts.recorded;
     k.bytes += kxgl_picture_bytes(e.picture);
     e.shows = 0;
-    show(e);
+    if (show(e)) return;
+    draw(n);
     return;
   }
   if (e.seen && e.sum != sum && ++e.changes >= kMaxChanges) {

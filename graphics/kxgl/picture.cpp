@@ -39,10 +39,10 @@ Kxgl_Picture* kxgl_picture_record(void (*draw)(void*), void* arg) {
   return ops && !probed ? ops->record(r, draw, arg) : nullptr;
 }
 
-void kxgl_picture_show(const Kxgl_Picture* picture) {
+bool kxgl_picture_show(const Kxgl_Picture* picture) {
   Kxgl_Renderer* r = nullptr;
   ops_of(&r);
-  if (picture && r) picture->ops->show(r, picture);
+  return picture && r && picture->ops->show(r, picture);
 }
 
 void kxgl_picture_free(Kxgl_Picture* picture) {

@@ -25,8 +25,10 @@ struct Kxgl_Picture_Ops {
   // Draws `draw` (which must ask what the last probe summed up) aside and
   // keeps its pixels; null when they cannot be kept.
   Kxgl_Picture* (*record)(Kxgl_Renderer* renderer, void (*draw)(void* arg), void* arg);
-  // As drawing it again would, inside the current clip.
-  void (*show)(Kxgl_Renderer* renderer, const Kxgl_Picture* picture);
+  // As drawing it again would, inside the current clip. False when the
+  // surface it was recorded on is not the renderer's any more: nothing is
+  // shown then.
+  bool (*show)(Kxgl_Renderer* renderer, const Kxgl_Picture* picture);
   void (*free)(Kxgl_Picture* picture);
   size_t (*bytes)(const Kxgl_Picture* picture);
 };
@@ -36,6 +38,6 @@ struct Kxgl_Picture_Ops {
 bool kxgl_probe_begin();
 bool kxgl_probe_end(uint64_t* sum);
 Kxgl_Picture* kxgl_picture_record(void (*draw)(void* arg), void* arg);
-void kxgl_picture_show(const Kxgl_Picture* picture);
+bool kxgl_picture_show(const Kxgl_Picture* picture);
 void kxgl_picture_free(Kxgl_Picture* picture);
 size_t kxgl_picture_bytes(const Kxgl_Picture* picture);

@@ -29,7 +29,7 @@ constexpr size_t kMaxPatternBytes = 64 * 1024;
 
 struct Dc_Picture : Kxgl_Picture {
   gdi_picture* pixels;
-  Kxgl_Surface* surface;  // not referenced: only compared and shown on while the probe's sum says it is the same
+  Kxgl_Surface* surface;  // not referenced: shown on only while the renderer still holds it
   Kxgl_Rect tracked;      // what the drawing's primitives reported
   Kxgl_Rect dirty;        // what they marked dirty
 };
@@ -252,7 +252,7 @@ void dc_picture_free(Kxgl_Picture* picture) {
 }
 
 Kxgl_Picture* dc_picture_record(Kxgl_Renderer* r, void (*draw)(void*), void* arg);
-void dc_picture_show(Kxgl_Renderer* r, const Kxgl_Picture* picture);
+bool dc_picture_show(Kxgl_Renderer* r, const Kxgl_Picture* picture);
 
 size_t dc_picture_bytes(const Kxgl_Picture* picture) {
   const auto* d = static_cast<const Dc_Picture*>(picture);
@@ -293,10 +293,22 @@ Kxgl_Picture* dc_picture_record(Kxgl_Renderer* r, void (*draw)(void*), void* arg
   return d;
 }
 
-void dc_picture_show(Kxgl_Renderer*, const Kxgl_Picture* picture) {
+// Whether a surface is still one the renderer draws on.
+bool renderer_surface(Kxgl_Renderer* r, const Kxgl_Surface* surface) {
+  if (!r || !surface) return false;
+  if (r->surface == surface || r->current_surface == surface) return true;
+  for (const Kxgl_Surface* layer : r->layers)
+    if (layer == surface) return true;
+  return false;
+}
+
+bool dc_picture_show(Kxgl_Renderer* r, const Kxgl_Picture* picture) {
   const auto* d = static_cast<const Dc_Picture*>(picture);
-  Dc_Surface* s = d ? dc_surface_of(d->surface) : nullptr;
-  if (!s || !s->dc) return;
+  // A surface that is gone is not followed: the picture is only kept by
+  // pointer.
+  if (!d || !renderer_surface(r, d->surface)) return false;
+  Dc_Surface* s = dc_surface_of(d->surface);
+  if (!s || !s->dc) return false;
   gdi_picture_show(s->dc, d->pixels, nullptr);
   // The same bookkeeping as the primitives': their boxes are tracked whatever
   // the damage lets through, and what is dirty stays inside the damage.
@@ -313,6 +325,7 @@ void dc_picture_show(Kxgl_Renderer*, const Kxgl_Picture* picture) {
     if (dirty.left <= dirty.right && dirty.top <= dirty.bottom) s->add_dirty_rect(s, &dirty);
   }
   s->stamp = kxgl_next_stamp();
+  return true;
 }
 
 }  // namespace

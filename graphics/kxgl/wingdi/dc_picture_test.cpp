@@ -105,7 +105,7 @@ TEST_F(DcPicture, AShownPictureGivesWhatDrawingGivesUnderTheDamage) {
   const uint32_t stamp = back()->stamp;
   Kxgl_Rect tracked_shown{};
   outer = kxgl_track_boxes(&tracked_shown);
-  kxgl_picture_show(picture);
+  EXPECT_TRUE(kxgl_picture_show(picture));
   kxgl_track_boxes(outer);
   kxgl_set_damage(nullptr);
 
@@ -117,6 +117,25 @@ TEST_F(DcPicture, AShownPictureGivesWhatDrawingGivesUnderTheDamage) {
   EXPECT_EQ(std::memcmp(&back()->dirty, &dirty_drawn, sizeof dirty_drawn), 0);
   EXPECT_EQ(std::memcmp(&tracked_shown, &tracked_drawn, sizeof tracked_drawn), 0);
   EXPECT_GT(kxgl_picture_bytes(picture), 0u);
+  kxgl_picture_free(picture);
+}
+
+TEST_F(DcPicture, APictureShowsOnlyWhereItWasRecorded) {
+  ASSERT_TRUE(open_cleared(40, 30));
+  Kxgl_Driver* first = driver_;
+  uint64_t sum = 0;
+  ASSERT_TRUE(probe(&sum));
+  Kxgl_Picture* picture = kxgl_picture_record(scene_of, this);
+  ASSERT_NE(picture, nullptr);
+  // Another window's driver: the picture's surface is none of its renderer's.
+  ASSERT_TRUE(open_cleared(40, 30));
+  ASSERT_NE(driver_, first);
+  EXPECT_FALSE(kxgl_picture_show(picture));
+  EXPECT_EQ(dc_test::count(back(), kBlack), 40 * 30);
+  kxgl_make_current(first);
+  driver_ = first;
+  EXPECT_TRUE(kxgl_picture_show(picture));
+  EXPECT_GT(dc_test::count(back(), kRed), 50);
   kxgl_picture_free(picture);
 }
 
