@@ -143,6 +143,10 @@ gdi_screen gdi_get_screen();
 struct gdi_window_hooks {
   bool (*client_size)(void* window, int* width, int* height);
   void (*present)(void* window, const gdi_bitmap* pixels, const gdi_rect* changed);
+  // Optional: the memory the window shows from (32-bit 0x00RRGGBB rows),
+  // which the window's contexts then draw in, so that showing a change
+  // copies nothing. Asked again before each use: a resize replaces it.
+  bool (*memory)(void* window, uint8_t** data, int* width, int* height, int* stride);
 };
 void gdi_set_window_hooks(const gdi_window_hooks* hooks);  // null: the window layer's
 // The pixels of a window's buffer (null when no context has it).

@@ -84,6 +84,20 @@ gdi_bitmap* gdi_bitmap_new(int width, int height, int bits_per_pixel) {
   return b;
 }
 
+gdi_bitmap* gdi_bitmap_over(uint8_t* data, int width, int height, int stride) {
+  if (!data || !size_ok(width, height) || stride < width * 4 || stride % 4 != 0) return nullptr;
+  cairo_surface_t* s = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_RGB24, width, height, stride);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    return nullptr;
+  }
+  auto* b = new gdi_bitmap{};
+  b->kind = GDI_BITMAP;
+  b->bits_per_pixel = 32;
+  attach_surface(b, s);
+  return b;
+}
+
 void gdi_bitmap_free(gdi_bitmap* bitmap) {
   if (!bitmap) return;
   drop_context(bitmap);

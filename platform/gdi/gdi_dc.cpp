@@ -1,5 +1,6 @@
 // Device contexts: what they hold, what they draw into (a memory bitmap or a
 // window's buffer), their attributes, selection and clipping.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/gdi/gdi_internal.h"
@@ -9,6 +10,7 @@ struct gdi_window_buffer {
   gdi_bitmap* pixels;  // null until the window reports a size
   int users;
   gdi_window_buffer* next;
+  bool over_window;  // `pixels` lies over the window's own memory
 };
 
 extern const gdi_window_hooks gdi_win_hooks;
@@ -22,6 +24,45 @@ gdi_window_buffer* find_buffer(void* window) {
   for (gdi_window_buffer* b = g_buffers; b; b = b->next)
     if (b->window == window) return b;
   return nullptr;
+}
+
+// The buffer's pixels, made to follow the window first: over the window's
+// own memory when it lends it (found again each time, as a resize replaces
+// it), else a bitmap of the client size.
+gdi_bitmap* buffer_pixels(gdi_window_buffer* b) {
+  uint8_t* data = nullptr;
+  int w = 0, h = 0, stride = 0;
+  if (g_hooks && g_hooks->memory && g_hooks->memory(b->window, &data, &w, &h, &stride)) {
+    gdi_bitmap* p = b->pixels;
+    if (b->over_window && p && p->data == data && p->width == w && p->height == h && p->stride == stride) return p;
+    if (gdi_bitmap* over = gdi_bitmap_over(data, w, h, stride)) {
+      // Pixels of an own buffer are carried over; the window's former
+      // memory may be gone already and is not read.
+      if (p && !b->over_window) {
+        gdi_bitmap_begin_pixels(p);
+        const int rows = std::min(h, p->height), bytes = std::min(w, p->width) * 4;
+        for (int y = 0; y < rows; ++y) memcpy(gdi_row8(over, y), gdi_row8(p, y), size_t(bytes));
+        gdi_bitmap_end_pixels(over, 0, 0, w, h);
+      }
+      gdi_bitmap_free(p);
+      b->pixels = over;
+      b->over_window = true;
+      return over;
+    }
+  }
+  if (b->over_window) {
+    // The window took its memory back.
+    gdi_bitmap_free(b->pixels);
+    b->pixels = nullptr;
+    b->over_window = false;
+  }
+  if (!g_hooks || !g_hooks->client_size || !g_hooks->client_size(b->window, &w, &h)) return b->pixels;
+  if (w <= 0 || h <= 0) return b->pixels;
+  if (!b->pixels)
+    b->pixels = gdi_bitmap_new(w, h, 32);
+  else
+    gdi_bitmap_resize(b->pixels, w, h);
+  return b->pixels;
 }
 
 void release_buffer(gdi_window_buffer* buffer) {
@@ -86,7 +127,7 @@ void gdi_set_window_hooks(const gdi_window_hooks* hooks) { g_hooks = hooks ? hoo
 
 const gdi_bitmap* gdi_window_pixels(void* window) {
   gdi_window_buffer* b = window ? find_buffer(window) : nullptr;
-  return b ? b->pixels : nullptr;
+  return b ? buffer_pixels(b) : nullptr;
 }
 
 gdi_dc* gdi_get_dc(void* window) {
@@ -95,7 +136,7 @@ gdi_dc* gdi_get_dc(void* window) {
   dc->window = window;
   gdi_window_buffer* b = find_buffer(window);
   if (!b) {
-    b = new gdi_window_buffer{window, nullptr, 0, g_buffers};
+    b = new gdi_window_buffer{window, nullptr, 0, g_buffers, false};
     g_buffers = b;
   }
   ++b->users;
@@ -126,15 +167,7 @@ gdi_bitmap* gdi_dc_target(gdi_dc* dc) {
   if (!dc) return nullptr;
   if (dc->kind == GDI_DC_MEMORY) return dc->bitmap;
   if (dc->kind != GDI_DC_WINDOW) return nullptr;
-  gdi_window_buffer* b = dc->buffer;
-  int w = 0, h = 0;
-  if (!g_hooks || !g_hooks->client_size || !g_hooks->client_size(dc->window, &w, &h)) return b->pixels;
-  if (w <= 0 || h <= 0) return b->pixels;
-  if (!b->pixels)
-    b->pixels = gdi_bitmap_new(w, h, 32);
-  else
-    gdi_bitmap_resize(b->pixels, w, h);
-  return b->pixels;
+  return buffer_pixels(dc->buffer);
 }
 
 void gdi_dc_changed(gdi_dc* dc, gdi_rect r) {

@@ -46,6 +46,8 @@ void gdi_object_drop(gdi_object* object);  // frees a deleted object at 0
 
 // Bitmaps.
 gdi_bitmap* gdi_bitmap_new(int width, int height, int bits_per_pixel);
+// A 32-bit bitmap over memory it does not own (freeing it leaves the memory).
+gdi_bitmap* gdi_bitmap_over(uint8_t* data, int width, int height, int stride);
 void gdi_bitmap_free(gdi_bitmap* bitmap);
 bool gdi_bitmap_resize(gdi_bitmap* bitmap, int width, int height);  // keeps the top-left
 inline uint32_t* gdi_row32(const gdi_bitmap* b, int y) {

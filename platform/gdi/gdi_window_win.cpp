@@ -21,6 +21,10 @@ void present(void* window, const gdi_bitmap* pixels, const gdi_rect* changed) {
                           pixels->width, pixels->height, pixels->stride, &area);
 }
 
+bool memory(void* window, uint8_t** data, int* width, int* height, int* stride) {
+  return win_window_memory(static_cast<win_window*>(window), data, width, height, stride) != 0;
+}
+
 }  // namespace
 
-extern const gdi_window_hooks gdi_win_hooks{client_size, present};
+extern const gdi_window_hooks gdi_win_hooks{client_size, present, memory};

@@ -262,3 +262,8 @@ int win_present_pixels_area(win_window* window, const uint32_t* pixels, int widt
                             int stride_bytes, const win_rect* area);
 // Reads the client area as last presented (or erased); for tests.
 int win_read_pixels(win_window* window, uint32_t* pixels, int width, int height);
+// The memory the window shows from, when it holds 32-bit 0x00RRGGBB rows a
+// caller may draw into and then show with win_present_pixels_area; 0 when
+// the window has none of that kind. The memory is the window's: a resize
+// replaces it, and it is found again by calling this before each use.
+int win_window_memory(win_window* window, uint8_t** pixels, int* width, int* height, int* stride_bytes);

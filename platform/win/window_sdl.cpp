@@ -426,7 +426,10 @@ int win_present_pixels_area(win_window* window, const uint32_t* pixels, int widt
   if (left >= right || top >= bottom) return 1;
   SDL_Rect from{left, top, right - left, bottom - top};
   SDL_Rect to = from;
-  if (dst->format->format == SDL_PIXELFORMAT_RGB888 && !SDL_MUSTLOCK(dst)) {
+  if (pixels == dst->pixels) {
+    // Drawn in the window's own memory (win_window_memory): only shown.
+    if (!SDL_IntersectRect(&from, &dst->clip_rect, &to)) to = SDL_Rect{0, 0, 0, 0};
+  } else if (dst->format->format == SDL_PIXELFORMAT_RGB888 && !SDL_MUSTLOCK(dst)) {
     // The window's own format: the rows are copied as they are, which is
     // what the blit does, only faster.
     if (!SDL_IntersectRect(&from, &dst->clip_rect, &to)) to = SDL_Rect{0, 0, 0, 0};
@@ -452,6 +455,20 @@ int win_present_pixels_area(win_window* window, const uint32_t* pixels, int widt
   window->shown_surface = dst;
   // The rectangle as the window surface took it (clipped to its size).
   return to.w > 0 && to.h > 0 ? (SDL_UpdateWindowSurfaceRects(sdl_of(window), &to, 1) == 0 ? 1 : 0) : 1;
+}
+
+int win_window_memory(win_window* window, uint8_t** pixels, int* width, int* height, int* stride_bytes) {
+  if (!win_is_window(window) || !pixels || !width || !height || !stride_bytes) return 0;
+  SDL_Surface* s = window_surface(window);
+  if (s == nullptr || s->format->format != SDL_PIXELFORMAT_RGB888 || SDL_MUSTLOCK(s) || s->pixels == nullptr ||
+      s->w <= 0 || s->h <= 0) {
+    return 0;
+  }
+  *pixels = static_cast<uint8_t*>(s->pixels);
+  *width = s->w;
+  *height = s->h;
+  *stride_bytes = s->pitch;
+  return 1;
 }
 
 int win_read_pixels(win_window* window, uint32_t* pixels, int width, int height) {
