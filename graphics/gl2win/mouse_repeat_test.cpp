@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <vector>
 
+#include "platform/win/win_test_support.h"
 #include "platform/win/window.h"
 
 namespace {
@@ -21,12 +21,8 @@ win_result proc(win_window* w, uint32_t m, win_wparam wp, win_lparam lp) {
 class MouseRepeat : public ::testing::Test {
  protected:
   void SetUp() override {
-    unsetenv("DISPLAY");
-    unsetenv("SDL_VIDEODRIVER");
-    ASSERT_EQ(win_init(), 1);
     static const win_class cls{"RepeatTest", 0, proc, 20, WIN_CURSOR_ARROW, WIN_BRUSH_BLACK, nullptr};
-    win_register_class(&cls);
-    window_ = win_create_window("RepeatTest", "r", WIN_STYLE_OVERLAPPED, 0, 0, 40, 30, nullptr);
+    window_ = win_offscreen_test_window(&cls, "r", 40, 30);
     ASSERT_NE(window_, nullptr);
     win_set_tick_source(clock_now);
     now = 1000;

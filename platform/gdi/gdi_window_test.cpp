@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <vector>
 
 #include <SDL.h>
@@ -8,6 +7,7 @@
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/gdi_test_support.h"
 #include "platform/win/window.h"
+#include "platform/win/win_test_support.h"
 #include "platform/win/window_internal.h"
 
 namespace {
@@ -16,62 +16,69 @@ win_result plain_proc(win_window* w, uint32_t m, win_wparam wp, win_lparam lp) {
   return win_def_window_proc(w, m, wp, lp);
 }
 
-TEST(GdiWindow, AWindowContextShowsWhatItDrawsInTheWindow) {
-  unsetenv("DISPLAY");
-  unsetenv("SDL_VIDEODRIVER");
-  ASSERT_EQ(win_init(), 1);
-  static const win_class cls{"GdiWindowTest", 0, plain_proc, 0, WIN_CURSOR_ARROW, WIN_BRUSH_BLACK, nullptr};
-  win_register_class(&cls);
-  win_window* w = win_create_window("GdiWindowTest", "gdi", WIN_STYLE_OVERLAPPED, 0, 0, 64, 48, nullptr);
-  ASSERT_NE(w, nullptr);
-  gdi_dc* dc = gdi_get_dc(w);
-  gdi_brush* orange = gdi_create_solid_brush(gdi_rgb(255, 128, 0));
-  gdi_select(dc, orange);
-  gdi_delete_object(orange);  // goes with the context
+// A 64 x 48 window on the offscreen driver, a context of it with a solid
+// brush selected, and the window as shown.
+class GdiWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static const win_class cls{"GdiWindowTest", 0, plain_proc, 0, WIN_CURSOR_ARROW, WIN_BRUSH_BLACK, nullptr};
+    window = win_offscreen_test_window(&cls, "gdi", 64, 48);
+    ASSERT_NE(window, nullptr);
+    dc = gdi_get_dc(window);
+  }
+  void TearDown() override {
+    if (dc) {
+      EXPECT_TRUE(gdi_release_dc(window, dc));
+    }
+    if (window) win_destroy_window(window);
+    win_shutdown();
+  }
+  void brush(gdi_color color) {
+    gdi_brush* b = gdi_create_solid_brush(color);
+    gdi_select(dc, b);
+    gdi_delete_object(b);  // goes with the context
+  }
+  std::vector<uint32_t> shown(int width, int height) {
+    std::vector<uint32_t> pixels(size_t(width) * height);
+    if (!win_read_pixels(window, pixels.data(), width, height)) return {};
+    for (uint32_t& p : pixels) p &= 0xFFFFFF;
+    return pixels;
+  }
+
+  win_window* window = nullptr;
+  gdi_dc* dc = nullptr;
+};
+
+TEST_F(GdiWindow, AWindowContextShowsWhatItDrawsInTheWindow) {
+  brush(gdi_rgb(255, 128, 0));
   EXPECT_TRUE(gdi_pat_blt(dc, 10, 5, 20, 10, GDI_PATCOPY));
-  std::vector<uint32_t> shown(64 * 48);
-  ASSERT_TRUE(win_read_pixels(w, shown.data(), 64, 48));
-  EXPECT_EQ(shown[size_t(6) * 64 + 12] & 0xFFFFFF, 0xFF8000u);
-  EXPECT_EQ(shown[size_t(6) * 64 + 40] & 0xFFFFFF, 0u);
-  EXPECT_TRUE(gdi_release_dc(w, dc));
-  win_destroy_window(w);
-  win_shutdown();
+  const std::vector<uint32_t> pixels = shown(64, 48);
+  ASSERT_FALSE(pixels.empty());
+  EXPECT_EQ(pixels[size_t(6) * 64 + 12], 0xFF8000u);
+  EXPECT_EQ(pixels[size_t(6) * 64 + 40], 0u);
 }
 
 // A window context draws in the window's own memory, which a resize
 // replaces: it follows the window to its new memory and size, and draws and
 // shows there.
-TEST(GdiWindow, AWindowContextFollowsTheWindowThroughAResize) {
-  unsetenv("DISPLAY");
-  unsetenv("SDL_VIDEODRIVER");
-  ASSERT_EQ(win_init(), 1);
-  static const win_class cls{"GdiWindowResize", 0, plain_proc, 0, WIN_CURSOR_ARROW, WIN_BRUSH_BLACK, nullptr};
-  win_register_class(&cls);
-  win_window* w = win_create_window("GdiWindowResize", "gdi", WIN_STYLE_OVERLAPPED, 0, 0, 64, 48, nullptr);
-  ASSERT_NE(w, nullptr);
-  gdi_dc* dc = gdi_get_dc(w);
-  gdi_brush* green = gdi_create_solid_brush(gdi_rgb(0, 200, 0));
-  gdi_select(dc, green);
-  gdi_delete_object(green);
+TEST_F(GdiWindow, AWindowContextFollowsTheWindowThroughAResize) {
+  brush(gdi_rgb(0, 200, 0));
   EXPECT_TRUE(gdi_pat_blt(dc, 2, 2, 8, 8, GDI_PATCOPY));
-  const gdi_bitmap* before = gdi_window_pixels(w);
+  const gdi_bitmap* before = gdi_window_pixels(window);
   ASSERT_NE(before, nullptr);
   EXPECT_EQ(before->width, 64);
 
-  SDL_SetWindowSize(static_cast<SDL_Window*>(w->native), 100, 80);
+  SDL_SetWindowSize(static_cast<SDL_Window*>(window->native), 100, 80);
   win_msg msg;
   while (win_peek_message(&msg)) win_dispatch_message(&msg);
   EXPECT_TRUE(gdi_pat_blt(dc, 90, 70, 6, 6, GDI_PATCOPY));
-  const gdi_bitmap* after = gdi_window_pixels(w);
+  const gdi_bitmap* after = gdi_window_pixels(window);
   ASSERT_NE(after, nullptr);
   EXPECT_EQ(after->width, 100);
   EXPECT_EQ(after->height, 80);
-  std::vector<uint32_t> shown(100 * 80);
-  ASSERT_TRUE(win_read_pixels(w, shown.data(), 100, 80));
-  EXPECT_EQ(shown[size_t(72) * 100 + 92] & 0xFFFFFF, 0x00C800u);
-  EXPECT_TRUE(gdi_release_dc(w, dc));
-  win_destroy_window(w);
-  win_shutdown();
+  const std::vector<uint32_t> pixels = shown(100, 80);
+  ASSERT_FALSE(pixels.empty());
+  EXPECT_EQ(pixels[size_t(72) * 100 + 92], 0x00C800u);
 }
 
 }  // namespace

@@ -1,0 +1,16 @@
+// Windows for tests that need no display: SDL's offscreen driver is chosen
+// whatever the environment names.
+#pragma once
+
+#include <cstdlib>
+
+#include "platform/win/window.h"
+
+// A window of the class (registered here if it is not yet), or null.
+inline win_window* win_offscreen_test_window(const win_class* cls, const char* title, int width, int height) {
+  unsetenv("DISPLAY");
+  unsetenv("SDL_VIDEODRIVER");
+  if (win_init() != 1) return nullptr;
+  win_register_class(cls);
+  return win_create_window(cls->name, title, WIN_STYLE_OVERLAPPED, 0, 0, width, height, nullptr);
+}
