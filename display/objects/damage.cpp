@@ -264,9 +264,12 @@ void KX_damage_end(crt_record* crt, damage_pass* pass, void (*draw_again)(crt_re
 }
 
 bool KX_damage_node_unchanged(const gnode* node) {
-  if (!d.limited) return false;
+  if (!d.limited || d.everything) return false;
   for (const gnode* n = node; n; n = n->parent) {
-    if (std::binary_search(d.asked.begin(), d.asked.end(), static_cast<const void*>(n))) return false;
+    const void* key = n;
+    if (std::binary_search(d.asked.begin(), d.asked.end(), key)) return false;
+    // Asked while this redraw draws: it may have changed already.
+    if (std::find(d.requests.begin(), d.requests.end(), key) != d.requests.end()) return false;
   }
   return true;
 }

@@ -90,5 +90,6 @@ char* KX_frame_strdup_traced(gnode* frame, const char* text, const char* file, i
 }
 
 void KX_free_frame_pool_traced(gnode* frame, const char* file, int line) {
+  KX_forget_static_pictures();
   if (frame) free_marked_memories_traced(&static_cast<frame_instance*>(frame)->frame_pool, file, line);
 }

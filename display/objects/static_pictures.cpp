@@ -19,6 +19,9 @@ struct entry {
   uint64_t sum = 0;
   bool seen = false;
   bool given_up = false;
+  // The node drew itself without a probe since its picture was last found
+  // the same: only a probe may show the picture again.
+  bool unproved = false;
   int changes = 0;
   int shows = 0;  // in a row, since the last change
   Kxgl_Picture* picture = nullptr;
@@ -79,16 +82,19 @@ void give_up(entry& e, gnode* n) {
 void KX_draw_static_node(gnode* n) {
   if (!n->draw) return;
   if (!k.on) {
+    if (auto found = k.entries.find(n); found != k.entries.end()) found->second.unproved = true;
     draw(n);
     return;
   }
   entry& e = k.entries[n];
   // What the damage takes as unchanged needs no probe.
-  if (e.picture && KX_damage_node_unchanged(n) && show(e)) return;
+  if (e.picture && !e.unproved && KX_damage_node_unchanged(n) && show(e)) return;
   if (e.given_up || !kxgl_probe_begin()) {
+    e.unproved = true;
     draw(n);
     return;
   }
+  e.unproved = false;
   n->draw(n);
   uint64_t sum = 0;
   if (!kxgl_probe_end(&sum)) {

@@ -5,6 +5,10 @@
 // place of its drawing while it stays the same, which spares the usual
 // redraw of a panel most of its lines, fills and texts. A node that keeps
 // changing (one under a moving part) is drawn as it is.
+//
+// A routine whose picture is shown may not run at all: a static node's
+// routine sets every attribute it draws with (the generated ones do), and
+// what is drawn after it does not count on what the routine left set.
 #pragma once
 
 #include <cstdint>

@@ -5,7 +5,9 @@
 
 namespace {
 
-Kxgl_Renderer* probed = nullptr;  // the renderer between a probe's begin and end
+// Between a probe's begin and end: the renderer and the back-end that probe.
+Kxgl_Renderer* probed = nullptr;
+const Kxgl_Picture_Ops* probed_ops = nullptr;
 
 const Kxgl_Picture_Ops* ops_of(Kxgl_Renderer** renderer) {
   Kxgl_Driver* d = kxgl_current_driver();
@@ -20,17 +22,22 @@ bool kxgl_probe_begin() {
   const Kxgl_Picture_Ops* ops = ops_of(&r);
   if (!ops || probed || !ops->probe_begin(r)) return false;
   probed = r;
+  probed_ops = ops;
   return true;
 }
 
 bool kxgl_probe_end(uint64_t* sum) {
   Kxgl_Renderer* r = probed;
+  const Kxgl_Picture_Ops* ops = probed_ops;
   probed = nullptr;
-  Kxgl_Renderer* current = nullptr;
-  const Kxgl_Picture_Ops* ops = ops_of(&current);
+  probed_ops = nullptr;
   if (!r || !ops) return false;
-  // The routine may have moved to another renderer: the probed one is ended.
-  return ops->probe_end(r, sum) && r == current;
+  // The probed renderer gets its slots back even when the routine moved to
+  // another driver or renderer; what it drew there cannot be kept.
+  const bool kept = ops->probe_end(r, sum);
+  Kxgl_Renderer* current = nullptr;
+  ops_of(&current);
+  return kept && r == current;
 }
 
 Kxgl_Picture* kxgl_picture_record(void (*draw)(void*), void* arg) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -79,8 +80,9 @@ struct gdi_picture {
   std::vector<uint32_t> pixels;
 };
 
-gdi_picture* gdi_picture_record(gdi_dc* dc, void (*draw)(void*), void* arg) {
-  if (!dc || dc->kind != GDI_DC_MEMORY || !draw) return nullptr;
+namespace {
+
+gdi_picture* record(gdi_dc* dc, void (*draw)(void*), void* arg) {
   gdi_bitmap* own = dc->bitmap;
   if (!own || own->bits_per_pixel != 32) return nullptr;
   gdi_bitmap* target = spare_of(own->width, own->height);
@@ -106,14 +108,14 @@ gdi_picture* gdi_picture_record(gdi_dc* dc, void (*draw)(void*), void* arg) {
   gdi_rect box = changed_box(target, kUnder2);
   if (!empty(box1)) gdi_rect_add(&box, box1);
 
-  auto* p = new (std::nothrow) gdi_picture;
-  if (!p) return nullptr;
+  auto kept = std::make_unique<gdi_picture>();
+  gdi_picture* p = kept.get();
   p->width = own->width;
   p->height = own->height;
   p->box = box;
   if (empty(box)) {
     p->row_runs.assign(1, 0);
-    return p;
+    return kept.release();
   }
   p->row_runs.reserve(size_t(box.bottom - box.top) + 1);
   for (int y = box.top; y < box.bottom; ++y) {
@@ -126,10 +128,7 @@ gdi_picture* gdi_picture_record(gdi_dc* dc, void (*draw)(void*), void* arg) {
       const uint32_t a = in1 && x >= box1.left && x < box1.right ? row1[x] : kUnder1;
       const uint32_t b = second[x];
       if (a != b) {
-        if (a != kUnder1 || b != kUnder2) {
-          delete p;  // blended with, or combined with, what lay below
-          return nullptr;
-        }
+        if (a != kUnder1 || b != kUnder2) return nullptr;  // blended with, or combined with, what lay below
         ++x;
         continue;
       }
@@ -145,7 +144,19 @@ gdi_picture* gdi_picture_record(gdi_dc* dc, void (*draw)(void*), void* arg) {
     }
   }
   p->row_runs.push_back(p->runs.size());
-  return p;
+  return kept.release();
+}
+
+}  // namespace
+
+gdi_picture* gdi_picture_record(gdi_dc* dc, void (*draw)(void*), void* arg) {
+  if (!dc || dc->kind != GDI_DC_MEMORY || !draw) return nullptr;
+  // A picture the memory cannot hold is simply not kept.
+  try {
+    return record(dc, draw, arg);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 void gdi_picture_show(gdi_dc* dc, const gdi_picture* p, gdi_rect* touched) {

@@ -148,6 +148,9 @@ void add_reads(Kxgl_Renderer* r, Kxgl_Surface* surface, probe_kind kind, bool li
   if (!p.surface) p.surface = surface;
   // The mask pass draws on a second surface, which a picture does not hold.
   if (p.surface != surface || (s->full_refresh && s->mask_tracking && s->companion)) p.keepable = false;
+  // A palette index takes its colour from the palette as it is when drawn,
+  // which the sum cannot follow.
+  if (st->color & 0xFF000000u) p.keepable = false;
   reads now;
   std::memset(&now, 0, sizeof now);  // padding too: the record is compared and summed as bytes
   now.surface = surface;

@@ -139,6 +139,37 @@ TEST_F(DcPicture, APictureShowsOnlyWhereItWasRecorded) {
   kxgl_picture_free(picture);
 }
 
+// Through a palette a colour is an index whose colour the palette gives when
+// it is drawn: redefining it would leave a kept picture behind.
+TEST_F(DcPicture, DrawingThroughAPaletteIsNotKept) {
+  kxgl_terminate();
+  kxgl_test::ScopedEnv pseudo("KIVO_PSEUDO_COLOR", "1");
+  dc_install_backend();
+  ASSERT_TRUE(open_cleared(40, 30));
+  ASSERT_NE(colors()->palette, nullptr);
+  uint64_t sum = 0;
+  EXPECT_FALSE(probe(&sum));
+  EXPECT_EQ(kxgl_picture_record(scene_of, this), nullptr);
+}
+
+TEST_F(DcPicture, AProbeEndsEvenWhenTheRoutineMovedToAnotherDriver) {
+  ASSERT_TRUE(open_cleared(40, 30));
+  Kxgl_Driver* first = driver_;
+  ASSERT_TRUE(kxgl_probe_begin());
+  // Another window's driver made current, of a back-end that keeps no
+  // pictures.
+  ASSERT_TRUE(open_cleared(40, 30));
+  driver_->picture_ops = nullptr;
+  uint64_t sum = 0;
+  EXPECT_FALSE(kxgl_probe_end(&sum));
+  // The first driver's renderer draws again, and probes again.
+  kxgl_make_current(first);
+  driver_ = first;
+  scene();
+  EXPECT_GT(dc_test::count(back(), kRed), 100);
+  EXPECT_TRUE(probe(&sum));
+}
+
 TEST_F(DcPicture, ImagesAndMaskedLayersAreNotKept) {
   ASSERT_TRUE(open_cleared(40, 30));
   // A 2 x 2, 24-bit image.
