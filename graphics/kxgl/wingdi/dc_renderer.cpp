@@ -155,6 +155,12 @@ void dc_renderer_to_device(Kxgl_Renderer* r, Kxgl_Device_Points* b, const Kxgl_P
   const float* m = state->matrix;
   const int32_t height = r->surface ? r->surface->height : 0;
   auto* out = static_cast<gdi_point*>(b->points);
+  // The box is gathered in locals: stores of the points could otherwise
+  // land on it, and each point would read it back from memory.
+  const bool normalised = state->normalised;
+  const float x_scale = state->x_scale, x_offset = state->x_offset;
+  const float y_scale = state->y_scale, y_offset = state->y_offset;
+  int32_t min_x = 0, min_y = 0, max_x = 0, max_y = 0;
   for (int32_t i = 0; i < count; ++i) {
     const float x = v[i].x, y = v[i].y;
     // The order of the float operations is kept so that results match the
@@ -165,22 +171,27 @@ void dc_renderer_to_device(Kxgl_Renderer* r, Kxgl_Device_Points* b, const Kxgl_P
     if (m[1] != 0.0f) dy += x * m[1];
     if (m[12] != 0.0f) dx += m[12];
     if (m[13] != 0.0f) dy += m[13];
-    if (state->normalised) {
-      dx = dx * state->x_scale + state->x_offset;
-      dy = dy * state->y_scale + state->y_offset;
+    if (normalised) {
+      dx = dx * x_scale + x_offset;
+      dy = dy * y_scale + y_offset;
     }
-    out[i].x = device16(dx);
-    out[i].y = static_cast<int16_t>(height - 1 - device16(dy));
+    const int32_t px = device16(dx), py = static_cast<int16_t>(height - 1 - device16(dy));
+    out[i].x = px;
+    out[i].y = py;
     if (i == 0) {
-      b->min_x = b->max_x = out[0].x;
-      b->min_y = b->max_y = out[0].y;
+      min_x = max_x = px;
+      min_y = max_y = py;
     } else {
-      b->min_x = std::min(b->min_x, out[i].x);
-      b->max_x = std::max(b->max_x, out[i].x);
-      b->min_y = std::min(b->min_y, out[i].y);
-      b->max_y = std::max(b->max_y, out[i].y);
+      min_x = std::min(min_x, px);
+      max_x = std::max(max_x, px);
+      min_y = std::min(min_y, py);
+      max_y = std::max(max_y, py);
     }
   }
+  b->min_x = min_x;
+  b->max_x = max_x;
+  b->min_y = min_y;
+  b->max_y = max_y;
   b->count = count;
 }
 
