@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <memory>
 #include <new>
 #include <vector>
@@ -15,9 +16,16 @@ namespace {
 constexpr uint32_t kUnder1 = 0x00000000;
 constexpr uint32_t kUnder2 = 0xFFFFFFFF;  // no colour pixel holds the top byte
 
+// Most of what a panel keeps is flat colour: a span of one colour is kept as
+// that colour, so that showing it only writes, and the picture stays small
+// enough to be read from the caches.
+constexpr int kMinFlat = 8;
+
+// Small, so that the runs of a row share cache lines.
 struct run {
-  int32_t x0, x1;   // right exclusive
-  size_t first;     // of its pixels
+  int32_t x0, x1;  // right exclusive
+  uint32_t value;  // the colour of a flat run, else the index of its first pixel
+  uint32_t flat;
 };
 
 // The bitmap the drawings go to while they are recorded, kept between
@@ -82,9 +90,33 @@ struct gdi_picture {
 
 namespace {
 
+void add_copied(gdi_picture* p, const uint32_t* row, int x0, int x1) {
+  p->runs.push_back({x0, x1, uint32_t(p->pixels.size()), 0});
+  p->pixels.insert(p->pixels.end(), row + x0, row + x1);
+}
+
+// The pixels x0..x1 of `row`, all kept, as flat spans and copied ones.
+void add_runs(gdi_picture* p, const uint32_t* row, int x0, int x1) {
+  int copied = x0;  // start of the pixels not yet in a run
+  int x = x0;
+  while (x < x1) {
+    int end = x + 1;
+    while (end < x1 && row[end] == row[x]) ++end;
+    if (end - x >= kMinFlat) {
+      if (copied < x) add_copied(p, row, copied, x);
+      p->runs.push_back({x, end, row[x], 1});
+      copied = end;
+    }
+    x = end;
+  }
+  if (copied < x1) add_copied(p, row, copied, x1);
+}
+
 gdi_picture* record(gdi_dc* dc, void (*draw)(void*), void* arg) {
   gdi_bitmap* own = dc->bitmap;
   if (!own || own->bits_per_pixel != 32) return nullptr;
+  // Runs index the pixels kept in 32 bits; a picture keeps each pixel once at most.
+  if (int64_t(own->width) * int64_t(own->height) > int64_t(UINT32_MAX)) return nullptr;
   gdi_bitmap* target = spare_of(own->width, own->height);
   if (!target) return nullptr;
   // The context's own bitmap goes back however the recording ends.
@@ -133,14 +165,12 @@ gdi_picture* record(gdi_dc* dc, void (*draw)(void*), void* arg) {
         continue;
       }
       const int x0 = x;
-      const size_t at = p->pixels.size();
       while (x < box.right) {
         const uint32_t a2 = in1 && x >= box1.left && x < box1.right ? row1[x] : kUnder1;
         if (a2 != second[x]) break;
-        p->pixels.push_back(a2);
         ++x;
       }
-      p->runs.push_back({x0, x, at});
+      add_runs(p, second, x0, x);
     }
   }
   p->row_runs.push_back(p->runs.size());
@@ -158,6 +188,17 @@ gdi_picture* gdi_picture_record(gdi_dc* dc, void (*draw)(void*), void* arg) {
     return nullptr;
   }
 }
+
+namespace {
+
+// The C library fills 32-bit words with the widest stores the processor
+// has, which a portable build's own loop does not reach.
+static_assert(sizeof(wchar_t) == sizeof(uint32_t));
+void fill_span(uint32_t* at, size_t n, uint32_t color) {
+  std::wmemset(reinterpret_cast<wchar_t*>(at), static_cast<wchar_t>(color), n);
+}
+
+}  // namespace
 
 void gdi_picture_show(gdi_dc* dc, const gdi_picture* p, gdi_rect* touched) {
   gdi_bitmap* target = dc ? gdi_dc_target(dc) : nullptr;
@@ -177,10 +218,17 @@ void gdi_picture_show(gdi_dc* dc, const gdi_picture* p, gdi_rect* touched) {
     for (int y = y0; y < y1; ++y) {
       uint32_t* row = gdi_row32(target, y);
       const size_t row_index = size_t(y - p->box.top);
-      for (size_t k = p->row_runs[row_index]; k < p->row_runs[row_index + 1]; ++k) {
-        const run& r = p->runs[k];
-        const int a = std::max(r.x0, x0), b = std::min(r.x1, x1);
-        if (a < b) std::memcpy(row + a, &p->pixels[r.first + size_t(a - r.x0)], size_t(b - a) * sizeof(uint32_t));
+      // A row holds many runs, and a clip of many rectangles takes a few of
+      // them for each.
+      const run* const end = p->runs.data() + p->row_runs[row_index + 1];
+      const run* r = std::partition_point(p->runs.data() + p->row_runs[row_index], end,
+                                          [x0](const run& q) { return q.x1 <= x0; });
+      for (; r != end && r->x0 < x1; ++r) {
+        const int a = std::max(r->x0, x0), b = std::min(r->x1, x1);
+        if (r->flat)
+          fill_span(row + a, size_t(b - a), r->value);
+        else
+          std::memcpy(row + a, &p->pixels[r->value + size_t(a - r->x0)], size_t(b - a) * sizeof(uint32_t));
       }
     }
     gdi_rect_add(&done, {x0, y0, x1, y1});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "platform/gdi/gdi_test_support.h"
 
@@ -100,6 +101,134 @@ TEST(GdiPicture, OnlyMemoryContextsWithColourBitmapsRecord) {
   const std::string before = pixels_of(other);
   gdi_picture_show(other.dc, p, nullptr);
   EXPECT_EQ(pixels_of(other), before);
+  gdi_picture_free(p);
+}
+
+// Drawings given as rows of letters, each letter a colour and '.' left as
+// it lies: spans of one colour on either side of the length kept as a
+// colour, spans of one colour next to each other, and pixels that change at
+// every step.
+struct letters {
+  const char* name;
+  std::vector<const char*> rows;
+};
+
+gdi_color colour_of(char c) {
+  switch (c) {
+    case 'r': return kRed;
+    case 'b': return kBlue;
+    case 'k': return kBlack;
+    case 'w': return kWhite;
+    default: return 0x102030;
+  }
+}
+
+void draw_letters(void* arg) {
+  auto* l = static_cast<const std::pair<gdi_dc*, const letters*>*>(arg);
+  for (size_t y = 0; y < l->second->rows.size(); ++y)
+    for (size_t x = 0; l->second->rows[y][x]; ++x)
+      if (l->second->rows[y][x] != '.') gdi_set_pixel(l->first, int(x), int(y), colour_of(l->second->rows[y][x]));
+}
+
+const letters kLetters[] = {
+    {"spans_around_the_kept_length",
+     {"rrrrrrr.bbbbbbbb.rrrrrrrrr.kkkkkkkkkkkkkkkkkkkkk",
+      "rrrrrrrbbbbbbbbrrrrrrrrrkkkkkkkkkkkkkkkkkkkkkkkk",
+      "rbrbrbrbrbrbrbrbrbrbrbrbrbrbrbrbrbrbrbrbrbrbrbrb",
+      "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww"}},
+    {"mixed_then_flat_then_mixed",
+     {"rbkwrbkwrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrbkwr",
+      "xxxxxxxxxbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbxkxkxkxk",
+      "........rrrrrrrrrrrrrrrrrrrrrrrrrr......kkkkkkkk",
+      "kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk"}},
+    {"holes_inside_spans",
+     {"rrrrrrrrrrrr.rrrrrrrrrrrr.rrrrrrrrrrrr.rrrrrrrrr",
+      "kkkk.kkkk.kkkkkkkkkkkkkkk..kkkkkkkkkkkkkkkkkkkkk",
+      ".b.b.b.b.b.b.b.bbbbbbbbbbbbbbbbbbbbb.b.b.b.b.b.b",
+      "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww"}},
+};
+
+// A clip whose edges cut through spans of one colour and through changing
+// pixels, on every row.
+gdi_region* cutting_clip() {
+  gdi_region* clip = gdi_create_rect_region(0, 0, 3, 4);
+  const int boxes[][4] = {{5, 0, 12, 2}, {13, 1, 30, 4}, {31, 0, 32, 4}, {36, 0, 48, 3}};
+  for (const auto& b : boxes) {
+    gdi_region* more = gdi_create_rect_region(b[0], b[1], b[2], b[3]);
+    gdi_combine_region(clip, clip, more, GDI_RGN_OR);
+    gdi_delete_object(more);
+  }
+  return clip;
+}
+
+TEST(GdiPicture, PicturesGiveTheDrawingsPixelsWhateverTheSpansAndTheClip) {
+  for (const letters& l : kLetters) {
+    SCOPED_TRACE(l.name);
+    for (bool clipped : {false, true}) {
+      gdi_canvas drawn(48, 4, 32, kGrey), shown(48, 4, 32, kGrey), recorder(48, 4);
+      gdi_region* clip = clipped ? cutting_clip() : nullptr;
+      gdi_select_clip_region(drawn.dc, clip);
+      gdi_select_clip_region(shown.dc, clip);
+      std::pair<gdi_dc*, const letters*> to_drawn{drawn.dc, &l}, to_recorder{recorder.dc, &l};
+      draw_letters(&to_drawn);
+      gdi_picture* p = gdi_picture_record(recorder.dc, draw_letters, &to_recorder);
+      ASSERT_NE(p, nullptr);
+      gdi_picture_show(shown.dc, p, nullptr);
+      EXPECT_EQ(pixels_of(shown), pixels_of(drawn)) << (clipped ? "clipped" : "whole");
+      gdi_picture_free(p);
+      if (clip) gdi_delete_object(clip);
+    }
+  }
+}
+
+TEST(GdiPicture, PicturesShownOverEachOtherGiveThePixelsOfDrawingThemInTurn) {
+  gdi_canvas drawn(48, 4, 32, kGrey), shown(48, 4, 32, kGrey), recorder(48, 4);
+  gdi_region* clip = cutting_clip();
+  gdi_select_clip_region(drawn.dc, clip);
+  gdi_select_clip_region(shown.dc, clip);
+  std::vector<gdi_picture*> pictures;
+  for (const letters& l : kLetters) {
+    std::pair<gdi_dc*, const letters*> to_recorder{recorder.dc, &l};
+    pictures.push_back(gdi_picture_record(recorder.dc, draw_letters, &to_recorder));
+    ASSERT_NE(pictures.back(), nullptr);
+  }
+  // Something drawn between two pictures lands between them.
+  const auto between = [](gdi_dc* dc) {
+    gdi_set_pixel(dc, 38, 2, kWhite);
+    gdi_set_pixel(dc, 7, 0, kWhite);
+  };
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    std::pair<gdi_dc*, const letters*> to_drawn{drawn.dc, &kLetters[i]};
+    draw_letters(&to_drawn);
+    gdi_picture_show(shown.dc, pictures[i], nullptr);
+    if (i == 0) {
+      between(drawn.dc);
+      between(shown.dc);
+    }
+  }
+  EXPECT_EQ(pixels_of(shown), pixels_of(drawn));
+  EXPECT_EQ(shown.at(38, 2), kWhite);  // no later picture covers it
+  EXPECT_EQ(shown.at(7, 0), kRed);     // the last one does
+  for (gdi_picture* p : pictures) gdi_picture_free(p);
+  gdi_delete_object(clip);
+}
+
+// Four wide bands of one colour each.
+void bands(void* arg) {
+  auto* dc = static_cast<gdi_dc*>(arg);
+  const gdi_color colours[] = {kRed, kBlue, kBlack, kWhite};
+  for (int y = 0; y < 4; ++y) {
+    gdi_scoped<gdi_brush> brush(dc, gdi_create_solid_brush(colours[y]));
+    gdi_pat_blt(dc, 0, y, 480, 1, GDI_PATCOPY);
+  }
+}
+
+TEST(GdiPicture, SpansOfOneColourAreKeptAsTheirColour) {
+  gdi_canvas recorder(480, 4);
+  gdi_picture* p = gdi_picture_record(recorder.dc, bands, recorder.dc);
+  ASSERT_NE(p, nullptr);
+  // Less than the pixels of one of its rows.
+  EXPECT_LT(gdi_picture_bytes(p), size_t(480 * 4));
   gdi_picture_free(p);
 }
 
