@@ -463,14 +463,9 @@ bool kxgl_renderer_clip_rect(Kxgl_Renderer* renderer, Kxgl_Rect* rect) {
   kxgl_track_rect(rect);
   const Kxgl_Damage* d = kxgl_damage();
   if (!d) return true;
-  // Two pixels of margin: an image fill may reach one pixel past its box.
-  constexpr int32_t kMargin = 2;
-  if (!kxgl_damage_touches(d, rect, kMargin)) return false;
+  if (!kxgl_damage_touches(d, rect, KXGL_DAMAGE_MARGIN)) return false;
   // Only the damage can change: the rest of the rectangle is not dirty.
-  rect->left = std::max(rect->left - kMargin, d->bounds.left);
-  rect->right = std::min(rect->right + kMargin, d->bounds.right);
-  rect->top = std::max(rect->top - kMargin, d->bounds.top);
-  rect->bottom = std::min(rect->bottom + kMargin, d->bounds.bottom);
+  kxgl_rect_within_damage(rect, d);
   return true;
 }
 

@@ -127,6 +127,14 @@ bool kxgl_damage_touches(const Kxgl_Damage* d, const Kxgl_Rect* r, int32_t margi
   return false;
 }
 
+void kxgl_rect_within_damage(Kxgl_Rect* rect, const Kxgl_Damage* d) {
+  if (!rect || !d) return;
+  rect->left = std::max(rect->left - KXGL_DAMAGE_MARGIN, d->bounds.left);
+  rect->right = std::min(rect->right + KXGL_DAMAGE_MARGIN, d->bounds.right);
+  rect->top = std::max(rect->top - KXGL_DAMAGE_MARGIN, d->bounds.top);
+  rect->bottom = std::min(rect->bottom + KXGL_DAMAGE_MARGIN, d->bounds.bottom);
+}
+
 Kxgl_Rect* kxgl_track_boxes(Kxgl_Rect* box) {
   Kxgl_Rect* previous = tracker;
   tracker = box;

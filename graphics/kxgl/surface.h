@@ -101,6 +101,11 @@ const Kxgl_Damage* kxgl_damage();
 void kxgl_store_damage(const Kxgl_Damage* damage);
 // Whether a rectangle grown by `margin` meets one of the damage's.
 bool kxgl_damage_touches(const Kxgl_Damage* damage, const Kxgl_Rect* rect, int32_t margin);
+// What a primitive's box may reach past it: an image fill reaches one pixel.
+constexpr int32_t KXGL_DAMAGE_MARGIN = 2;
+// The part of a primitive's box the damage lets change (what is dirty of
+// it): grown by the margin and held to the damage's bounds.
+void kxgl_rect_within_damage(Kxgl_Rect* rect, const Kxgl_Damage* damage);
 
 // Box tracking: while a box is set, the device box of every primitive drawn
 // is added to it, whether the damage lets the primitive through or not.

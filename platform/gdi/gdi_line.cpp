@@ -124,6 +124,31 @@ struct walk {
   int64_t count;
 };
 
+// Sets the pixels of a walk that lies wholly on the target and inside the
+// gate: a pointer stepping through the rows. Returns how often the minor
+// coordinate moved between its first pixel and its last.
+template <typename Pixel>
+int64_t step_inside(gdi_bitmap* t, Pixel ink, const walk& w, bool x_major) {
+  const int x = x_major ? w.major : w.minor, y = x_major ? w.minor : w.major;
+  uint8_t* at = t->data + size_t(y) * size_t(t->stride) + size_t(x) * sizeof(Pixel);
+  const ptrdiff_t row = t->stride;
+  const ptrdiff_t major_bytes = x_major ? w.major_step * ptrdiff_t(sizeof(Pixel)) : w.major_step * row;
+  const ptrdiff_t minor_bytes = x_major ? w.minor_step * row : w.minor_step * ptrdiff_t(sizeof(Pixel));
+  int64_t num = w.num, moved = 0;
+  for (int64_t i = 0;; ++i) {
+    *reinterpret_cast<Pixel*>(at) = ink;
+    if (i + 1 >= w.count) break;
+    at += major_bytes;
+    num += w.add;
+    if (num >= w.wrap) {
+      num -= w.wrap;
+      at += minor_bytes;
+      ++moved;
+    }
+  }
+  return moved;
+}
+
 // Visits the pixels of a walk.
 template <typename Pixel>
 void walk_line(gdi_bitmap* t, const pixel_gate& g, gdi_line_style* style, walk w, bool x_major,
@@ -140,21 +165,7 @@ void walk_line(gdi_bitmap* t, const pixel_gate& g, gdi_line_style* style, walk w
       return x >= g.x0 && x < g.x1 && y >= g.y0 && y < g.y1;
     };
     if (inside(w.major, w.minor) && inside(last_major, last_minor)) {
-      const int x = x_major ? w.major : w.minor, y = x_major ? w.minor : w.major;
-      uint8_t* at = t->data + size_t(y) * size_t(t->stride) + size_t(x) * sizeof(Pixel);
-      const ptrdiff_t row = t->stride;
-      const ptrdiff_t major_bytes = x_major ? w.major_step * ptrdiff_t(sizeof(Pixel)) : w.major_step * row;
-      const ptrdiff_t minor_bytes = x_major ? w.minor_step * row : w.minor_step * ptrdiff_t(sizeof(Pixel));
-      int64_t num = w.num;
-      for (int64_t i = 0; i < w.count; ++i) {
-        *reinterpret_cast<Pixel*>(at) = ink;
-        at += major_bytes;
-        num += w.add;
-        if (num >= w.wrap) {
-          num -= w.wrap;
-          at += minor_bytes;
-        }
-      }
+      step_inside<Pixel>(t, ink, w, x_major);
       return;
     }
   }
@@ -212,34 +223,6 @@ void gdi_line_style_init(gdi_line_style* style, gdi_dc* dc, const gdi_bitmap* ta
 
 namespace {
 
-// A solid line whose every pixel is on the target and inside the clip.
-template <typename Pixel>
-void whole_line(gdi_bitmap* t, const gdi_line_style* style, gdi_point a, bool x_major, int major_step,
-                int minor_step, int64_t major, int64_t minor_len, int64_t steps, gdi_rect* touched) {
-  const Pixel ink = Pixel(style->pixel);
-  const ptrdiff_t row = t->stride, px = ptrdiff_t(sizeof(Pixel));
-  const ptrdiff_t major_bytes = x_major ? major_step * px : major_step * row;
-  const ptrdiff_t minor_bytes = x_major ? minor_step * row : minor_step * px;
-  uint8_t* at = t->data + size_t(a.y) * size_t(row) + size_t(a.x) * sizeof(Pixel);
-  const int64_t add = 2 * minor_len, wrap = 2 * (major ? major : 1);
-  int64_t num = major, moved = 0;
-  for (int64_t i = 0;; ++i) {
-    *reinterpret_cast<Pixel*>(at) = ink;
-    if (i + 1 == steps) break;
-    at += major_bytes;
-    num += add;
-    if (num >= wrap) {
-      num -= wrap;
-      at += minor_bytes;
-      ++moved;
-    }
-  }
-  const int64_t last_major = int64_t(x_major ? a.x : a.y) + major_step * (steps - 1);
-  const int64_t last_minor = int64_t(x_major ? a.y : a.x) + minor_step * moved;
-  const int x1 = int(x_major ? last_major : last_minor), y1 = int(x_major ? last_minor : last_major);
-  gdi_rect_add(touched, {std::min(a.x, x1), std::min(a.y, y1), std::max(a.x, x1) + 1, std::max(a.y, y1) + 1});
-}
-
 // The line's pixels inside one gate, the style moved on past all of them.
 void thin_line_in(gdi_bitmap* target, gdi_line_style* style, gdi_point a, gdi_point b, bool last,
                   const pixel_gate& gate, gdi_rect* touched) {
@@ -254,10 +237,14 @@ void thin_line_in(gdi_bitmap* target, gdi_line_style* style, gdi_point a, gdi_po
   // The usual short solid line wholly on an open gate: no clipping to work out.
   if (!gate.per_pixel && style->pen->dash_count == 0 && a.x >= gate.x0 && a.x < gate.x1 && a.y >= gate.y0 &&
       a.y < gate.y1 && b.x >= gate.x0 && b.x < gate.x1 && b.y >= gate.y0 && b.y < gate.y1) {
-    if (target->bits_per_pixel == 1)
-      whole_line<uint8_t>(target, style, a, x_major, major_step, minor_step, major, minor_len, steps, touched);
-    else
-      whole_line<uint32_t>(target, style, a, x_major, major_step, minor_step, major, minor_len, steps, touched);
+    // From its first pixel the walk starts half a step into the minor axis.
+    const walk w{x_major ? a.x : a.y, x_major ? a.y : a.x, major_step, minor_step, major, 2 * minor_len,
+                 2 * (major ? major : 1), steps};
+    const int64_t moved = target->bits_per_pixel == 1 ? step_inside<uint8_t>(target, uint8_t(style->pixel), w, x_major)
+                                                      : step_inside<uint32_t>(target, style->pixel, w, x_major);
+    const int last_major = int(w.major + major_step * (steps - 1)), last_minor = int(w.minor + minor_step * moved);
+    const int x1 = x_major ? last_major : last_minor, y1 = x_major ? last_minor : last_major;
+    gdi_rect_add(touched, {std::min(a.x, x1), std::min(a.y, y1), std::max(a.x, x1) + 1, std::max(a.y, y1) + 1});
     return;
   }
   // Minor offset at step k: floor((2 k minor + major) / (2 major)). Steps

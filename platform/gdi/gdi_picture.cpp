@@ -155,21 +155,18 @@ gdi_picture* record(gdi_dc* dc, void (*draw)(void*), void* arg) {
     const uint32_t* second = gdi_row32(target, y);
     const bool in1 = y >= box1.top && y < box1.bottom;
     const uint32_t* row1 = in1 ? &first[size_t(y - box1.top) * size_t(w1)] - box1.left : nullptr;
+    // The pixel of the drawing over black (outside its box, black itself).
+    auto over_black = [&](int x) { return in1 && x >= box1.left && x < box1.right ? row1[x] : kUnder1; };
     int x = box.left;
     while (x < box.right) {
-      const uint32_t a = in1 && x >= box1.left && x < box1.right ? row1[x] : kUnder1;
-      const uint32_t b = second[x];
+      const uint32_t a = over_black(x), b = second[x];
       if (a != b) {
         if (a != kUnder1 || b != kUnder2) return nullptr;  // blended with, or combined with, what lay below
         ++x;
         continue;
       }
       const int x0 = x;
-      while (x < box.right) {
-        const uint32_t a2 = in1 && x >= box1.left && x < box1.right ? row1[x] : kUnder1;
-        if (a2 != second[x]) break;
-        ++x;
-      }
+      while (x < box.right && over_black(x) == second[x]) ++x;
       add_runs(p, second, x0, x);
     }
   }

@@ -6,7 +6,6 @@
 // of drawing after the other.
 #include "graphics/kxgl/wingdi/dc_picture.h"
 
-#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -18,6 +17,7 @@
 #include "graphics/kxgl/renderer.h"
 #include "graphics/kxgl/settings.h"
 #include "graphics/kxgl/surface.h"
+#include "graphics/kxgl/wingdi/dc_renderer.h"
 #include "graphics/kxgl/wingdi/dc_surface.h"
 #include "platform/gdi/gdi_picture.h"
 
@@ -110,11 +110,6 @@ struct probe {
 };
 probe p;
 Kxgl_Surface* probed_surface = nullptr;  // of the last probe that can be kept
-
-kxgl_setting outline_setting_of(Kxgl_Renderer* r) {
-  Kxgl_Settings* settings = r->driver ? r->driver->settings : nullptr;
-  return settings ? settings->get(settings, KXGL_KEY_OUTLINE_FLAG) : 0;
-}
 
 void add_line_style(const Kxgl_Line_Style* ls) {
   p.sum.add_each(ls->id, ls->bits, ls->kind, ls->run_count, ls->runs, ls->groups, ls->group_count);
@@ -226,7 +221,7 @@ bool dc_probe_begin(Kxgl_Renderer* r) {
   r->draw_point = probe_point;
   r->draw_image = probe_image;
   p.stamp = kxgl_last_stamp();
-  p.outline_setting = outline_setting_of(r);
+  p.outline_setting = dc_outline_setting(r);
   p.sum.add_each(p.outline_setting);
   return true;
 }
@@ -241,7 +236,7 @@ bool dc_probe_end(Kxgl_Renderer* r, uint64_t* sum) {
   p.renderer = nullptr;
   // Anything that drew past the slots (glyph fonts, copies) took a stamp.
   const bool keep =
-      p.keepable && p.surface && kxgl_last_stamp() == p.stamp && outline_setting_of(r) == p.outline_setting;
+      p.keepable && p.surface && kxgl_last_stamp() == p.stamp && dc_outline_setting(r) == p.outline_setting;
   probed_surface = keep ? p.surface : nullptr;
   if (sum) *sum = p.sum.value();
   return keep;
@@ -254,16 +249,10 @@ void dc_picture_free(Kxgl_Picture* picture) {
   delete d;
 }
 
-Kxgl_Picture* dc_picture_record(Kxgl_Renderer* r, void (*draw)(void*), void* arg);
-bool dc_picture_show(Kxgl_Renderer* r, const Kxgl_Picture* picture);
-
 size_t dc_picture_bytes(const Kxgl_Picture* picture) {
   const auto* d = static_cast<const Dc_Picture*>(picture);
   return d ? sizeof *d + gdi_picture_bytes(d->pixels) : 0;
 }
-
-const Kxgl_Picture_Ops dc_picture_ops = {dc_probe_begin, dc_probe_end,    dc_picture_record,
-                                         dc_picture_show, dc_picture_free, dc_picture_bytes};
 
 Kxgl_Picture* dc_picture_record(Kxgl_Renderer* r, void (*draw)(void*), void* arg) {
   Dc_Surface* s = dc_surface_of(probed_surface);
@@ -288,7 +277,7 @@ Kxgl_Picture* dc_picture_record(Kxgl_Renderer* r, void (*draw)(void*), void* arg
     gdi_picture_free(pixels);
     return nullptr;
   }
-  d->ops = &dc_picture_ops;
+  d->ops = dc_picture_ops_get();
   d->pixels = pixels;
   d->surface = s;
   d->tracked = tracked;
@@ -318,18 +307,15 @@ bool dc_picture_show(Kxgl_Renderer* r, const Kxgl_Picture* picture) {
   if (d->tracked.valid) kxgl_track_rect(&d->tracked);
   if (d->dirty.valid) {
     Kxgl_Rect dirty = d->dirty;
-    if (const Kxgl_Damage* damage = kxgl_damage()) {
-      constexpr int32_t kMargin = 2;
-      dirty.left = std::max(dirty.left - kMargin, damage->bounds.left);
-      dirty.right = std::min(dirty.right + kMargin, damage->bounds.right);
-      dirty.top = std::max(dirty.top - kMargin, damage->bounds.top);
-      dirty.bottom = std::min(dirty.bottom + kMargin, damage->bounds.bottom);
-    }
+    kxgl_rect_within_damage(&dirty, kxgl_damage());
     if (dirty.left <= dirty.right && dirty.top <= dirty.bottom) s->add_dirty_rect(s, &dirty);
   }
   s->stamp = kxgl_next_stamp();
   return true;
 }
+
+const Kxgl_Picture_Ops dc_picture_ops = {dc_probe_begin, dc_probe_end,    dc_picture_record,
+                                         dc_picture_show, dc_picture_free, dc_picture_bytes};
 
 }  // namespace
 

@@ -31,11 +31,6 @@ int16_t device16(float v) {
   return static_cast<int16_t>(v > 0 ? INT32_MAX : INT32_MIN);
 }
 
-// Setting 64 brackets each outline stroke with round pen ends.
-bool outline_setting(Kxgl_Renderer* r) {
-  Kxgl_Settings* s = r->driver ? r->driver->settings : nullptr;
-  return s && s->get(s, KXGL_KEY_OUTLINE_FLAG) > 0;
-}
 
 const Kxgl_Point* vertices(Kxgl_Renderer* r) { return r->points ? r->points + r->point_start : nullptr; }
 
@@ -89,7 +84,7 @@ void draw_lines(Kxgl_Renderer* r, Kxgl_Surface* surface, bool closed) {
   const int32_t grow = (closed ? 5 : 1) * static_cast<int32_t>(state->line_width);
   Kxgl_Rect box{b.min_x - grow, b.min_y - grow, b.max_x + grow, b.max_y + grow, 1};
   if (!r->clip_rect(r, &box)) return;
-  const bool outline = outline_setting(r);
+  const bool outline = dc_outline_setting(r) > 0;
   const bool solid = state->line_style->bits == 0xFFFF;
   if (outline && (closed || solid) && r->set_outline_flag) r->set_outline_flag(r, 1);
   dc_select_pen(s, r);
@@ -135,6 +130,11 @@ Kxgl_Renderer* dc_renderer_new(Kxgl_Driver* driver, Kxgl_Display_Colors* colors,
   }
   kxgl_renderer_init(r);
   return r;
+}
+
+kxgl_setting dc_outline_setting(Kxgl_Renderer* r) {
+  Kxgl_Settings* s = r && r->driver ? r->driver->settings : nullptr;
+  return s ? s->get(s, KXGL_KEY_OUTLINE_FLAG) : 0;
 }
 
 void dc_renderer_set_color(Kxgl_Renderer* r, uint32_t index) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "graphics/kxgl/renderer.h"
+#include "graphics/kxgl/settings.h"
 #include "platform/gdi/gdi.h"
 
 struct Dc_Surface;
@@ -13,6 +14,9 @@ struct Dc_Surface;
 Kxgl_Renderer* dc_renderer_new(Kxgl_Driver* driver, Kxgl_Display_Colors* colors, int32_t level, uint32_t full_mask);
 
 void dc_renderer_set_color(Kxgl_Renderer* renderer, uint32_t index);
+// The outline setting (64 and above bracket each outline stroke with round
+// pen ends), which the drawing of lines reads.
+kxgl_setting dc_outline_setting(Kxgl_Renderer* renderer);
 // Device points are gdi_point pairs, top-down, each value held to 16 bits.
 void dc_renderer_to_device(Kxgl_Renderer* renderer, Kxgl_Device_Points* buffer, const Kxgl_Point* vertices,
                            int32_t count);
