@@ -87,6 +87,10 @@ struct gdi_bitmap : gdi_object {
   void* context;              // its cached drawing context, made on first use
   uint32_t context_clip;      // serial of the clip the context holds
   struct gdi_dc* selected_in; // memory device context holding it, if any
+  // A bitmap over a window's own memory (gdi_create_window_bitmap): the
+  // window's buffer, and the window memory's epoch it was last found at.
+  struct gdi_window_buffer* window_buffer;
+  uint32_t window_epoch;
 };
 
 struct gdi_palette_entry {
@@ -147,10 +151,21 @@ struct gdi_window_hooks {
   // which the window's contexts then draw in, so that showing a change
   // copies nothing. Asked again before each use: a resize replaces it.
   bool (*memory)(void* window, uint8_t** data, int* width, int* height, int* stride);
+  // Optional, with `memory`: a count that changes whenever any window's
+  // memory may have moved. Without it no bitmap lies over a window's memory.
+  uint32_t (*memory_epoch)();
 };
 void gdi_set_window_hooks(const gdi_window_hooks* hooks);  // null: the window layer's
 // The pixels of a window's buffer (null when no context has it).
 const gdi_bitmap* gdi_window_pixels(void* window);
+// A bitmap of `width` x `height` for a memory context that lies over the
+// memory of the window of `window_dc`, so that copying it to that context at
+// the same place only shows it. Null when the window lends no memory of that
+// size, or another bitmap lies over it already: a bitmap of its own serves
+// then. The bitmap gets memory of its own, with its pixels, as soon as the
+// window's context is drawn in or read, or goes; when the window moves its
+// memory (a resize), the bitmap follows and what it held is lost.
+gdi_bitmap* gdi_create_window_bitmap(gdi_dc* window_dc, int width, int height);
 
 enum gdi_metric { GDI_SM_CXSCREEN, GDI_SM_CYSCREEN, GDI_SM_CXCURSOR, GDI_SM_CYCURSOR };
 int gdi_get_system_metric(gdi_metric which);

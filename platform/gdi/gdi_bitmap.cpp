@@ -1,5 +1,6 @@
 // Bitmaps: their pixel stores, monochrome bitmaps from packed bits, and the
 // conversions to and from device-independent bitmaps.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -100,6 +101,7 @@ gdi_bitmap* gdi_bitmap_over(uint8_t* data, int width, int height, int stride) {
 
 void gdi_bitmap_free(gdi_bitmap* bitmap) {
   if (!bitmap) return;
+  if (bitmap->window_buffer) gdi_window_bitmap_freed(bitmap);
   drop_context(bitmap);
   cairo_surface_destroy(static_cast<cairo_surface_t*>(bitmap->surface));
   delete bitmap;
@@ -107,6 +109,8 @@ void gdi_bitmap_free(gdi_bitmap* bitmap) {
 
 bool gdi_bitmap_resize(gdi_bitmap* bitmap, int width, int height) {
   if (!bitmap || !size_ok(width, height)) return false;
+  gdi_bitmap_ready(bitmap);
+  if (bitmap->window_buffer && !gdi_window_bitmap_unlend(bitmap, true)) return false;
   if (width == bitmap->width && height == bitmap->height) return true;
   cairo_surface_t* s = new_surface(width, height, bitmap->bits_per_pixel);
   if (!s) return false;
@@ -119,6 +123,37 @@ bool gdi_bitmap_resize(gdi_bitmap* bitmap, int width, int height) {
   for (int y = 0; y < rows; ++y)
     memcpy(dst + size_t(y) * dst_stride, gdi_row8(bitmap, y), size_t(cols) * bpp);
   cairo_surface_mark_dirty(s);
+  drop_context(bitmap);
+  cairo_surface_destroy(static_cast<cairo_surface_t*>(bitmap->surface));
+  attach_surface(bitmap, s);
+  return true;
+}
+
+bool gdi_bitmap_rebase(gdi_bitmap* bitmap, uint8_t* data, int width, int height, int stride, bool keep) {
+  if (!bitmap || bitmap->bits_per_pixel != 32) return false;
+  cairo_surface_t* s = nullptr;
+  if (data) {
+    if (!size_ok(width, height) || stride < width * 4 || stride % 4 != 0) return false;
+    s = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_RGB24, width, height, stride);
+  } else {
+    if (width <= 0 || height <= 0) {
+      width = bitmap->width;
+      height = bitmap->height;
+    }
+    s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  }
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    return false;
+  }
+  if (keep) {
+    gdi_bitmap_begin_pixels(bitmap);
+    const int rows = std::min(height, bitmap->height), bytes = std::min(width, bitmap->width) * 4;
+    uint8_t* to = cairo_image_surface_get_data(s);
+    const int to_stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < rows; ++y) memcpy(to + size_t(y) * size_t(to_stride), gdi_row8(bitmap, y), size_t(bytes));
+    cairo_surface_mark_dirty(s);
+  }
   drop_context(bitmap);
   cairo_surface_destroy(static_cast<cairo_surface_t*>(bitmap->surface));
   attach_surface(bitmap, s);
@@ -168,6 +203,7 @@ gdi_bitmap* gdi_create_dib_bitmap(gdi_dc* dc, const gdi_dib_header* header, cons
 
 bool gdi_get_bitmap_size(const gdi_bitmap* bitmap, int* width, int* height, int* bits_per_pixel) {
   if (!bitmap || bitmap->kind != GDI_BITMAP) return false;
+  gdi_bitmap_ready(const_cast<gdi_bitmap*>(bitmap));
   if (width) *width = bitmap->width;
   if (height) *height = bitmap->height;
   if (bits_per_pixel) *bits_per_pixel = bitmap->bits_per_pixel;
@@ -178,6 +214,7 @@ int gdi_set_dib_bits(gdi_dc* dc, gdi_bitmap* bitmap, int first, int count, const
                      size_t bits_size, const gdi_dib_header* header, const gdi_rgb_quad* colors) {
   gdi_dib_shape d;
   if (!bitmap || !bits || !gdi_dib_shape_of(header, &d) || first < 0 || count <= 0) return 0;
+  gdi_bitmap_ready(bitmap);
   if (first >= d.rows) return 0;
   if (count > d.rows - first) count = d.rows - first;
   if (bits_size < size_t(d.stride) * size_t(count)) return 0;
@@ -203,6 +240,7 @@ int gdi_set_dib_bits(gdi_dc* dc, gdi_bitmap* bitmap, int first, int count, const
 int gdi_get_dib_bits(gdi_dc* dc, gdi_bitmap* bitmap, int first, int count, void* bits,
                      size_t bits_size, gdi_dib_header* header, gdi_rgb_quad* colors) {
   if (!bitmap || !header) return 0;
+  gdi_bitmap_ready(bitmap);
   if (header->width == 0 && header->height == 0) {
     header->width = bitmap->width;
     header->height = bitmap->height;

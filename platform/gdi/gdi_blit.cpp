@@ -179,6 +179,8 @@ bool gdi_bit_blt(gdi_dc* dst, int x, int y, int width, int height, gdi_dc* src, 
   rop &= 0xFFFFFF;
   if (rop == GDI_BLACKNESS || rop == GDI_PATCOPY) return gdi_pat_blt(dst, x, y, width, height, rop);
   if (rop != GDI_SRCCOPY && rop != GDI_SRCPAINT) return false;
+  // A bitmap over the window's own memory holds what the window would get.
+  if (rop == GDI_SRCCOPY && gdi_show_window_bitmap(dst, x, y, width, height, src, sx, sy)) return true;
   gdi_bitmap *d, *s;
   if (!valid_dc_pair(dst, src, &d, &s) || width <= 0 || height <= 0) return false;
   const uint8_t op = uint8_t(rop >> 16);

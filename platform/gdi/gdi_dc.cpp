@@ -11,6 +11,7 @@ struct gdi_window_buffer {
   int users;
   gdi_window_buffer* next;
   bool over_window;  // `pixels` lies over the window's own memory
+  gdi_bitmap* lent;  // a memory context's bitmap over the same memory
 };
 
 extern const gdi_window_hooks gdi_win_hooks;
@@ -65,8 +66,21 @@ gdi_bitmap* buffer_pixels(gdi_window_buffer* b) {
   return b->pixels;
 }
 
+// The bitmap over the window's memory lets it go for memory of its own,
+// with its pixels when `keep` and there is memory for them; it never stays
+// over memory the window may free.
+void let_go(gdi_bitmap* bitmap, bool keep) {
+  if (!bitmap->window_buffer || gdi_window_bitmap_unlend(bitmap, keep) || gdi_window_bitmap_unlend(bitmap, false)) return;
+  gdi_bitmap_rebase(bitmap, nullptr, 1, 1, 0, false);
+  gdi_window_bitmap_freed(bitmap);
+}
+
 void release_buffer(gdi_window_buffer* buffer) {
   if (--buffer->users > 0) return;
+  if (gdi_bitmap* lent = buffer->lent) {
+    gdi_window_bitmap_follow(lent);
+    let_go(lent, true);
+  }
   for (gdi_window_buffer** p = &g_buffers; *p; p = &(*p)->next)
     if (*p == buffer) {
       *p = buffer->next;
@@ -136,7 +150,7 @@ gdi_dc* gdi_get_dc(void* window) {
   dc->window = window;
   gdi_window_buffer* b = find_buffer(window);
   if (!b) {
-    b = new gdi_window_buffer{window, nullptr, 0, g_buffers, false};
+    b = new gdi_window_buffer{window, nullptr, 0, g_buffers, false, nullptr};
     g_buffers = b;
   }
   ++b->users;
@@ -165,9 +179,74 @@ bool gdi_delete_dc(gdi_dc* dc) {
 
 gdi_bitmap* gdi_dc_target(gdi_dc* dc) {
   if (!dc) return nullptr;
-  if (dc->kind == GDI_DC_MEMORY) return dc->bitmap;
+  if (dc->kind == GDI_DC_MEMORY) {
+    gdi_bitmap_ready(dc->bitmap);
+    return dc->bitmap;
+  }
   if (dc->kind != GDI_DC_WINDOW) return nullptr;
+  if (gdi_bitmap* lent = dc->buffer->lent) {
+    // The window's context draws (or reads) on its own from now on: what the
+    // bitmap holds must not change with it.
+    gdi_window_bitmap_follow(lent);
+    let_go(lent, true);
+  }
   return buffer_pixels(dc->buffer);
+}
+
+bool gdi_window_bitmap_unlend(gdi_bitmap* bitmap, bool keep) {
+  if (!gdi_bitmap_rebase(bitmap, nullptr, 0, 0, 0, keep)) return false;
+  gdi_window_bitmap_freed(bitmap);
+  return true;
+}
+
+gdi_bitmap* gdi_create_window_bitmap(gdi_dc* window_dc, int width, int height) {
+  if (!window_dc || window_dc->kind != GDI_DC_WINDOW || !g_hooks || !g_hooks->memory || !g_hooks->memory_epoch)
+    return nullptr;
+  gdi_window_buffer* b = window_dc->buffer;
+  uint8_t* data = nullptr;
+  int w = 0, h = 0, stride = 0;
+  if (b->lent || !g_hooks->memory(b->window, &data, &w, &h, &stride) || w != width || h != height) return nullptr;
+  gdi_bitmap* bitmap = gdi_bitmap_over(data, w, h, stride);
+  if (!bitmap) return nullptr;
+  bitmap->window_buffer = b;
+  bitmap->window_epoch = g_hooks->memory_epoch();
+  b->lent = bitmap;
+  return bitmap;
+}
+
+void gdi_window_bitmap_follow(gdi_bitmap* bitmap) {
+  gdi_window_buffer* b = bitmap->window_buffer;
+  if (!b) return;
+  const uint32_t epoch = g_hooks && g_hooks->memory_epoch ? g_hooks->memory_epoch() : bitmap->window_epoch + 1;
+  if (epoch == bitmap->window_epoch) return;
+  bitmap->window_epoch = epoch;
+  uint8_t* data = nullptr;
+  int w = 0, h = 0, stride = 0;
+  if (g_hooks->memory && g_hooks->memory(b->window, &data, &w, &h, &stride)) {
+    if (data == bitmap->data && w == bitmap->width && h == bitmap->height && stride == bitmap->stride) return;
+    // Moved (a resize): the former memory may be gone and is not read. The
+    // window is drawn again in full at its new size.
+    if (gdi_bitmap_rebase(bitmap, data, w, h, stride, false)) return;
+  }
+  // The window took its memory back, which may be gone already.
+  let_go(bitmap, false);
+}
+
+void gdi_window_bitmap_freed(gdi_bitmap* bitmap) {
+  if (bitmap->window_buffer) bitmap->window_buffer->lent = nullptr;
+  bitmap->window_buffer = nullptr;
+}
+
+bool gdi_show_window_bitmap(gdi_dc* dst, int x, int y, int width, int height, gdi_dc* src, int sx, int sy) {
+  if (!dst || !src || dst->kind != GDI_DC_WINDOW || src->kind != GDI_DC_MEMORY || x != sx || y != sy) return false;
+  gdi_bitmap* bitmap = src->bitmap;
+  if (!bitmap || !bitmap->window_buffer || bitmap->window_buffer != dst->buffer || width <= 0 || height <= 0)
+    return false;
+  const gdi_bitmap* p = buffer_pixels(dst->buffer);
+  gdi_window_bitmap_follow(bitmap);
+  if (!p || bitmap->window_buffer != dst->buffer || p->data != bitmap->data) return false;
+  gdi_dc_changed(dst, gdi_rect_of(x, y, width, height));
+  return true;
 }
 
 void gdi_dc_changed(gdi_dc* dc, gdi_rect r) {

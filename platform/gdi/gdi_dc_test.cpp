@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/gdi/gdi_test_support.h"
@@ -191,6 +192,159 @@ TEST(GdiDc, WindowContextsDrawIntoTheWindowBufferAndShowEachChange) {
   gdi_delete_object(b);
   gdi_release_dc(&win, again);
   gdi_set_window_hooks(nullptr);
+}
+
+
+// A window that lends its own memory, which it can move (as a resize does)
+// or take back; the epoch changes whenever it may have.
+struct lending_window {
+  fake_window window{40, 30, 0, {}, 0};
+  std::vector<uint32_t> memory = std::vector<uint32_t>(40 * 30, 0);
+  bool lends = true;
+};
+uint32_t g_epoch = 0;
+
+bool lent_memory(void* w, uint8_t** data, int* width, int* height, int* stride) {
+  auto* l = static_cast<lending_window*>(w);
+  if (!l->lends) return false;
+  *data = reinterpret_cast<uint8_t*>(l->memory.data());
+  *width = l->window.width;
+  *height = l->window.height;
+  *stride = l->window.width * 4;
+  return true;
+}
+bool lending_size(void* w, int* width, int* height) { return fake_size(&static_cast<lending_window*>(w)->window, width, height); }
+void lending_present(void* w, const gdi_bitmap* pixels, const gdi_rect* changed) {
+  fake_present(&static_cast<lending_window*>(w)->window, pixels, changed);
+}
+uint32_t epoch() { return g_epoch; }
+
+// A lending window, a context of it, and a memory context whose bitmap lies
+// over the window's memory.
+class GdiWindowBitmap : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gdi_set_window_hooks(&hooks);
+    window_dc = gdi_get_dc(&win);
+    memory_dc = gdi_create_compatible_dc(window_dc);
+    bitmap = gdi_create_window_bitmap(window_dc, 40, 30);
+    ASSERT_NE(bitmap, nullptr);
+    previous = gdi_select(memory_dc, bitmap);
+  }
+  void TearDown() override {
+    gdi_select(memory_dc, previous);
+    gdi_delete_object(bitmap);
+    gdi_delete_dc(memory_dc);
+    if (window_dc) gdi_release_dc(&win, window_dc);
+    gdi_set_window_hooks(nullptr);
+  }
+  static void fill(gdi_dc* dc, gdi_color color, int x, int y, int w, int h) {
+    gdi_brush* b = gdi_create_solid_brush(color);
+    gdi_brush* old = gdi_select(dc, b);
+    EXPECT_TRUE(gdi_pat_blt(dc, x, y, w, h, GDI_PATCOPY));
+    gdi_select(dc, old);
+    gdi_delete_object(b);
+  }
+  uint32_t in_memory(int x, int y) const { return win.memory[size_t(y) * size_t(win.window.width) + size_t(x)]; }
+  // Moves the window's memory to a new place of a new size, freeing the old.
+  void move_memory(int width, int height) {
+    win.window.width = width;
+    win.window.height = height;
+    std::vector<uint32_t>(size_t(width) * size_t(height), 0).swap(win.memory);
+    ++g_epoch;
+  }
+
+  const gdi_window_hooks hooks{lending_size, lending_present, lent_memory, epoch};
+  lending_window win;
+  gdi_dc* window_dc = nullptr;
+  gdi_dc* memory_dc = nullptr;
+  gdi_bitmap* bitmap = nullptr;
+  gdi_bitmap* previous = nullptr;
+};
+
+TEST_F(GdiWindowBitmap, CopyingItToTheWindowOnlyShowsIt) {
+  // One bitmap at a time, of the window's size.
+  EXPECT_EQ(gdi_create_window_bitmap(window_dc, 40, 30), nullptr);
+  EXPECT_EQ(gdi_create_window_bitmap(memory_dc, 40, 30), nullptr);
+  fill(memory_dc, kRed, 5, 6, 10, 4);
+  EXPECT_EQ(in_memory(5, 6), 0xFF0000u);
+  EXPECT_EQ(win.window.presents, 0);
+  std::fill(win.memory.begin(), win.memory.begin() + 40, 0x123456u);
+  // Shown in full; the window's context was not drawn in, or the bitmap
+  // would have memory of its own now.
+  EXPECT_TRUE(gdi_bit_blt(window_dc, 0, 0, 40, 30, memory_dc, 0, 0, GDI_SRCCOPY));
+  EXPECT_EQ(win.window.presents, 1);
+  EXPECT_EQ(win.window.last.right, 40);
+  EXPECT_EQ(win.window.last.bottom, 30);
+  EXPECT_NE(bitmap->window_buffer, nullptr);
+  // Elsewhere on the window it is a copy: the window's context is drawn in,
+  // and the bitmap keeps its own pixels from then on.
+  EXPECT_TRUE(gdi_bit_blt(window_dc, 20, 0, 10, 10, memory_dc, 5, 6, GDI_SRCCOPY));
+  EXPECT_EQ(bitmap->window_buffer, nullptr);
+  EXPECT_EQ(in_memory(20, 0), 0xFF0000u);
+  EXPECT_EQ(gdi_get_pixel(memory_dc, 5, 6), kRed);
+  EXPECT_EQ(gdi_get_pixel(memory_dc, 20, 0), 0x563412u);  // what the window held then
+  fill(memory_dc, kBlue, 0, 0, 40, 30);
+  EXPECT_EQ(in_memory(0, 29), 0u);
+  // The window can lend its memory again.
+  gdi_bitmap* again = gdi_create_window_bitmap(window_dc, 40, 30);
+  EXPECT_NE(again, nullptr);
+  gdi_delete_object(again);
+}
+
+TEST_F(GdiWindowBitmap, DrawingOnTheWindowLeavesTheBitmapsPixelsAlone) {
+  fill(memory_dc, kBlue, 0, 0, 40, 30);
+  fill(window_dc, kRed, 10, 10, 5, 5);
+  EXPECT_EQ(in_memory(12, 12), 0xFF0000u);
+  EXPECT_EQ(gdi_get_pixel(memory_dc, 12, 12), kBlue);
+  // Copied to the window now, the bitmap's pixels go there.
+  EXPECT_TRUE(gdi_bit_blt(window_dc, 0, 0, 40, 30, memory_dc, 0, 0, GDI_SRCCOPY));
+  EXPECT_EQ(in_memory(12, 12), 0x0000FFu);
+}
+
+TEST_F(GdiWindowBitmap, ItFollowsTheWindowsMemoryWhereverItMoves) {
+  fill(memory_dc, kBlue, 0, 0, 40, 30);
+  // The old memory is freed here: drawing through the bitmap must not touch it.
+  move_memory(50, 40);
+  fill(memory_dc, kRed, 45, 35, 2, 2);
+  EXPECT_EQ(in_memory(45, 35), 0xFF0000u);
+  int w = 0, h = 0;
+  EXPECT_TRUE(gdi_get_bitmap_size(bitmap, &w, &h, nullptr));
+  EXPECT_EQ(w, 50);
+  EXPECT_EQ(h, 40);
+  EXPECT_TRUE(gdi_bit_blt(window_dc, 40, 30, 10, 10, memory_dc, 40, 30, GDI_SRCCOPY));
+  EXPECT_EQ(win.window.presents, 1);
+  EXPECT_NE(bitmap->window_buffer, nullptr);
+  // Taken back: the bitmap has memory of its own, and the window's is left.
+  win.lends = false;
+  ++g_epoch;
+  fill(memory_dc, kBlue, 0, 0, 50, 40);
+  EXPECT_EQ(bitmap->window_buffer, nullptr);
+  EXPECT_EQ(in_memory(45, 35), 0xFF0000u);
+  EXPECT_EQ(gdi_get_pixel(memory_dc, 45, 35), kBlue);
+}
+
+TEST_F(GdiWindowBitmap, TheBitmapKeepsItsPixelsWhenTheWindowsContextGoes) {
+  fill(memory_dc, kRed, 0, 0, 40, 30);
+  EXPECT_TRUE(gdi_release_dc(&win, window_dc));
+  window_dc = nullptr;
+  std::fill(win.memory.begin(), win.memory.end(), 0u);
+  EXPECT_EQ(bitmap->window_buffer, nullptr);
+  EXPECT_EQ(gdi_get_pixel(memory_dc, 39, 29), kRed);
+}
+
+TEST_F(GdiWindowBitmap, WithoutAnEpochOrOfAnotherSizeThereIsNone) {
+  gdi_select(memory_dc, previous);
+  gdi_delete_object(bitmap);
+  bitmap = gdi_create_window_bitmap(window_dc, 41, 30);
+  EXPECT_EQ(bitmap, nullptr);
+  const gdi_window_hooks no_epoch{lending_size, lending_present, lent_memory, nullptr};
+  gdi_set_window_hooks(&no_epoch);
+  EXPECT_EQ(gdi_create_window_bitmap(window_dc, 40, 30), nullptr);
+  gdi_set_window_hooks(&hooks);
+  bitmap = gdi_create_window_bitmap(window_dc, 40, 30);
+  ASSERT_NE(bitmap, nullptr);
+  previous = gdi_select(memory_dc, bitmap);
 }
 
 }  // namespace

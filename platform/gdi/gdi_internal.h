@@ -49,6 +49,23 @@ gdi_bitmap* gdi_bitmap_new(int width, int height, int bits_per_pixel);
 // A 32-bit bitmap over memory it does not own (freeing it leaves the memory).
 gdi_bitmap* gdi_bitmap_over(uint8_t* data, int width, int height, int stride);
 void gdi_bitmap_free(gdi_bitmap* bitmap);
+// Puts the bitmap over other memory it does not own, or (null data) over
+// memory of its own (of its size unless one is given), holding its pixels
+// when `keep`.
+bool gdi_bitmap_rebase(gdi_bitmap* bitmap, uint8_t* data, int width, int height, int stride, bool keep);
+// A bitmap over a window's memory is made to follow it before its pixels are
+// touched; one that is freed lets the window go.
+void gdi_window_bitmap_follow(gdi_bitmap* bitmap);
+inline void gdi_bitmap_ready(gdi_bitmap* bitmap) {
+  if (bitmap && bitmap->window_buffer) gdi_window_bitmap_follow(bitmap);
+}
+void gdi_window_bitmap_freed(gdi_bitmap* bitmap);
+// Memory of its own for it, with its pixels when `keep`; false (still over
+// the window's memory) when there is none.
+bool gdi_window_bitmap_unlend(gdi_bitmap* bitmap, bool keep);
+// Copying a bitmap over a window's memory to that window's context at the
+// same place: shown, nothing copied. False when it is not that case.
+bool gdi_show_window_bitmap(gdi_dc* dst, int x, int y, int width, int height, gdi_dc* src, int sx, int sy);
 bool gdi_bitmap_resize(gdi_bitmap* bitmap, int width, int height);  // keeps the top-left
 inline uint32_t* gdi_row32(const gdi_bitmap* b, int y) {
   return reinterpret_cast<uint32_t*>(b->data + size_t(y) * size_t(b->stride));

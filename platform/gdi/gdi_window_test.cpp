@@ -81,4 +81,43 @@ TEST_F(GdiWindow, AWindowContextFollowsTheWindowThroughAResize) {
   EXPECT_EQ(pixels[size_t(72) * 100 + 92], 0x00C800u);
 }
 
+
+// A bitmap over the window's own memory: what is drawn in it is shown by
+// copying it to the window at the same place, which copies nothing; after a
+// resize it lies over the window's new memory.
+TEST_F(GdiWindow, ABitmapOverTheWindowsMemoryIsShownAndFollowsAResize) {
+  gdi_dc* memory_dc = gdi_create_compatible_dc(dc);
+  gdi_bitmap* bitmap = gdi_create_window_bitmap(dc, 64, 48);
+  ASSERT_NE(bitmap, nullptr);
+  gdi_bitmap* previous = gdi_select(memory_dc, bitmap);
+  gdi_brush* green = gdi_create_solid_brush(gdi_rgb(0, 200, 0));
+  gdi_brush* old_brush = gdi_select(memory_dc, green);
+  EXPECT_TRUE(gdi_pat_blt(memory_dc, 2, 2, 8, 8, GDI_PATCOPY));
+  EXPECT_TRUE(gdi_bit_blt(dc, 0, 0, 64, 48, memory_dc, 0, 0, GDI_SRCCOPY));
+  EXPECT_NE(bitmap->window_buffer, nullptr);
+  std::vector<uint32_t> pixels = shown(64, 48);
+  ASSERT_FALSE(pixels.empty());
+  EXPECT_EQ(pixels[size_t(4) * 64 + 4], 0x00C800u);
+
+  SDL_SetWindowSize(static_cast<SDL_Window*>(window->native), 100, 80);
+  win_msg msg;
+  while (win_peek_message(&msg)) win_dispatch_message(&msg);
+  EXPECT_TRUE(gdi_pat_blt(memory_dc, 90, 70, 6, 6, GDI_PATCOPY));
+  int w = 0, h = 0;
+  EXPECT_TRUE(gdi_get_bitmap_size(bitmap, &w, &h, nullptr));
+  EXPECT_EQ(w, 100);
+  EXPECT_EQ(h, 80);
+  EXPECT_TRUE(gdi_bit_blt(dc, 90, 70, 6, 6, memory_dc, 90, 70, GDI_SRCCOPY));
+  EXPECT_NE(bitmap->window_buffer, nullptr);
+  pixels = shown(100, 80);
+  ASSERT_FALSE(pixels.empty());
+  EXPECT_EQ(pixels[size_t(72) * 100 + 92], 0x00C800u);
+
+  gdi_select(memory_dc, old_brush);
+  gdi_delete_object(green);
+  gdi_select(memory_dc, previous);
+  gdi_delete_object(bitmap);
+  gdi_delete_dc(memory_dc);
+}
+
 }  // namespace

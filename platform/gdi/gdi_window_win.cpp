@@ -25,6 +25,8 @@ bool memory(void* window, uint8_t** data, int* width, int* height, int* stride) 
   return win_window_memory(static_cast<win_window*>(window), data, width, height, stride) != 0;
 }
 
+uint32_t memory_epoch() { return win_window_memory_epoch(); }
+
 }  // namespace
 
-extern const gdi_window_hooks gdi_win_hooks{client_size, present, memory};
+extern const gdi_window_hooks gdi_win_hooks{client_size, present, memory, memory_epoch};

@@ -267,3 +267,7 @@ int win_read_pixels(win_window* window, uint32_t* pixels, int width, int height)
 // the window has none of that kind. The memory is the window's: a resize
 // replaces it, and it is found again by calling this before each use.
 int win_window_memory(win_window* window, uint8_t** pixels, int* width, int* height, int* stride_bytes);
+// A count that changes whenever the memory of any window may have moved or
+// gone (events taken in, a window made, shown, hidden or destroyed, its memory
+// found replaced): memory found again since it last changed is still good.
+uint32_t win_window_memory_epoch();

@@ -24,6 +24,7 @@ struct win_window {
   void* native;  // the back-end's window
   uint32_t native_id;
   const void* shown_surface = nullptr;  // the back-end surface last shown in full
+  const void* memory_seen = nullptr;    // the back-end memory last lent
 };
 
 constexpr uint32_t WIN_WINDOW_MAGIC = 0x57494E44;

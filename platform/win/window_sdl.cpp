@@ -252,9 +252,17 @@ bool translate(const SDL_Event& e) {
   }
 }
 
+// See win_window_memory_epoch.
+uint32_t memory_epoch = 0;
+
 SDL_Surface* window_surface(win_window* w) {
   if (w->native == nullptr || (w->style & WIN_STYLE_OPENGL)) return nullptr;
-  return SDL_GetWindowSurface(sdl_of(w));
+  SDL_Surface* s = SDL_GetWindowSurface(sdl_of(w));
+  if (s != nullptr && s->pixels != w->memory_seen) {
+    w->memory_seen = s->pixels;
+    ++memory_epoch;
+  }
+  return s;
 }
 
 }  // namespace
@@ -298,7 +306,11 @@ SDL_Window* win_sdl_window(win_window* window) {
 
 bool win_backend_ready() { return video_up; }
 
+uint32_t win_window_memory_epoch() { return memory_epoch; }
+
 bool win_backend_pump(int timeout_ms) {
+  // Events may resize a window, after which its memory is no longer good.
+  ++memory_epoch;
   SDL_Event e;
   bool got = SDL_PollEvent(&e) || (timeout_ms != 0 && SDL_WaitEventTimeout(&e, timeout_ms));
   if (!got) return false;
@@ -327,17 +339,21 @@ bool win_backend_create(win_window* w) {
   }
   w->native = s;
   w->native_id = SDL_GetWindowID(s);
+  ++memory_epoch;
   SDL_GetWindowSize(s, &w->width, &w->height);
   return true;
 }
 
 void win_backend_destroy(win_window* w) {
+  ++memory_epoch;
+  w->memory_seen = nullptr;
   if (w->native) SDL_DestroyWindow(sdl_of(w));
   w->native = nullptr;
   w->native_id = 0;
 }
 
 void win_backend_show(win_window* w, bool show) {
+  ++memory_epoch;
   if (show) {
     SDL_ShowWindow(sdl_of(w));
   } else {

@@ -38,8 +38,13 @@ gdi_dc* front_dc(Kxgl_Driver* driver) {
 // A bitmap of the surface's kind and size, selected into its context.
 void make_bitmap(Dc_Surface* s, int32_t width, int32_t height) {
   if (!s->dc) return;
-  gdi_bitmap* bitmap = s->kind == KXGL_SURFACE_MASK ? gdi_create_bitmap(width, height, 1, nullptr)
-                                                    : gdi_create_compatible_bitmap(front_dc(s->driver), width, height);
+  gdi_bitmap* bitmap = nullptr;
+  // The back buffer lies over the window's own memory when the window lends
+  // it, so that showing it copies nothing.
+  if (s->kind == KXGL_SURFACE_BACK) bitmap = gdi_create_window_bitmap(front_dc(s->driver), width, height);
+  if (!bitmap)
+    bitmap = s->kind == KXGL_SURFACE_MASK ? gdi_create_bitmap(width, height, 1, nullptr)
+                                          : gdi_create_compatible_bitmap(front_dc(s->driver), width, height);
   if (!bitmap) return;
   gdi_bitmap* previous = gdi_select(s->dc, bitmap);
   if (!previous) {
