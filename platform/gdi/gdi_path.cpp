@@ -185,6 +185,17 @@ bool shape_in_part(gdi_dc* dc, gdi_bitmap* target, gdi_color color, pixman_box32
   return true;
 }
 
+// A lone solid segment has neither joins nor dashes, the parts of a stroke
+// whose pixels a clip moves: inside a part that lies within the whole
+// drawing's clip it is set as under that clip.
+bool lone_segment_in_whole(const gdi_dc* dc, const gdi_pen* pen, int count, bool closed) {
+  if (count != 2 || closed || pen->dash_count != 0) return false;
+  if (!dc->clip_is_part || !dc->clip || !dc->part_of_whole) return true;
+  const pixman_box32_t* e = pixman_region32_extents(gdi_region_data(dc->clip));
+  const gdi_rect& w = dc->whole;
+  return e->x1 >= w.left && e->y1 >= w.top && e->x2 <= w.right && e->y2 <= w.bottom;
+}
+
 }  // namespace
 
 bool gdi_stroke_wide(gdi_dc* dc, gdi_bitmap* target, const gdi_pen* pen, const gdi_point* points,
@@ -193,7 +204,8 @@ bool gdi_stroke_wide(gdi_dc* dc, gdi_bitmap* target, const gdi_pen* pen, const g
   if (!cr || count < 1) return false;
   // A miter reaches at most half the limit times the width past a point.
   const pixman_box32_t reach = reach_of(points, count, int64_t(pen->width) * 5 + 2, kNothing);
-  if (shape_in_part(dc, target, pen->color, reach, touched, [&](cairo_t* s) {
+  if (!lone_segment_in_whole(dc, pen, count, closed) &&
+      shape_in_part(dc, target, pen->color, reach, touched, [&](cairo_t* s) {
         set_stroke(s, pen);
         add_figure(s, points, count, closed);
         cairo_stroke(s);

@@ -151,4 +151,61 @@ TEST(GdiPath, ColourFillOnAMonochromeBitmapTakesTheNearerOfBlackAndWhite) {
   }
 }
 
+
+// Inside a clip that narrows a drawing to a part of it, wide lines of every
+// kind (lone segments, joined ones, dashed ones, every cap and join, any
+// slope, crossing the part's rectangles) give the pixels of the drawing under
+// its whole clip alone.
+TEST(GdiPath, WideLinesInsideAPartGiveTheWholeDrawingsPixels) {
+  constexpr int kW = 160, kH = 120;
+  const gdi_rect whole{6, 4, 150, 112};
+  // A part inside the whole clip, and one reaching out of it.
+  gdi_region* inside = gdi_create_rect_region(20, 10, 70, 50);
+  gdi_region* more = gdi_create_rect_region(60, 45, 130, 100);
+  gdi_combine_region(inside, inside, more, GDI_RGN_OR);
+  gdi_region* over = gdi_create_rect_region(0, 90, 40, 120);
+  gdi_combine_region(over, over, inside, GDI_RGN_OR);
+  gdi_region* whole_region = gdi_create_rect_region(whole.left, whole.top, whole.right, whole.bottom);
+  const uint32_t caps[] = {GDI_PS_ENDCAP_ROUND, GDI_PS_ENDCAP_SQUARE, GDI_PS_ENDCAP_FLAT};
+  const uint32_t joins[] = {GDI_PS_JOIN_ROUND, GDI_PS_JOIN_BEVEL, GDI_PS_JOIN_MITER};
+  uint32_t seed = 7;
+  auto next = [&seed](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return int(seed >> 16) % n;
+  };
+  for (int k = 0; k < 300; ++k) {
+    const int points = k % 3 == 0 ? 3 : 2;
+    const bool dashed = k % 5 == 0;
+    gdi_point p[3];
+    for (gdi_point& q : p) q = {next(kW + 40) - 20, next(kH + 40) - 20};
+    const uint32_t dashes[] = {uint32_t(next(6) + 1), uint32_t(next(6) + 2)};
+    const uint32_t style = GDI_PS_GEOMETRIC | (dashed ? GDI_PS_USERSTYLE : GDI_PS_SOLID) | caps[k % 3] |
+                           joins[(k / 3) % 3];
+    const int width = next(10) + 2;
+    gdi_region* part = k % 2 ? over : inside;
+    gdi_canvas under_whole(kW, kH), in_part(kW, kH);
+    for (gdi_canvas* c : {&under_whole, &in_part}) {
+      gdi_pen* pen = gdi_create_pen(style, width, kRed, dashed ? 2 : 0, dashed ? dashes : nullptr);
+      ASSERT_NE(pen, nullptr);
+      gdi_scoped<gdi_pen> selected(c->dc, pen);
+      if (c == &under_whole) {
+        gdi_select_clip_region(c->dc, whole_region);
+      } else {
+        gdi_select_clip_region(c->dc, part);
+        gdi_clip_to_part(c->dc, &whole);
+      }
+      gdi_polyline(c->dc, p, points);
+    }
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        if (!gdi_region_contains(part, x, y)) continue;
+        ASSERT_EQ(in_part.at(x, y), x >= whole.left && x < whole.right && y >= whole.top && y < whole.bottom
+                                        ? under_whole.at(x, y)
+                                        : kWhite)
+            << "line " << k << " at " << x << ", " << y;
+      }
+  }
+  for (gdi_region* r : {inside, more, over, whole_region}) gdi_delete_object(r);
+}
+
 }  // namespace
