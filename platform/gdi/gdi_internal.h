@@ -4,6 +4,7 @@
 #include <cairo.h>
 #include <pixman.h>
 
+#include <cwchar>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
@@ -77,6 +78,18 @@ void gdi_bitmap_end_pixels(gdi_bitmap* bitmap, int x, int y, int width, int heig
 inline void gdi_bitmap_end_rect(gdi_bitmap* bitmap, gdi_rect r) {
   if (r.left < r.right && r.top < r.bottom)
     gdi_bitmap_end_pixels(bitmap, r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+// Sets n 32-bit pixels. The C library fills with the widest stores the
+// processor has, which a portable build's own loop does not reach; short
+// runs cost less in a loop than in a call.
+inline void gdi_fill32(uint32_t* at, size_t n, uint32_t pixel) {
+  static_assert(sizeof(wchar_t) == sizeof(uint32_t));
+  if (n < 16) {
+    for (size_t i = 0; i < n; ++i) at[i] = pixel;
+    return;
+  }
+  std::wmemset(reinterpret_cast<wchar_t*>(at), static_cast<wchar_t>(pixel), n);
 }
 
 // Geometry of a device-independent bitmap as this layer reads or writes it.

@@ -1,11 +1,11 @@
 // Paths (figures built between begin and end, then filled or stroked) and
 // lines drawn with wide geometric pens.
 //
-// Device point (x, y) is the centre of pixel (x, y), so shapes are handed to
-// the rasteriser moved by half a pixel. A filled path holds every pixel whose
-// centre lies inside it (left and top edges inside, right and bottom edges
-// outside) and, in addition, the pixels of its outline, so a rectangle path
-// from (0, 0) to (10, 5) fills 11 x 6 pixels.
+// Device point (x, y) is the centre of pixel (x, y), so wide lines are handed
+// to the rasteriser moved by half a pixel. A filled path holds every pixel
+// whose centre lies inside it (left and top edges inside, right and bottom
+// edges outside), set here row by row, and, in addition, the pixels of its
+// outline, so a rectangle path from (0, 0) to (10, 5) fills 11 x 6 pixels.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -43,12 +43,9 @@ cairo_line_join_t join_of(uint32_t style) {
   }
 }
 
-void add_extents(cairo_t* cr, bool fill, gdi_rect* touched) {
+void add_stroke_extents(cairo_t* cr, gdi_rect* touched) {
   double x0, y0, x1, y1;
-  if (fill)
-    cairo_fill_extents(cr, &x0, &y0, &x1, &y1);
-  else
-    cairo_stroke_extents(cr, &x0, &y0, &x1, &y1);
+  cairo_stroke_extents(cr, &x0, &y0, &x1, &y1);
   if (x1 > x0 && y1 > y0) gdi_rect_add(touched, {int(x0) - 1, int(y0) - 1, int(x1) + 1, int(y1) + 1});
 }
 
@@ -215,7 +212,7 @@ bool gdi_stroke_wide(gdi_dc* dc, gdi_bitmap* target, const gdi_pen* pen, const g
   gdi_cairo_set_color(cr, dc, target, pen->color);
   set_stroke(cr, pen);
   add_figure(cr, points, count, closed);
-  if (dc->kind == GDI_DC_WINDOW) add_extents(cr, false, touched);
+  if (dc->kind == GDI_DC_WINDOW) add_stroke_extents(cr, touched);
   cairo_stroke(cr);
   return true;
 }
@@ -265,6 +262,129 @@ bool gdi_end_path(gdi_dc* dc) {
   return true;
 }
 
+namespace {
+
+// A filled path's inside, row by row: every pixel whose centre (a device
+// point) lies inside the figures, under the context's fill mode. A centre
+// on an edge counts when the edge is a left or top one; the outline drawn
+// after covers every such pixel anyway.
+struct fill_edge {
+  int64_t top, bottom;  // rows top <= y < bottom
+  int64_t x0, y0;       // the upper end
+  int64_t dx, dy;       // dy > 0
+  int dir;              // +1 going down as drawn, -1 going up
+};
+
+struct fill_crossing {
+  int64_t x;  // the first pixel at or right of the edge
+  int dir;
+};
+
+int64_t held_coord(int32_t v) { return v < -kCoordLimit ? -kCoordLimit : v > kCoordLimit ? kCoordLimit : v; }
+
+int64_t ceil_div(int64_t a, int64_t b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }
+
+// The spans of pixels inside, for every row the figures cover inside `rows`
+// (top inclusive, bottom exclusive); `each(y, x0, x1)` gets them.
+template <typename Each>
+void inside_spans(const gdi_dc* dc, int64_t row_top, int64_t row_bottom, Each each) {
+  // Kept from fill to fill: most fills are small, and would spend more on
+  // the memory than on the rows.
+  thread_local std::vector<fill_edge> edges;
+  edges.clear();
+  for (const gdi_figure& f : dc->path) {
+    if (f.count < 2) continue;
+    const gdi_point* p = points_of(dc, f);
+    for (int i = 0; i < f.count; ++i) {
+      const gdi_point a = p[i], b = p[(i + 1) % f.count];
+      const int64_t ax = held_coord(a.x), ay = held_coord(a.y), bx = held_coord(b.x), by = held_coord(b.y);
+      if (ay == by) continue;
+      if (ay < by)
+        edges.push_back({ay, by, ax, ay, bx - ax, by - ay, 1});
+      else
+        edges.push_back({by, ay, bx, by, ax - bx, ay - by, -1});
+    }
+  }
+  if (edges.empty()) return;
+  std::sort(edges.begin(), edges.end(), [](const fill_edge& a, const fill_edge& b) { return a.top < b.top; });
+  int64_t y = std::max(row_top, edges.front().top);
+  int64_t last = row_bottom;
+  {
+    int64_t lowest = edges.front().bottom;
+    for (const fill_edge& e : edges) lowest = std::max(lowest, e.bottom);
+    last = std::min(last, lowest);
+  }
+  const bool winding = dc->poly_fill_mode == GDI_WINDING;
+  thread_local std::vector<const fill_edge*> active;
+  active.clear();
+  thread_local std::vector<fill_crossing> row;
+  size_t next = 0;
+  for (; y < last; ++y) {
+    while (next < edges.size() && edges[next].top <= y) active.push_back(&edges[next++]);
+    active.erase(std::remove_if(active.begin(), active.end(), [y](const fill_edge* e) { return e->bottom <= y; }),
+                 active.end());
+    if (active.empty()) {
+      if (next == edges.size()) break;
+      y = std::max(y, edges[next].top - 1);
+      continue;
+    }
+    row.clear();
+    for (const fill_edge* e : active) row.push_back({ceil_div(e->x0 * e->dy + (y - e->y0) * e->dx, e->dy), e->dir});
+    // Crossings at the same pixel leave nothing between them, so their
+    // order among themselves does not matter.
+    std::sort(row.begin(), row.end(), [](const fill_crossing& a, const fill_crossing& b) { return a.x < b.x; });
+    int wind = 0;
+    for (size_t k = 0; k + 1 < row.size(); ++k) {
+      wind += row[k].dir;
+      const bool in = winding ? wind != 0 : (k % 2 == 0);
+      if (in && row[k].x < row[k + 1].x) each(y, row[k].x, row[k + 1].x);
+    }
+  }
+}
+
+// Sets the inside of the figures under the context's clip.
+void fill_inside(gdi_dc* dc, gdi_bitmap* target, uint32_t pixel, gdi_rect* touched) {
+  int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
+  for (const gdi_point& p : dc->path_points) {
+    x0 = std::min(x0, held_coord(p.x)), x1 = std::max(x1, held_coord(p.x));
+    y0 = std::min(y0, held_coord(p.y)), y1 = std::max(y1, held_coord(p.y));
+  }
+  if (x0 > x1) return;
+  // The clip's rectangles (or the bitmap's) that meet the figures' box; they
+  // come in bands from the top.
+  const pixman_box32_t bounds{int32_t(std::max<int64_t>(x0, 0)), int32_t(std::max<int64_t>(y0, 0)),
+                              int32_t(std::min<int64_t>(x1 + 1, target->width)),
+                              int32_t(std::min<int64_t>(y1 + 1, target->height))};
+  if (bounds.x1 >= bounds.x2 || bounds.y1 >= bounds.y2) return;
+  int n = 1;
+  const pixman_box32_t whole{0, 0, target->width, target->height};
+  const pixman_box32_t* boxes = &whole;
+  if (dc->clip) boxes = pixman_region32_rectangles(gdi_region_data(dc->clip), &n);
+  int first = 0;
+  while (first < n && boxes[first].y2 <= bounds.y1) ++first;
+  if (first == n || boxes[first].y1 >= bounds.y2) return;
+  int band = first;
+  gdi_rect drawn{0, 0, 0, 0};
+  inside_spans(dc, std::max(bounds.y1, boxes[first].y1), bounds.y2, [&](int64_t y, int64_t sx0, int64_t sx1) {
+    while (band < n && boxes[band].y2 <= y) ++band;
+    sx0 = std::max<int64_t>(sx0, bounds.x1);
+    sx1 = std::min<int64_t>(sx1, bounds.x2);
+    for (int i = band; i < n && boxes[i].y1 <= y; ++i) {
+      const int a = int(std::max<int64_t>(sx0, boxes[i].x1)), z = int(std::min<int64_t>(sx1, boxes[i].x2));
+      if (a >= z) continue;
+      if (target->bits_per_pixel == 1)
+        memset(gdi_row8(target, int(y)) + a, int(pixel), size_t(z - a));
+      else
+        gdi_fill32(gdi_row32(target, int(y)) + a, size_t(z - a), pixel);
+      gdi_rect_add(&drawn, {a, int(y), z, int(y) + 1});
+    }
+  });
+  gdi_bitmap_end_rect(target, drawn);
+  gdi_rect_add(touched, drawn);
+}
+
+}  // namespace
+
 bool gdi_fill_path(gdi_dc* dc) {
   if (!dc || dc->path_state != gdi_dc::PATH_CLOSED) return false;
   gdi_bitmap* target = gdi_dc_target(dc);
@@ -274,16 +394,8 @@ bool gdi_fill_path(gdi_dc* dc) {
     return target != nullptr;
   }
   gdi_rect touched{0, 0, 0, 0};
-  // Fills come out alike under any clip: only wide lines need a scratch.
-  if (cairo_t* cr = gdi_cairo_for(dc, target)) {
-    gdi_cairo_set_color(cr, dc, target, brush->color);
-    cairo_set_fill_rule(cr, dc->poly_fill_mode == GDI_WINDING ? CAIRO_FILL_RULE_WINDING
-                                                              : CAIRO_FILL_RULE_EVEN_ODD);
-    for (const gdi_figure& f : dc->path)
-      if (f.count > 1) add_figure(cr, points_of(dc, f), f.count, true);
-    if (dc->kind == GDI_DC_WINDOW) add_extents(cr, true, &touched);
-    cairo_fill(cr);
-  }
+  gdi_bitmap_begin_pixels(target);
+  fill_inside(dc, target, gdi_pixel_for(dc, target, brush->color), &touched);
   // The outline's own pixels belong to the filled area.
   gdi_pen outline{};
   outline.style = GDI_PS_SOLID;

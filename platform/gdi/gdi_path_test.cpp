@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/gdi/gdi_test_support.h"
 
 namespace {
@@ -206,6 +209,73 @@ TEST(GdiPath, WideLinesInsideAPartGiveTheWholeDrawingsPixels) {
       }
   }
   for (gdi_region* r : {inside, more, over, whole_region}) gdi_delete_object(r);
+}
+
+
+// A filled path holds the pixels whose centres lie inside it, under either
+// fill mode, whatever its figures (crossing themselves, far outside, in
+// several parts), plus its outline: asked of every pixel on its own it
+// gives the same, inside the clip and nothing outside it.
+TEST(GdiPath, FilledPathsHoldEveryPixelWhoseCentreLiesInside) {
+  constexpr int kW = 90, kH = 70;
+  uint32_t seed = 3;
+  auto next = [&seed](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return int(seed >> 16) % n;
+  };
+  gdi_region* clip = gdi_create_rect_region(5, 3, 60, 50);
+  gdi_region* more = gdi_create_rect_region(40, 45, 88, 68);
+  gdi_combine_region(clip, clip, more, GDI_RGN_OR);
+  for (int k = 0; k < 400; ++k) {
+    const bool winding = k % 2 == 1;
+    const int figures = k % 5 == 0 ? 2 : 1;
+    std::vector<std::vector<gdi_point>> shape(static_cast<size_t>(figures), std::vector<gdi_point>{});
+    for (auto& f : shape) {
+      f.resize(size_t(next(7) + 3));
+      // Now and then a point far away, cut by the bitmap's edge.
+      for (gdi_point& p : f) p = k % 7 == 0 && next(3) == 0 ? gdi_point{next(4000) - 2000, next(70)}
+                                                             : gdi_point{next(kW + 20) - 10, next(kH + 20) - 10};
+    }
+    gdi_canvas filled(kW, kH), expected(kW, kH);
+    gdi_select_clip_region(filled.dc, clip);
+    gdi_set_poly_fill_mode(filled.dc, winding ? GDI_WINDING : GDI_ALTERNATE);
+    gdi_scoped<gdi_brush> brush(filled.dc, gdi_create_solid_brush(kRed));
+    gdi_begin_path(filled.dc);
+    for (const auto& f : shape) figure(filled.dc, f.data(), int(f.size()));
+    gdi_end_path(filled.dc);
+    ASSERT_TRUE(gdi_fill_path(filled.dc));
+
+    // Each pixel on its own: the edges crossing its row at or left of its
+    // centre (a top end counts, a bottom one does not).
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        int wind = 0, crossings = 0;
+        for (const auto& f : shape)
+          for (size_t i = 0; i < f.size(); ++i) {
+            const gdi_point a = f[i], b = f[(i + 1) % f.size()];
+            const gdi_point top = a.y < b.y ? a : b, bottom = a.y < b.y ? b : a;
+            if (a.y == b.y || y < top.y || y >= bottom.y) continue;
+            const int64_t dy = bottom.y - top.y, dx = int64_t(bottom.x) - top.x;
+            if (int64_t(top.x) * dy + int64_t(y - top.y) * dx <= int64_t(x) * dy) {
+              wind += b.y > a.y ? 1 : -1;
+              ++crossings;
+            }
+          }
+        if (winding ? wind != 0 : crossings % 2 == 1) gdi_set_pixel(expected.dc, x, y, kRed);
+      }
+    gdi_scoped<gdi_pen> pen(expected.dc, gdi_create_pen(GDI_PS_SOLID, 1, kRed, 0, nullptr));
+    for (const auto& f : shape) {
+      std::vector<gdi_point> loop = f;
+      loop.push_back(f[0]);
+      gdi_polyline(expected.dc, loop.data(), int(loop.size()));
+    }
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        ASSERT_EQ(filled.at(x, y), gdi_region_contains(clip, x, y) ? expected.at(x, y) : kWhite)
+            << "shape " << k << " at " << x << ", " << y;
+  }
+  gdi_delete_object(more);
+  gdi_delete_object(clip);
 }
 
 }  // namespace

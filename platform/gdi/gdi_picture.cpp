@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <cwchar>
 #include <memory>
 #include <new>
 #include <vector>
@@ -186,17 +185,6 @@ gdi_picture* gdi_picture_record(gdi_dc* dc, void (*draw)(void*), void* arg) {
   }
 }
 
-namespace {
-
-// The C library fills 32-bit words with the widest stores the processor
-// has, which a portable build's own loop does not reach.
-static_assert(sizeof(wchar_t) == sizeof(uint32_t));
-void fill_span(uint32_t* at, size_t n, uint32_t color) {
-  std::wmemset(reinterpret_cast<wchar_t*>(at), static_cast<wchar_t>(color), n);
-}
-
-}  // namespace
-
 void gdi_picture_show(gdi_dc* dc, const gdi_picture* p, gdi_rect* touched) {
   gdi_bitmap* target = dc ? gdi_dc_target(dc) : nullptr;
   if (!p || !target || target->bits_per_pixel != 32 || target->width != p->width || target->height != p->height ||
@@ -223,7 +211,7 @@ void gdi_picture_show(gdi_dc* dc, const gdi_picture* p, gdi_rect* touched) {
       for (; r != end && r->x0 < x1; ++r) {
         const int a = std::max(r->x0, x0), b = std::min(r->x1, x1);
         if (r->flat)
-          fill_span(row + a, size_t(b - a), r->value);
+          gdi_fill32(row + a, size_t(b - a), r->value);
         else
           std::memcpy(row + a, &p->pixels[r->value + size_t(a - r->x0)], size_t(b - a) * sizeof(uint32_t));
       }
