@@ -66,6 +66,40 @@ void set_modes(Dc_Surface* s) {
   gdi_set_text_align(s->dc, kTextAlignBaseline);
 }
 
+// The damage's rectangles as a region. Clips are set many times under one
+// damage, so the region is kept until the damage changes.
+struct kept_damage {
+  int32_t count = 0;
+  Kxgl_Rect rects[KXGL_DAMAGE_RECTS] = {};
+  gdi_region* region = nullptr;
+  ~kept_damage() { gdi_delete_object(region); }
+};
+kept_damage kept;
+
+bool same_rect(const Kxgl_Rect& a, const Kxgl_Rect& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+gdi_region* damage_region(const Kxgl_Damage* damage) {
+  const int32_t count = std::clamp<int32_t>(damage->count, 0, KXGL_DAMAGE_RECTS);
+  if (kept.region && kept.count == count &&
+      std::equal(damage->rects, damage->rects + count, kept.rects, same_rect)) {
+    return kept.region;
+  }
+  gdi_delete_object(kept.region);
+  kept.region = gdi_create_rect_region(0, 0, 0, 0);
+  kept.count = count;
+  for (int32_t i = 0; kept.region && i < count; i++) {
+    const Kxgl_Rect& r = damage->rects[i];
+    kept.rects[i] = r;
+    if (gdi_region* part = gdi_create_rect_region(r.left, r.top, r.right + 1, r.bottom + 1)) {
+      gdi_combine_region(kept.region, kept.region, part, GDI_RGN_OR);
+      gdi_delete_object(part);
+    }
+  }
+  return kept.region;
+}
+
 Kxgl_Surface* make_companion(Dc_Surface* s, uint8_t kind) {
   Kxgl_Driver* d = s->driver;
   if (!d || !d->make_surface) return nullptr;
@@ -220,18 +254,7 @@ void dc_surface_set_clip_region(Kxgl_Surface* surface, int32_t x, int32_t y, int
   }
   if (damage && s->clip) {
     // Drawing reaches the damage alone.
-    gdi_region* reach = gdi_create_rect_region(0, 0, 0, 0);
-    for (int32_t i = 0; reach && i < damage->count; i++) {
-      const Kxgl_Rect& r = damage->rects[i];
-      if (gdi_region* part = gdi_create_rect_region(r.left, r.top, r.right + 1, r.bottom + 1)) {
-        gdi_combine_region(reach, reach, part, GDI_RGN_OR);
-        gdi_delete_object(part);
-      }
-    }
-    if (reach) {
-      gdi_combine_region(s->clip, s->clip, reach, GDI_RGN_AND);
-      gdi_delete_object(reach);
-    }
+    if (gdi_region* reach = damage_region(damage)) gdi_combine_region(s->clip, s->clip, reach, GDI_RGN_AND);
   }
   if (s->dc) gdi_select_clip_region(s->dc, s->clip);
   if (s->dc && damage) {
