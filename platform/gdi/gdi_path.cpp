@@ -273,6 +273,34 @@ struct fill_edge {
   int64_t x0, y0;       // the upper end
   int64_t dx, dy;       // dy > 0
   int dir;              // +1 going down as drawn, -1 going up
+  // Where it crosses the current row, x0 + (y - y0) dx / dy, as q + r / dy
+  // (0 <= r < dy), and the step from row to row likewise: no division
+  // after the first row.
+  int64_t q, r, step_q, step_r;
+
+  void start(int64_t y) {
+    floor_div(x0 * dy + (y - y0) * dx, dy, &q, &r);
+    floor_div(dx, dy, &step_q, &step_r);
+  }
+  void next_row() {
+    q += step_q;
+    r += step_r;
+    if (r >= dy) {
+      r -= dy;
+      ++q;
+    }
+  }
+  // The first pixel whose centre lies at or right of the crossing.
+  int64_t first_pixel() const { return q + (r > 0); }
+
+  static void floor_div(int64_t a, int64_t b, int64_t* q, int64_t* r) {
+    *q = a / b;
+    *r = a % b;
+    if (*r < 0) {
+      *r += b;
+      --*q;
+    }
+  }
 };
 
 struct fill_crossing {
@@ -281,8 +309,6 @@ struct fill_crossing {
 };
 
 int64_t held_coord(int32_t v) { return v < -kCoordLimit ? -kCoordLimit : v > kCoordLimit ? kCoordLimit : v; }
-
-int64_t ceil_div(int64_t a, int64_t b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }
 
 // The spans of pixels inside, for every row the figures cover inside `rows`
 // (top inclusive, bottom exclusive); `each(y, x0, x1)` gets them.
@@ -300,45 +326,60 @@ void inside_spans(const gdi_dc* dc, int64_t row_top, int64_t row_bottom, Each ea
       const int64_t ax = held_coord(a.x), ay = held_coord(a.y), bx = held_coord(b.x), by = held_coord(b.y);
       if (ay == by) continue;
       if (ay < by)
-        edges.push_back({ay, by, ax, ay, bx - ax, by - ay, 1});
+        edges.push_back({ay, by, ax, ay, bx - ax, by - ay, 1, 0, 0, 0, 0});
       else
-        edges.push_back({by, ay, bx, by, ax - bx, ay - by, -1});
+        edges.push_back({by, ay, bx, by, ax - bx, ay - by, -1, 0, 0, 0, 0});
     }
   }
   if (edges.empty()) return;
   std::sort(edges.begin(), edges.end(), [](const fill_edge& a, const fill_edge& b) { return a.top < b.top; });
-  int64_t y = std::max(row_top, edges.front().top);
-  int64_t last = row_bottom;
-  {
-    int64_t lowest = edges.front().bottom;
-    for (const fill_edge& e : edges) lowest = std::max(lowest, e.bottom);
-    last = std::min(last, lowest);
-  }
+  int64_t last = edges.front().bottom;
+  for (const fill_edge& e : edges) last = std::max(last, e.bottom);
+  last = std::min(last, row_bottom);
   const bool winding = dc->poly_fill_mode == GDI_WINDING;
-  thread_local std::vector<const fill_edge*> active;
+  thread_local std::vector<fill_edge*> active;
   active.clear();
   thread_local std::vector<fill_crossing> row;
   size_t next = 0;
-  for (; y < last; ++y) {
-    while (next < edges.size() && edges[next].top <= y) active.push_back(&edges[next++]);
-    active.erase(std::remove_if(active.begin(), active.end(), [y](const fill_edge* e) { return e->bottom <= y; }),
-                 active.end());
+  int64_t ending = INT64_MAX;  // the first row past an active edge's end
+  for (int64_t y = std::max(row_top, edges.front().top); y < last; ++y) {
+    if (y >= ending) {
+      active.erase(std::remove_if(active.begin(), active.end(), [y](const fill_edge* e) { return e->bottom <= y; }),
+                   active.end());
+      ending = INT64_MAX;
+      for (const fill_edge* e : active) ending = std::min(ending, e->bottom);
+    }
+    for (; next < edges.size() && edges[next].top <= y; ++next) {
+      fill_edge& e = edges[next];
+      if (e.bottom <= y) continue;
+      e.start(y);
+      active.push_back(&e);
+      ending = std::min(ending, e.bottom);
+    }
     if (active.empty()) {
       if (next == edges.size()) break;
-      y = std::max(y, edges[next].top - 1);
+      y = edges[next].top - 1;
       continue;
     }
-    row.clear();
-    for (const fill_edge* e : active) row.push_back({ceil_div(e->x0 * e->dy + (y - e->y0) * e->dx, e->dy), e->dir});
-    // Crossings at the same pixel leave nothing between them, so their
-    // order among themselves does not matter.
-    std::sort(row.begin(), row.end(), [](const fill_crossing& a, const fill_crossing& b) { return a.x < b.x; });
-    int wind = 0;
-    for (size_t k = 0; k + 1 < row.size(); ++k) {
-      wind += row[k].dir;
-      const bool in = winding ? wind != 0 : (k % 2 == 0);
-      if (in && row[k].x < row[k + 1].x) each(y, row[k].x, row[k + 1].x);
+    if (active.size() == 2) {
+      // The usual row of a convex figure: inside between its two edges
+      // under either rule.
+      const int64_t xa = active[0]->first_pixel(), xb = active[1]->first_pixel();
+      if (xa != xb) each(y, std::min(xa, xb), std::max(xa, xb));
+    } else {
+      row.clear();
+      for (const fill_edge* e : active) row.push_back({e->first_pixel(), e->dir});
+      // Crossings at the same pixel leave nothing between them, so their
+      // order among themselves does not matter.
+      std::sort(row.begin(), row.end(), [](const fill_crossing& a, const fill_crossing& b) { return a.x < b.x; });
+      int wind = 0;
+      for (size_t k = 0; k + 1 < row.size(); ++k) {
+        wind += row[k].dir;
+        const bool in = winding ? wind != 0 : (k % 2 == 0);
+        if (in && row[k].x < row[k + 1].x) each(y, row[k].x, row[k + 1].x);
+      }
     }
+    for (fill_edge* e : active) e->next_row();
   }
 }
 
