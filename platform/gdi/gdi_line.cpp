@@ -282,18 +282,21 @@ void thin_line_in(gdi_bitmap* target, gdi_line_style* style, gdi_point a, gdi_po
     const int64_t lo = x_major ? gate.y0 : gate.x0, hi = x_major ? gate.y1 : gate.x1;
     const int64_t first_off = minor_step > 0 ? lo - s0 : s0 - (hi - 1);
     const int64_t last_off = minor_step > 0 ? hi - 1 - s0 : s0 - lo;
-    int64_t from = k0, to = k1 + 1;  // first k whose offset reaches first_off
-    while (from < to) {
-      const int64_t mid = from + (to - from) / 2;
-      if (offset(mid) < first_off) from = mid + 1; else to = mid;
-    }
-    int64_t upto_lo = from, upto_hi = k1 + 1;  // first k whose offset passes last_off
-    while (upto_lo < upto_hi) {
-      const int64_t mid = upto_lo + (upto_hi - upto_lo) / 2;
-      if (offset(mid) <= last_off) upto_lo = mid + 1; else upto_hi = mid;
-    }
+    // The first step whose offset reaches t: offset(k) >= t when
+    // 2 k minor + major >= t two_major, worked out at once.
+    auto first_reaching = [&](int64_t t) -> int64_t {
+      if (t <= 0) return 0;
+      if (minor_len == 0) return INT64_MAX;
+      const __int128 n = (__int128)t * two_major - major + 2 * minor_len - 1, d = (__int128)2 * minor_len;
+      // Lines on the bitmap take the cheaper 64-bit division.
+      if (n <= INT64_MAX) return int64_t(n) / int64_t(d);
+      const __int128 k = n / d;
+      return k > INT64_MAX ? INT64_MAX : int64_t(k);
+    };
+    const int64_t from = std::clamp(first_reaching(first_off), k0, k1 + 1);
+    const int64_t upto = std::clamp(first_reaching(last_off + 1), from, k1 + 1);
     k0 = from;
-    k1 = upto_lo - 1;
+    k1 = upto - 1;
   }
   if (k0 > k1) {
     style_advance(style, steps);
