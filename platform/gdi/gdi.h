@@ -91,6 +91,10 @@ struct gdi_bitmap : gdi_object {
   // window's buffer, and the window memory's epoch it was last found at.
   struct gdi_window_buffer* window_buffer;
   uint32_t window_epoch;
+  // A fill left until the pixels are next used (gdi_pat_blt_later): where,
+  // and with what pixel.
+  void* pending_fill;
+  uint32_t pending_pixel;
 };
 
 struct gdi_palette_entry {
@@ -311,6 +315,11 @@ enum : uint32_t {
 };
 
 bool gdi_pat_blt(gdi_dc* dc, int x, int y, int width, int height, uint32_t rop);
+// A PATCOPY fill of a memory context's colour bitmap that is left until its
+// pixels are next drawn in or read; a picture shown first that sets every
+// pixel of its box takes that part of it away (a clear that the first
+// drawing covers costs nothing). Any other context fills at once.
+bool gdi_pat_blt_later(gdi_dc* dc, int x, int y, int width, int height);
 bool gdi_bit_blt(gdi_dc* dst, int x, int y, int width, int height, gdi_dc* src, int sx, int sy,
                  uint32_t rop);
 // A monochrome mask selects per pixel between the high (mask 0) and low

@@ -102,6 +102,7 @@ gdi_bitmap* gdi_bitmap_over(uint8_t* data, int width, int height, int stride) {
 void gdi_bitmap_free(gdi_bitmap* bitmap) {
   if (!bitmap) return;
   if (bitmap->window_buffer) gdi_window_bitmap_freed(bitmap);
+  gdi_bitmap_drop_pending(bitmap);
   drop_context(bitmap);
   cairo_surface_destroy(static_cast<cairo_surface_t*>(bitmap->surface));
   delete bitmap;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "platform/gdi/gdi_internal.h"
@@ -172,6 +173,47 @@ bool gdi_pat_blt(gdi_dc* dc, int x, int y, int width, int height, uint32_t rop) 
   gdi_clip_end(&clip);
   finish(dc, target, area);
   return true;
+}
+
+bool gdi_pat_blt_later(gdi_dc* dc, int x, int y, int width, int height) {
+  gdi_bitmap* target = gdi_dc_target(dc);
+  if (!target || width <= 0 || height <= 0) return false;
+  if (dc->kind != GDI_DC_MEMORY || target->bits_per_pixel != 32) return gdi_pat_blt(dc, x, y, width, height, GDI_PATCOPY);
+  if (!dc->brush || dc->brush->null_brush) return true;
+  auto* pending = new (std::nothrow) pixman_region32_t;
+  if (!pending) return gdi_pat_blt(dc, x, y, width, height, GDI_PATCOPY);
+  gdi_clip_rects clip;
+  gdi_clip_begin(dc, target, gdi_rect_of(x, y, width, height), &clip);
+  pixman_region32_init(pending);
+  pixman_region32_copy(pending, &clip.region);
+  gdi_clip_end(&clip);
+  target->pending_fill = pending;
+  target->pending_pixel = gdi_pixel_for(dc, target, dc->brush->color);
+  return true;
+}
+
+void gdi_bitmap_drop_pending(gdi_bitmap* bitmap) {
+  auto* pending = static_cast<pixman_region32_t*>(bitmap->pending_fill);
+  if (!pending) return;
+  bitmap->pending_fill = nullptr;
+  pixman_region32_fini(pending);
+  delete pending;
+}
+
+void gdi_bitmap_fill_pending(gdi_bitmap* bitmap) {
+  auto* pending = static_cast<pixman_region32_t*>(bitmap->pending_fill);
+  if (!pending) return;
+  // Taken off first: the fill itself must not come back here.
+  bitmap->pending_fill = nullptr;
+  gdi_clip_rects clip;
+  clip.region = *pending;
+  clip.boxes = pixman_region32_rectangles(pending, &clip.count);
+  gdi_bitmap_begin_pixels(bitmap);
+  fill_boxes(bitmap, clip, bitmap->pending_pixel);
+  const pixman_box32_t* e = pixman_region32_extents(pending);
+  gdi_bitmap_end_rect(bitmap, {e->x1, e->y1, e->x2, e->y2});
+  pixman_region32_fini(pending);
+  delete pending;
 }
 
 bool gdi_bit_blt(gdi_dc* dst, int x, int y, int width, int height, gdi_dc* src, int sx, int sy,

@@ -94,6 +94,7 @@ bool gdi_get_cursor_info(gdi_cursor* cursor, int* hot_x, int* hot_y, gdi_bitmap*
 gdi_cursor* gdi_create_cursor(int hot_x, int hot_y, gdi_bitmap* mask, gdi_bitmap* color) {
   if (!mask || mask->kind != GDI_BITMAP || mask->bits_per_pixel != 1) return nullptr;
   if (color && color->kind != GDI_BITMAP) return nullptr;
+  gdi_bitmap_ready(color);
   // Without a colour image the mask is twice as high: AND rows over XOR rows.
   const int w = mask->width, h = color ? mask->height : mask->height / 2;
   if (h <= 0 || (color && (color->width < w || color->height < h))) return nullptr;

@@ -78,7 +78,7 @@ void let_go(gdi_bitmap* bitmap, bool keep) {
 void release_buffer(gdi_window_buffer* buffer) {
   if (--buffer->users > 0) return;
   if (gdi_bitmap* lent = buffer->lent) {
-    gdi_window_bitmap_follow(lent);
+    gdi_bitmap_ready(lent);
     let_go(lent, true);
   }
   for (gdi_window_buffer** p = &g_buffers; *p; p = &(*p)->next)
@@ -187,7 +187,7 @@ gdi_bitmap* gdi_dc_target(gdi_dc* dc) {
   if (gdi_bitmap* lent = dc->buffer->lent) {
     // The window's context draws (or reads) on its own from now on: what the
     // bitmap holds must not change with it.
-    gdi_window_bitmap_follow(lent);
+    gdi_bitmap_ready(lent);
     let_go(lent, true);
   }
   return buffer_pixels(dc->buffer);
@@ -243,7 +243,7 @@ bool gdi_show_window_bitmap(gdi_dc* dst, int x, int y, int width, int height, gd
   if (!bitmap || !bitmap->window_buffer || bitmap->window_buffer != dst->buffer || width <= 0 || height <= 0)
     return false;
   const gdi_bitmap* p = buffer_pixels(dst->buffer);
-  gdi_window_bitmap_follow(bitmap);
+  gdi_bitmap_ready(bitmap);
   if (!p || bitmap->window_buffer != dst->buffer || p->data != bitmap->data) return false;
   gdi_dc_changed(dst, gdi_rect_of(x, y, width, height));
   return true;

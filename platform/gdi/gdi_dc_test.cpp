@@ -292,6 +292,18 @@ TEST_F(GdiWindowBitmap, CopyingItToTheWindowOnlyShowsIt) {
   gdi_delete_object(again);
 }
 
+TEST_F(GdiWindowBitmap, AFillLeftForLaterIsMadeBeforeTheBitmapIsShown) {
+  gdi_brush* red = gdi_create_solid_brush(kRed);
+  gdi_brush* old = gdi_select(memory_dc, red);
+  EXPECT_TRUE(gdi_pat_blt_later(memory_dc, 0, 0, 40, 30));
+  gdi_select(memory_dc, old);
+  gdi_delete_object(red);
+  EXPECT_EQ(in_memory(3, 3), 0u);
+  EXPECT_TRUE(gdi_bit_blt(window_dc, 0, 0, 40, 30, memory_dc, 0, 0, GDI_SRCCOPY));
+  EXPECT_EQ(in_memory(3, 3), 0xFF0000u);
+  EXPECT_EQ(win.window.shown, kRed);
+}
+
 TEST_F(GdiWindowBitmap, DrawingOnTheWindowLeavesTheBitmapsPixelsAlone) {
   fill(memory_dc, kBlue, 0, 0, 40, 30);
   fill(window_dc, kRed, 10, 10, 5, 5);

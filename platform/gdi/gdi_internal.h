@@ -57,8 +57,12 @@ bool gdi_bitmap_rebase(gdi_bitmap* bitmap, uint8_t* data, int width, int height,
 // A bitmap over a window's memory is made to follow it before its pixels are
 // touched; one that is freed lets the window go.
 void gdi_window_bitmap_follow(gdi_bitmap* bitmap);
+// A fill left for later is made before the pixels are touched.
+void gdi_bitmap_fill_pending(gdi_bitmap* bitmap);
+void gdi_bitmap_drop_pending(gdi_bitmap* bitmap);
 inline void gdi_bitmap_ready(gdi_bitmap* bitmap) {
   if (bitmap && bitmap->window_buffer) gdi_window_bitmap_follow(bitmap);
+  if (bitmap && bitmap->pending_fill) gdi_bitmap_fill_pending(bitmap);
 }
 void gdi_window_bitmap_freed(gdi_bitmap* bitmap);
 // Memory of its own for it, with its pixels when `keep`; false (still over

@@ -82,6 +82,7 @@ void draw_on(gdi_dc* dc, gdi_bitmap* target, uint32_t under, void (*draw)(void*)
 struct gdi_picture {
   int32_t width = 0, height = 0;  // of the bitmap it was recorded for
   gdi_rect box{0, 0, 0, 0};
+  bool solid = false;  // sets every pixel of its box
   std::vector<size_t> row_runs;  // the first run of each row of the box, and one past the last
   std::vector<run> runs;
   std::vector<uint32_t> pixels;
@@ -170,6 +171,12 @@ gdi_picture* record(gdi_dc* dc, void (*draw)(void*), void* arg) {
     }
   }
   p->row_runs.push_back(p->runs.size());
+  p->solid = true;
+  for (size_t row = 0; row + 1 < p->row_runs.size() && p->solid; ++row) {
+    int x = box.left;
+    for (size_t i = p->row_runs[row]; i < p->row_runs[row + 1] && p->runs[i].x0 == x; ++i) x = p->runs[i].x1;
+    p->solid = x == box.right;
+  }
   return kept.release();
 }
 
@@ -185,7 +192,27 @@ gdi_picture* gdi_picture_record(gdi_dc* dc, void (*draw)(void*), void* arg) {
   }
 }
 
+namespace {
+
+// A fill left for later that a solid picture is about to cover, inside the
+// context's clip, is not made there.
+void cover_pending(gdi_dc* dc, const gdi_picture* p) {
+  gdi_bitmap* b = dc->kind == GDI_DC_MEMORY ? dc->bitmap : nullptr;
+  auto* pending = b ? static_cast<pixman_region32_t*>(b->pending_fill) : nullptr;
+  if (!pending || !p->solid || b->width != p->width || b->height != p->height || empty(p->box)) return;
+  pixman_region32_t covered;
+  pixman_region32_init_rect(&covered, p->box.left, p->box.top, unsigned(p->box.right - p->box.left),
+                            unsigned(p->box.bottom - p->box.top));
+  if (dc->clip) pixman_region32_intersect(&covered, &covered, gdi_region_data(dc->clip));
+  pixman_region32_subtract(pending, pending, &covered);
+  pixman_region32_fini(&covered);
+  if (!pixman_region32_not_empty(pending)) gdi_bitmap_drop_pending(b);
+}
+
+}  // namespace
+
 void gdi_picture_show(gdi_dc* dc, const gdi_picture* p, gdi_rect* touched) {
+  if (dc && p) cover_pending(dc, p);
   gdi_bitmap* target = dc ? gdi_dc_target(dc) : nullptr;
   if (!p || !target || target->bits_per_pixel != 32 || target->width != p->width || target->height != p->height ||
       empty(p->box))

@@ -232,4 +232,68 @@ TEST(GdiPicture, SpansOfOneColourAreKeptAsTheirColour) {
   gdi_picture_free(p);
 }
 
+
+// A red box: a picture that sets every pixel of its box.
+void solid_box(void* arg) {
+  auto* dc = static_cast<gdi_dc*>(arg);
+  gdi_scoped<gdi_brush> brush(dc, gdi_create_solid_brush(kRed));
+  gdi_pat_blt(dc, 4, 3, 12, 8, GDI_PATCOPY);
+}
+
+uint32_t raw(const gdi_canvas& c, int x, int y) {
+  return reinterpret_cast<const uint32_t*>(c.bitmap->data + size_t(y) * size_t(c.bitmap->stride))[x] & 0xFFFFFF;
+}
+
+// A fill left for later is made before anything else touches the pixels,
+// inside the clip it was asked under, except where a solid picture shown
+// first covers it; a picture with holes covers nothing.
+TEST(GdiPicture, AFillLeftForLaterIsMadeWhereNoSolidPictureShownFirstCoversIt) {
+  gdi_canvas recorder(20, 15, 32, kWhite);
+  gdi_picture* solid = gdi_picture_record(recorder.dc, solid_box, recorder.dc);
+  gdi_picture* holes = gdi_picture_record(recorder.dc, plain, recorder.dc);
+  ASSERT_NE(solid, nullptr);
+  ASSERT_NE(holes, nullptr);
+  constexpr uint32_t kWhitePixel = 0xFFFFFF, kRedPixel = 0xFF0000, kBluePixel = 0x0000FF;
+
+  gdi_canvas c(20, 15, 32, kWhite);
+  {
+    gdi_scoped<gdi_brush> blue(c.dc, gdi_create_solid_brush(kBlue));
+    ASSERT_TRUE(gdi_pat_blt_later(c.dc, 0, 0, 20, 15));
+  }
+  EXPECT_EQ(raw(c, 0, 0), kWhitePixel);  // left for later
+  gdi_picture_show(c.dc, solid, nullptr);
+  EXPECT_EQ(raw(c, 5, 5), kRedPixel);
+  EXPECT_EQ(c.at(0, 0), kBlue);  // made when read
+  EXPECT_EQ(c.at(5, 5), kRed);
+  EXPECT_EQ(c.at(19, 14), kBlue);
+
+  // Under a picture with holes the fill is made first.
+  {
+    gdi_scoped<gdi_brush> blue(c.dc, gdi_create_solid_brush(kBlue));
+    ASSERT_TRUE(gdi_pat_blt_later(c.dc, 0, 0, 20, 15));
+  }
+  gdi_picture_show(c.dc, holes, nullptr);
+  EXPECT_EQ(raw(c, 1, 10), kBluePixel);
+  EXPECT_EQ(raw(c, 5, 5), kRedPixel);
+
+  // Other drawing comes after it, and the clip it was asked under holds.
+  gdi_region* left = gdi_create_rect_region(0, 0, 10, 15);
+  gdi_select_clip_region(c.dc, left);
+  {
+    gdi_scoped<gdi_brush> white(c.dc, gdi_create_solid_brush(kWhite));
+    ASSERT_TRUE(gdi_pat_blt_later(c.dc, 0, 0, 20, 15));
+  }
+  gdi_select_clip_region(c.dc, nullptr);
+  {
+    gdi_scoped<gdi_brush> red(c.dc, gdi_create_solid_brush(kRed));
+    gdi_pat_blt(c.dc, 2, 2, 2, 2, GDI_PATCOPY);
+  }
+  EXPECT_EQ(c.at(2, 2), kRed);
+  EXPECT_EQ(c.at(0, 0), kWhite);
+  EXPECT_EQ(c.at(15, 0), kBlue);
+  gdi_delete_object(left);
+  gdi_picture_free(solid);
+  gdi_picture_free(holes);
+}
+
 }  // namespace

@@ -39,6 +39,8 @@ struct gdi_canvas {
 
   // The colour at (x, y) as 0x00BBGGRR, ignoring the clip.
   gdi_color at(int x, int y) const {
+    // Asked through the drawing layer first, so that what it left for later is made.
+    gdi_get_bitmap_size(bitmap, nullptr, nullptr, nullptr);
     if (x < 0 || y < 0 || x >= bitmap->width || y >= bitmap->height) return GDI_CLR_INVALID;
     const uint8_t* row = bitmap->data + size_t(y) * size_t(bitmap->stride);
     if (bitmap->bits_per_pixel == 1) return row[x] ? 0xFFFFFF : 0;

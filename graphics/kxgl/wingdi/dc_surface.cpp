@@ -319,7 +319,8 @@ void dc_surface_clear(Kxgl_Surface* surface, Kxgl_Renderer* renderer) {
     }
   } else {
     dc_select_brush(s, renderer);
-    gdi_pat_blt(s->dc, 0, 0, s->width, s->height, GDI_PATCOPY);
+    // Most of it is usually covered by the first pictures shown.
+    gdi_pat_blt_later(s->dc, 0, 0, s->width, s->height);
     s->clear_dirty(s);
     Kxgl_Rect whole{0, 0, s->width - 1, s->height - 1, 1};
     // The clip keeps the fill inside the damage: so does what is dirty.

@@ -18,7 +18,9 @@ inline gdi_color pixel(Kxgl_Surface* surface, int x, int y) {
   Dc_Surface* s = dc_surface_of(surface);
   const gdi_bitmap* b = s ? s->own_bitmap : nullptr;
   if (s && !b) b = gdi_current_bitmap(s->dc);  // a window's buffer
-  if (!b || x < 0 || y < 0 || x >= b->width || y >= b->height) return GDI_CLR_INVALID;
+  // Asked through the drawing layer first, so that what it left for later is made.
+  if (!b || !gdi_get_bitmap_size(b, nullptr, nullptr, nullptr)) return GDI_CLR_INVALID;
+  if (x < 0 || y < 0 || x >= b->width || y >= b->height) return GDI_CLR_INVALID;
   const uint8_t* row = b->data + size_t(y) * size_t(b->stride);
   if (b->bits_per_pixel == 1) return row[x] ? 0xFFFFFF : 0;
   const uint32_t p = reinterpret_cast<const uint32_t*>(row)[x];
