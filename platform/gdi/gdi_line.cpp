@@ -27,6 +27,19 @@ struct pixel_gate {
 // `span`, when given, holds every pixel that will be asked about (right and
 // bottom exclusive): of a clip of many rectangles only those meeting it
 // count, and when one alone does the gate is that rectangle.
+// The clip rectangle that alone held the last figure, by the serial of the
+// clip it belongs to (a new one for every clip selected): the next figures
+// of a drawing mostly lie in it too.
+struct held_by {
+  uint32_t serial = 0;
+  pixman_box32_t box{};
+};
+held_by last_held;
+
+bool inside(const pixman_box32_t& span, const pixman_box32_t& box) {
+  return box.x1 <= span.x1 && span.x2 <= box.x2 && box.y1 <= span.y1 && span.y2 <= box.y2;
+}
+
 pixel_gate gate_for(gdi_dc* dc, const gdi_bitmap* target, const pixman_box32_t* span = nullptr) {
   pixel_gate g{dc, 0, 0, target->width, target->height, false};
   if (dc->clip) {
@@ -34,7 +47,11 @@ pixel_gate gate_for(gdi_dc* dc, const gdi_bitmap* target, const pixman_box32_t* 
     const pixman_box32_t* e = pixman_region32_extents(r);
     int n = 0;
     const pixman_box32_t* boxes = pixman_region32_rectangles(r, &n);
-    if (span && n > 1) {
+    if (span && n > 1 && dc->clip_serial != 0 && last_held.serial == dc->clip_serial && inside(*span, last_held.box)) {
+      // Rectangles do not overlap: no other one meets the figure.
+      e = &last_held.box;
+      n = 1;
+    } else if (span && n > 1) {
       const pixman_box32_t* only = nullptr;
       int meeting = 0;
       // The boxes come in bands from the top: the first band that reaches
@@ -58,6 +75,7 @@ pixel_gate gate_for(gdi_dc* dc, const gdi_bitmap* target, const pixman_box32_t* 
       if (meeting == 1) {
         e = only;
         n = 1;
+        if (inside(*span, *only)) last_held = {dc->clip_serial, *only};
       }
     }
     if (e->x1 > g.x0) g.x0 = e->x1;
