@@ -113,46 +113,36 @@ bool gdi_bitmap_resize(gdi_bitmap* bitmap, int width, int height) {
   gdi_bitmap_ready(bitmap);
   if (bitmap->window_buffer && !gdi_window_bitmap_unlend(bitmap, true)) return false;
   if (width == bitmap->width && height == bitmap->height) return true;
-  cairo_surface_t* s = new_surface(width, height, bitmap->bits_per_pixel);
-  if (!s) return false;
-  gdi_bitmap_begin_pixels(bitmap);
-  const int rows = height < bitmap->height ? height : bitmap->height;
-  const int cols = width < bitmap->width ? width : bitmap->width;
-  const int bpp = bitmap->bits_per_pixel == 1 ? 1 : 4;
-  uint8_t* dst = cairo_image_surface_get_data(s);
-  const int dst_stride = cairo_image_surface_get_stride(s);
-  for (int y = 0; y < rows; ++y)
-    memcpy(dst + size_t(y) * dst_stride, gdi_row8(bitmap, y), size_t(cols) * bpp);
-  cairo_surface_mark_dirty(s);
-  drop_context(bitmap);
-  cairo_surface_destroy(static_cast<cairo_surface_t*>(bitmap->surface));
-  attach_surface(bitmap, s);
-  return true;
+  return gdi_bitmap_rebase(bitmap, nullptr, width, height, 0, true);
+}
+
+void gdi_copy_top_left(uint8_t* to, int to_stride, int width, int height, gdi_bitmap* from) {
+  gdi_bitmap_begin_pixels(from);
+  const int rows = std::min(height, from->height);
+  const size_t bytes = size_t(std::min(width, from->width)) * (from->bits_per_pixel == 1 ? 1 : 4);
+  for (int y = 0; y < rows; ++y) memcpy(to + size_t(y) * size_t(to_stride), gdi_row8(from, y), bytes);
 }
 
 bool gdi_bitmap_rebase(gdi_bitmap* bitmap, uint8_t* data, int width, int height, int stride, bool keep) {
-  if (!bitmap || bitmap->bits_per_pixel != 32) return false;
+  if (!bitmap) return false;
   cairo_surface_t* s = nullptr;
   if (data) {
-    if (!size_ok(width, height) || stride < width * 4 || stride % 4 != 0) return false;
+    if (bitmap->bits_per_pixel != 32 || !size_ok(width, height) || stride < width * 4 || stride % 4 != 0)
+      return false;
     s = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_RGB24, width, height, stride);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(s);
+      return false;
+    }
   } else {
     if (width <= 0 || height <= 0) {
       width = bitmap->width;
       height = bitmap->height;
     }
-    s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-  }
-  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(s);
-    return false;
+    if (!(s = new_surface(width, height, bitmap->bits_per_pixel))) return false;
   }
   if (keep) {
-    gdi_bitmap_begin_pixels(bitmap);
-    const int rows = std::min(height, bitmap->height), bytes = std::min(width, bitmap->width) * 4;
-    uint8_t* to = cairo_image_surface_get_data(s);
-    const int to_stride = cairo_image_surface_get_stride(s);
-    for (int y = 0; y < rows; ++y) memcpy(to + size_t(y) * size_t(to_stride), gdi_row8(bitmap, y), size_t(bytes));
+    gdi_copy_top_left(cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s), width, height, bitmap);
     cairo_surface_mark_dirty(s);
   }
   drop_context(bitmap);

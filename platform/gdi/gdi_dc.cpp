@@ -40,9 +40,7 @@ gdi_bitmap* buffer_pixels(gdi_window_buffer* b) {
       // Pixels of an own buffer are carried over; the window's former
       // memory may be gone already and is not read.
       if (p && !b->over_window) {
-        gdi_bitmap_begin_pixels(p);
-        const int rows = std::min(h, p->height), bytes = std::min(w, p->width) * 4;
-        for (int y = 0; y < rows; ++y) memcpy(gdi_row8(over, y), gdi_row8(p, y), size_t(bytes));
+        gdi_copy_top_left(over->data, over->stride, w, h, p);
         gdi_bitmap_end_pixels(over, 0, 0, w, h);
       }
       gdi_bitmap_free(p);

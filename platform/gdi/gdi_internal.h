@@ -72,6 +72,8 @@ bool gdi_window_bitmap_unlend(gdi_bitmap* bitmap, bool keep);
 // same place: shown, nothing copied. False when it is not that case.
 bool gdi_show_window_bitmap(gdi_dc* dst, int x, int y, int width, int height, gdi_dc* src, int sx, int sy);
 bool gdi_bitmap_resize(gdi_bitmap* bitmap, int width, int height);  // keeps the top-left
+// Copies the top-left of `from` that fits into rows of the same depth.
+void gdi_copy_top_left(uint8_t* to, int to_stride, int width, int height, gdi_bitmap* from);
 inline uint32_t* gdi_row32(const gdi_bitmap* b, int y) {
   return reinterpret_cast<uint32_t*>(b->data + size_t(y) * size_t(b->stride));
 }

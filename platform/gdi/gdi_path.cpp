@@ -17,9 +17,9 @@ namespace {
 // Coordinates beyond this cannot be represented by the rasteriser.
 constexpr int kCoordLimit = 1 << 22;
 
-double coord(int32_t v) {
-  return (v < -kCoordLimit ? -kCoordLimit : v > kCoordLimit ? kCoordLimit : v) + 0.5;
-}
+int64_t held_coord(int32_t v) { return v < -kCoordLimit ? -kCoordLimit : v > kCoordLimit ? kCoordLimit : v; }
+
+double coord(int32_t v) { return double(held_coord(v)) + 0.5; }
 
 void add_figure(cairo_t* cr, const gdi_point* points, int count, bool closed) {
   cairo_move_to(cr, coord(points[0].x), coord(points[0].y));
@@ -307,8 +307,6 @@ struct fill_crossing {
   int64_t x;  // the first pixel at or right of the edge
   int dir;
 };
-
-int64_t held_coord(int32_t v) { return v < -kCoordLimit ? -kCoordLimit : v > kCoordLimit ? kCoordLimit : v; }
 
 // The spans of pixels inside, for every row the figures cover inside `rows`
 // (top inclusive, bottom exclusive); `each(y, x0, x1)` gets them.
