@@ -5,6 +5,7 @@
 // coordinate rounded half up; like the classic device interface it leaves out
 // its last pixel, so the segments of a polyline never draw a joint twice.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/gdi/gdi_internal.h"
@@ -345,6 +346,61 @@ void thin_line_in(gdi_bitmap* target, gdi_line_style* style, gdi_point a, gdi_po
   if (lo_x <= hi_x && lo_y <= hi_y) gdi_rect_add(touched, {lo_x, lo_y, hi_x + 1, hi_y + 1});
 }
 
+// The box of the pixels a figure's segments set, gathered as they are drawn.
+struct pixel_box {
+  int x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+  void add(int ax, int ay, int bx, int by) {
+    x0 = std::min({x0, ax, bx}), x1 = std::max({x1, ax, bx});
+    y0 = std::min({y0, ay, by}), y1 = std::max({y1, ay, by});
+  }
+  void add_to(gdi_rect* touched) const {
+    if (x0 <= x1) gdi_rect_add(touched, {x0, y0, x1 + 1, y1 + 1});
+  }
+};
+
+// One solid segment whose ends both lie on the 32-bit target inside an open
+// gate, so every pixel between them does too: the same walk as
+// thin_line_in's, small enough to stay inline in the loop over a figure,
+// which is where text and scales spend their time.
+inline void solid_segment_inside(const gdi_bitmap* t, uint32_t ink, gdi_point a, gdi_point b, bool last,
+                                 pixel_box* box) {
+  const int dx = b.x - a.x, dy = b.y - a.y;
+  const int adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+  const bool x_major = adx >= ady;
+  const int major = x_major ? adx : ady, minor = x_major ? ady : adx;
+  const int steps = last ? major + 1 : major;
+  if (steps <= 0) return;
+  const ptrdiff_t across = x_major ? (dx < 0 ? -1 : 1) : (dy < 0 ? -1 : 1);
+  const ptrdiff_t row = t->stride / ptrdiff_t(sizeof(uint32_t));
+  const ptrdiff_t along = x_major ? across : across * row;
+  const ptrdiff_t aside = x_major ? (dy < 0 ? -row : row) : (dx < 0 ? -1 : 1);
+  uint32_t* at = gdi_row32(t, a.y) + a.x;
+  // From its first pixel the walk starts half a step into the minor axis.
+  const int add = 2 * minor, wrap = 2 * (major ? major : 1);
+  int num = major, moved = 0;
+  for (int i = 0;; ++i) {
+    *at = ink;
+    if (i + 1 >= steps) break;
+    at += along;
+    num += add;
+    if (num >= wrap) {
+      num -= wrap;
+      at += aside;
+      ++moved;
+    }
+  }
+  const int last_major = (x_major ? a.x : a.y) + int(across) * (steps - 1);
+  const int last_minor = x_major ? a.y + (dy < 0 ? -moved : moved) : a.x + (dx < 0 ? -moved : moved);
+  if (x_major)
+    box->add(a.x, a.y, last_major, last_minor);
+  else
+    box->add(a.x, a.y, last_minor, last_major);
+}
+
+bool inside_gate(const pixel_gate& g, const pixman_box32_t& span) {
+  return span.x1 >= g.x0 && span.x2 <= g.x1 && span.y1 >= g.y0 && span.y2 <= g.y1;
+}
+
 }  // namespace
 
 void gdi_thin_lines(gdi_dc* dc, gdi_bitmap* target, gdi_line_style* style, const gdi_point* points, int count,
@@ -360,6 +416,48 @@ void gdi_thin_lines(gdi_dc* dc, gdi_bitmap* target, gdi_line_style* style, const
   // one that lets nothing through where the line misses it.
   const pixman_box32_t span{gdi_held(x0), gdi_held(y0), gdi_held(x1 + 1), gdi_held(y1 + 1)};
   const pixel_gate gate = gate_for(dc, target, &span);
+  const bool solid32 = style->pen->dash_count == 0 && target->bits_per_pixel == 32;
+  if (solid32 && !gate.per_pixel && inside_gate(gate, span)) {
+    pixel_box box;
+    for (int i = 0; i < segments; ++i)
+      solid_segment_inside(target, style->pixel, points[i], points[i + 1 == count ? 0 : i + 1], last, &box);
+    box.add_to(touched);
+    return;
+  }
+  if (solid32 && gate.per_pixel) {
+    // A figure across several rectangles of the clip: most of its segments
+    // still lie inside one of them, which is then their open gate.
+    constexpr int kMaxMeeting = 8;
+    pixel_gate meeting[kMaxMeeting];
+    int n = 0, boxes_count = 0;
+    const pixman_box32_t* boxes = pixman_region32_rectangles(gdi_region_data(dc->clip), &boxes_count);
+    for (int i = 0; i < boxes_count && n <= kMaxMeeting; ++i) {
+      const pixman_box32_t& c = boxes[i];
+      if (c.y1 >= span.y2) break;
+      if (c.x2 <= span.x1 || span.x2 <= c.x1 || c.y2 <= span.y1) continue;
+      if (n < kMaxMeeting)
+        meeting[n] = {dc, std::max(c.x1, 0), std::max(c.y1, 0), std::min(c.x2, target->width),
+                      std::min(c.y2, target->height), false};
+      ++n;
+    }
+    if (n <= kMaxMeeting) {
+      pixel_box box;
+      for (int i = 0; i < segments; ++i) {
+        const gdi_point a = points[i], b = points[i + 1 == count ? 0 : i + 1];
+        const pixman_box32_t own{std::min(a.x, b.x), std::min(a.y, b.y), gdi_held(int64_t(std::max(a.x, b.x)) + 1),
+                                 gdi_held(int64_t(std::max(a.y, b.y)) + 1)};
+        const pixel_gate* holder = nullptr;
+        for (int k = 0; k < n && !holder; ++k)
+          if (inside_gate(meeting[k], own)) holder = &meeting[k];
+        if (holder)
+          solid_segment_inside(target, style->pixel, a, b, last, &box);
+        else
+          gdi_thin_line(dc, target, style, a, b, last, touched);
+      }
+      box.add_to(touched);
+      return;
+    }
+  }
   for (int i = 0; i < segments; ++i) {
     const gdi_point a = points[i], b = points[(i + 1) % count];
     if (gate.per_pixel)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 #include "platform/gdi/gdi_test_support.h"
 
@@ -229,6 +231,64 @@ TEST(GdiLine, ThinLinesGiveTheSamePixelsWhereverTheClipCutsThem) {
         ASSERT_EQ(cut.at(x, y), gdi_region_contains(clip, x, y) ? whole.at(x, y) : kWhite)
             << "line " << i << " from " << a.x << "," << a.y << " to " << b.x << "," << b.y << ": x " << x << ", y "
             << y;
+  }
+  gdi_delete_object(clip);
+}
+
+// Figures of many short segments (text, scales) take a shorter way than
+// single lines: every pixel of every segment must still follow the rule,
+// alone, and under a clip of several rectangles that cuts some segments and
+// holds others whole.
+TEST(GdiLine, ThinFiguresFollowTheRuleSegmentBySegment) {
+  constexpr int kSize = 40;
+  // Pixel k of a segment: k steps along its major axis, and the minor offset
+  // floor((2 k minor + major) / (2 major)); its last pixel is left out.
+  auto expected = [](const std::vector<gdi_point>& figure, gdi_region* clip) {
+    std::vector<bool> set(size_t(kSize * kSize));
+    for (size_t i = 0; i + 1 < figure.size(); ++i) {
+      const gdi_point a = figure[i], b = figure[i + 1];
+      const int dx = b.x - a.x, dy = b.y - a.y;
+      const bool x_major = std::abs(dx) >= std::abs(dy);
+      const int major = x_major ? std::abs(dx) : std::abs(dy), minor = x_major ? std::abs(dy) : std::abs(dx);
+      const int sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
+      for (int k = 0; k < major; ++k) {
+        const int off = (2 * k * minor + major) / (2 * major);
+        const int x = x_major ? a.x + sx * k : a.x + sx * off, y = x_major ? a.y + sy * off : a.y + sy * k;
+        if (!clip || gdi_region_contains(clip, x, y)) set[size_t(y * kSize + x)] = true;
+      }
+    }
+    return set;
+  };
+  gdi_region* clip = gdi_create_rect_region(0, 0, 18, 40);
+  gdi_region* more = gdi_create_rect_region(21, 5, 40, 30);
+  gdi_combine_region(clip, clip, more, GDI_RGN_OR);
+  gdi_delete_object(more);
+  uint32_t seed = 777;
+  auto next = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return int((seed >> 8) % uint32_t(n));
+  };
+  for (int i = 0; i < 300; ++i) {
+    std::vector<gdi_point> figure{{next(kSize), next(kSize)}};
+    const int reach = i % 3 ? 4 : kSize;
+    for (int k = 1 + next(12); k > 0; --k) {
+      const gdi_point& p = figure.back();
+      // Now and then a point twice: a segment of no length.
+      figure.push_back(next(8) == 0 ? p
+                                    : gdi_point{std::clamp(p.x + next(2 * reach + 1) - reach, 0, kSize - 1),
+                                                std::clamp(p.y + next(2 * reach + 1) - reach, 0, kSize - 1)});
+    }
+    for (gdi_region* cut : {static_cast<gdi_region*>(nullptr), clip}) {
+      gdi_canvas canvas(kSize, kSize);
+      if (cut) gdi_select_clip_region(canvas.dc, cut);
+      gdi_scoped<gdi_pen> pen(canvas.dc, cosmetic(kRed));
+      gdi_polyline(canvas.dc, figure.data(), int(figure.size()));
+      const std::vector<bool> want = expected(figure, cut);
+      for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+          ASSERT_EQ(canvas.at(x, y), want[size_t(y * kSize + x)] ? kRed : kWhite)
+              << "figure " << i << (cut ? " clipped" : "") << ": x " << x << ", y " << y;
+    }
   }
   gdi_delete_object(clip);
 }

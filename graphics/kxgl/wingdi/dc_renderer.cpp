@@ -160,17 +160,8 @@ void dc_renderer_to_device(Kxgl_Renderer* r, Kxgl_Device_Points* b, const Kxgl_P
   const bool normalised = state->normalised;
   const float x_scale = state->x_scale, x_offset = state->x_offset;
   const float y_scale = state->y_scale, y_offset = state->y_offset;
-  int32_t min_x = 0, min_y = 0, max_x = 0, max_y = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    const float x = v[i].x, y = v[i].y;
-    // The order of the float operations is kept so that results match the
-    // original pixel for pixel; terms with a zero element are left out.
-    float dx = m[0] == 1.0f ? x : m[0] == 0.0f ? 0.0f : x * m[0];
-    float dy = m[5] == 1.0f ? y : m[5] == 0.0f ? 0.0f : y * m[5];
-    if (m[4] != 0.0f) dx += y * m[4];
-    if (m[1] != 0.0f) dy += x * m[1];
-    if (m[12] != 0.0f) dx += m[12];
-    if (m[13] != 0.0f) dy += m[13];
+  int32_t min_x = INT32_MAX, min_y = INT32_MAX, max_x = INT32_MIN, max_y = INT32_MIN;
+  auto put = [&](int32_t i, float dx, float dy) {
     if (normalised) {
       dx = dx * x_scale + x_offset;
       dy = dy * y_scale + y_offset;
@@ -178,14 +169,32 @@ void dc_renderer_to_device(Kxgl_Renderer* r, Kxgl_Device_Points* b, const Kxgl_P
     const int32_t px = device16(dx), py = static_cast<int16_t>(height - 1 - device16(dy));
     out[i].x = px;
     out[i].y = py;
-    if (i == 0) {
-      min_x = max_x = px;
-      min_y = max_y = py;
-    } else {
-      min_x = std::min(min_x, px);
-      max_x = std::max(max_x, px);
-      min_y = std::min(min_y, py);
-      max_y = std::max(max_y, py);
+    min_x = std::min(min_x, px);
+    max_x = std::max(max_x, px);
+    min_y = std::min(min_y, py);
+    max_y = std::max(max_y, py);
+  };
+  // The order of the float operations is kept so that results match the
+  // original pixel for pixel; terms with a zero element are left out (a
+  // non-finite coordinate times zero would be no number). Adding a zero
+  // offset changes no truncated value.
+  const float m0 = m[0], m1 = m[1], m4 = m[4], m5 = m[5], m12 = m[12], m13 = m[13];
+  if (m0 != 0.0f && m5 != 0.0f && m1 != 0.0f && m4 != 0.0f) {
+    // Turned: every term counts, and no point needs a test.
+    for (int32_t i = 0; i < count; ++i) {
+      const float x = v[i].x, y = v[i].y;
+      put(i, x * m0 + y * m4 + m12, y * m5 + x * m1 + m13);
+    }
+  } else if (m0 != 0.0f && m5 != 0.0f && m1 == 0.0f && m4 == 0.0f) {
+    for (int32_t i = 0; i < count; ++i) put(i, v[i].x * m0 + m12, v[i].y * m5 + m13);
+  } else {
+    for (int32_t i = 0; i < count; ++i) {
+      const float x = v[i].x, y = v[i].y;
+      float dx = m0 == 0.0f ? 0.0f : x * m0;
+      float dy = m5 == 0.0f ? 0.0f : y * m5;
+      if (m4 != 0.0f) dx += y * m4;
+      if (m1 != 0.0f) dy += x * m1;
+      put(i, dx + m12, dy + m13);
     }
   }
   b->min_x = min_x;
