@@ -86,6 +86,10 @@ struct gdi_bitmap : gdi_object {
   void* surface;              // the drawing surface behind the pixels
   void* context;              // its cached drawing context, made on first use
   uint32_t context_clip;      // serial of the clip the context holds
+  // The context holds only these rectangles of that clip (context_part).
+  bool context_part;
+  int32_t context_part_count;
+  gdi_rect context_part_rects[8];
   struct gdi_dc* selected_in; // memory device context holding it, if any
   // A bitmap over a window's own memory (gdi_create_window_bitmap): the
   // window's buffer, and the window memory's epoch it was last found at.

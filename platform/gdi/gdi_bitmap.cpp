@@ -38,6 +38,7 @@ void drop_context(gdi_bitmap* b) {
   if (b->context) cairo_destroy(static_cast<cairo_t*>(b->context));
   b->context = nullptr;
   b->context_clip = 0;
+  b->context_part = false;
 }
 
 }  // namespace

@@ -354,7 +354,7 @@ bool gdi_dc_clip_contains(const gdi_dc* dc, int x, int y) {
   return !dc->clip || pixman_region32_contains_point(gdi_region_data(dc->clip), x, y, nullptr);
 }
 
-cairo_t* gdi_cairo_for(gdi_dc* dc, gdi_bitmap* target) {
+cairo_t* gdi_cairo_for(gdi_dc* dc, gdi_bitmap* target, const pixman_box32_t* reach) {
   if (!target) return nullptr;
   auto* cr = static_cast<cairo_t*>(target->context);
   if (!cr) {
@@ -369,18 +369,54 @@ cairo_t* gdi_cairo_for(gdi_dc* dc, gdi_bitmap* target) {
     cairo_set_operator(cr, target->bits_per_pixel == 1 ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
     target->context = cr;
     target->context_clip = 0;
+    target->context_part = false;
   }
-  if (target->context_clip != dc->clip_serial) {
+  // A shape gets the same pixels under the rectangles of the clip it can
+  // meet as under all of them, and the rasteriser sets up a clip of a few
+  // rectangles for far less than one of many.
+  int n = 0;
+  const pixman_box32_t* boxes = dc->clip ? pixman_region32_rectangles(gdi_region_data(dc->clip), &n) : nullptr;
+  constexpr int kMaxPart = int(sizeof target->context_part_rects / sizeof target->context_part_rects[0]);
+  gdi_rect part[kMaxPart];
+  int meeting = 0;
+  if (reach && n > 1) {
+    for (int i = 0; i < n && boxes[i].y1 < reach->y2 && meeting <= kMaxPart; ++i) {
+      const pixman_box32_t& b = boxes[i];
+      if (b.x2 <= reach->x1 || reach->x2 <= b.x1 || b.y2 <= reach->y1) continue;
+      if (meeting < kMaxPart) part[meeting] = {b.x1, b.y1, b.x2, b.y2};
+      ++meeting;
+    }
+  }
+  auto same_part = [&] {
+    if (!target->context_part || target->context_part_count != meeting) return false;
+    for (int i = 0; i < meeting; ++i) {
+      const gdi_rect &a = part[i], &b = target->context_part_rects[i];
+      if (a.left != b.left || a.top != b.top || a.right != b.right || a.bottom != b.bottom) return false;
+    }
+    return true;
+  };
+  if (meeting > 0 && meeting <= kMaxPart && meeting < n) {
+    if (target->context_clip != dc->clip_serial || !same_part()) {
+      cairo_reset_clip(cr);
+      for (int i = 0; i < meeting; ++i) {
+        const gdi_rect& r = part[i];
+        cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+        target->context_part_rects[i] = r;
+      }
+      cairo_clip(cr);
+      target->context_clip = dc->clip_serial;
+      target->context_part = true;
+      target->context_part_count = meeting;
+    }
+  } else if (target->context_clip != dc->clip_serial || target->context_part) {
     cairo_reset_clip(cr);
     if (dc->clip) {
-      int n = 0;
-      const pixman_box32_t* boxes = pixman_region32_rectangles(gdi_region_data(dc->clip), &n);
       for (int i = 0; i < n; ++i)
-        cairo_rectangle(cr, boxes[i].x1, boxes[i].y1, boxes[i].x2 - boxes[i].x1,
-                        boxes[i].y2 - boxes[i].y1);
+        cairo_rectangle(cr, boxes[i].x1, boxes[i].y1, boxes[i].x2 - boxes[i].x1, boxes[i].y2 - boxes[i].y1);
       cairo_clip(cr);
     }
     target->context_clip = dc->clip_serial;
+    target->context_part = false;
   }
   cairo_new_path(cr);
   return cr;

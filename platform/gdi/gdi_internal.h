@@ -138,7 +138,9 @@ void gdi_clip_end(gdi_clip_rects* clip);
 bool gdi_dc_clip_contains(const gdi_dc* dc, int x, int y);
 
 // A drawing context on the target with the context's clip applied, or null.
-cairo_t* gdi_cairo_for(gdi_dc* dc, gdi_bitmap* target);
+// A shape that reaches no further than `reach` may be given only the
+// rectangles of the clip that meet it.
+cairo_t* gdi_cairo_for(gdi_dc* dc, gdi_bitmap* target, const pixman_box32_t* reach = nullptr);
 void gdi_cairo_set_color(cairo_t* cr, const gdi_dc* dc, const gdi_bitmap* target, gdi_color color);
 
 // Regions.

@@ -197,10 +197,11 @@ bool lone_segment_in_whole(const gdi_dc* dc, const gdi_pen* pen, int count, bool
 
 bool gdi_stroke_wide(gdi_dc* dc, gdi_bitmap* target, const gdi_pen* pen, const gdi_point* points,
                      int count, bool closed, gdi_rect* touched) {
-  cairo_t* cr = gdi_cairo_for(dc, target);
-  if (!cr || count < 1) return false;
+  if (count < 1) return false;
   // A miter reaches at most half the limit times the width past a point.
   const pixman_box32_t reach = reach_of(points, count, int64_t(pen->width) * 5 + 2, kNothing);
+  cairo_t* cr = gdi_cairo_for(dc, target, &reach);
+  if (!cr) return false;
   if (!lone_segment_in_whole(dc, pen, count, closed) &&
       shape_in_part(dc, target, pen->color, reach, touched, [&](cairo_t* s) {
         set_stroke(s, pen);

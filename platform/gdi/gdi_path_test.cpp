@@ -212,6 +212,109 @@ TEST(GdiPath, WideLinesInsideAPartGiveTheWholeDrawingsPixels) {
 }
 
 
+// A wide line wholly inside one rectangle of a clip of several is shaped
+// under that rectangle alone: it must give the pixels it gives unclipped,
+// one line after another under the same clip and under clips that change.
+TEST(GdiPath, WideLinesInsideOneRectangleOfTheClipGiveTheirUnclippedPixels) {
+  constexpr int kW = 160, kH = 120;
+  const gdi_rect rects[] = {{0, 0, 70, 55}, {80, 0, 160, 55}, {0, 62, 160, 120}};
+  gdi_region* clip = gdi_create_rect_region(rects[0].left, rects[0].top, rects[0].right, rects[0].bottom);
+  for (const gdi_rect& r : {rects[1], rects[2]}) {
+    gdi_region* more = gdi_create_rect_region(r.left, r.top, r.right, r.bottom);
+    gdi_combine_region(clip, clip, more, GDI_RGN_OR);
+    gdi_delete_object(more);
+  }
+  const uint32_t caps[] = {GDI_PS_ENDCAP_ROUND, GDI_PS_ENDCAP_SQUARE, GDI_PS_ENDCAP_FLAT};
+  const uint32_t joins[] = {GDI_PS_JOIN_ROUND, GDI_PS_JOIN_BEVEL, GDI_PS_JOIN_MITER};
+  uint32_t seed = 11;
+  auto next = [&seed](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return int(seed >> 16) % n;
+  };
+  gdi_canvas clipped(kW, kH), open(kW, kH);
+  gdi_select_clip_region(clipped.dc, clip);
+  for (int k = 0; k < 200; ++k) {
+    const int width = next(8) + 2;
+    // Every pixel the line may reach (a mitre up to five widths past a
+    // point) lies inside the rectangle.
+    const gdi_rect& r = rects[k % 3];
+    const int margin = 5 * width + 3;
+    if (r.right - r.left <= 2 * margin || r.bottom - r.top <= 2 * margin) continue;
+    const int points = 2 + k % 3;
+    gdi_point p[4];
+    for (int i = 0; i < points; ++i)
+      p[i] = {r.left + margin + next(r.right - r.left - 2 * margin), r.top + margin + next(r.bottom - r.top - 2 * margin)};
+    const bool dashed = k % 4 == 0;
+    const uint32_t dashes[] = {uint32_t(next(6) + 1), uint32_t(next(6) + 2)};
+    const uint32_t style = GDI_PS_GEOMETRIC | (dashed ? GDI_PS_USERSTYLE : GDI_PS_SOLID) | caps[k % 3] |
+                           joins[(k / 3) % 3];
+    const gdi_color ink = gdi_rgb(uint8_t(40 + k), uint8_t(200 - k / 2), 90);
+    for (gdi_canvas* c : {&clipped, &open}) {
+      gdi_scoped<gdi_pen> pen(c->dc, gdi_create_pen(style, width, ink, dashed ? 2 : 0, dashed ? dashes : nullptr));
+      gdi_polyline(c->dc, p, points);
+    }
+    // Now and then a line that crosses the rectangles, drawn under the
+    // whole clip, and another clip for a while.
+    if (k % 7 == 0) {
+      const gdi_point across[2] = {{5, 5}, {150, 110}};
+      gdi_scoped<gdi_pen> pen(clipped.dc, gdi_create_pen(GDI_PS_GEOMETRIC | GDI_PS_SOLID, 3, kGreen, 0, nullptr));
+      gdi_polyline(clipped.dc, across, 2);
+      clipped.clear(kWhite);
+      open.clear(kWhite);
+      gdi_select_clip_region(clipped.dc, clip);
+    }
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) ASSERT_EQ(clipped.at(x, y), open.at(x, y)) << "line " << k << " at " << x << ", " << y;
+  }
+  gdi_delete_object(clip);
+}
+
+// A wide line across several rectangles of a clip is shaped under those
+// rectangles only: with more rectangles far from it in the clip it gives
+// the pixels it gives under those alone.
+TEST(GdiPath, WideLinesAcrossRectanglesOfTheClipIgnoreTheRectanglesTheyCannotReach) {
+  constexpr int kW = 200, kH = 150;
+  auto region_of = [](std::initializer_list<gdi_rect> rects) {
+    gdi_region* r = gdi_create_rect_region(0, 0, 0, 0);
+    for (const gdi_rect& q : rects) {
+      gdi_region* more = gdi_create_rect_region(q.left, q.top, q.right, q.bottom);
+      gdi_combine_region(r, r, more, GDI_RGN_OR);
+      gdi_delete_object(more);
+    }
+    return r;
+  };
+  // Rectangles the lines cross, and rectangles beyond their reach in the
+  // same bands and in others.
+  gdi_region* near = region_of({{0, 0, 50, 40}, {55, 0, 100, 40}, {0, 45, 100, 90}});
+  gdi_region* more = region_of({{0, 0, 50, 40}, {55, 0, 100, 40}, {0, 45, 100, 90}, {160, 10, 200, 30},
+                                {150, 60, 190, 80}, {20, 130, 180, 150}});
+  uint32_t seed = 5;
+  auto next = [&seed](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return int(seed >> 16) % n;
+  };
+  gdi_canvas alone(kW, kH), among(kW, kH);
+  gdi_select_clip_region(alone.dc, near);
+  gdi_select_clip_region(among.dc, more);
+  for (int k = 0; k < 150; ++k) {
+    const int width = next(5) + 2;
+    const int points = 2 + k % 3;
+    gdi_point p[4];
+    for (int i = 0; i < points; ++i) p[i] = {next(100), next(90)};
+    const uint32_t style = GDI_PS_GEOMETRIC | GDI_PS_SOLID | (k % 2 ? GDI_PS_ENDCAP_SQUARE : GDI_PS_ENDCAP_ROUND) |
+                           (k % 3 ? GDI_PS_JOIN_BEVEL : GDI_PS_JOIN_ROUND);
+    const gdi_color ink = gdi_rgb(uint8_t(k), 30, uint8_t(250 - k));
+    for (gdi_canvas* c : {&alone, &among}) {
+      gdi_scoped<gdi_pen> pen(c->dc, gdi_create_pen(style, width, ink, 0, nullptr));
+      gdi_polyline(c->dc, p, points);
+    }
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) ASSERT_EQ(among.at(x, y), alone.at(x, y)) << "line " << k << " at " << x << ", " << y;
+  }
+  gdi_delete_object(near);
+  gdi_delete_object(more);
+}
+
 // A filled path holds the pixels whose centres lie inside it, under either
 // fill mode, whatever its figures (crossing themselves, far outside, in
 // several parts), plus its outline: asked of every pixel on its own it
