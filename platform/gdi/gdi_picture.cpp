@@ -49,15 +49,19 @@ gdi_bitmap* spare_of(int width, int height) {
 
 void fill(gdi_bitmap* b, uint32_t value) {
   gdi_bitmap_begin_pixels(b);
-  for (int y = 0; y < b->height; ++y) std::fill_n(gdi_row32(b, y), b->width, value);
+  for (int y = 0; y < b->height; ++y) gdi_fill32(gdi_row32(b, y), size_t(b->width), value);
   gdi_bitmap_end_pixels(b, 0, 0, b->width, b->height);
 }
 
 // The box of the pixels that are not `under` (empty when none).
 gdi_rect changed_box(const gdi_bitmap* b, uint32_t under) {
   gdi_rect box{0, 0, 0, 0};
+  // Most rows hold nothing of the drawing: they are compared whole, with the
+  // C library's widest loads.
+  const std::vector<uint32_t> plain(size_t(b->width), under);
   for (int y = 0; y < b->height; ++y) {
     const uint32_t* row = gdi_row32(b, y);
+    if (std::memcmp(row, plain.data(), plain.size() * sizeof(uint32_t)) == 0) continue;
     int x0 = 0;
     while (x0 < b->width && row[x0] == under) ++x0;
     if (x0 == b->width) continue;
