@@ -8,6 +8,17 @@
 namespace {
 
 constexpr gdi_color kWhite = 0xFFFFFF, kRed = gdi_rgb(255, 0, 0), kGreen = gdi_rgb(0, 160, 0);
+constexpr uint32_t kCaps[] = {GDI_PS_ENDCAP_ROUND, GDI_PS_ENDCAP_SQUARE, GDI_PS_ENDCAP_FLAT};
+constexpr uint32_t kJoins[] = {GDI_PS_JOIN_ROUND, GDI_PS_JOIN_BEVEL, GDI_PS_JOIN_MITER};
+
+// Repeatable pseudo-random numbers below n.
+struct numbers {
+  uint32_t seed;
+  int operator()(int n) {
+    seed = seed * 1103515245u + 12345u;
+    return int(seed >> 16) % n;
+  }
+};
 
 // Builds one closed figure from the points.
 void figure(gdi_dc* dc, const gdi_point* p, int n) {
@@ -169,21 +180,15 @@ TEST(GdiPath, WideLinesInsideAPartGiveTheWholeDrawingsPixels) {
   gdi_region* over = gdi_create_rect_region(0, 90, 40, 120);
   gdi_combine_region(over, over, inside, GDI_RGN_OR);
   gdi_region* whole_region = gdi_create_rect_region(whole.left, whole.top, whole.right, whole.bottom);
-  const uint32_t caps[] = {GDI_PS_ENDCAP_ROUND, GDI_PS_ENDCAP_SQUARE, GDI_PS_ENDCAP_FLAT};
-  const uint32_t joins[] = {GDI_PS_JOIN_ROUND, GDI_PS_JOIN_BEVEL, GDI_PS_JOIN_MITER};
-  uint32_t seed = 7;
-  auto next = [&seed](int n) {
-    seed = seed * 1103515245u + 12345u;
-    return int(seed >> 16) % n;
-  };
+  numbers next{7u};
   for (int k = 0; k < 300; ++k) {
     const int points = k % 3 == 0 ? 3 : 2;
     const bool dashed = k % 5 == 0;
     gdi_point p[3];
     for (gdi_point& q : p) q = {next(kW + 40) - 20, next(kH + 40) - 20};
     const uint32_t dashes[] = {uint32_t(next(6) + 1), uint32_t(next(6) + 2)};
-    const uint32_t style = GDI_PS_GEOMETRIC | (dashed ? GDI_PS_USERSTYLE : GDI_PS_SOLID) | caps[k % 3] |
-                           joins[(k / 3) % 3];
+    const uint32_t style = GDI_PS_GEOMETRIC | (dashed ? GDI_PS_USERSTYLE : GDI_PS_SOLID) | kCaps[k % 3] |
+                           kJoins[(k / 3) % 3];
     const int width = next(10) + 2;
     gdi_region* part = k % 2 ? over : inside;
     gdi_canvas under_whole(kW, kH), in_part(kW, kH);
@@ -224,13 +229,7 @@ TEST(GdiPath, WideLinesInsideOneRectangleOfTheClipGiveTheirUnclippedPixels) {
     gdi_combine_region(clip, clip, more, GDI_RGN_OR);
     gdi_delete_object(more);
   }
-  const uint32_t caps[] = {GDI_PS_ENDCAP_ROUND, GDI_PS_ENDCAP_SQUARE, GDI_PS_ENDCAP_FLAT};
-  const uint32_t joins[] = {GDI_PS_JOIN_ROUND, GDI_PS_JOIN_BEVEL, GDI_PS_JOIN_MITER};
-  uint32_t seed = 11;
-  auto next = [&seed](int n) {
-    seed = seed * 1103515245u + 12345u;
-    return int(seed >> 16) % n;
-  };
+  numbers next{11u};
   gdi_canvas clipped(kW, kH), open(kW, kH);
   gdi_select_clip_region(clipped.dc, clip);
   for (int k = 0; k < 200; ++k) {
@@ -246,8 +245,8 @@ TEST(GdiPath, WideLinesInsideOneRectangleOfTheClipGiveTheirUnclippedPixels) {
       p[i] = {r.left + margin + next(r.right - r.left - 2 * margin), r.top + margin + next(r.bottom - r.top - 2 * margin)};
     const bool dashed = k % 4 == 0;
     const uint32_t dashes[] = {uint32_t(next(6) + 1), uint32_t(next(6) + 2)};
-    const uint32_t style = GDI_PS_GEOMETRIC | (dashed ? GDI_PS_USERSTYLE : GDI_PS_SOLID) | caps[k % 3] |
-                           joins[(k / 3) % 3];
+    const uint32_t style = GDI_PS_GEOMETRIC | (dashed ? GDI_PS_USERSTYLE : GDI_PS_SOLID) | kCaps[k % 3] |
+                           kJoins[(k / 3) % 3];
     const gdi_color ink = gdi_rgb(uint8_t(40 + k), uint8_t(200 - k / 2), 90);
     for (gdi_canvas* c : {&clipped, &open}) {
       gdi_scoped<gdi_pen> pen(c->dc, gdi_create_pen(style, width, ink, dashed ? 2 : 0, dashed ? dashes : nullptr));
@@ -288,11 +287,7 @@ TEST(GdiPath, WideLinesAcrossRectanglesOfTheClipIgnoreTheRectanglesTheyCannotRea
   gdi_region* near = region_of({{0, 0, 50, 40}, {55, 0, 100, 40}, {0, 45, 100, 90}});
   gdi_region* more = region_of({{0, 0, 50, 40}, {55, 0, 100, 40}, {0, 45, 100, 90}, {160, 10, 200, 30},
                                 {150, 60, 190, 80}, {20, 130, 180, 150}});
-  uint32_t seed = 5;
-  auto next = [&seed](int n) {
-    seed = seed * 1103515245u + 12345u;
-    return int(seed >> 16) % n;
-  };
+  numbers next{5u};
   gdi_canvas alone(kW, kH), among(kW, kH);
   gdi_select_clip_region(alone.dc, near);
   gdi_select_clip_region(among.dc, more);
@@ -321,11 +316,7 @@ TEST(GdiPath, WideLinesAcrossRectanglesOfTheClipIgnoreTheRectanglesTheyCannotRea
 // gives the same, inside the clip and nothing outside it.
 TEST(GdiPath, FilledPathsHoldEveryPixelWhoseCentreLiesInside) {
   constexpr int kW = 90, kH = 70;
-  uint32_t seed = 3;
-  auto next = [&seed](int n) {
-    seed = seed * 1103515245u + 12345u;
-    return int(seed >> 16) % n;
-  };
+  numbers next{3u};
   gdi_region* clip = gdi_create_rect_region(5, 3, 60, 50);
   gdi_region* more = gdi_create_rect_region(40, 45, 88, 68);
   gdi_combine_region(clip, clip, more, GDI_RGN_OR);
