@@ -117,9 +117,11 @@ void kxgl_store_damage(const Kxgl_Damage* d) {
 
 bool kxgl_damage_touches(const Kxgl_Damage* d, const Kxgl_Rect* r, int32_t margin) {
   if (!d || !r) return false;
+  // Asked of every side at once: one branch the processor can guess, not
+  // five it mostly cannot.
   auto meets = [&](const Kxgl_Rect& a) {
-    return a.valid && r->right + margin >= a.left && r->left - margin <= a.right && r->bottom + margin >= a.top &&
-           r->top - margin <= a.bottom;
+    return (a.valid != 0) & (r->right + margin >= a.left) & (r->left - margin <= a.right) &
+           (r->bottom + margin >= a.top) & (r->top - margin <= a.bottom);
   };
   if (!meets(d->bounds)) return false;
   for (int32_t i = 0; i < d->count; i++)

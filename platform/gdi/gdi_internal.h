@@ -4,6 +4,7 @@
 #include <cairo.h>
 #include <pixman.h>
 
+#include <cstring>
 #include <cwchar>
 #include <vector>
 
@@ -88,14 +89,26 @@ inline void gdi_bitmap_end_rect(gdi_bitmap* bitmap, gdi_rect r) {
 
 // Sets n 32-bit pixels. The C library fills with the widest stores the
 // processor has, which a portable build's own loop does not reach; short
-// runs cost less in a loop than in a call.
+// runs cost less without a call, as four-pixel stores that overlap at the
+// end instead of a loop whose end the processor would guess wrong.
 inline void gdi_fill32(uint32_t* at, size_t n, uint32_t pixel) {
   static_assert(sizeof(wchar_t) == sizeof(uint32_t));
-  if (n < 16) {
-    for (size_t i = 0; i < n; ++i) at[i] = pixel;
+  if (n >= 16) {
+    std::wmemset(reinterpret_cast<wchar_t*>(at), static_cast<wchar_t>(pixel), n);
     return;
   }
-  std::wmemset(reinterpret_cast<wchar_t*>(at), static_cast<wchar_t>(pixel), n);
+  const uint32_t four[4] = {pixel, pixel, pixel, pixel};
+  if (n >= 8) {
+    std::memcpy(at, four, sizeof four);
+    std::memcpy(at + 4, four, sizeof four);
+    std::memcpy(at + n - 8, four, sizeof four);
+    std::memcpy(at + n - 4, four, sizeof four);
+  } else if (n >= 4) {
+    std::memcpy(at, four, sizeof four);
+    std::memcpy(at + n - 4, four, sizeof four);
+  } else {
+    for (size_t i = 0; i < n; ++i) at[i] = pixel;
+  }
 }
 
 // Geometry of a device-independent bitmap as this layer reads or writes it.

@@ -38,7 +38,23 @@ struct held_by {
 held_by last_held;
 
 bool inside(const pixman_box32_t& span, const pixman_box32_t& box) {
-  return box.x1 <= span.x1 && span.x2 <= box.x2 && box.y1 <= span.y1 && span.y2 <= box.y2;
+  return (box.x1 <= span.x1) & (span.x2 <= box.x2) & (box.y1 <= span.y1) & (span.y2 <= box.y2);
+}
+
+// The boxes of a region come in bands from the top: the first that reaches
+// below row y is found by halving.
+int first_box_reaching(const pixman_box32_t* boxes, int n, int y) {
+  int i = 0;
+  for (int hi = n; i < hi;) {
+    const int mid = i + (hi - i) / 2;
+    if (boxes[mid].y2 <= y) i = mid + 1; else hi = mid;
+  }
+  return i;
+}
+
+// Whether a box meets the span, asked without a branch for each side.
+inline bool meets(const pixman_box32_t& box, const pixman_box32_t& span) {
+  return (box.x1 < span.x2) & (span.x1 < box.x2) & (box.y1 < span.y2) & (span.y1 < box.y2);
 }
 
 pixel_gate gate_for(gdi_dc* dc, const gdi_bitmap* target, const pixman_box32_t* span = nullptr) {
@@ -55,16 +71,10 @@ pixel_gate gate_for(gdi_dc* dc, const gdi_bitmap* target, const pixman_box32_t* 
     } else if (span && n > 1) {
       const pixman_box32_t* only = nullptr;
       int meeting = 0;
-      // The boxes come in bands from the top: the first band that reaches
-      // below the span's top is found by halving.
-      int i = 0;
-      for (int hi = n; i < hi;) {
-        const int mid = i + (hi - i) / 2;
-        if (boxes[mid].y2 <= span->y1) i = mid + 1; else hi = mid;
-      }
+      int i = first_box_reaching(boxes, n, span->y1);
       for (; i < n && meeting < 2 && boxes[i].y1 < span->y2; ++i) {
         const pixman_box32_t& b = boxes[i];
-        if (b.x1 < span->x2 && span->x1 < b.x2 && b.y1 < span->y2 && span->y1 < b.y2) {
+        if (meets(b, *span)) {
           only = &b;
           ++meeting;
         }
@@ -358,47 +368,49 @@ struct pixel_box {
   }
 };
 
+// Either of two values by a mask of all ones (the first) or none.
+template <typename T>
+inline T pick(T mask, T if_set, T if_clear) {
+  return if_clear ^ ((if_set ^ if_clear) & mask);
+}
+
 // One solid segment whose ends both lie on the 32-bit target inside an open
 // gate, so every pixel between them does too: the same walk as
 // thin_line_in's, small enough to stay inline in the loop over a figure,
-// which is where text and scales spend their time.
+// which is where text and scales spend their time. Their segments are a few
+// pixels long and turn every way, so the walk is set up, and its minor steps
+// taken, with masks instead of branches the processor would guess wrong.
 inline void solid_segment_inside(const gdi_bitmap* t, uint32_t ink, gdi_point a, gdi_point b, bool last,
                                  pixel_box* box) {
   const int dx = b.x - a.x, dy = b.y - a.y;
-  const int adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
-  const bool x_major = adx >= ady;
-  const int major = x_major ? adx : ady, minor = x_major ? ady : adx;
-  const int steps = last ? major + 1 : major;
+  const int sx = (dx >> 31) | 1, sy = (dy >> 31) | 1;  // -1 or 1
+  const int adx = dx * sx, ady = dy * sy;
+  const int x_major = -int(adx >= ady);
+  const int major = pick(x_major, adx, ady), minor = adx ^ ady ^ major;
+  const int steps = major + int(last);
   if (steps <= 0) return;
-  const ptrdiff_t across = x_major ? (dx < 0 ? -1 : 1) : (dy < 0 ? -1 : 1);
   const ptrdiff_t row = t->stride / ptrdiff_t(sizeof(uint32_t));
-  const ptrdiff_t along = x_major ? across : across * row;
-  const ptrdiff_t aside = x_major ? (dy < 0 ? -row : row) : (dx < 0 ? -1 : 1);
+  const ptrdiff_t wide = ptrdiff_t(x_major);
+  const ptrdiff_t along = pick<ptrdiff_t>(wide, sx, sy * row), aside = pick<ptrdiff_t>(wide, sy * row, sx);
   uint32_t* at = gdi_row32(t, a.y) + a.x;
   // From its first pixel the walk starts half a step into the minor axis.
-  const int add = 2 * minor, wrap = 2 * (major ? major : 1);
+  const int add = 2 * minor, wrap = 2 * (major | int(major == 0));
   int num = major, moved = 0;
-  for (int i = 0;; ++i) {
+  for (int i = 1;; ++i) {
     *at = ink;
-    if (i + 1 >= steps) break;
-    at += along;
+    if (i >= steps) break;
     num += add;
-    if (num >= wrap) {
-      num -= wrap;
-      at += aside;
-      ++moved;
-    }
+    const int wraps = -int(num >= wrap);
+    num -= wrap & wraps;
+    at += along + (aside & ptrdiff_t(wraps));
+    moved -= wraps;
   }
-  const int last_major = (x_major ? a.x : a.y) + int(across) * (steps - 1);
-  const int last_minor = x_major ? a.y + (dy < 0 ? -moved : moved) : a.x + (dx < 0 ? -moved : moved);
-  if (x_major)
-    box->add(a.x, a.y, last_major, last_minor);
-  else
-    box->add(a.x, a.y, last_minor, last_major);
+  const int far = steps - 1;
+  box->add(a.x, a.y, a.x + sx * pick(x_major, far, moved), a.y + sy * pick(x_major, moved, far));
 }
 
 bool inside_gate(const pixel_gate& g, const pixman_box32_t& span) {
-  return span.x1 >= g.x0 && span.x2 <= g.x1 && span.y1 >= g.y0 && span.y2 <= g.y1;
+  return (span.x1 >= g.x0) & (span.x2 <= g.x1) & (span.y1 >= g.y0) & (span.y2 <= g.y1);
 }
 
 }  // namespace
@@ -431,10 +443,10 @@ void gdi_thin_lines(gdi_dc* dc, gdi_bitmap* target, gdi_line_style* style, const
     pixel_gate meeting[kMaxMeeting];
     int n = 0, boxes_count = 0;
     const pixman_box32_t* boxes = pixman_region32_rectangles(gdi_region_data(dc->clip), &boxes_count);
-    for (int i = 0; i < boxes_count && n <= kMaxMeeting; ++i) {
+    for (int i = first_box_reaching(boxes, boxes_count, span.y1); i < boxes_count && n <= kMaxMeeting; ++i) {
       const pixman_box32_t& c = boxes[i];
       if (c.y1 >= span.y2) break;
-      if (c.x2 <= span.x1 || span.x2 <= c.x1 || c.y2 <= span.y1) continue;
+      if (!meets(c, span)) continue;
       if (n < kMaxMeeting)
         meeting[n] = {dc, std::max(c.x1, 0), std::max(c.y1, 0), std::min(c.x2, target->width),
                       std::min(c.y2, target->height), false};
@@ -481,10 +493,10 @@ void gdi_thin_line(gdi_dc* dc, gdi_bitmap* target, gdi_line_style* style, gdi_po
   // gives each pixel once, without asking the clip pixel by pixel.
   int n = 0;
   const pixman_box32_t* boxes = pixman_region32_rectangles(gdi_region_data(dc->clip), &n);
-  for (int i = 0; i < n; ++i) {
+  for (int i = first_box_reaching(boxes, n, span.y1); i < n; ++i) {
     const pixman_box32_t& c = boxes[i];
     if (c.y1 >= span.y2) break;
-    if (c.x2 <= span.x1 || span.x2 <= c.x1 || c.y2 <= span.y1) continue;
+    if (!meets(c, span)) continue;
     pixel_gate part{dc, std::max(c.x1, 0), std::max(c.y1, 0), std::min(c.x2, target->width),
                     std::min(c.y2, target->height), false};
     if (part.x0 < part.x1 && part.y0 < part.y1) thin_line_in(target, style, a, b, last, part, touched);

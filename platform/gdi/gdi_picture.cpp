@@ -234,11 +234,14 @@ void gdi_picture_show(gdi_dc* dc, const gdi_picture* p, gdi_rect* touched) {
     for (int y = y0; y < y1; ++y) {
       uint32_t* row = gdi_row32(target, y);
       const size_t row_index = size_t(y - p->box.top);
-      // A row holds many runs, and a clip of many rectangles takes a few of
-      // them for each.
+      // A row can hold many runs, and a clip of many rectangles takes a few
+      // of them for each; among a few, a walk guesses better than halving.
       const run* const end = p->runs.data() + p->row_runs[row_index + 1];
-      const run* r = std::partition_point(p->runs.data() + p->row_runs[row_index], end,
-                                          [x0](const run& q) { return q.x1 <= x0; });
+      const run* r = p->runs.data() + p->row_runs[row_index];
+      if (end - r > 8)
+        r = std::partition_point(r, end, [x0](const run& q) { return q.x1 <= x0; });
+      else
+        while (r != end && r->x1 <= x0) ++r;
       for (; r != end && r->x0 < x1; ++r) {
         const int a = std::max(r->x0, x0), b = std::min(r->x1, x1);
         if (r->flat)

@@ -1,0 +1,24 @@
+#include "platform/gdi/gdi_internal.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// Short fills take overlapping stores instead of a loop: every length and
+// alignment sets exactly its pixels, and nothing before or after them.
+TEST(GdiFill32, SetsExactlyItsPixelsAtEveryLengthAndAlignment) {
+  constexpr uint32_t kGuard = 0xDEADBEEF, kInk = 0x00123456;
+  for (size_t offset = 0; offset < 4; ++offset) {
+    for (size_t n = 0; n <= 40; ++n) {
+      std::vector<uint32_t> buffer(offset + n + 8, kGuard);
+      gdi_fill32(buffer.data() + offset, n, kInk);
+      for (size_t i = 0; i < buffer.size(); ++i)
+        ASSERT_EQ(buffer[i], i >= offset && i < offset + n ? kInk : kGuard)
+            << "length " << n << ", offset " << offset << ", pixel " << i;
+    }
+  }
+}
+
+}  // namespace
