@@ -167,13 +167,11 @@ int64_t step_inside(gdi_bitmap* t, Pixel ink, const walk& w, bool x_major) {
   for (int64_t i = 0;; ++i) {
     *reinterpret_cast<Pixel*>(at) = ink;
     if (i + 1 >= w.count) break;
-    at += major_bytes;
     num += w.add;
-    if (num >= w.wrap) {
-      num -= w.wrap;
-      at += minor_bytes;
-      ++moved;
-    }
+    const int64_t wraps = -int64_t(num >= w.wrap);  // as in solid_segment_inside
+    num -= w.wrap & wraps;
+    at += major_bytes + (minor_bytes & wraps);
+    moved -= wraps;
   }
   return moved;
 }

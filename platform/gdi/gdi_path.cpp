@@ -286,10 +286,11 @@ struct fill_edge {
   void next_row() {
     q += step_q;
     r += step_r;
-    if (r >= dy) {
-      r -= dy;
-      ++q;
-    }
+    // Without a branch: whether the remainder wraps follows the edge's
+    // slope, which the processor cannot guess.
+    const int64_t wraps = -int64_t(r >= dy);
+    r -= dy & wraps;
+    q -= wraps;
   }
   // The first pixel whose centre lies at or right of the crossing.
   int64_t first_pixel() const { return q + (r > 0); }
