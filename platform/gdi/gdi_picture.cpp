@@ -198,6 +198,19 @@ gdi_picture* gdi_picture_record(gdi_dc* dc, void (*draw)(void*), void* arg) {
 
 namespace {
 
+// The first run that reaches past x, by halving without a branch: where x
+// falls among a row's runs is no pattern the processor could learn.
+const run* first_reaching(const run* r, const run* end, int x) {
+  size_t n = size_t(end - r);
+  if (n == 0) return r;
+  while (n > 1) {
+    const size_t half = n / 2;
+    r = r[half].x1 <= x ? r + half : r;
+    n -= half;
+  }
+  return r + (r->x1 <= x);
+}
+
 // A fill left for later that a solid picture is about to cover, inside the
 // context's clip, is not made there.
 void cover_pending(gdi_dc* dc, const gdi_picture* p) {
@@ -235,11 +248,11 @@ void gdi_picture_show(gdi_dc* dc, const gdi_picture* p, gdi_rect* touched) {
       uint32_t* row = gdi_row32(target, y);
       const size_t row_index = size_t(y - p->box.top);
       // A row can hold many runs, and a clip of many rectangles takes a few
-      // of them for each; among a few, a walk guesses better than halving.
+      // of them for each; among a few, a walk costs less than halving.
       const run* const end = p->runs.data() + p->row_runs[row_index + 1];
       const run* r = p->runs.data() + p->row_runs[row_index];
       if (end - r > 8)
-        r = std::partition_point(r, end, [x0](const run& q) { return q.x1 <= x0; });
+        r = first_reaching(r, end, x0);
       else
         while (r != end && r->x1 <= x0) ++r;
       for (; r != end && r->x0 < x1; ++r) {
