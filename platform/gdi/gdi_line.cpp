@@ -354,17 +354,12 @@ void thin_line_in(gdi_bitmap* target, gdi_line_style* style, gdi_point a, gdi_po
   if (lo_x <= hi_x && lo_y <= hi_y) gdi_rect_add(touched, {lo_x, lo_y, hi_x + 1, hi_y + 1});
 }
 
-// The box of the pixels a figure's segments set, gathered as they are drawn.
-struct pixel_box {
-  int x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
-  void add(int ax, int ay, int bx, int by) {
-    x0 = std::min({x0, ax, bx}), x1 = std::max({x1, ax, bx});
-    y0 = std::min({y0, ay, by}), y1 = std::max({y1, ay, by});
-  }
-  void add_to(gdi_rect* touched) const {
-    if (x0 <= x1) gdi_rect_add(touched, {x0, y0, x1 + 1, y1 + 1});
-  }
-};
+// What a figure drawn segment by segment reports as touched: the box of its
+// points, which holds every pixel it sets (and at most the one it leaves out
+// at its end), instead of a box gathered pixel by pixel.
+void add_span(gdi_rect* touched, const pixman_box32_t& span) {
+  gdi_rect_add(touched, {span.x1, span.y1, span.x2, span.y2});
+}
 
 // Either of two values by a mask of all ones (the first) or none.
 template <typename T>
@@ -378,8 +373,7 @@ inline T pick(T mask, T if_set, T if_clear) {
 // which is where text and scales spend their time. Their segments are a few
 // pixels long and turn every way, so the walk is set up, and its minor steps
 // taken, with masks instead of branches the processor would guess wrong.
-inline void solid_segment_inside(const gdi_bitmap* t, uint32_t ink, gdi_point a, gdi_point b, bool last,
-                                 pixel_box* box) {
+inline void solid_segment_inside(const gdi_bitmap* t, uint32_t ink, gdi_point a, gdi_point b, bool last) {
   const int dx = b.x - a.x, dy = b.y - a.y;
   const int sx = (dx >> 31) | 1, sy = (dy >> 31) | 1;  // -1 or 1
   const int adx = dx * sx, ady = dy * sy;
@@ -393,7 +387,7 @@ inline void solid_segment_inside(const gdi_bitmap* t, uint32_t ink, gdi_point a,
   uint32_t* at = gdi_row32(t, a.y) + a.x;
   // From its first pixel the walk starts half a step into the minor axis.
   const int add = 2 * minor, wrap = 2 * (major | int(major == 0));
-  int num = major, moved = 0;
+  int num = major;
   for (int i = 1;; ++i) {
     *at = ink;
     if (i >= steps) break;
@@ -401,10 +395,7 @@ inline void solid_segment_inside(const gdi_bitmap* t, uint32_t ink, gdi_point a,
     const int wraps = -int(num >= wrap);
     num -= wrap & wraps;
     at += along + (aside & ptrdiff_t(wraps));
-    moved -= wraps;
   }
-  const int far = steps - 1;
-  box->add(a.x, a.y, a.x + sx * pick(x_major, far, moved), a.y + sy * pick(x_major, moved, far));
 }
 
 bool inside_gate(const pixel_gate& g, const pixman_box32_t& span) {
@@ -428,10 +419,9 @@ void gdi_thin_lines(gdi_dc* dc, gdi_bitmap* target, gdi_line_style* style, const
   const pixel_gate gate = gate_for(dc, target, &span);
   const bool solid32 = style->pen->dash_count == 0 && target->bits_per_pixel == 32;
   if (solid32 && !gate.per_pixel && inside_gate(gate, span)) {
-    pixel_box box;
     for (int i = 0; i < segments; ++i)
-      solid_segment_inside(target, style->pixel, points[i], points[i + 1 == count ? 0 : i + 1], last, &box);
-    box.add_to(touched);
+      solid_segment_inside(target, style->pixel, points[i], points[i + 1 == count ? 0 : i + 1], last);
+    add_span(touched, span);
     return;
   }
   if (solid32 && gate.per_pixel) {
@@ -451,7 +441,6 @@ void gdi_thin_lines(gdi_dc* dc, gdi_bitmap* target, gdi_line_style* style, const
       ++n;
     }
     if (n <= kMaxMeeting) {
-      pixel_box box;
       for (int i = 0; i < segments; ++i) {
         const gdi_point a = points[i], b = points[i + 1 == count ? 0 : i + 1];
         const pixman_box32_t own{std::min(a.x, b.x), std::min(a.y, b.y), gdi_held(int64_t(std::max(a.x, b.x)) + 1),
@@ -459,12 +448,13 @@ void gdi_thin_lines(gdi_dc* dc, gdi_bitmap* target, gdi_line_style* style, const
         const pixel_gate* holder = nullptr;
         for (int k = 0; k < n && !holder; ++k)
           if (inside_gate(meeting[k], own)) holder = &meeting[k];
-        if (holder)
-          solid_segment_inside(target, style->pixel, a, b, last, &box);
-        else
+        if (holder) {
+          solid_segment_inside(target, style->pixel, a, b, last);
+          add_span(touched, own);
+        } else {
           gdi_thin_line(dc, target, style, a, b, last, touched);
+        }
       }
-      box.add_to(touched);
       return;
     }
   }
