@@ -111,6 +111,30 @@ inline void gdi_fill32(uint32_t* at, size_t n, uint32_t pixel) {
   }
 }
 
+// The first k and the last k of n pixels (k <= n <= 2k), which together are
+// all of them: both read before either is written.
+template <size_t k>
+inline void gdi_copy_ends32(uint32_t* to, const uint32_t* from, size_t n) {
+  uint32_t head[k], tail[k];
+  std::memcpy(head, from, sizeof head);
+  std::memcpy(tail, from + n - k, sizeof tail);
+  std::memcpy(to, head, sizeof head);
+  std::memcpy(to + n - k, tail, sizeof tail);
+}
+
+// Copies n 32-bit pixels between places that do not overlap; short copies,
+// as in gdi_fill32, as stores that overlap at the end instead of a call.
+inline void gdi_copy32(uint32_t* to, const uint32_t* from, size_t n) {
+  if (n > 8)
+    std::memcpy(to, from, n * sizeof(uint32_t));
+  else if (n >= 4)
+    gdi_copy_ends32<4>(to, from, n);
+  else if (n >= 2)
+    gdi_copy_ends32<2>(to, from, n);
+  else if (n == 1)
+    *to = *from;
+}
+
 // Geometry of a device-independent bitmap as this layer reads or writes it.
 struct gdi_dib_shape {
   int width, rows, stride, bits;

@@ -21,4 +21,18 @@ TEST(GdiFill32, SetsExactlyItsPixelsAtEveryLengthAndAlignment) {
   }
 }
 
+TEST(GdiCopy32, CopiesExactlyItsPixelsAtEveryLengthAndAlignment) {
+  constexpr uint32_t kGuard = 0xDEADBEEF;
+  for (size_t offset = 0; offset < 4; ++offset) {
+    for (size_t n = 0; n <= 24; ++n) {
+      std::vector<uint32_t> from(n + 3), to(offset + n + 8, kGuard);
+      for (size_t i = 0; i < from.size(); ++i) from[i] = uint32_t(0x1000 + i);
+      gdi_copy32(to.data() + offset, from.data() + 1, n);
+      for (size_t i = 0; i < to.size(); ++i)
+        ASSERT_EQ(to[i], i >= offset && i < offset + n ? from[i - offset + 1] : kGuard)
+            << "length " << n << ", offset " << offset << ", pixel " << i;
+    }
+  }
+}
+
 }  // namespace

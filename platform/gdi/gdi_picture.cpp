@@ -260,7 +260,7 @@ void gdi_picture_show(gdi_dc* dc, const gdi_picture* p, gdi_rect* touched) {
         if (r->flat)
           gdi_fill32(row + a, size_t(b - a), r->value);
         else
-          std::memcpy(row + a, &p->pixels[r->value + size_t(a - r->x0)], size_t(b - a) * sizeof(uint32_t));
+          gdi_copy32(row + a, &p->pixels[r->value + size_t(a - r->x0)], size_t(b - a));
       }
     }
     gdi_rect_add(&done, {x0, y0, x1, y1});
