@@ -424,35 +424,42 @@ void gdi_thin_lines(gdi_dc* dc, gdi_bitmap* target, gdi_line_style* style, const
     add_span(touched, span);
     return;
   }
-  if (solid32 && gate.per_pixel) {
-    // A figure across several rectangles of the clip: most of its segments
-    // still lie inside one of them, which is then their open gate.
+  if (solid32) {
+    // A figure the clip cuts: most of its segments still lie inside the
+    // figure's gate, or inside one of the clip's rectangles it meets, which
+    // is then their open gate.
     constexpr int kMaxMeeting = 8;
     pixel_gate meeting[kMaxMeeting];
-    int n = 0, boxes_count = 0;
-    const pixman_box32_t* boxes = pixman_region32_rectangles(gdi_region_data(dc->clip), &boxes_count);
-    for (int i = first_box_reaching(boxes, boxes_count, span.y1); i < boxes_count && n <= kMaxMeeting; ++i) {
-      const pixman_box32_t& c = boxes[i];
-      if (c.y1 >= span.y2) break;
-      if (!meets(c, span)) continue;
-      if (n < kMaxMeeting)
-        meeting[n] = {dc, std::max(c.x1, 0), std::max(c.y1, 0), std::min(c.x2, target->width),
-                      std::min(c.y2, target->height), false};
-      ++n;
+    int n = 0;
+    if (!gate.per_pixel) {
+      meeting[n++] = gate;
+    } else {
+      int boxes_count = 0;
+      const pixman_box32_t* boxes = pixman_region32_rectangles(gdi_region_data(dc->clip), &boxes_count);
+      for (int i = first_box_reaching(boxes, boxes_count, span.y1); i < boxes_count && n <= kMaxMeeting; ++i) {
+        const pixman_box32_t& c = boxes[i];
+        if (c.y1 >= span.y2) break;
+        if (!meets(c, span)) continue;
+        if (n < kMaxMeeting)
+          meeting[n] = {dc, std::max(c.x1, 0), std::max(c.y1, 0), std::min(c.x2, target->width),
+                        std::min(c.y2, target->height), false};
+        ++n;
+      }
     }
     if (n <= kMaxMeeting) {
       for (int i = 0; i < segments; ++i) {
         const gdi_point a = points[i], b = points[i + 1 == count ? 0 : i + 1];
         const pixman_box32_t own{std::min(a.x, b.x), std::min(a.y, b.y), gdi_held(int64_t(std::max(a.x, b.x)) + 1),
                                  gdi_held(int64_t(std::max(a.y, b.y)) + 1)};
-        const pixel_gate* holder = nullptr;
-        for (int k = 0; k < n && !holder; ++k)
-          if (inside_gate(meeting[k], own)) holder = &meeting[k];
-        if (holder) {
+        bool held = false;
+        for (int k = 0; k < n && !held; ++k) held = inside_gate(meeting[k], own);
+        if (held) {
           solid_segment_inside(target, style->pixel, a, b, last);
           add_span(touched, own);
-        } else {
+        } else if (gate.per_pixel) {
           gdi_thin_line(dc, target, style, a, b, last, touched);
+        } else {
+          thin_line_in(target, style, a, b, last, gate, touched);
         }
       }
       return;
