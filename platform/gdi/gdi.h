@@ -95,6 +95,11 @@ struct gdi_bitmap : gdi_object {
   // window's buffer, and the window memory's epoch it was last found at.
   struct gdi_window_buffer* window_buffer;
   uint32_t window_epoch;
+  // Whether the vector library drew since its drawing was last flushed, and
+  // where pixels changed behind its back since it last looked: it is told
+  // only before it draws again, not at every change.
+  bool cairo_drew;
+  gdi_rect cairo_stale;
   // A fill left until the pixels are next used (gdi_pat_blt_later): where,
   // and with what pixel.
   void* pending_fill;

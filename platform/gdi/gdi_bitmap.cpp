@@ -18,6 +18,8 @@ bool size_ok(int width, int height) {
 
 void attach_surface(gdi_bitmap* b, cairo_surface_t* s) {
   b->surface = s;
+  b->cairo_drew = false;
+  b->cairo_stale = gdi_rect{0, 0, 0, 0};
   b->data = cairo_image_surface_get_data(s);
   b->stride = cairo_image_surface_get_stride(s);
   b->width = cairo_image_surface_get_width(s);
@@ -153,12 +155,22 @@ bool gdi_bitmap_rebase(gdi_bitmap* bitmap, uint8_t* data, int width, int height,
 }
 
 void gdi_bitmap_begin_pixels(gdi_bitmap* bitmap) {
+  if (!bitmap->cairo_drew) return;
+  bitmap->cairo_drew = false;
   cairo_surface_flush(static_cast<cairo_surface_t*>(bitmap->surface));
 }
 
 void gdi_bitmap_end_pixels(gdi_bitmap* bitmap, int x, int y, int width, int height) {
-  cairo_surface_mark_dirty_rectangle(static_cast<cairo_surface_t*>(bitmap->surface), x, y, width,
-                                     height);
+  gdi_rect_add(&bitmap->cairo_stale, gdi_rect_of(x, y, width, height));
+}
+
+void gdi_bitmap_cairo_ready(gdi_bitmap* bitmap) {
+  gdi_rect& r = bitmap->cairo_stale;
+  if (r.left < r.right && r.top < r.bottom)
+    cairo_surface_mark_dirty_rectangle(static_cast<cairo_surface_t*>(bitmap->surface), r.left, r.top,
+                                       r.right - r.left, r.bottom - r.top);
+  r = gdi_rect{0, 0, 0, 0};
+  bitmap->cairo_drew = true;
 }
 
 gdi_bitmap* gdi_create_compatible_bitmap(gdi_dc*, int width, int height) {

@@ -356,6 +356,7 @@ bool gdi_dc_clip_contains(const gdi_dc* dc, int x, int y) {
 
 cairo_t* gdi_cairo_for(gdi_dc* dc, gdi_bitmap* target, const pixman_box32_t* reach) {
   if (!target) return nullptr;
+  gdi_bitmap_cairo_ready(target);
   auto* cr = static_cast<cairo_t*>(target->context);
   if (!cr) {
     cr = cairo_create(static_cast<cairo_surface_t*>(target->surface));

@@ -82,6 +82,9 @@ inline uint8_t* gdi_row8(const gdi_bitmap* b, int y) { return b->data + size_t(y
 // Before and after touching pixels without the drawing library.
 void gdi_bitmap_begin_pixels(gdi_bitmap* bitmap);
 void gdi_bitmap_end_pixels(gdi_bitmap* bitmap, int x, int y, int width, int height);
+// Before the vector library draws on the bitmap: it is told what changed
+// behind its back, and its drawing is flushed at the next begin.
+void gdi_bitmap_cairo_ready(gdi_bitmap* bitmap);
 inline void gdi_bitmap_end_rect(gdi_bitmap* bitmap, gdi_rect r) {
   if (r.left < r.right && r.top < r.bottom)
     gdi_bitmap_end_pixels(bitmap, r.left, r.top, r.right - r.left, r.bottom - r.top);
