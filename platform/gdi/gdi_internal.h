@@ -85,10 +85,7 @@ void gdi_bitmap_end_pixels(gdi_bitmap* bitmap, int x, int y, int width, int heig
 // Before the vector library draws on the bitmap: it is told what changed
 // behind its back, and its drawing is flushed at the next begin.
 void gdi_bitmap_cairo_ready(gdi_bitmap* bitmap);
-inline void gdi_bitmap_end_rect(gdi_bitmap* bitmap, gdi_rect r) {
-  if (r.left < r.right && r.top < r.bottom)
-    gdi_bitmap_end_pixels(bitmap, r.left, r.top, r.right - r.left, r.bottom - r.top);
-}
+inline void gdi_bitmap_end_rect(gdi_bitmap* bitmap, gdi_rect r);
 
 // Sets n 32-bit pixels. The C library fills with the widest stores the
 // processor has, which a portable build's own loop does not reach; short
@@ -222,3 +219,4 @@ inline void gdi_rect_add(gdi_rect* r, gdi_rect add) {
   if (add.right > r->right) r->right = add.right;
   if (add.bottom > r->bottom) r->bottom = add.bottom;
 }
+inline void gdi_bitmap_end_rect(gdi_bitmap* bitmap, gdi_rect r) { gdi_rect_add(&bitmap->cairo_stale, r); }

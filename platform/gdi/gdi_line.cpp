@@ -242,8 +242,9 @@ bool gdi_pen_is_thin(const gdi_pen* pen) { return pen->width <= 1; }
 void gdi_line_style_init(gdi_line_style* style, gdi_dc* dc, const gdi_bitmap* target, const gdi_pen* pen) {
   style->pen = pen;
   style->pixel = gdi_pixel_for(dc, target, pen->color);
-  style->gap_pixel = gdi_pixel_for(dc, target, dc->bk_color);
   style->opaque_gaps = dc->bk_mode == GDI_OPAQUE;
+  // Only the gaps of a dashed pen in opaque mode take the background colour.
+  style->gap_pixel = pen->dash_count && style->opaque_gaps ? gdi_pixel_for(dc, target, dc->bk_color) : 0;
   style->dash_index = 0;
   style->dash_left = pen->dash_count ? pen->dashes[0] : 0;
 }
