@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "graphics/kxgl/display_colors.h"
 #include "graphics/kxgl/driver.h"
 #include "graphics/kxgl/pattern_table.h"
@@ -179,14 +183,56 @@ void dc_renderer_to_device(Kxgl_Renderer* r, Kxgl_Device_Points* b, const Kxgl_P
   // non-finite coordinate times zero would be no number). Adding a zero
   // offset changes no truncated value.
   const float m0 = m[0], m1 = m[1], m4 = m[4], m5 = m[5], m12 = m[12], m13 = m[13];
-  if (m0 != 0.0f && m5 != 0.0f && m1 != 0.0f && m4 != 0.0f) {
+  const bool turned = m0 != 0.0f && m5 != 0.0f && m1 != 0.0f && m4 != 0.0f;
+  const bool upright = m0 != 0.0f && m5 != 0.0f && m1 == 0.0f && m4 == 0.0f;
+  int32_t done = 0;
+#if defined(__SSE2__)
+  if (turned || upright) {
+    // Two points at a time, one per half of a vector, with the very same
+    // float operations per coordinate as below.
+    const __m128 m05 = _mm_setr_ps(m0, m5, m0, m5), m41 = _mm_setr_ps(m4, m1, m4, m1);
+    const __m128 offset = _mm_setr_ps(m12, m13, m12, m13);
+    const __m128 scale = _mm_setr_ps(x_scale, y_scale, x_scale, y_scale);
+    const __m128 shift = _mm_setr_ps(x_offset, y_offset, x_offset, y_offset);
+    const __m128i far = _mm_set1_epi32(INT32_MIN), top = _mm_setr_epi32(0, height - 1, 0, height - 1);
+    const __m128i y_lanes = _mm_setr_epi32(0, -1, 0, -1);
+    __m128i low = _mm_set1_epi32(INT16_MAX), high = _mm_set1_epi32(INT16_MIN);
+    auto to_16 = [](__m128i v) { return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); };
+    for (; done + 2 <= count; done += 2) {
+      const __m128 p = _mm_loadu_ps(&v[done].x);  // x0 y0 x1 y1
+      __m128 d = _mm_mul_ps(p, m05);
+      if (turned) d = _mm_add_ps(d, _mm_mul_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 3, 0, 1)), m41));
+      d = _mm_add_ps(d, offset);
+      if (normalised) d = _mm_add_ps(_mm_mul_ps(d, scale), shift);
+      const __m128i whole = _mm_cvttps_epi32(d);
+      // Far-off and non-finite values come out as INT32_MIN: those points
+      // take the careful way.
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(whole, far)) != 0) break;
+      const __m128i cut = to_16(whole);
+      const __m128i flipped = to_16(_mm_sub_epi32(top, cut));
+      const __m128i device = _mm_or_si128(_mm_andnot_si128(y_lanes, cut), _mm_and_si128(y_lanes, flipped));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(&out[done]), device);
+      // Values of 16 bits kept in 32: their halves compare as 16-bit values.
+      low = _mm_min_epi16(low, device);
+      high = _mm_max_epi16(high, device);
+    }
+    if (done > 0) {
+      alignas(16) int32_t l[4], h[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(l), low);
+      _mm_store_si128(reinterpret_cast<__m128i*>(h), high);
+      min_x = std::min(l[0], l[2]), min_y = std::min(l[1], l[3]);
+      max_x = std::max(h[0], h[2]), max_y = std::max(h[1], h[3]);
+    }
+  }
+#endif
+  if (turned) {
     // Turned: every term counts, and no point needs a test.
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = done; i < count; ++i) {
       const float x = v[i].x, y = v[i].y;
       put(i, x * m0 + y * m4 + m12, y * m5 + x * m1 + m13);
     }
-  } else if (m0 != 0.0f && m5 != 0.0f && m1 == 0.0f && m4 == 0.0f) {
-    for (int32_t i = 0; i < count; ++i) put(i, v[i].x * m0 + m12, v[i].y * m5 + m13);
+  } else if (upright) {
+    for (int32_t i = done; i < count; ++i) put(i, v[i].x * m0 + m12, v[i].y * m5 + m13);
   } else {
     for (int32_t i = 0; i < count; ++i) {
       const float x = v[i].x, y = v[i].y;

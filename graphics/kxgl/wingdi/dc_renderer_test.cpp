@@ -82,6 +82,78 @@ TEST_F(DcRenderer, FarOffAndNonFiniteCoordinatesHaveFixedDevicePositions) {
   }
 }
 
+// Points are converted two at a time where the processor can: every matrix
+// form, with and without the normalised scale, and values far off or not
+// numbers anywhere in a run of points, give what the rule gives point by
+// point.
+TEST_F(DcRenderer, ManyPointsConvertAsEachAlone) {
+  Kxgl_Render_State* state = renderer()->state;
+  float* const saved_matrix = state->matrix;
+  const bool saved_normalised = state->normalised;
+  const float saved[4] = {state->x_scale, state->x_offset, state->y_scale, state->y_offset};
+  const int32_t height = renderer()->surface->height;
+  auto device = [](float v) -> int32_t {  // truncated toward zero, held to 32 bits, cut to 16
+    if (!std::isfinite(v)) return 0;
+    const double t = std::trunc(double(v));
+    const int64_t held = t >= 2147483647.0 ? INT32_MAX : t <= -2147483648.0 ? INT32_MIN : int64_t(t);
+    return int16_t(int32_t(held));
+  };
+  const float odd[] = {3e9f, -3e9f, INFINITY, -INFINITY, NAN, -2147483648.0f, 40000.0f, -0.5f};
+  uint32_t seed = 99;
+  auto next = [&seed](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return int((seed >> 8) % uint32_t(n));
+  };
+  const float matrices[][6] = {{0.8f, 0.6f, -0.6f, 0.8f, 120.5f, -33.25f},  // turned
+                               {1.5f, 0.0f, 0.0f, -2.0f, 7.0f, 300.0f},     // upright
+                               {0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f},        // a quarter turn: zero elements
+                               {1.0f, 0.0f, 0.25f, 1.0f, 0.0f, 5.0f}};      // sheared
+  for (const auto& e : matrices) {
+    float matrix[16] = {};
+    matrix[0] = e[0], matrix[1] = e[1], matrix[4] = e[2], matrix[5] = e[3], matrix[12] = e[4], matrix[13] = e[5];
+    matrix[10] = matrix[15] = 1.0f;
+    state->matrix = matrix;
+    for (bool normalised : {false, true}) {
+      state->normalised = normalised;
+      state->x_scale = 1.25f, state->x_offset = -3.5f, state->y_scale = 0.75f, state->y_offset = 9.0f;
+      for (int round = 0; round < 40; ++round) {
+        std::vector<Kxgl_Point> v(size_t(1 + next(23)));
+        for (Kxgl_Point& p : v) p = {float(next(4000) - 2000) / 3.0f, float(next(4000) - 2000) / 7.0f};
+        if (round % 3 == 0) v[size_t(next(int(v.size())))].x = odd[next(8)];
+        if (round % 5 == 0) v[size_t(next(int(v.size())))].y = odd[next(8)];
+        Kxgl_Device_Points b{};
+        dc_renderer_to_device(renderer(), &b, v.data(), int32_t(v.size()));
+        ASSERT_EQ(b.count, int32_t(v.size()));
+        const auto* got = static_cast<const gdi_point*>(b.points);
+        int32_t min_x = INT32_MAX, max_x = INT32_MIN, min_y = INT32_MAX, max_y = INT32_MIN;
+        for (size_t i = 0; i < v.size(); ++i) {
+          const float x = v[i].x, y = v[i].y;
+          float dx = e[0] == 0.0f ? 0.0f : x * e[0];
+          float dy = e[3] == 0.0f ? 0.0f : y * e[3];
+          if (e[2] != 0.0f) dx += y * e[2];
+          if (e[1] != 0.0f) dy += x * e[1];
+          if (e[4] != 0.0f) dx += e[4];
+          if (e[5] != 0.0f) dy += e[5];
+          if (normalised) dx = dx * 1.25f - 3.5f, dy = dy * 0.75f + 9.0f;
+          const int32_t want_x = device(dx), want_y = int16_t(height - 1 - device(dy));
+          ASSERT_EQ(got[i].x, want_x) << "point " << i << " of " << v.size() << " at " << x << ", " << y;
+          ASSERT_EQ(got[i].y, want_y) << "point " << i << " of " << v.size() << " at " << x << ", " << y;
+          min_x = std::min(min_x, want_x), max_x = std::max(max_x, want_x);
+          min_y = std::min(min_y, want_y), max_y = std::max(max_y, want_y);
+        }
+        EXPECT_EQ(b.min_x, min_x);
+        EXPECT_EQ(b.max_x, max_x);
+        EXPECT_EQ(b.min_y, min_y);
+        EXPECT_EQ(b.max_y, max_y);
+        free(b.points);
+      }
+    }
+  }
+  state->matrix = saved_matrix;
+  state->normalised = saved_normalised;
+  state->x_scale = saved[0], state->x_offset = saved[1], state->y_scale = saved[2], state->y_offset = saved[3];
+}
+
 TEST_F(DcRenderer, LineBoxesGrowByTheLineWidth) {
   kxgl_set_color(RED);
   kxgl_set_line_width(3.0f);
