@@ -399,6 +399,12 @@ inline void solid_segment_inside(const gdi_bitmap* t, uint32_t ink, gdi_point a,
   }
 }
 
+// One rectangle of the clip, on the target, as an open gate.
+pixel_gate gate_of_box(gdi_dc* dc, const gdi_bitmap* target, const pixman_box32_t& c) {
+  return {dc, std::max(c.x1, 0), std::max(c.y1, 0), std::min(c.x2, target->width), std::min(c.y2, target->height),
+          false};
+}
+
 bool inside_gate(const pixel_gate& g, const pixman_box32_t& span) {
   return (span.x1 >= g.x0) & (span.x2 <= g.x1) & (span.y1 >= g.y0) & (span.y2 <= g.y1);
 }
@@ -441,9 +447,7 @@ void gdi_thin_lines(gdi_dc* dc, gdi_bitmap* target, gdi_line_style* style, const
         const pixman_box32_t& c = boxes[i];
         if (c.y1 >= span.y2) break;
         if (!meets(c, span)) continue;
-        if (n < kMaxMeeting)
-          meeting[n] = {dc, std::max(c.x1, 0), std::max(c.y1, 0), std::min(c.x2, target->width),
-                        std::min(c.y2, target->height), false};
+        if (n < kMaxMeeting) meeting[n] = gate_of_box(dc, target, c);
         ++n;
       }
     }
@@ -493,8 +497,7 @@ void gdi_thin_line(gdi_dc* dc, gdi_bitmap* target, gdi_line_style* style, gdi_po
     const pixman_box32_t& c = boxes[i];
     if (c.y1 >= span.y2) break;
     if (!meets(c, span)) continue;
-    pixel_gate part{dc, std::max(c.x1, 0), std::max(c.y1, 0), std::min(c.x2, target->width),
-                    std::min(c.y2, target->height), false};
+    const pixel_gate part = gate_of_box(dc, target, c);
     if (part.x0 < part.x1 && part.y0 < part.y1) thin_line_in(target, style, a, b, last, part, touched);
   }
 }
