@@ -68,7 +68,8 @@ gdi_bitmap* buffer_pixels(gdi_window_buffer* b) {
 // with its pixels when `keep` and there is memory for them; it never stays
 // over memory the window may free.
 void let_go(gdi_bitmap* bitmap, bool keep) {
-  if (!bitmap->window_buffer || gdi_window_bitmap_unlend(bitmap, keep) || gdi_window_bitmap_unlend(bitmap, false)) return;
+  if (!bitmap->window_buffer || gdi_window_bitmap_unlend(bitmap, keep) || gdi_window_bitmap_unlend(bitmap, false))
+    return;
   gdi_bitmap_rebase(bitmap, nullptr, 1, 1, 0, false);
   gdi_window_bitmap_freed(bitmap);
 }
@@ -381,9 +382,10 @@ cairo_t* gdi_cairo_for(gdi_dc* dc, gdi_bitmap* target, const pixman_box32_t* rea
   gdi_rect part[kMaxPart];
   int meeting = 0;
   if (reach && n > 1) {
-    for (int i = 0; i < n && boxes[i].y1 < reach->y2 && meeting <= kMaxPart; ++i) {
+    for (int i = gdi_first_box_reaching(boxes, n, reach->y1); i < n && boxes[i].y1 < reach->y2 && meeting <= kMaxPart;
+         ++i) {
       const pixman_box32_t& b = boxes[i];
-      if (b.x2 <= reach->x1 || reach->x2 <= b.x1 || b.y2 <= reach->y1) continue;
+      if (!gdi_box_meets(b, *reach)) continue;
       if (meeting < kMaxPart) part[meeting] = {b.x1, b.y1, b.x2, b.y2};
       ++meeting;
     }

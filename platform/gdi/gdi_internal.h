@@ -182,6 +182,25 @@ void gdi_cairo_set_color(cairo_t* cr, const gdi_dc* dc, const gdi_bitmap* target
 
 // Regions.
 pixman_region32_t* gdi_region_data(gdi_region* region);
+
+// Boxes of a clip region (right and bottom exclusive): whether two meet, and
+// whether one holds the other, each asked without a branch for every side.
+inline bool gdi_box_meets(const pixman_box32_t& a, const pixman_box32_t& b) {
+  return (a.x1 < b.x2) & (b.x1 < a.x2) & (a.y1 < b.y2) & (b.y1 < a.y2);
+}
+inline bool gdi_box_holds(const pixman_box32_t& outer, const pixman_box32_t& inner) {
+  return (outer.x1 <= inner.x1) & (inner.x2 <= outer.x2) & (outer.y1 <= inner.y1) & (inner.y2 <= outer.y2);
+}
+// A region's boxes come in bands from the top: the first that reaches below
+// row y, found by halving.
+inline int gdi_first_box_reaching(const pixman_box32_t* boxes, int n, int y) {
+  int i = 0;
+  for (int hi = n; i < hi;) {
+    const int mid = i + (hi - i) / 2;
+    if (boxes[mid].y2 <= y) i = mid + 1; else hi = mid;
+  }
+  return i;
+}
 uint32_t gdi_next_clip_serial();
 
 // Lines with one-pixel pens, shared by lines, paths and fills.

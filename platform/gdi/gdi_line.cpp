@@ -37,26 +37,6 @@ struct held_by {
 };
 held_by last_held;
 
-bool inside(const pixman_box32_t& span, const pixman_box32_t& box) {
-  return (box.x1 <= span.x1) & (span.x2 <= box.x2) & (box.y1 <= span.y1) & (span.y2 <= box.y2);
-}
-
-// The boxes of a region come in bands from the top: the first that reaches
-// below row y is found by halving.
-int first_box_reaching(const pixman_box32_t* boxes, int n, int y) {
-  int i = 0;
-  for (int hi = n; i < hi;) {
-    const int mid = i + (hi - i) / 2;
-    if (boxes[mid].y2 <= y) i = mid + 1; else hi = mid;
-  }
-  return i;
-}
-
-// Whether a box meets the span, asked without a branch for each side.
-inline bool meets(const pixman_box32_t& box, const pixman_box32_t& span) {
-  return (box.x1 < span.x2) & (span.x1 < box.x2) & (box.y1 < span.y2) & (span.y1 < box.y2);
-}
-
 pixel_gate gate_for(gdi_dc* dc, const gdi_bitmap* target, const pixman_box32_t* span = nullptr) {
   pixel_gate g{dc, 0, 0, target->width, target->height, false};
   if (dc->clip) {
@@ -64,17 +44,18 @@ pixel_gate gate_for(gdi_dc* dc, const gdi_bitmap* target, const pixman_box32_t* 
     const pixman_box32_t* e = pixman_region32_extents(r);
     int n = 0;
     const pixman_box32_t* boxes = pixman_region32_rectangles(r, &n);
-    if (span && n > 1 && dc->clip_serial != 0 && last_held.serial == dc->clip_serial && inside(*span, last_held.box)) {
+    if (span && n > 1 && dc->clip_serial != 0 && last_held.serial == dc->clip_serial &&
+        gdi_box_holds(last_held.box, *span)) {
       // Rectangles do not overlap: no other one meets the figure.
       e = &last_held.box;
       n = 1;
     } else if (span && n > 1) {
       const pixman_box32_t* only = nullptr;
       int meeting = 0;
-      int i = first_box_reaching(boxes, n, span->y1);
+      int i = gdi_first_box_reaching(boxes, n, span->y1);
       for (; i < n && meeting < 2 && boxes[i].y1 < span->y2; ++i) {
         const pixman_box32_t& b = boxes[i];
-        if (meets(b, *span)) {
+        if (gdi_box_meets(b, *span)) {
           only = &b;
           ++meeting;
         }
@@ -86,7 +67,7 @@ pixel_gate gate_for(gdi_dc* dc, const gdi_bitmap* target, const pixman_box32_t* 
       if (meeting == 1) {
         e = only;
         n = 1;
-        if (inside(*span, *only)) last_held = {dc->clip_serial, *only};
+        if (gdi_box_holds(*only, *span)) last_held = {dc->clip_serial, *only};
       }
     }
     if (e->x1 > g.x0) g.x0 = e->x1;
@@ -443,10 +424,10 @@ void gdi_thin_lines(gdi_dc* dc, gdi_bitmap* target, gdi_line_style* style, const
     } else {
       int boxes_count = 0;
       const pixman_box32_t* boxes = pixman_region32_rectangles(gdi_region_data(dc->clip), &boxes_count);
-      for (int i = first_box_reaching(boxes, boxes_count, span.y1); i < boxes_count && n <= kMaxMeeting; ++i) {
+      for (int i = gdi_first_box_reaching(boxes, boxes_count, span.y1); i < boxes_count && n <= kMaxMeeting; ++i) {
         const pixman_box32_t& c = boxes[i];
         if (c.y1 >= span.y2) break;
-        if (!meets(c, span)) continue;
+        if (!gdi_box_meets(c, span)) continue;
         if (n < kMaxMeeting) meeting[n] = gate_of_box(dc, target, c);
         ++n;
       }
@@ -493,10 +474,10 @@ void gdi_thin_line(gdi_dc* dc, gdi_bitmap* target, gdi_line_style* style, gdi_po
   // gives each pixel once, without asking the clip pixel by pixel.
   int n = 0;
   const pixman_box32_t* boxes = pixman_region32_rectangles(gdi_region_data(dc->clip), &n);
-  for (int i = first_box_reaching(boxes, n, span.y1); i < n; ++i) {
+  for (int i = gdi_first_box_reaching(boxes, n, span.y1); i < n; ++i) {
     const pixman_box32_t& c = boxes[i];
     if (c.y1 >= span.y2) break;
-    if (!meets(c, span)) continue;
+    if (!gdi_box_meets(c, span)) continue;
     const pixel_gate part = gate_of_box(dc, target, c);
     if (part.x0 < part.x1 && part.y0 < part.y1) thin_line_in(target, style, a, b, last, part, touched);
   }

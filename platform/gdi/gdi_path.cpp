@@ -133,9 +133,9 @@ bool shape_in_part(gdi_dc* dc, gdi_bitmap* target, gdi_color color, pixman_box32
   int meeting = 0;
   for (int i = 0; i < n; ++i) {
     const pixman_box32_t& b = boxes[i];
-    if (b.x2 <= reach.x1 || reach.x2 <= b.x1 || b.y2 <= reach.y1 || reach.y2 <= b.y1) continue;
+    if (!gdi_box_meets(b, reach)) continue;
     // Wholly inside one rectangle, the clip changes nothing.
-    if (b.x1 <= reach.x1 && reach.x2 <= b.x2 && b.y1 <= reach.y1 && reach.y2 <= b.y2) return false;
+    if (gdi_box_holds(b, reach)) return false;
     ++meeting;
   }
   if (meeting == 0) return true;
@@ -401,8 +401,7 @@ void fill_inside(gdi_dc* dc, gdi_bitmap* target, uint32_t pixel, gdi_rect* touch
   const pixman_box32_t whole{0, 0, target->width, target->height};
   const pixman_box32_t* boxes = &whole;
   if (dc->clip) boxes = pixman_region32_rectangles(gdi_region_data(dc->clip), &n);
-  int first = 0;
-  while (first < n && boxes[first].y2 <= bounds.y1) ++first;
+  const int first = gdi_first_box_reaching(boxes, n, bounds.y1);
   if (first == n || boxes[first].y1 >= bounds.y2) return;
   int band = first;
   gdi_rect drawn{0, 0, 0, 0};
