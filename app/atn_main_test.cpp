@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/generated_app.h"
-#include "display/objects/frames.h"
-#include "display/objects/lookup.h"
+#include "display/frames/frames.h"
+#include "display/model/lookup.h"
 #include "kernel/atn/atn_test_fixture.h"
 
 namespace {

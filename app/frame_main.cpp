@@ -6,10 +6,10 @@
 #include "app/frame_main_draw.h"
 #include "app/generated_app.h"
 #include "app/logo.h"
-#include "channels/plugs/stimulation.h"
-#include "display/objects/frames.h"
-#include "display/objects/help_mode.h"
-#include "display/objects/node_tree.h"
+#include "channels/table/stimulation.h"
+#include "display/frames/frames.h"
+#include "display/input/help_mode.h"
+#include "display/model/node_tree.h"
 #include "plugins/html/kx_rnet.h"
 
 namespace {

@@ -4,18 +4,18 @@
 
 #include <cstdint>
 
-#include "channels/plugs/plugs.h"
-#include "display/objects/adi.h"
-#include "display/objects/button.h"
-#include "display/objects/dial.h"
-#include "display/objects/field.h"
-#include "display/objects/frame_instance.h"
-#include "display/objects/frame_template.h"
-#include "display/objects/graphic_object.h"
-#include "display/objects/object_desc.h"
-#include "display/objects/raster.h"
-#include "display/objects/scale.h"
-#include "display/objects/tape.h"
+#include "display/plugs/plugs.h"
+#include "display/classes/adi.h"
+#include "display/classes/button.h"
+#include "display/classes/dial.h"
+#include "display/classes/field/field.h"
+#include "display/frames/frame_instance.h"
+#include "display/frames/frame_template.h"
+#include "display/classes/graphic_object.h"
+#include "display/model/object_desc.h"
+#include "display/raster/raster.h"
+#include "display/classes/scale.h"
+#include "display/classes/tape.h"
 
 extern frame_template frame_MAIN_template;
 

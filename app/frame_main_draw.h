@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "display/objects/frame_instance.h"
-#include "display/objects/frame_template.h"
-#include "display/objects/gnode.h"
+#include "display/frames/frame_instance.h"
+#include "display/frames/frame_template.h"
+#include "display/model/gnode.h"
 
 extern frame_texture_row frame_MAIN_textures[1];
 extern frame_linestyle_row frame_MAIN_linestyles[5];

@@ -2,7 +2,7 @@
 // extents, input areas and each class's parameters, read in place by the
 // class create operations for the objects' whole lives.
 #include "app/frame_main.h"
-#include "display/objects/pointer_input.h"
+#include "display/input/pointer_input.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "app/panel_links.h"
-#include "display/port/time_base.h"
+#include "platform/os/time_base.h"
 #include "kernel/input/input.h"
 #include "kernel/main/body.h"
 #include "kernel/main/kernel_links.h"

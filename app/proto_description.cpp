@@ -5,7 +5,7 @@
 #include "app/frame_main.h"
 #include "app/generated_app.h"
 #include "app/stroke_fonts.h"
-#include "display/objects/proto_desc.h"
+#include "display/model/proto_desc.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "display/objects/crt.h"
-#include "display/objects/frames.h"
-#include "display/objects/graphic_object.h"
-#include "display/objects/node_tree.h"
-#include "display/objects/redraw.h"
-#include "display/objects/update_state.h"
+#include "display/frames/crt.h"
+#include "display/frames/frames.h"
+#include "display/classes/graphic_object.h"
+#include "display/model/node_tree.h"
+#include "display/update/redraw.h"
+#include "display/update/update_state.h"
 #include "graphics/gil/gil.h"
 #include "graphics/kxgl/flat_api.h"
 #include "graphics/kxgl/record_backend.h"

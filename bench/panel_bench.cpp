@@ -9,10 +9,10 @@
 #include <ctime>
 
 #include "app/panel_in_process.h"
-#include "display/objects/crt.h"
-#include "display/objects/damage.h"
-#include "display/objects/static_pictures.h"
-#include "display/objects/window_crts.h"
+#include "display/frames/crt.h"
+#include "display/update/damage.h"
+#include "display/update/static_pictures.h"
+#include "display/frames/window_crts.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include <vector>
 
-#include "channels/plugs/channel.h"
-#include "channels/plugs/plugs.h"
-#include "display/objects/class_record.h"
-#include "display/objects/update_state.h"
+#include "channels/table/channel.h"
+#include "display/plugs/plugs.h"
+#include "display/model/class_record.h"
+#include "display/update/update_state.h"
 
 namespace {
 

@@ -9,6 +9,11 @@ function(kivo_library name)
   set(srcs)
   set(tests)
   foreach(d ${K_DIRS})
+    # A folder named here that is not there is a typo or a move left half
+    # done; either would silently leave code out of the build.
+    if(NOT IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${d})
+      message(FATAL_ERROR "${name}: source folder ${CMAKE_CURRENT_SOURCE_DIR}/${d} does not exist")
+    endif()
     file(GLOB s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.c)
     list(APPEND srcs ${s})
   endforeach()

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "display/objects/frame_instance.h"
-#include "display/objects/frames.h"
+#include "display/frames/frame_instance.h"
+#include "display/frames/frames.h"
 #include "graphics/gil/gil.h"
 #include "support/util/mem.h"
 

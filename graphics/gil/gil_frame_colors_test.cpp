@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "display/objects/frame_instance.h"
-#include "display/objects/frame_template.h"
-#include "display/objects/object_desc.h"
+#include "display/frames/frame_instance.h"
+#include "display/frames/frame_template.h"
+#include "display/model/object_desc.h"
 #include "graphics/gil/gil.h"
 #include "support/util/mem.h"
 

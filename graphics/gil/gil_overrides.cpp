@@ -1,9 +1,9 @@
 // The colour overrides that action routines give objects: a fill, pen or
 // haloing colour that the object runtime pushes before the object draws.
-#include "channels/plugs/attr_override.h"
-#include "display/objects/frame_instance.h"
-#include "display/objects/gnode.h"
-#include "display/objects/redraw.h"
+#include "display/plugs/attr_override.h"
+#include "display/frames/frame_instance.h"
+#include "display/model/gnode.h"
+#include "display/update/redraw.h"
 #include "graphics/gil/gil.h"
 #include "graphics/kxgl/flat_api.h"
 #include "support/util/msg.h"

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "channels/plugs/attr_override.h"
-#include "display/objects/frame_instance.h"
-#include "display/objects/gnode.h"
-#include "display/objects/redraw.h"
+#include "display/plugs/attr_override.h"
+#include "display/frames/frame_instance.h"
+#include "display/model/gnode.h"
+#include "display/update/redraw.h"
 #include "graphics/gil/gil.h"
 #include "graphics/gil/gil_test_util.h"
 #include "support/util/mem.h"

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "display/objects/crt_record.h"
-#include "display/objects/crt_window_info.h"
+#include "display/frames/crt_record.h"
+#include "display/frames/crt_window_info.h"
 #include "graphics/gl2win/window_glue.h"
 #include "platform/win/window.h"
 

@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <cstddef>
 
-#include "display/port/time_base.h"
+#include "platform/os/time_base.h"
 #include "graphics/fnt/font_text.h"
 #include "kernel/atn/atn.h"
 #include "kernel/events/events.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "display/port/time_base.h"
+#include "platform/os/time_base.h"
 #include "kernel/atn/atn.h"
 #include "kernel/atn/atn_globals.h"
 #include "kernel/events/events.h"

@@ -2,7 +2,7 @@
 // message catalogue.
 #include "kernel/input/mouse_buttons.h"
 
-#include "display/port/time_base.h"
+#include "platform/os/time_base.h"
 #include "kernel/main/kernel_links.h"
 #include "kernel/main/runtime_flags.h"
 #include "support/util/msg.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "display/port/time_base.h"
+#include "platform/os/time_base.h"
 #include "kernel/main/kernel_test_support.h"
 
 namespace {

@@ -1,0 +1,176 @@
+#include "display/classes/graphic_object.h"
+
+#include "display/plugs/plugs.h"
+#include "display/model/class_record.h"
+#include "display/model/display_hooks.h"
+#include "display/input/event_generator.h"
+#include "display/frames/frames.h"
+#include "display/input/input_record.h"
+#include "display/model/lookup.h"
+#include "display/model/node_tree.h"
+#include "display/update/redraw.h"
+#include "graphics/kxgl/driver.h"
+#include "graphics/kxgl/flat_api.h"
+#include "graphics/kxgl/renderer.h"
+#include "kernel/main/runtime_flags.h"
+#include "support/util/msg.h"
+
+namespace {
+
+enum : uint32_t { kDialogPointer = 3 };
+enum : uint32_t { kStyleFill = 1, kStyleBox = 2, kStyleNode = 3 };
+
+// The drawing mask is the current renderer's (its slots); nothing without one.
+Kxgl_Renderer* current_renderer() {
+  Kxgl_Driver* driver = kxgl_current_driver();
+  return driver ? driver->current_renderer : nullptr;
+}
+
+void begin_mask(int16_t mode) {
+  Kxgl_Renderer* r = current_renderer();
+  if (!r) return;
+  if ((mode == 1 || mode == 2) && r->begin_mask) r->begin_mask(r);
+  if (mode == 3 && r->disable_mask) r->disable_mask(r);
+}
+
+void end_mask(int16_t mode) {
+  Kxgl_Renderer* r = current_renderer();
+  if (!r || (mode != 1 && mode != 2)) return;
+  if (r->enable_color_writes) r->enable_color_writes(r);
+  if (r->set_mask_mode) r->set_mask_mode(r, mode == 1 ? 1 : 0);
+  if (r->keep_mask) r->keep_mask(r);
+}
+
+dialog_member* dialog_of(gobject* o) { return &static_cast<graphic_object*>(o)->dialog; }
+
+const graphic_desc* description_of(const gobject* o) { return static_cast<const graphic_desc*>(o->class_descriptor); }
+
+void send_int(gobject* o, int32_t value) {
+  if (o->plugs) KX_plug_send(o->plugs->send_entries, 0, KX_PLUG_SRC_I32, &value, 1);
+}
+
+// The device colour of a row of the frame's colour table, -1 when none.
+int32_t frame_color(const gobject* o, int32_t row) {
+  const auto* f = static_cast<const frame_instance*>(o->frame);
+  if (!f || !f->colors || row < 0 || row >= f->color_count) return -1;
+  return f->colors[row].color_index;
+}
+
+int32_t frame_texture(const gobject* o, int32_t row) {
+  const auto* f = static_cast<const frame_instance*>(o->frame);
+  const frame_desc* fd = f ? KX_frame_description(f) : nullptr;
+  const frame_template* t = fd ? fd->tmpl : nullptr;
+  if (!t || !t->textures || row < 0 || row >= t->texture_count) return -1;
+  return t->textures[row].texture_index;
+}
+
+}  // namespace
+
+void KX_graphic_create(graphic_object* g, const graphic_desc* desc, gnode* highlight_node) {
+  g->cls = &KX_graphic_class;
+  KX_init_object_gnode(g, desc ? &desc->head : nullptr);
+  // The active list is decided below, by the dialog and help rules.
+  KX_finish_object_init_passive(g);
+  g->class_descriptor = desc;
+  KX_set_dialog_member_fct(KX_CLASS_GRAPHIC, dialog_of);
+  g->dialog = dialog_member{};
+  g->dialog.record = desc ? desc->dialog_rec : nullptr;
+  g->dialog.rank = desc ? desc->rank : 0;
+  g->dialog.aliases = desc ? desc->aliases : nullptr;
+  if (KX_display_hooks.dialog_init) KX_display_hooks.dialog_init(g);
+  g->dialog.highlight_node = highlight_node;
+  if (!desc) return;
+  bool entered = false;
+  if (desc->dialog) {
+    if (KX_display_hooks.dialog_register) KX_display_hooks.dialog_register(g);
+    if (g->dialog.record && g->dialog.record->mode == kDialogPointer) {
+      KX_add_active_object(g);
+      entered = true;
+      send_int(g, 0);
+    }
+  }
+  if (desc->head.input_areas) {
+    auto* frame = static_cast<frame_instance*>(g->frame);
+    const bool accepted = !KX_display_hooks.help_accepts || KX_display_hooks.help_accepts(frame, g);
+    if (accepted && !entered) {
+      KX_add_active_object(g);
+      g->state_flags |= KX_NO_POINTER_HIT;
+    }
+  }
+}
+
+gnode* KX_graphic_get_state_node(gobject* object, int n, int* shown) {
+  auto* g = static_cast<graphic_object*>(object);
+  const graphic_desc* desc = description_of(g);
+  if (shown) {
+    const dialog_record* r = g->dialog.record;
+    const bool node_style = desc && desc->dialog && r && r->highlight_style == kStyleNode;
+    *shown = node_style ? 0 : 1;
+  }
+  return g->dialog.highlight_node;
+}
+
+void KX_graphic_input(input_record* record, int notify, int active, int end, float x, float y, int part) {
+  if (!record) return;
+  record->handled = 1;
+  // One press gives one selection, however the pointer moves after it.
+  if (notify && !record->started && record->object) {
+    KX_graphic_select(record->object);
+    record->started = 1;
+  }
+}
+
+void KX_graphic_select(gobject* object) {
+  const char* frame_part = "";
+  const char* object_part = "";
+  KX_split_object_name(object, true, &frame_part, &object_part);
+  if (KX_trace_logic) KX_MSG_TRACE(61, 1, "== USER INPUT ==> \n");
+  Generate_Select(frame_part, object_part);
+  send_int(object, 1);
+}
+
+void KX_graphic_draw(gnode* node) {
+  auto* g = static_cast<graphic_object*>(node);
+  const graphic_desc* desc = description_of(g);
+  const dialog_record* dialog = g->dialog.record;
+  bool pushed = false;
+  if (g->dialog.highlighted && dialog) {
+    if (const auto* f = static_cast<const frame_instance*>(g->frame)) KX_select_layer(f->layers[1]);
+    const graphic_highlight* box = desc ? desc->highlight : nullptr;
+    if (dialog->highlight_style == kStyleBox && box) {
+      const int32_t color = frame_color(g, box->color_row);
+      if (color >= 0) KX_set_fill_color(static_cast<int16_t>(color));
+      const int32_t texture = frame_texture(g, box->texture_row);
+      if (texture >= 0) KX_set_texture(texture);
+      KX_prim_fill_rect(box->x1, box->y1, box->x2, box->y2);
+    }
+    if (dialog->highlight_style == kStyleFill || dialog->highlight_style == kStyleBox) {
+      const int32_t color = frame_color(g, dialog->highlight_color_row);
+      if (color >= 0) {
+        KX_push_fill_color(static_cast<uint16_t>(color));
+        pushed = true;
+      }
+    }
+  }
+  const int16_t mask_mode = g->mask_mode;
+  begin_mask(mask_mode);
+  KX_draw_children(g);
+  if (pushed) KX_pop_fill_color();
+  end_mask(mask_mode);
+}
+
+void KX_set_graphic_mask_mode(const char* object_name, int16_t mode) {
+  if (auto* g = static_cast<graphic_object*>(KX_find_object(nullptr, object_name, KX_CLASS_GRAPHIC))) {
+    g->mask_mode = mode;
+  }
+}
+
+namespace {
+const int32_t graphic_plug_directions[1] = {0};
+}  // namespace
+
+const class_record KX_graphic_class = {
+    KX_CLASS_GRAPHIC, "Graphical Object", 0,       1,       graphic_plug_directions,
+    KX_graphic_input, nullptr,            KX_graphic_draw, nullptr, KX_graphic_get_state_node,
+    nullptr,          nullptr,            nullptr,
+};

@@ -1,0 +1,26 @@
+// Graphical Objects: named groups of generated graphics that can be
+// highlighted, act as a drawing mask and be pressed.
+#pragma once
+
+#include <cstdint>
+
+#include "display/input/dialog_order.h"
+#include "display/model/gnode.h"
+#include "display/model/object_desc.h"
+
+struct class_record;
+struct input_record;
+
+struct graphic_object : gobject {
+  dialog_member dialog;
+  int16_t mask_mode;  // 0 none, 1 draw later inside the mask, 2 outside, 3 mask off
+};
+
+extern const class_record KX_graphic_class;
+
+void KX_graphic_create(graphic_object* object, const graphic_desc* desc, gnode* highlight_node);
+gnode* KX_graphic_get_state_node(gobject* object, int n, int* shown);
+void KX_graphic_input(input_record* record, int notify, int active, int end, float x, float y, int part);
+void KX_graphic_select(gobject* object);
+void KX_graphic_draw(gnode* object);
+void KX_set_graphic_mask_mode(const char* object_name, int16_t mode);

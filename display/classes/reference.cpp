@@ -1,0 +1,31 @@
+#include "display/classes/reference.h"
+
+#include "display/model/class_record.h"
+#include "display/update/collectors.h"
+#include "display/frames/frame_instance.h"
+#include "display/model/lookup.h"
+#include "display/model/node_tree.h"
+
+void KX_reference_create(reference_object* reference, const reference_desc* desc) {
+  reference->cls = &KX_reference_class;
+  KX_init_object_gnode(reference, desc ? &desc->head : nullptr);
+  KX_finish_object_init(reference);
+  reference->class_descriptor = desc;
+}
+
+void KX_finish_reference() {
+  gnode* current = KX_get_current_gnode();
+  if (KX_class_code(current) != KX_CLASS_REFERENCE) return;
+  auto* reference = static_cast<reference_object*>(current);
+  reference->names = name_hash{};
+  if (gobject* frame = KX_as_object(reference->first_child)) {
+    KX_add_to_table(&reference->names, frame);
+    if (frame->cls->class_code == KX_CLASS_FRAME) KX_add_frame_collectors(static_cast<frame_instance*>(frame));
+  }
+  KX_end_object_gnode();
+}
+
+const class_record KX_reference_class = {
+    KX_CLASS_REFERENCE, "Reference", 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr,
+};

@@ -1,0 +1,55 @@
+// CRTs: display surfaces that show frames in three ordered lists, through a
+// view that plugs and action routines drive.
+#pragma once
+
+#include <cstdint>
+
+#include "display/frames/crt_record.h"
+#include "display/frames/crt_window_info.h"
+#include "display/model/object_desc.h"
+
+struct class_record;
+
+// The CRT that pointer input, traces, events and pan and zoom refer to.
+extern crt_record* KX_root_crt;
+// Called with a root CRT that is being released; null unless installed.
+extern void (*KX_crt_freed_hook)(crt_record* crt);
+
+extern const class_record KX_crt_class;
+
+inline const crt_desc* KX_crt_description(const crt_record* crt) {
+  return static_cast<const crt_desc*>(crt->class_descriptor);
+}
+
+// Initialises a CRT record whose memory the caller owns; the node stays open
+// for the caller to end. A PPI sets its own class record first.
+void KX_crt_init(crt_record* crt, const crt_desc* desc);
+
+// Operation mask bits of KX_drive_crt.
+enum : uint32_t {
+  KX_DRIVE_ROTATION = 2,
+  KX_DRIVE_RANGE_X = 4,
+  KX_DRIVE_RANGE_Y = 8,
+  KX_DRIVE_POSITION_X = 16,
+  KX_DRIVE_POSITION_Y = 32,
+};
+void KX_drive_crt(crt_record* crt, uint32_t mask, float rotation, float range_x, float range_y, float x, float y);
+void KX_compute_map_window(crt_record* crt);
+void KX_compute_foreground_window(crt_record* crt);
+// Windows are four floats x1, x2, y1, y2.
+void KX_fit_window(const float* design, const float* window, float* out);
+void KX_center_window(float* window, const float* on);
+float KX_aspect_extent(int mode, float value, const float* window);
+void KX_apply_crt_view(crt_record* crt);
+void KX_crt_draw(gnode* crt);
+void KX_draw_map_and_icon_frames(crt_record* crt);
+void KX_draw_foreground_frames(crt_record* crt);
+void KX_crt_receive_plugs(gobject* crt);
+bool KX_layer_in_use(crt_record* crt, uint32_t layer);
+void KX_remove_all_frames(crt_record* crt);
+// Releases a root CRT made with the support allocator: the record, its
+// description (a crt_desc) and its window information.
+void KX_free_root_crt(crt_record* crt);
+void KX_reset_layers_for_first_frame();
+void KX_set_default_window_name(const char* name);
+const char* KX_get_default_window_name();

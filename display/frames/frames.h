@@ -1,0 +1,78 @@
+// Frames: templates, instances shown on CRTs and taken away again, and the
+// Frame class at the head of every instance.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "display/frames/crt_record.h"
+#include "display/frames/frame_instance.h"
+#include "display/frames/frame_template.h"
+#include "display/model/object_desc.h"
+
+struct class_record;
+struct Plug_Entry;
+
+extern const class_record KX_frame_class;
+
+inline const frame_desc* KX_frame_description(const frame_instance* f) {
+  return static_cast<const frame_desc*>(f->class_descriptor);
+}
+
+// Registry of the compiled templates (a null-terminated array).
+void KX_register_frame_templates(frame_template* const* templates);
+frame_template* KX_find_frame_template(const char* name);
+frame_instance* KX_alloc_frame_instance(frame_template* tmpl);
+
+// Loading and removal.
+void Get_Frame(const char* crt_name, const char* frame_name, int32_t instance, int32_t kind);
+void KX_get_frame_on_crt(crt_record* crt, const char* crt_name, const char* frame_name, int32_t instance,
+                         int32_t kind);
+void Remove_Frame(const char* crt_name, const char* frame_name);
+void KX_remove_frame_from_crt(crt_record* crt, const char* crt_name, const char* frame_name);
+void KX_remove_frame(crt_record* crt, frame_instance* frame);
+void KX_unload_frame(crt_record* crt, frame_instance* frame);
+void KX_append_frame(frame_list* list, frame_instance* frame);
+void KX_unlink_frame(crt_record* crt, frame_instance* frame);
+// The instance name: the part after the last '/' (else '\'), without a
+// trailing "#0", with "#n" for instances other than 0 and -1.
+void KX_make_frame_name(const char* frame_name, int32_t instance, char* out, size_t out_size);
+void KX_send_initial_plugs(frame_instance* frame);
+int KX_get_frame_file_mode();
+void KX_set_frame_file_mode(int on);
+int32_t KX_frame_erase_color(gnode* node);
+// The next Get_Frame makes the default window and layers anew.
+void KX_set_first_frame_pending();
+
+// Every registry that keeps pointers into frames listens here: it is called
+// with each frame being unloaded, before the frame's memory goes (pointer
+// input, help, dialog order, keyboard connections, user drawing, rasters,
+// PPIs, plots, draw rates, GDI objects, audio and video).
+using frame_unload_listener = void (*)(frame_instance* frame);
+void KX_add_frame_unload_listener(frame_unload_listener listener);
+void KX_remove_frame_unload_listener(frame_unload_listener listener);
+
+// Hooks of other frame sources and observers; null unless installed.
+extern frame_instance* (*KX_frame_file_loader)(const char* file, const char* base, int32_t kind, int32_t instance);
+extern void (*KX_after_frame_load_hook)();
+extern void (*KX_frame_loaded_hook)(const char* crt_name, const char* frame_name, int32_t instance,
+                                    frame_instance* frame);
+extern void (*KX_frame_removed_hook)(frame_instance* frame);
+
+// The Frame class.
+void KX_frame_create(frame_instance* frame, const frame_desc* desc, int32_t instance, int32_t kind,
+                     int32_t plug_count, Plug_Entry* plug_pool, static_gnode* static_nodes);
+// Mask bits of KX_set_frame_transform.
+enum : uint32_t {
+  KX_FRAME_X = 1,
+  KX_FRAME_Y = 2,
+  KX_FRAME_SCALE_X = 4,
+  KX_FRAME_SCALE_Y = 8,
+  KX_FRAME_ROTATION = 16,
+};
+void KX_set_frame_transform(frame_instance* frame, uint32_t mask, int16_t rotation, float scale_x, float scale_y,
+                            float x, float y);
+void KX_frame_receive_plugs(gobject* frame);
+void KX_frame_draw(gnode* frame);
+// Called instead of a redraw when a PPI target frame moves.
+void KX_set_frame_moved_hook(void (*hook)(frame_instance* frame, int32_t flags));

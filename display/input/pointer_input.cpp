@@ -1,0 +1,490 @@
+#include "display/input/pointer_input.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "display/model/class_record.h"
+#include "display/frames/crt.h"
+#include "display/frames/frames.h"
+#include "display/input/help_mode.h"
+#include "display/input/input_record.h"
+#include "display/model/node_tree.h"
+#include "kernel/main/runtime_flags.h"
+#include "support/util/mem.h"
+#include "support/util/msg.h"
+
+locator_pointer_hooks KX_locator_pointer = {};
+
+namespace {
+
+constexpr int kClassRows = 35;
+constexpr uint16_t kEventBits = 0x3F;
+// Grab and notify masks keep press, enter, drag and release only.
+constexpr uint16_t kGrabBits = 0x17;
+constexpr int16_t kNotHit = KX_HIDDEN | KX_ZERO_SCALE | KX_CULLED;
+// The normalised-coordinates kind of a window's driver.
+constexpr int32_t kNormalisedDriver = 1;
+
+struct default_row {
+  int32_t class_code;
+  uint16_t grab, notify, active, end;
+};
+const default_row default_rows[] = {
+    {KX_CLASS_POTENTIOMETER, 3, 0x17, 0x17, 0x38}, {KX_CLASS_KNOB, 3, 0x17, 0x17, 0x38},
+    {KX_CLASS_BUTTON, 3, 3, 3, 3},                 {KX_CLASS_SWITCH, 3, 7, 7, 0x30},
+    {KX_CLASS_EVENT_LABEL, 3, 3, 3, 3},            {KX_CLASS_ROTOR, 3, 7, 7, 0x38},
+    {KX_CLASS_KEY, 3, 7, 7, 0x38},                 {KX_CLASS_SELECT_OBJECT, 3, 7, 7, 0x38},
+    {KX_CLASS_GRAPHIC, 3, 7, 7, 0x38},             {KX_CLASS_INPUT_FIELD, 3, 7, 7, 0x38},
+    {KX_CLASS_OUTPUT_FIELD, 3, 7, 7, 0x38},        {KX_CLASS_MENU, 3, 7, 0x17, 0x30},
+    {KX_CLASS_LOCATOR, 3, 0x3F, 0x3F, 0x38},       {KX_CLASS_TEXT_FIELD, 3, 7, 7, 0x38},
+};
+
+// Define_Class_Input_Behaviour's class codes.
+struct p_code_row {
+  const char* name;
+  int32_t class_code;  // KX_CLASS_ANY: none
+};
+const p_code_row p_codes[] = {
+    {"P_FRAME", KX_CLASS_FRAME},
+    {"P_GRAPHICS", KX_CLASS_GRAPHIC},
+    {"P_WINDOW", KX_CLASS_ANY},
+    {"P_VAR_FLD", KX_CLASS_OUTPUT_FIELD},
+    {"P_INP_FLD", KX_CLASS_INPUT_FIELD},
+    {"P_BUTTON", KX_CLASS_BUTTON},
+    {"P_SWITCH", KX_CLASS_SWITCH},
+    {"P_KEY", KX_CLASS_KEY},
+    {"P_SELECT", KX_CLASS_SELECT_OBJECT},
+    {"P_ROTOR", KX_CLASS_ROTOR},
+    {"P_KNOB", KX_CLASS_KNOB},
+    {"P_POTEN", KX_CLASS_POTENTIOMETER},
+    {"P_PLOT", KX_CLASS_PLOT},
+    {"P_CRT", KX_CLASS_CRT},
+    {"P_TEXTPORT", KX_CLASS_ANY},
+    {"P_LIGHT", KX_CLASS_LIGHT},
+    {"P_DIAL", KX_CLASS_DIAL},
+    {"P_SCALE", KX_CLASS_SCALE},
+    {"P_TAPE", KX_CLASS_TAPE},
+    {"P_ADI", KX_CLASS_ADI},
+    {"P_CART", KX_CLASS_ANY},
+    {"P_BAR", KX_CLASS_BARCHART},
+    {"P_REF", KX_CLASS_REFERENCE},
+    {"P_EVENTLABEL", KX_CLASS_EVENT_LABEL},
+    {"P_LOCATOR", KX_CLASS_LOCATOR},
+    {"P_CURSOR", KX_CLASS_CURSOR},
+    {"P_MENUS", KX_CLASS_MENU},
+    {"P_GDI", KX_CLASS_GDI},
+    {"P_PPI", KX_CLASS_PPI},
+    {"P_PRIMOBJ", KX_CLASS_PRIMITIVE},
+    {"P_NETWORK", KX_CLASS_ANY},
+    {"(UNKNOWN OBJECT CLASS)", KX_CLASS_ANY},
+    {"P_TEXT_FIELD", KX_CLASS_TEXT_FIELD},
+    {"P_AUDIO", KX_CLASS_AUDIO},
+    {"P_VIDEO", KX_CLASS_VIDEO},
+};
+
+class_behaviour behaviours[kClassRows] = {};
+bool defaults_made = false;
+input_context* contexts = nullptr;
+input_record* free_records = nullptr;
+bool listening = false;
+
+// The pointer as the last event gave it.
+struct pointer_position {
+  int px = 0, py = 0;  // pixels
+  float fx = 0, fy = 0;
+  int32_t driver_kind = 0;
+  int32_t drag_margin = 0;
+};
+pointer_position pointer;
+
+// What a successful hit found.
+struct hit_result {
+  float x = 0, y = 0;  // in the object's coordinates
+  int part = 0;
+};
+
+void make_defaults() {
+  if (defaults_made) return;
+  defaults_made = true;
+  for (const default_row& r : default_rows) {
+    behaviours[r.class_code] = class_behaviour{static_cast<uint16_t>(r.grab & kGrabBits),
+                                               static_cast<uint16_t>(r.notify & kGrabBits), r.active, r.end, 1};
+  }
+}
+
+const class_behaviour* row_of(const gobject* o) {
+  const int32_t code = o && o->cls ? o->cls->class_code : -1;
+  if (code < 0 || code >= kClassRows) return nullptr;
+  return behaviours[code].defined ? &behaviours[code] : nullptr;
+}
+
+bool lies_in(const gnode* node, const gnode* top) { return node && (node == top || KX_is_ancestor(top, node)); }
+
+bool inside(const Pixel_Rect& r, float x, float y) { return r.x1 < x && x < r.x2 && r.y1 < y && y < r.y2; }
+
+float clamp(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+const input_area* areas_of(gobject* o) {
+  if (o->cls->class_code == KX_CLASS_LOCATOR) {
+    return KX_locator_pointer.area ? KX_locator_pointer.area(o) : nullptr;
+  }
+  const object_desc* d = KX_object_desc(o);
+  return d ? static_cast<const input_area*>(d->input_areas) : nullptr;
+}
+
+bool is_area(const input_area* a) { return a->kind == KX_AREA_CIRCLE || a->kind == KX_AREA_RECTANGLE; }
+
+int area_count(const input_area* a) {
+  int n = 0;
+  for (; a && is_area(a); ++a) ++n;
+  return n;
+}
+
+// The drag margin in the object's units: the larger axis of the margin
+// vector taken back through the object's matrix.
+float world_margin(const Matrix_2D* m, const Pixel_Rect* clip) {
+  float mx = static_cast<float>(pointer.drag_margin), my = mx;
+  if (pointer.driver_kind == kNormalisedDriver && clip) {
+    if (clip->x2 != clip->x1) mx = 2 * mx / static_cast<float>(clip->x2 - clip->x1);
+    if (clip->y2 != clip->y1) my = 2 * my / static_cast<float>(clip->y2 - clip->y1);
+  }
+  if (!m) return std::fmax(std::fabs(mx), std::fabs(my));
+  float ox = 0, oy = 0;
+  KX_prim_untransform_point_by(&ox, &oy, m);
+  KX_prim_untransform_point_by(&mx, &my, m);
+  return std::fmax(std::fabs(mx - ox), std::fabs(my - oy));
+}
+
+bool is_hit(gobject* o, bool keep, hit_result* out) {
+  for (gnode* n = o; n; n = KX_get_gnode_parent(n)) {
+    if (n->state_flags & kNotHit) return false;
+  }
+  const int32_t code = o->cls->class_code;
+  float x = pointer.fx, y = pointer.fy;
+  const Pixel_Rect* clip = o->clip_rect;
+  const bool clamp_mode =
+      keep && pointer.drag_margin && clip && (code == KX_CLASS_LOCATOR || code == KX_CLASS_POTENTIOMETER);
+  if (clamp_mode) {
+    x = clamp(x, clip->x1, clip->x2);
+    y = clamp(y, clip->y1, clip->y2);
+  } else if (clip && !inside(*clip, static_cast<float>(pointer.px), static_cast<float>(pointer.py))) {
+    return false;
+  }
+  if (pointer.driver_kind == kNormalisedDriver && clip) {
+    if (clip->x2 != clip->x1) x = 2 * (x - clip->x1) / static_cast<float>(clip->x2 - clip->x1) - 1;
+    if (clip->y2 != clip->y1) y = 2 * (y - clip->y1) / static_cast<float>(clip->y2 - clip->y1) - 1;
+  }
+  const Matrix_2D* m = o->transform_anchor ? &o->transform_anchor->matrix : nullptr;
+  if (m) KX_prim_untransform_point_by(&x, &y, m);
+  if (clamp_mode) {
+    *out = hit_result{x, y, 1};
+    return true;
+  }
+  const input_area* areas = areas_of(o);
+  const bool locator = code == KX_CLASS_LOCATOR;
+  // A Locator's sensitive area is one area, never a list.
+  const int count = locator ? (areas && is_area(areas) ? 1 : 0) : area_count(areas);
+  const float margin = pointer.drag_margin && count == 1 ? world_margin(m, clip) : 0.0f;
+  int part = 1;
+  for (const input_area* a = areas; a && is_area(a); ++a, ++part) {
+    const float* v = a->v;
+    bool hit = false;
+    if (a->kind == KX_AREA_CIRCLE) {
+      const float dx = x - v[0], dy = y - v[1], r = margin + v[2];
+      hit = dx * dx + dy * dy < r * r;
+    } else {
+      hit = v[0] - margin < x && x < v[2] + margin && v[1] - margin < y && y < v[3] + margin;
+      if (hit && pointer.drag_margin) {
+        x = clamp(x, v[0], v[2]);
+        y = clamp(y, v[1], v[3]);
+      }
+    }
+    if (hit) {
+      *out = hit_result{x, y, part};
+      return true;
+    }
+    if (locator) break;
+  }
+  return false;
+}
+
+bool help_mode_on() { return KX_help_mode_on(); }
+
+template <typename Fn>
+void for_frames_from_last(const frame_list& list, Fn fn) {
+  for (frame_instance* f = list.tail; f; f = f->previous) {
+    if (!fn(f)) return;
+  }
+}
+
+gobject* hit_test(gnode* n, gobject* keep, hit_result* out);
+
+// Searches one frame's objects; null when none was hit (a remembered Locator
+// aside).
+gobject* search_frame(frame_instance* f, hit_result* out, gobject** locator, hit_result* locator_hit) {
+  if (f->state_flags & KX_HIDDEN) return nullptr;
+  for (gobject* o = f->active; o; o = o->next_active) {
+    if (help_mode_on() ? KX_help_excludes(o) : (o->state_flags & KX_NO_POINTER_HIT) != 0) continue;
+    if (KX_is_crt_or_ppi(o)) {
+      if (!inside(static_cast<crt_record*>(o)->viewport, static_cast<float>(pointer.px),
+                  static_cast<float>(pointer.py))) {
+        continue;
+      }
+      if (gobject* inner = hit_test(o, nullptr, out)) return inner;
+      continue;
+    }
+    hit_result h;
+    if (!is_hit(o, false, &h)) continue;
+    if (o->cls->class_code == KX_CLASS_LOCATOR && KX_locator_pointer.moves_area &&
+        KX_locator_pointer.moves_area(o)) {
+      *locator = o;
+      *locator_hit = h;
+      continue;
+    }
+    *out = h;
+    return o;
+  }
+  return nullptr;
+}
+
+gobject* hit_test(gnode* n, gobject* keep, hit_result* out) {
+  if (!n || (n->state_flags & KX_HIDDEN)) return nullptr;
+  if (keep && is_hit(keep, true, out)) return keep;
+  gobject* locator = nullptr;
+  hit_result locator_hit;
+  gobject* found = nullptr;
+  auto search = [&](frame_instance* f) {
+    found = search_frame(f, out, &locator, &locator_hit);
+    return found == nullptr;
+  };
+  if (KX_is_crt_or_ppi(n)) {
+    auto* crt = static_cast<crt_record*>(n);
+    const frame_list* order[3] = {&crt->foreground, &crt->icons, &crt->maps};
+    if (crt->foreground_below) {
+      order[0] = &crt->icons;
+      order[1] = &crt->maps;
+      order[2] = &crt->foreground;
+    }
+    for (const frame_list* list : order) {
+      for_frames_from_last(*list, search);
+      if (found) return found;
+    }
+  } else if (KX_class_code(n) == KX_CLASS_FRAME) {
+    search(static_cast<frame_instance*>(n));
+    if (found) return found;
+  }
+  if (locator) *out = locator_hit;
+  return locator;
+}
+
+input_record* new_record() {
+  input_record* r = free_records;
+  if (r) {
+    free_records = r->next;
+    *r = input_record{};
+    return r;
+  }
+  return mem_new<input_record>();
+}
+
+void drop_record(input_context* c, input_record* r) {
+  for (input_record** slot = &c->active; *slot; slot = &(*slot)->next) {
+    if (*slot == r) {
+      *slot = r->next;
+      break;
+    }
+  }
+  if (c->grab == r) c->grab = nullptr;
+  r->next = free_records;
+  free_records = r;
+}
+
+input_record* record_of(input_context* c, const gobject* o) {
+  for (input_record* r = c->active; r; r = r->next) {
+    if (r->object == o) return r;
+  }
+  return nullptr;
+}
+
+void call_object(input_context* c, input_record* r, gobject* o, float x, float y, int part, uint16_t e) {
+  if (!o) return;
+  if (!r) {
+    r = record_of(c, o);
+    if (!r) {
+      const class_behaviour* row = row_of(o);
+      if (!row || !(e & row->grab)) return;
+      r = new_record();
+      r->object = o;
+      r->behaviour = row;
+      r->next = c->active;
+      c->active = r;
+    }
+  }
+  const auto* row = static_cast<const class_behaviour*>(r->behaviour);
+  if (!row) return;
+  const bool notify = (e & row->notify) != 0;
+  const bool active = (e & row->active) != 0 && (notify || r->started);
+  const bool end = (e & row->end) != 0;
+  if (e & row->grab) c->current = o;
+  if (notify || active || end) {
+    if (o->cls->user_input) {
+      o->cls->user_input(r, notify, active, end, x, y, part);
+    } else {
+      KX_MSG_ERROR(29, 1, "Input handling for <%s> objects not yet re-integrated\n", o->cls->class_name);
+    }
+  }
+  if (end) drop_record(c, r);
+}
+
+bool KX_pointer_update(input_context* c, uint8_t held, int margin) {
+  if (!held && !c->held) return false;
+  if (held && c->held) pointer.drag_margin = margin;
+  hit_result h;
+  gobject* o = hit_test(c->crt, c->current, &h);
+  if (!help_mode_on()) {
+    if (!c->held) {
+      call_object(c, nullptr, o, h.x, h.y, h.part, KX_POINTER_PRESS);
+    } else if (!held) {
+      if (o && o == c->current) call_object(c, c->grab, o, h.x, h.y, h.part, KX_POINTER_RELEASE);
+      // Every interaction ends with the button: records whose class does
+      // not end on event 32 are dropped all the same.
+      while (input_record* r = c->active) {
+        call_object(c, r, r->object, 0, 0, 0, KX_POINTER_END);
+        if (c->active == r) drop_record(c, r);
+      }
+    } else if (o && o == c->current) {
+      call_object(c, c->grab, o, h.x, h.y, h.part, KX_POINTER_DRAG);
+    } else if (o) {
+      if (c->current) call_object(c, c->grab, c->current, 0, 0, 0, KX_POINTER_LEAVE);
+      call_object(c, nullptr, o, h.x, h.y, h.part, KX_POINTER_ENTER);
+    }
+  } else if (!c->held && o) {
+    KX_show_help(o, h.part);
+  }
+  c->current = held ? o : nullptr;
+  c->held = held;
+  return o != nullptr;
+}
+
+void forget_in(input_context* c, const gnode* top) {
+  if (lies_in(c->current, top)) c->current = nullptr;
+  if (c->grab && lies_in(c->grab->object, top)) c->grab = nullptr;
+  for (input_record* r = c->active; r;) {
+    input_record* next = r->next;
+    if (lies_in(r->object, top)) drop_record(c, r);
+    r = next;
+  }
+}
+
+void forget_frame(frame_instance* frame) {
+  for (input_context* c = contexts; c; c = c->next) forget_in(c, frame);
+}
+
+}  // namespace
+
+int KX_pointer_button_event(crt_record* crt, uint8_t held, int x, int y, int margin) {
+  if (!crt || !crt->input) return 0;
+  pointer.px = x;
+  pointer.py = y;
+  pointer.fx = static_cast<float>(x);
+  pointer.fy = static_cast<float>(y);
+  pointer.driver_kind = crt->window ? crt->window->buffer_id : 0;
+  return KX_pointer_update(crt->input, held, margin) ? 1 : 0;
+}
+
+int KX_pointer_motion_event(input_context* c, uint8_t held, float x, float y, const Matrix_2D* matrix,
+                            const int16_t* viewport) {
+  if (!c) return 0;
+  pointer.fx = x;
+  pointer.fy = y;
+  if (matrix && viewport) {
+    float tx = x, ty = y;
+    KX_prim_transform_point_by(&tx, &ty, matrix);
+    if (pointer.driver_kind == kNormalisedDriver) {
+      tx = (tx + 1.0f) * static_cast<float>(viewport[1] - viewport[0]) / 2.0f + viewport[0];
+      ty = (ty + 1.0f) * static_cast<float>(viewport[3] - viewport[2]) / 2.0f + viewport[2];
+    }
+    pointer.px = static_cast<int>(clamp(tx, -1e9f, 1e9f));
+    pointer.py = static_cast<int>(clamp(ty, -1e9f, 1e9f));
+  }
+  return KX_pointer_update(c, held, 2) ? 1 : 0;
+}
+
+void KX_init_input_context(crt_record* crt) {
+  if (!crt || crt->input) return;
+  make_defaults();
+  if (!listening) {
+    KX_add_frame_unload_listener(forget_frame);
+    listening = true;
+  }
+  auto* c = mem_new<input_context>();
+  c->crt = crt;
+  c->next = contexts;
+  contexts = c;
+  crt->input = c;
+}
+
+void KX_free_input_context(crt_record* crt) {
+  if (!crt || !crt->input) return;
+  input_context* c = crt->input;
+  while (c->active) drop_record(c, c->active);
+  for (input_context** slot = &contexts; *slot; slot = &(*slot)->next) {
+    if (*slot == c) {
+      *slot = c->next;
+      break;
+    }
+  }
+  mem_delete(c);
+  crt->input = nullptr;
+}
+
+int32_t KX_class_input_defined(int32_t class_code) {
+  make_defaults();
+  return class_code >= 0 && class_code < kClassRows ? behaviours[class_code].defined : 0;
+}
+
+const class_behaviour* KX_class_behaviour(int32_t class_code) {
+  make_defaults();
+  if (class_code < 0 || class_code >= kClassRows || !behaviours[class_code].defined) return nullptr;
+  return &behaviours[class_code];
+}
+
+void KX_pointer_forget_object(gobject* object) {
+  if (!object) return;
+  gnode* top = object;
+  while (top->parent) top = top->parent;
+  if (KX_is_crt_or_ppi(top)) {
+    if (input_context* c = static_cast<crt_record*>(top)->input) {
+      if (c->current == object) c->current = nullptr;
+      if (c->grab && c->grab->object == object) c->grab = nullptr;
+      if (input_record* r = record_of(c, object)) drop_record(c, r);
+    }
+  }
+  KX_help_forget(object);
+}
+
+void Define_Class_Input_Behaviour(const char* name, int32_t code, int32_t grab, int32_t notify, int32_t active,
+                                  int32_t end) {
+  const auto g = static_cast<uint16_t>(grab & kEventBits), n = static_cast<uint16_t>(notify & kEventBits);
+  const auto a = static_cast<uint16_t>(active & kEventBits), e = static_cast<uint16_t>(end & kEventBits);
+  const bool known = code >= 0 && code < static_cast<int32_t>(sizeof p_codes / sizeof p_codes[0]);
+  const p_code_row& row = known ? p_codes[code] : p_codes[31];
+  if (KX_trace_logic && msg_trace_hook) {
+    KX_PRINT_TRACE("Define_Class_Input_Behaviour(\"%s\", %s, 0x%X, 0x%X, 0x%X, 0x%X)\n", name ? name : "",
+                   row.name, g, n, a, e);
+  }
+  make_defaults();
+  if (row.class_code == KX_CLASS_ANY || !behaviours[row.class_code].defined) return;
+  behaviours[row.class_code] =
+      class_behaviour{static_cast<uint16_t>(g & kGrabBits), static_cast<uint16_t>(n & kGrabBits), a, e, 1};
+}
+
+void KX_pointer_reset_for_tests() {
+  for (int i = 0; i < kClassRows; ++i) behaviours[i] = class_behaviour{};
+  defaults_made = false;
+  while (input_record* r = free_records) {
+    free_records = r->next;
+    mem_delete(r);
+  }
+  pointer = pointer_position{};
+}

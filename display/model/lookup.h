@@ -1,0 +1,48 @@
+// Finding objects by frame and object name, the current path, and the
+// reverse: full, relative and split names.
+#pragma once
+
+#include <cstdint>
+
+#include "display/model/gnode.h"
+
+// The lookup behind every action routine. Either name may be null. A wanted
+// class of 35 accepts any class; a PPI is accepted where a CRT is wanted.
+// Unknown names and wrong classes are reported and give null.
+gobject* KX_find_object(const char* frame, const char* object, int32_t wanted_class);
+
+gobject* KX_find_in_table(name_hash* table, const char* name);
+void KX_add_to_table(name_hash* table, gobject* object);
+gobject* KX_remove_from_table(name_hash* table, const char* name);
+// Unlinks that very object (names need not be unique).
+void KX_remove_object_from_table(name_hash* table, gobject* object);
+gobject* KX_walk_path(gnode* start, const char* dotted_name);
+
+void Set_Path(const char* path);
+// The node and text of the current path (null when unset).
+gnode* KX_get_path_node();
+const char* KX_get_path_text();
+// A path into a node being removed would point into freed memory: the path
+// becomes unset when it lies at or below the node.
+void KX_forget_path_into(gnode* node);
+
+// "frame.object" in a static 256-byte buffer.
+const char* KX_frame_dot_object(const char* frame, const char* object);
+const char* KX_get_full_name(gobject* object);
+const char* KX_get_relative_name(gobject* object);
+// The frame part and the object part of an object's name, for events.
+void KX_split_object_name(gobject* object, bool relative, const char** frame_part, const char** object_part);
+int KX_count_name_parts(const char* name);
+void KX_report_wrong_class(const char* name, int32_t wanted_class);
+
+// Collections: installed by the first Add_To_Collection. Given
+// "frame.object", the members when it names a collection, else null.
+struct collection_member {
+  const char* frame;
+  const char* object;
+  collection_member* next;
+};
+extern collection_member* (*KX_collection_hook)(const char* frame_dot_object);
+
+// The external interpreter, told every new current path; null when none.
+extern void (*KX_path_interpreter_hook)(const char* path);

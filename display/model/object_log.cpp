@@ -1,0 +1,208 @@
+#include "display/model/object_log.h"
+
+#include <cstring>
+
+#include "display/model/object_services.h"
+#include "support/util/mem.h"
+#include "support/util/msg.h"
+
+namespace {
+
+struct obl_frame {
+  char* name;
+  obl_frame* next;  // ascending name order
+  KX_obl_object* objects;
+};
+
+obl_frame* frames = nullptr;
+char* file_name = nullptr;
+
+// A line of the file is read whole when it fits; longer lines are reported
+// and skipped rather than read again as lines of their own.
+constexpr size_t kLineBuffer = 80;
+constexpr size_t kFrameNameMax = 81;
+
+const char* kBlanks = " \t";
+const char* kWordEnd = " \t\r\n";
+
+obl_frame** frame_slot(const char* name) {
+  obl_frame** slot = &frames;
+  while (*slot && strcmp((*slot)->name, name) < 0) slot = &(*slot)->next;
+  return slot;
+}
+
+KX_obl_object* new_object(const char* name, uint8_t flags, KX_obl_object* next) {
+  auto* o = mem_new<KX_obl_object>();
+  o->name = KX_strdup(name);
+  o->flags = flags;
+  o->next = next;
+  return o;
+}
+
+void free_objects(KX_obl_object* o) {
+  while (o) {
+    KX_obl_object* next = o->next;
+    KX_free_string(o->name);
+    mem_delete(o);
+    o = next;
+  }
+}
+
+bool has_obl_extension(const char* name) {
+  const char* dot = strrchr(name, '.');
+  return dot && strcmp(dot, ".OBL") == 0;
+}
+
+char* make_file_name(const char* base) {
+  if (has_obl_extension(base)) return KX_strdup(base);
+  const size_t n = strlen(base);
+  auto* name = static_cast<char*>(mem_alloc(n + 5));
+  memcpy(name, base, n);
+  memcpy(name + n, ".OBL", 5);
+  return name;
+}
+
+// Reads one line into buffer; false at the end of the file. A line that does
+// not fit is read to its end and reported through too_long.
+bool read_line(FILE* f, char* buffer, bool* too_long) {
+  *too_long = false;
+  if (!fgets(buffer, kLineBuffer, f)) return false;
+  const size_t n = strlen(buffer);
+  if (n == kLineBuffer - 1 && buffer[n - 1] != '\n') {
+    int c;
+    while ((c = fgetc(f)) != EOF && c != '\n') {
+    }
+    *too_long = true;
+  }
+  return true;
+}
+
+void trim_end(char* text) {
+  size_t n = strlen(text);
+  while (n > 0 && strchr(" \t\r\n", text[n - 1])) text[--n] = '\0';
+}
+
+// Splits off the next word: returns it (null when none) and moves *rest past it.
+char* next_word(char** rest) {
+  char* p = *rest + strspn(*rest, kBlanks);
+  if (!*p || strchr("\r\n", *p)) return nullptr;
+  const size_t n = strcspn(p, kWordEnd);
+  char* after = p + n;
+  if (*after) *after++ = '\0';
+  *rest = after;
+  return p;
+}
+
+void read_object_line(char* rest, const char* frame, const char* line) {
+  char* name = next_word(&rest);
+  if (!name) {
+    KX_PRINT_ERROR("Invalid line skipped: %s\n", line);
+    return;
+  }
+  trim_end(rest);
+  const char* dash = strrchr(rest, '-');
+  const uint8_t flags = dash && strcmp(dash + 1, "trans") == 0 ? KX_OBL_TRANSFORMED : 0;
+  KX_obl_add(frame, name, flags);
+}
+
+}  // namespace
+
+void KX_obl_read(const char* base_name) {
+  if (!base_name) return;
+  KX_free_string(file_name);
+  file_name = make_file_name(base_name);
+  FILE* f = fopen(file_name, "r");
+  if (!f) return;
+  char frame[kFrameNameMax + 1] = "";
+  char buffer[kLineBuffer];
+  char line[kLineBuffer];
+  bool too_long = false;
+  while (read_line(f, buffer, &too_long)) {
+    char* start = buffer + strspn(buffer, " \t\r\n");
+    if (too_long) {
+      KX_PRINT_ERROR("Line too long, skipped: %.40s...\n", start);
+      continue;
+    }
+    if (!*start) continue;
+    snprintf(line, sizeof line, "%s", start);
+    trim_end(line);
+    char* rest = start;
+    const char* word = next_word(&rest);
+    if (word && strcmp(word, "frame") == 0) {
+      const char* name = next_word(&rest);
+      if (!name) {
+        KX_PRINT_ERROR("No frame name was given\n");
+        name = "";
+      }
+      snprintf(frame, sizeof frame, "%s", name);
+    } else if (word && strcmp(word, "object") == 0) {
+      read_object_line(rest, frame, line);
+    } else {
+      KX_PRINT_ERROR("Invalid line skipped: %s\n", line);
+    }
+  }
+  fclose(f);
+}
+
+KX_obl_object* KX_obl_frame_objects(const char* frame) {
+  if (!frame) frame = "";
+  for (obl_frame* f = frames; f; f = f->next) {
+    const int order = strcmp(f->name, frame);
+    if (order == 0) return f->objects;
+    if (order > 0) break;
+  }
+  return nullptr;
+}
+
+void KX_obl_add(const char* frame, const char* object, uint8_t flags) {
+  if (!frame) frame = "";
+  obl_frame** slot = frame_slot(frame);
+  if (!*slot || strcmp((*slot)->name, frame) != 0) {
+    auto* f = mem_new<obl_frame>();
+    f->name = KX_strdup(frame);
+    f->next = *slot;
+    *slot = f;
+    if (object) f->objects = new_object(object, flags, nullptr);
+    return;
+  }
+  if (!object) return;
+  KX_obl_object** o = &(*slot)->objects;
+  while (*o && strcmp((*o)->name, object) < 0) o = &(*o)->next;
+  if (*o && strcmp((*o)->name, object) == 0) {
+    (*o)->flags |= flags;
+  } else {
+    *o = new_object(object, flags, *o);
+  }
+}
+
+void KX_obl_write() {
+  FILE* out = file_name ? fopen(file_name, "w") : nullptr;
+  while (obl_frame* f = frames) {
+    if (out) {
+      fprintf(out, "frame %s\n", f->name);
+      for (const KX_obl_object* o = f->objects; o; o = o->next) {
+        char options[16] = "";
+        if (!(o->flags & KX_OBL_REFERENCED) && o->name[0] != '*') strcat(options, " -nr");
+        if (o->flags & KX_OBL_TRANSFORMED) strcat(options, " -trans");
+        fprintf(out, "   object %s %s\n", o->name, options);
+      }
+      fprintf(out, "\n");
+    }
+    frames = f->next;
+    free_objects(f->objects);
+    KX_free_string(f->name);
+    mem_delete(f);
+  }
+  if (out) fclose(out);
+  KX_free_string(file_name);
+  file_name = nullptr;
+}
+
+void KX_obl_print_names(const KX_obl_object* list, FILE* out) {
+  if (!out) return;
+  for (; list; list = list->next) fprintf(out, "%s\n", list->name);
+}
+
+const KX_Obl_Table KX_object_log_table = {
+    KX_obl_read, KX_obl_frame_objects, KX_obl_add, KX_obl_write, KX_obl_print_names,
+};

@@ -1,0 +1,123 @@
+#include "display/model/object_log.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/osi/temp_dir_for_tests.h"
+#include "support/util/msg_capture.h"
+
+namespace {
+
+class ObjectLog : public ::testing::Test {
+ protected:
+  void TearDown() override { KX_obl_write(); }  // frees whatever a test left
+  std::string path(const char* name) const { return dir.path() + "/" + name; }
+  void write_file(const char* name, const std::string& text) const {
+    std::ofstream(path(name)) << text;
+  }
+  std::string read_file(const char* name) const {
+    std::ifstream in(path(name));
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  temp_dir_for_tests dir{"obl"};
+};
+
+TEST_F(ObjectLog, TheFileIsNamedAfterTheTitleUnlessItIsAlreadyAnObjectOptionFile) {
+  KX_obl_read(path("panel").c_str());
+  KX_obl_add("F", "a", KX_OBL_REFERENCED);
+  KX_obl_write();
+  EXPECT_EQ(read_file("panel.OBL"), "frame F\n   object a \n\n");
+
+  KX_obl_read(path("log.OBL").c_str());
+  KX_obl_add("F", "a", KX_OBL_REFERENCED);
+  KX_obl_write();
+  EXPECT_EQ(read_file("log.OBL"), "frame F\n   object a \n\n");
+}
+
+TEST_F(ObjectLog, ReadAndRunTimeEntriesMergeAndComeOutSortedWithTheirOptions) {
+  write_file("p.OBL",
+             "frame Z\n"
+             "   object b  -nr -trans\n"
+             "   object c  -nr\n"
+             "   object *hidden  \n"
+             "\n"
+             "frame A\n"
+             "\tobject y\n");
+  KX_obl_read(path("p").c_str());
+  ASSERT_NE(KX_obl_frame_objects("Z"), nullptr);
+  EXPECT_EQ(KX_obl_frame_objects("Z")->flags, 0);  // *hidden sorts first
+  EXPECT_EQ(KX_obl_frame_objects("nothing"), nullptr);
+
+  KX_obl_add("Z", "b", KX_OBL_REFERENCED);
+  KX_obl_add("A", "x", KX_OBL_REFERENCED | KX_OBL_TRANSFORMED);
+  KX_obl_add("M", nullptr, KX_OBL_REFERENCED);
+  KX_obl_add("M", "m", KX_OBL_REFERENCED);
+
+  char* names = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&names, &size);
+  KX_obl_print_names(KX_obl_frame_objects("A"), out);
+  fclose(out);
+  EXPECT_STREQ(names, "x\ny\n");
+  free(names);
+
+  KX_obl_write();
+  EXPECT_EQ(read_file("p.OBL"),
+            "frame A\n"
+            "   object x  -trans\n"
+            "   object y  -nr\n"
+            "\n"
+            "frame M\n"
+            "   object m \n"
+            "\n"
+            "frame Z\n"
+            "   object *hidden \n"
+            "   object b  -trans\n"
+            "   object c  -nr\n"
+            "\n");
+  EXPECT_EQ(KX_obl_frame_objects("A"), nullptr);  // the log went with the write
+}
+
+TEST_F(ObjectLog, MalformedLinesAreReportedAndTheRestIsRead) {
+  write_file("bad.OBL",
+             "frame\n"
+             "   object orphan -trans\n"
+             "bogus line here\n"
+             "   object\n"
+             "frame F\n"
+             "   object " + std::string(200, 'n') + " -trans\n"
+             "   object ok -trans\n"
+             "   object last");  // no line end at the end of the file
+  msg_capture errors(msg_error_hook);
+  KX_obl_read(path("bad").c_str());
+  EXPECT_EQ(errors.text(),
+            "No frame name was given\n"
+            "Invalid line skipped: bogus line here\n"
+            "Invalid line skipped: object\n"
+            "Line too long, skipped: object nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn...\n");
+  ASSERT_NE(KX_obl_frame_objects(""), nullptr);
+  EXPECT_STREQ(KX_obl_frame_objects("")->name, "orphan");
+  const KX_obl_object* f = KX_obl_frame_objects("F");
+  ASSERT_NE(f, nullptr);
+  EXPECT_STREQ(f->name, "last");
+  ASSERT_NE(f->next, nullptr);
+  EXPECT_STREQ(f->next->name, "ok");
+  EXPECT_EQ(f->next->flags, KX_OBL_TRANSFORMED);
+  EXPECT_EQ(f->next->next, nullptr);
+}
+
+TEST_F(ObjectLog, AMissingFileReadsNothingAndAnUnwritableOneStillFreesTheLog) {
+  KX_obl_read(path("absent").c_str());
+  EXPECT_EQ(KX_obl_frame_objects("F"), nullptr);
+  KX_obl_read((dir.path() + "/no/such/dir/x").c_str());
+  KX_obl_add("F", "a", 1);
+  KX_obl_write();
+  EXPECT_EQ(KX_obl_frame_objects("F"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+// Tests only: a frame "INSTR" whose constructor builds whatever objects the
+// test gives it, with static drawing routines that note what they draw, and
+// an ATN engine that records the events posted, with the trace lines and the
+// plug values sent, in one log.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "display/classes/field/field.h"
+#include "display/classes/field/field_edit_record.h"
+#include "display/test_support/test_panel_test_support.h"
+
+// The static routines: each notes "draw:<object>" (the object it belongs
+// to, with "/moving" or "/state" inside a moving part or state node) and fills the unit square around its origin in the given colour.
+gnode_draw_fn instrument_draw_routine();
+// Adds a static node drawn by that routine (or the one given) on the frame's
+// layer triple entry (0 under, 1 animation, 2 over); the builder calls it.
+void add_static(uint32_t layer_index = 1, gnode_draw_fn draw = nullptr);
+
+// Registers "INSTR" (beside "PANEL"); loads it on the CRT with a window of
+// size x size units, build running inside its constructor.
+void register_instrument_frame();
+frame_instance* load_instrument_frame(crt_record* crt, std::function<void()> build, float size = 1000);
+
+// Everything the user input of a class reported since the frame was
+// loaded, in order: "send:<plug>=<value>", "trace:<text>" and
+// "event:<kind>|<parameters...>".
+std::vector<std::string> reports();
+void clear_reports();
+
+// A field of its own: template, description, dialog record, input style and
+// buffers of exactly the sizes the generator gives (so that a write past them
+// is seen).
+struct field_case {
+  std::vector<field_item> items;
+  field_desc desc{};
+  dialog_record dialog{};
+  field_input_style style{};
+  field_object field{};
+  std::unique_ptr<char[]> text, recall, format;
+
+  field_case(std::vector<field_item> template_items, int16_t width, int32_t justification = KX_JUSTIFY_LEFT,
+             uint8_t zero_fill = 0, const char* initial = nullptr);
+  std::string shown() const { return field.text; }
+};
+
+class InstrumentTest : public DisplayTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Loads "INSTR" on the root CRT; build runs inside its constructor and
+  // creates the objects (whose memory the test keeps).
+  frame_instance* load(std::function<void()> build);
+  // Loads "INSTR" with the field alone (an Input Field or an Output Field).
+  frame_instance* load_field(field_case& c, bool input);
+  // One redraw of the root CRT; the notes of what was drawn.
+  std::vector<std::string> redraw_notes();
+};
+
+// A template item, and the date template: two digits, '/', two digits, '/',
+// two digits.
+field_item template_item(const char* picture, int16_t width, int16_t offset, int16_t type);
+std::vector<field_item> date_items();

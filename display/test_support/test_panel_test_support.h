@@ -1,0 +1,93 @@
+// Tests only: a frame template built by hand the way the code generator
+// builds them, a root CRT made the way the window layer makes it, and one
+// redraw of a CRT the way the update cycle does it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "display/frames/crt.h"
+#include "display/frames/frames.h"
+#include "display/classes/graphic_object.h"
+#include "display/classes/reference.h"
+#include "display/plugs/plugs.h"
+
+// Frame "PANEL": main_go (background colour 3, static on the under layer)
+// holds needle (its own transform, static on the animation layer) and lamp
+// (background colour 9, static on the over layer); the Reference "ref"
+// embeds frame "INNER" with inner_go (static on the animation layer).
+struct panel_block {
+  frame_instance frame;
+  static_gnode statics[4];
+  Plug_Entry plugs[4];
+  graphic_object main_go;
+  graphic_object needle;
+  graphic_object lamp;
+  reference_object ref;
+  frame_instance inner;
+  static_gnode inner_statics[2];
+  graphic_object inner_go;
+};
+
+// Frame "BAY" holds a CRT object, "viewer", over 20..60 x 20..60 of its
+// window of 0..100 x 0..100: a display within a display.
+struct bay_block {
+  frame_instance frame;
+  crt_record viewer;
+};
+
+extern frame_template panel_template;
+extern frame_template bay_template;
+extern frame_desc panel_desc;
+extern frame_desc inner_desc;
+extern graphic_desc main_go_desc, needle_desc, lamp_desc, inner_go_desc;
+extern node_transform needle_transform;
+
+crt_record* make_root_crt(float size = 1000.0f);
+// Registers the panel template and makes the next Get_Frame set up the
+// default window's layers again.
+void register_panel();
+panel_block* panel(const char* name = "PANEL", crt_record* crt = nullptr);
+bay_block* bay();
+// Draws the CRT when it is dirty, as one update-cycle redraw does.
+void redraw(crt_record* crt);
+// Every static routine sets fill colour 1 and notes "draw:<object name>
+// fill=<colour>", the colour its fills take (an override wins), with
+// " culled" while a cull box is set.
+std::string drawn(const std::string& object);
+// The notes of the static routines, each with the length of the graphics
+// library's call log when it was made.
+struct draw_note {
+  std::string text;
+  size_t calls_before;
+};
+extern std::vector<draw_note> draw_notes;
+// The notes that start with the prefix.
+std::vector<std::string> notes(const std::string& prefix = "draw:");
+// The library's calls of the given slots (without the object label) with
+// the notes in their places among them; the notes alone for no slots.
+std::vector<std::string> drawing_log(const std::vector<std::string>& slots);
+// Forgets the notes and the library's call log.
+void clear_drawing_log();
+// A note of what a drawing routine of a test drew.
+void note_drawing(const std::string& text);
+// The display modules around the core back at their start.
+void display_modules_reset_for_tests();
+
+// Each test starts with fresh neighbours, the graphics interface layer in RGB
+// mode over a recording driver of 1000 x 1000 pixels with the default layers
+// 0, 1 and 2, the panel registered and a root CRT of 1000 x 1000 design units
+// on those pixels; error and trace texts are captured.
+class DisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // The error texts printed since the last call.
+  std::vector<std::string> take_errors();
+  crt_record* root = nullptr;
+};
+
+extern std::vector<std::string> captured_errors;
+extern std::vector<std::string> captured_traces;

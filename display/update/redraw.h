@@ -1,0 +1,48 @@
+// Dirty marking and the draw traversal: nothing is drawn unless asked for,
+// and a redraw touches only what is dirty, per layer and per buffer.
+#pragma once
+
+#include <cstdint>
+
+#include "display/model/gnode.h"
+#include "kernel/main/options.h"
+
+// With double buffering (an option: on with OpenGL) every mark made for the
+// buffer being drawn is also made for the other one.
+inline bool KX_double_buffering() { return KX_options.double_buffering != 0; }
+
+// Request flags of KX_set_gnode_dirty.
+enum : uint32_t {
+  KX_REDRAW_LAYERS = 0,
+  KX_REDRAW_FULL_UPDATE = 1,  // matrices, tolerances, erase, full redraw
+  KX_REDRAW_ERASE = 16,  // erase and redraw fully
+};
+
+void KX_set_gnode_dirty(gnode* node, uint32_t request);
+void KX_set_gnode_dirty_mask(gnode* node, uint32_t request, uint32_t layer_mask);
+void KX_mark_overlapping(gnode* first, gnode* changed);
+void KX_set_gnode_visible(gnode* node, int show);
+void KX_compute_layer_masks(gnode* node);
+void KX_propagate_layer_masks(gnode* node);
+void KX_set_children_transparency(gnode* node, int32_t value);
+
+// The traversal step for one child of its parent, and over all children.
+void KX_draw_child(gnode* parent, gnode* child);
+void KX_draw_children(gnode* parent);
+
+// Default draw functions.
+void KX_draw_object(gnode* object);
+void KX_draw_state_gnode(gnode* node);
+void KX_draw_moving_gnode(gnode* node);
+void KX_draw_group_gnode(gnode* node);
+void KX_draw_children_clipped(gnode* first, const float* cull_box, bool keep_dirty);
+void KX_update_background_tolerance(gnode* node);
+void KX_erase_background(gnode* node);
+
+// Installed by the draw-rate module; null otherwise.
+struct draw_rate_hooks {
+  void (*mark)(gnode* node, uint32_t layer_mask, uint32_t flags);
+  void (*ancestor)(gnode* ancestor, gnode* node, uint32_t layer_mask, uint32_t flags);
+  void (*draw)(gnode* node);
+};
+extern draw_rate_hooks KX_draw_rate_hooks;
