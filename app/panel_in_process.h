@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/panel_links.h"
+#include "app/panel_services.h"
 #include "platform/os/time_base.h"
 #include "kernel/input/input.h"
 #include "kernel/main/body.h"
@@ -32,7 +32,7 @@ inline bool start(int argc, char** argv) {
   unsetenv("SDL_VIDEODRIVER");
   KX_set_tick_source(clock);
   KX_reset_time_base();
-  panel_install_links();
+  panel_install_services();
   mosk_terminate(0);
   if (kx_links.KX_init_mosk) kx_links.KX_init_mosk();
   main_build_argv(nullptr, argc, argv);
