@@ -9,9 +9,9 @@
 #include <string>
 
 #include "graphics/fnt/font_query.h"
-#include "graphics/fnt/font_text.h"
 #include "graphics/kxgl/flat_api.h"
 #include "graphics/kxgl/font_manager.h"
+#include "support/util/ustr.h"
 
 namespace {
 

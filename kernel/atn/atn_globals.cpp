@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "graphics/fnt/font_text.h"
 #include "kernel/atn/atn_internal.h"
 #include "support/util/msg.h"
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "platform/os/time_base.h"
-#include "graphics/fnt/font_text.h"
+#include "support/util/ustr.h"
 #include "kernel/atn/atn.h"
 #include "kernel/events/events.h"
 #include "kernel/main/runtime_flags.h"

@@ -24,7 +24,7 @@
 #define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
 #endif
 
-#include "graphics/fnt/font_text.h"
+#include "support/util/ustr.h"
 #include "kernel/atn/atn_internal.h"
 #include "support/util/mem.h"
 #include "support/util/msg.h"

@@ -20,7 +20,7 @@
 #include "display/classes/instrument.h"
 #include "display/model/lookup.h"
 #include "display/update/redraw.h"
-#include "graphics/fnt/font_text.h"
+#include "support/util/ustr.h"
 #include "graphics/gil/gil.h"
 #include "kernel/events/events.h"
 #include "support/util/msg.h"
