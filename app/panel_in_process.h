@@ -38,7 +38,10 @@ inline bool start(int argc, char** argv) {
   main_build_argv(nullptr, argc, argv);
   KX_parse_options(main_argc, main_argv);
   if (kx_links.kxgl_init) kx_links.kxgl_init();
-  if (main_register_class() == 0 || !win_init()) return false;
+  if (main_register_class() == 0) return false;
+  const int windows = win_init();
+  main_report_window_errors();
+  if (!windows) return false;
   KX_body_start();
   KX_body_comm_setup();
   if (kx_links.KX_set_window_create_fct) kx_links.KX_set_window_create_fct(main_create_window);

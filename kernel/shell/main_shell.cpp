@@ -135,9 +135,16 @@ uint16_t main_register_class() {
   return win_register_class(&cls);
 }
 
+void main_report_window_errors() {
+  for (int i = 0; i < win_error_count(); i++) KX_PRINT_ERROR("Window system: %s\n", win_error_text(i));
+}
+
 win_window* main_create_window() {
   int x = 0, y = 0;
-  int width = win_screen_width(), height = win_screen_height();
+  int width = win_screen_width();
+  main_report_window_errors();
+  int height = win_screen_height();
+  main_report_window_errors();
   if (kx_links.graphics_parse_geometry) {
     kx_links.graphics_parse_geometry(&x, &y, &width, &height, KX_options.geometry);
   }
@@ -145,6 +152,7 @@ win_window* main_create_window() {
                                        : WIN_STYLE_OVERLAPPED | WIN_STYLE_CLIP_CHILDREN;
   if (KX_options.opengl) style |= WIN_STYLE_OPENGL;
   win_window* w = win_create_window("OutputWClass", "KIVO", style, x, y, width, height, nullptr);
+  main_report_window_errors();
   if (w != nullptr) last_window = w;
   return w;
 }
@@ -194,7 +202,9 @@ int kx_shell_main(int argc, char** argv) {
   if (kx_links.kxgl_init) kx_links.kxgl_init();
   sem_init(&main_player_semaphore, 0, 1);
   if (main_register_class() == 0) return 0;
-  if (!win_init()) KX_PRINT_ERROR("No window system could be opened; running without windows\n");
+  const int windows = win_init();
+  main_report_window_errors();
+  if (!windows) KX_PRINT_ERROR("No window system could be opened; running without windows\n");
 
   KX_body_start();
   KX_body_comm_setup();

@@ -46,6 +46,10 @@ uint8_t main_map_mouse_keys(win_wparam key_flags);
 uint16_t main_special_key_code(uint32_t key, bool shift_down);
 void main_redraw_crt(crt_record* crt);
 win_window* main_create_window();
+// Prints what the window system answered to the window layer's last failing
+// call, one "Window system: ..." line per failure; the window layer keeps
+// it and prints nothing itself.
+void main_report_window_errors();
 void main_quit();
 // The window the shell opens itself when no display model makes windows;
 // closing it ends the run as closing the last display window does.

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "kernel/main/kernel_test_support.h"
+#include "support/util/msg_capture.h"
 
 namespace {
 
@@ -93,6 +95,23 @@ class Shell : public ::testing::Test {
     return w;
   }
 };
+
+// The window layer prints nothing; what its last call met reaches the user
+// through the shell, one line per failure.
+TEST_F(Shell, WindowSystemFailuresArePrintedThroughTheErrorHook) {
+  win_shutdown();
+  setenv("DISPLAY", ":7331", 1);
+  ASSERT_EQ(win_init(), 1);
+  unsetenv("DISPLAY");
+  msg_capture errors(msg_error_hook);
+  main_report_window_errors();
+  EXPECT_EQ(errors.text().rfind("Window system: cannot open the x11 driver (", 0), 0u) << errors.text();
+  EXPECT_EQ(errors.text().back(), '\n');
+  EXPECT_EQ(std::count(errors.text().begin(), errors.text().end(), '\n'), 1);
+  errors.clear();
+  ASSERT_NE(main_create_window(), nullptr);
+  EXPECT_EQ(errors.text(), "");
+}
 
 TEST_F(Shell, ArgumentZeroIsTheExecutablesNameInLowerCase) {
   const struct {

@@ -130,6 +130,14 @@ int win_init();
 void win_shutdown();
 // "x11", "offscreen", ...; null before win_init.
 const char* win_driver_name();
+// What the window system answered when the last win_init or
+// win_create_window failed a step, one text per failure, oldest first
+// ("cannot open the x11 driver (reason)"); none after a call that met none.
+// The window layer prints nothing itself, as a system call would not: its
+// callers report these.
+int win_error_count();
+// Null outside 0 .. win_error_count() - 1.
+const char* win_error_text(int index);
 
 // ---- Classes and windows ----------------------------------------------------
 enum : uint32_t { WIN_CURSOR_ARROW = 0 };

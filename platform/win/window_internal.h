@@ -43,6 +43,11 @@ void win_kill_window_timers(win_window* window);
 // Appends a message to the posted queue (GUI thread or any thread).
 void win_queue_append(const win_msg& msg);
 
+// The failures win_error_text hands out: forgotten when a call begins,
+// noted as the back-end meets them.
+void win_forget_errors();
+void win_note_error(std::string text);
+
 // ---- Back-end ---------------------------------------------------------------
 bool win_backend_ready();
 // Turns waiting window-system events into queued messages. When none waits,

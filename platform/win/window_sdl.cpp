@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/win/window_internal.h"
 #include "platform/win/window_sdl.h"
-#include "support/util/msg.h"
 
 namespace {
 
@@ -268,6 +268,7 @@ SDL_Surface* window_surface(win_window* w) {
 }  // namespace
 
 int win_init() {
+  win_forget_errors();
   if (video_up) return 1;
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -281,7 +282,7 @@ int win_init() {
     if (!row.wanted()) continue;
     open = open_driver(row.name);
     if (!open) {
-      KX_PRINT_ERROR("Window system: cannot open the %s driver (%s)\n", row.name, SDL_GetError());
+      win_note_error(std::string("cannot open the ") + row.name + " driver (" + SDL_GetError() + ")");
     }
   }
   if (!open) return 0;
@@ -334,7 +335,7 @@ bool win_backend_create(win_window* w) {
   if (w->style & WIN_STYLE_OPENGL) flags |= SDL_WINDOW_OPENGL;
   SDL_Window* s = SDL_CreateWindow(w->title.c_str(), w->x, w->y, w->width, w->height, flags);
   if (s == nullptr) {
-    KX_PRINT_ERROR("Window system: cannot create a window (%s)\n", SDL_GetError());
+    win_note_error(std::string("cannot create a window (") + SDL_GetError() + ")");
     return false;
   }
   w->native = s;

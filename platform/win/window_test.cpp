@@ -140,6 +140,24 @@ TEST_F(WindowLayer, ClassesAndCreationFailures) {
   EXPECT_EQ(messages(), (std::vector<uint32_t>{WIN_CREATE, WIN_DESTROY}));
 }
 
+// A failing driver is kept for the caller to report, the layer going on to
+// the next; the next call starts with no failures.
+TEST_F(WindowLayer, AFailedDriverIsKeptAsTheLastErrorAndTheNextDriverOpens) {
+  win_shutdown();
+  setenv("DISPLAY", ":7331", 1);
+  ASSERT_EQ(win_init(), 1);
+  unsetenv("DISPLAY");
+  EXPECT_STREQ(win_driver_name(), "offscreen");
+  ASSERT_EQ(win_error_count(), 1);
+  EXPECT_EQ(std::string(win_error_text(0)).rfind("cannot open the x11 driver (", 0), 0u) << win_error_text(0);
+  EXPECT_EQ(win_error_text(1), nullptr);
+  EXPECT_EQ(win_error_text(-1), nullptr);
+
+  win_window* w = make();
+  EXPECT_NE(w, nullptr);
+  EXPECT_EQ(win_error_count(), 0);
+}
+
 TEST_F(WindowLayer, WindowLongsHoldPointersAtTheirOffsets) {
   win_window* w = make();
   int target = 0;

@@ -2,6 +2,7 @@
 // window layer that does not depend on the window system.
 #include <cstring>
 #include <deque>
+#include <utility>
 
 #include "platform/win/window_internal.h"
 
@@ -21,6 +22,7 @@ std::deque<class_entry>& classes() {
 
 uint16_t next_atom = 0xC000;
 win_window* capture_window = nullptr;
+std::vector<std::string> errors;
 win_window* focus_window = nullptr;
 
 bool alive(win_window* w) { return w != nullptr && win_is_window(w); }
@@ -90,10 +92,22 @@ int win_is_window(win_window* window) {
   return 0;
 }
 
+void win_forget_errors() { errors.clear(); }
+
+void win_note_error(std::string text) { errors.push_back(std::move(text)); }
+
+int win_error_count() { return static_cast<int>(errors.size()); }
+
+const char* win_error_text(int index) {
+  if (index < 0 || index >= win_error_count()) return nullptr;
+  return errors[static_cast<size_t>(index)].c_str();
+}
+
 int win_window_count() { return static_cast<int>(win_live_windows().size()); }
 
 win_window* win_create_window(const char* class_name, const char* title, uint32_t style, int x,
                               int y, int width, int height, void* create_param) {
+  win_forget_errors();
   const win_class* cls = win_find_class(class_name);
   if (cls == nullptr || !win_init()) return nullptr;
   auto* w = new win_window{};
