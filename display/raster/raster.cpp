@@ -13,7 +13,7 @@
 #include "display/update/redraw.h"
 #include "graphics/kxgl/colormap.h"
 #include "graphics/kxgl/flat_api.h"
-#include "plugins/compressor/compressor.h"
+#include "support/mosk/compressor_service.h"
 #include "support/mosk/mosk.h"
 #include "support/osi/osi.h"
 #include "support/util/mem.h"
@@ -30,8 +30,6 @@ struct raster_entry {
   raster_entry* next;
 };
 raster_entry* raster_list = nullptr;
-
-using compressor_entry = Compressor_Desc* (*)();
 
 const raster_desc* description_of(const gobject* object) {
   return static_cast<const raster_desc*>(object->class_descriptor);
@@ -76,7 +74,7 @@ uint8_t* unpack(gobject* object, const compiled_raster& row, size_t expected) {
   Mosk_List* service = rows[0];
   Compressor_Desc* compressor = nullptr;
   if (mosk_addref(service, 0) > 0) {
-    auto entry = reinterpret_cast<compressor_entry>(mosk_query(service, MOSK_FIELD_ENTRY));
+    auto entry = reinterpret_cast<compressor_entry_fn>(mosk_query(service, MOSK_FIELD_ENTRY));
     if (entry) compressor = entry();
   }
   if (!compressor || !compressor->uncompress) {

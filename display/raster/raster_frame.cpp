@@ -7,6 +7,7 @@
 
 #include "display/model/class_record.h"
 #include "display/model/display_hooks.h"
+#include "display/frames/frame_colors.h"
 #include "display/frames/frames.h"
 #include "display/model/node_tree.h"
 #include "display/model/object_services.h"

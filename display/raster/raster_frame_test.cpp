@@ -25,7 +25,7 @@
 #include "graphics/kxgl/wingdi/dc_pattern_fill.h"
 #include "graphics/kxgl/wingdi/dc_test_support.h"
 #include "kernel/main/options.h"
-#include "plugins/compressor/compressor.h"
+#include "support/mosk/compressor_service.h"
 #include "support/mosk/mosk.h"
 
 namespace {
@@ -328,8 +328,24 @@ frame_instance* logo_create(frame_instance* block, int32_t kind, int32_t instanc
   return &b->frame;
 }
 
+// What a zlib COMPRESSOR row gives: only the unpacking is used here.
+int32_t zlib_unpack(Compressor_Desc*, uint8_t* destination, uint32_t* destination_length, const uint8_t* source,
+                    uint32_t source_length) {
+  uLongf length = *destination_length;
+  if (uncompress(destination, &length, source, source_length) != Z_OK) return 0;
+  *destination_length = static_cast<uint32_t>(length);
+  return 1;
+}
+
+Compressor_Desc* test_zlib_compressor() {
+  static Compressor_Desc desc;
+  desc = Compressor_Desc{};
+  desc.uncompress = zlib_unpack;
+  return &desc;
+}
+
 Mosk_List compressor_rows[] = {
-    {"COMPRESSOR", "Compressor_Zlib", reinterpret_cast<mosk_entry>(Compressor_Zlib), ".zlib",
+    {"COMPRESSOR", "Compressor_Zlib", reinterpret_cast<mosk_entry>(test_zlib_compressor), ".zlib",
      "Generic Compressor using ZLib", 1, 0, "compressor", 1, nullptr, 0},
     {},
 };

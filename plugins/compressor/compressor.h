@@ -1,25 +1,7 @@
-// The compressor service: raster data compiled into the application is kept
-// compressed and unpacked through a "COMPRESSOR" row of the service registry,
-// whose entry function gives this descriptor.
+// The zlib compressor: the "COMPRESSOR" row with extension ".zlib".
 #pragma once
 
-#include <cstdint>
-
-struct Compressor_Desc;
-
-// Both take the destination's capacity in *destination_length and leave the
-// bytes written there; 1 on success, else 0.
-using compressor_pack_fn = int32_t (*)(Compressor_Desc* compressor, uint8_t* destination,
-                                       uint32_t* destination_length, const uint8_t* source, uint32_t source_length);
-
-struct Compressor_Desc {
-  void* private_data;
-  uint32_t overhead;  // a destination for n bytes holds n * size_factor + overhead
-  float size_factor;
-  compressor_pack_fn compress;
-  void (*release)(Compressor_Desc* compressor);
-  compressor_pack_fn uncompress;
-};
+#include "support/mosk/compressor_service.h"
 
 // The entry function of the zlib row (extension ".zlib"): the module's one
 // descriptor, filled again at every call.

@@ -15,9 +15,9 @@
 #include "display/input/keyboard.h"
 #include "display/model/node_tree.h"
 #include "display/update/redraw.h"
-#include "graphics/fnt/font_text.h"
+#include "support/util/ustr.h"
 #include "graphics/kxgl/flat_api.h"
-#include "plugins/uime/uime.h"
+#include "support/mosk/uime_service.h"
 #include "support/mosk/mosk.h"
 
 void (*KX_tf_key_hook)(gobject* text_field, int32_t key) = nullptr;

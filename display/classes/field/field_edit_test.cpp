@@ -13,7 +13,7 @@
 #include "display/input/keyboard.h"
 #include "display/model/node_tree.h"
 #include "display/test_support/probe_channel_test_support.h"
-#include "plugins/uime/uime.h"
+#include "support/mosk/uime_service.h"
 #include "support/mosk/mosk.h"
 
 namespace {

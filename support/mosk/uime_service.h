@@ -1,6 +1,7 @@
 // Input method editors: a separate program in which the user composes text
 // that comes back to an input field as 16-bit characters. Each "UIME" row of
-// the service registry makes the same editor object.
+// the service registry makes the same editor object, which the input fields
+// and the editors' plug-ins share through here.
 #pragma once
 
 #include <cstdint>
