@@ -6,7 +6,7 @@
 #include "display/frames/crt.h"
 #include "display/model/object_services.h"
 #include "display/frames/window_crts.h"
-#include "graphics/gl2win/window_glue.h"
+#include "display/frames/window_glue.h"
 #include "kernel/events/events.h"
 #include "kernel/input/input.h"
 #include "kernel/main/runtime_flags.h"

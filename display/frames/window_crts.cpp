@@ -14,7 +14,7 @@
 #include "display/update/redraw.h"
 #include "display/update/update_cycle.h"
 #include "display/update/user_draw.h"
-#include "graphics/gl2win/window_glue.h"
+#include "display/frames/window_glue.h"
 #include "graphics/kxgl/flat_api.h"
 #include "kernel/atn/atn.h"
 #include "kernel/events/events.h"

@@ -21,7 +21,7 @@
 #include "display/update/update_cycle.h"
 #include "display/frames/window_crts.h"
 #include "graphics/gl2win/graphics_system.h"
-#include "graphics/gl2win/window_glue.h"
+#include "display/frames/window_glue.h"
 #include "graphics/kxgl/flat_api.h"
 #include "graphics/kxgl/wingdi/dc_driver.h"
 #include "kernel/input/input.h"

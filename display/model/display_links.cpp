@@ -13,7 +13,7 @@
 #include "display/update/update_state.h"
 #include "display/frames/window_crts.h"
 #include "graphics/gil/gil.h"
-#include "graphics/gl2win/window_glue.h"
+#include "display/frames/window_glue.h"
 #include "graphics/kxgl/flat_api.h"
 #include "kernel/main/kernel_links.h"
 

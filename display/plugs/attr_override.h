@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct Matrix_2D;
+struct gnode;
 struct gobject;
 
 constexpr int16_t KX_OVERRIDE_UNSET = -999;
@@ -28,3 +29,9 @@ struct Attr_Override {
 
 // Gives the object its record when it has none; returns the object.
 gobject* KX_init_attr_override(gobject* object);
+
+// The colour overrides that action routines give an object: a fill, pen or
+// haloing colour that is pushed before the object draws.
+void KX_set_obj_flex_color(gnode* object, int32_t index);
+void KX_set_obj_flex_pen_color(gnode* object, int32_t index);
+void KX_set_obj_flex_haloing_color(gnode* object, int32_t index);

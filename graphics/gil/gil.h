@@ -123,17 +123,6 @@ void KX_set_field_overflow_char(char c);
 char KX_get_field_overflow_char();
 
 // ---------------------------------------------------------------------------
-// Frame colour tables.
-
-void KX_set_frame_colors(frame_instance* frame, const KX_Palette_Entry* palette, int32_t count);
-void KX_release_frame_color(frame_instance* frame, int32_t color_index);
-void KX_copy_frame_colors(frame_instance* frame, uint8_t extra);
-void KX_alloc_frame_colors(frame_instance* frame);
-void KX_free_frame_colors(frame_instance* frame);
-int KX_check_frame_color(frame_instance* frame, int32_t color_index);
-int32_t KX_find_frame_color(frame_instance* frame, int32_t color_index);
-
-// ---------------------------------------------------------------------------
 // Current colours and their override stacks.
 
 void KX_set_fill_color(int16_t index);
@@ -205,9 +194,6 @@ void KX_pop_font();
 void KX_set_antialias(uint32_t on);
 void KX_reset_draw_attributes();
 void KX_reset_draw_attributes_and_layer();
-void KX_set_obj_flex_color(gnode* object, int32_t index);
-void KX_set_obj_flex_pen_color(gnode* object, int32_t index);
-void KX_set_obj_flex_haloing_color(gnode* object, int32_t index);
 int KX_check_flex_color(frame_instance* frame, int32_t index, int32_t old_index);
 void KX_set_transparency(int16_t opacity);
 int32_t KX_get_transparency();

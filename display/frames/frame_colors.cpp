@@ -1,6 +1,5 @@
-// The colour tables of frames. A frame starts with its template's rows,
-// shared by every instance; a table is copied before its first change, and a
-// raster frame gets one of its own from its image's palette.
+#include "display/frames/frame_colors.h"
+
 #include <algorithm>
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "graphics/gl2win/window_glue.h"
+#include "display/frames/window_glue.h"
 
-#include "graphics/gl2win/glue_test_support.h"
+#include "display/test_support/glue_test_support.h"
 
 #include <cstdlib>
 #include <map>

@@ -9,7 +9,7 @@
 
 #include "display/frames/crt_record.h"
 #include "display/frames/crt_window_info.h"
-#include "graphics/gl2win/window_glue.h"
+#include "display/frames/window_glue.h"
 #include "platform/win/window.h"
 
 struct fake_display {

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "display/plugs/attr_override.h"
 #include "display/frames/frame_instance.h"
 #include "display/model/gnode.h"
+#include "display/plugs/attr_override.h"
 #include "display/update/redraw.h"
 #include "graphics/gil/gil.h"
 #include "graphics/gil/gil_test_util.h"
@@ -39,7 +39,7 @@ struct Lamp {
   }
 };
 
-class GilOverrides : public gil_test::GilTest {
+class FlexColors : public gil_test::GilTest {
  protected:
   void SetUp() override {
     GilTest::SetUp();
@@ -49,7 +49,7 @@ class GilOverrides : public gil_test::GilTest {
   }
 };
 
-TEST_F(GilOverrides, EachRoleSetsItsOwnOverrideAndAsksForAFullRedraw) {
+TEST_F(FlexColors, EachRoleSetsItsOwnOverrideAndAsksForAFullRedraw) {
   Lamp lamp(1u << 3);
   KX_set_obj_flex_color(&lamp.object, 5);
   EXPECT_TRUE(lamp.redraw_asked());
@@ -72,7 +72,7 @@ TEST_F(GilOverrides, EachRoleSetsItsOwnOverrideAndAsksForAFullRedraw) {
   EXPECT_TRUE(lamp.redraw_asked());
 }
 
-TEST_F(GilOverrides, OutOfRangeColoursAndLoneObjectsAreRefused) {
+TEST_F(FlexColors, OutOfRangeColoursAndLoneObjectsAreRefused) {
   Lamp lamp(1u << 3);
   msg_capture errors(msg_error_hook);
   KX_set_obj_flex_color(&lamp.object, -1);
@@ -85,7 +85,7 @@ TEST_F(GilOverrides, OutOfRangeColoursAndLoneObjectsAreRefused) {
   EXPECT_EQ(lamp.overrides.fill_color, KX_OVERRIDE_UNSET);
 }
 
-TEST_F(GilOverrides, AnObjectOutsideTheAnimationLayerIsChangedWithAWarning) {
+TEST_F(FlexColors, AnObjectOutsideTheAnimationLayerIsChangedWithAWarning) {
   Lamp lamp(1u << 3 | 1u);
   msg_capture errors(msg_error_hook);
   KX_set_obj_flex_color(&lamp.object, 9);
@@ -98,7 +98,7 @@ TEST_F(GilOverrides, AnObjectOutsideTheAnimationLayerIsChangedWithAWarning) {
   EXPECT_TRUE(errors.text().empty());
 }
 
-TEST_F(GilOverrides, AnObjectWithoutOverridesGetsItsRecord) {
+TEST_F(FlexColors, AnObjectWithoutOverridesGetsItsRecord) {
   Lamp lamp(0);
   lamp.object.overrides = nullptr;
   lamp.object.frame = nullptr;  // its record then comes from the allocator

@@ -1,3 +1,5 @@
+#include "display/frames/frame_colors.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -30,7 +32,7 @@ struct TemplateFrame {
   }
 };
 
-TEST(GilFrameColors, ReleasingARowCopiesTheSharedTableFirst) {
+TEST(FrameColors, ReleasingARowCopiesTheSharedTableFirst) {
   TemplateFrame f;
   KX_release_frame_color(f.frame.get(), 10);
   ASSERT_NE(f.frame->colors, f.rows);
@@ -48,7 +50,7 @@ TEST(GilFrameColors, ReleasingARowCopiesTheSharedTableFirst) {
   EXPECT_EQ(f.frame->colors[1].flags, 2u);
 }
 
-TEST(GilFrameColors, CopyingWithExtraRowsGrowsTheCapacityByFive) {
+TEST(FrameColors, CopyingWithExtraRowsGrowsTheCapacityByFive) {
   TemplateFrame f;
   KX_copy_frame_colors(f.frame.get(), 1);
   EXPECT_EQ(f.frame->color_capacity, 8);
@@ -60,7 +62,7 @@ TEST(GilFrameColors, CopyingWithExtraRowsGrowsTheCapacityByFive) {
   EXPECT_EQ(f.frame->colors[2].blue, 9);
 }
 
-TEST(GilFrameColors, ARasterFrameTakesItsPalette) {
+TEST(FrameColors, ARasterFrameTakesItsPalette) {
   TemplateFrame f;
   const KX_Palette_Entry palette[2] = {{0, 40, 200, 100, 50, 1}, {0, 41, 1, 2, 3, 1}};
   KX_set_frame_colors(f.frame.get(), palette, 2);
@@ -75,7 +77,7 @@ TEST(GilFrameColors, ARasterFrameTakesItsPalette) {
   EXPECT_EQ(f.frame->color_count, 1);
 }
 
-TEST(GilFrameColors, EveryFrameMayUseEveryColour) {
+TEST(FrameColors, EveryFrameMayUseEveryColour) {
   TemplateFrame f;
   EXPECT_EQ(KX_check_frame_color(f.frame.get(), 4000), 1);
   KX_alloc_frame_colors(f.frame.get());

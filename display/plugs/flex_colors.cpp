@@ -1,8 +1,6 @@
-// The colour overrides that action routines give objects: a fill, pen or
-// haloing colour that the object runtime pushes before the object draws.
-#include "display/plugs/attr_override.h"
 #include "display/frames/frame_instance.h"
 #include "display/model/gnode.h"
+#include "display/plugs/attr_override.h"
 #include "display/update/redraw.h"
 #include "graphics/gil/gil.h"
 #include "graphics/kxgl/flat_api.h"

@@ -1,5 +1,5 @@
 // The window glue between display windows and graphics drivers.
-#include "graphics/gl2win/window_glue.h"
+#include "display/frames/window_glue.h"
 
 #include "display/frames/crt_record.h"
 #include "display/frames/crt_window_info.h"

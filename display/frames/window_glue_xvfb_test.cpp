@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/gl2win/glue_test_support.h"
+#include "display/test_support/glue_test_support.h"
 #include "graphics/kxgl/wingdi/dc_test_support.h"
 #include "platform/win/window.h"
 
