@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "channels/table/channel.h"
+#include "channels/table/channels_install.h"
 #include "display/plugs/plugs.h"
 #include "display/model/class_record.h"
 #include "display/update/update_state.h"
@@ -39,6 +40,7 @@ struct fixture {
   std::vector<gobject> objects = std::vector<gobject>(kPlugs);
 
   fixture() {
+    channels_install();
     KX_reset_chan_table_for_tests();
     KX_reset_plugs_for_tests();
     Chan_Record* records[] = {&channel.head, nullptr};

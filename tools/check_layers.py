@@ -26,47 +26,7 @@ LAYERS = [
 
 # Includes that still go up, as (file, included header). Each is a debt to
 # pay off, never a place to add to.
-KNOWN_UPWARD = {
-    ("display/classes/field/field_edit.cpp", "plugins/uime/uime.h"),
-    ("display/classes/field/field_edit_test.cpp", "plugins/uime/uime.h"),
-    ("display/frames/frames.cpp", "channels/table/ar_forward.h"),
-    ("display/frames/frames_test.cpp", "channels/table/ar_forward.h"),
-    ("display/input/help_mode.cpp", "channels/table/stimulation.h"),
-    ("display/input/help_mode_test.cpp", "channels/table/channel.h"),
-    ("display/input/help_mode_test.cpp", "channels/table/stimulation.h"),
-    ("display/model/prototype.cpp", "channels/table/channel.h"),
-    ("display/plugs/plug_reads.cpp", "channels/table/channel.h"),
-    ("display/plugs/plug_test_support.h", "channels/table/chan_test_support.h"),
-    ("display/plugs/plugs.cpp", "channels/table/channel.h"),
-    ("display/plugs/plugs.cpp", "channels/table/stimulation.h"),
-    ("display/raster/raster.cpp", "plugins/compressor/compressor.h"),
-    ("display/raster/raster_frame_test.cpp", "plugins/compressor/compressor.h"),
-    ("display/test_support/probe_channel_test_support.cpp", "channels/table/stimulation.h"),
-    ("display/test_support/probe_channel_test_support.h", "channels/table/channel.h"),
-    ("graphics/gil/gil_frame_colors.cpp", "display/frames/frame_instance.h"),
-    ("graphics/gil/gil_frame_colors.cpp", "display/frames/frames.h"),
-    ("graphics/gil/gil_frame_colors_test.cpp", "display/frames/frame_instance.h"),
-    ("graphics/gil/gil_frame_colors_test.cpp", "display/frames/frame_template.h"),
-    ("graphics/gil/gil_frame_colors_test.cpp", "display/model/object_desc.h"),
-    ("graphics/gil/gil_overrides.cpp", "display/frames/frame_instance.h"),
-    ("graphics/gil/gil_overrides.cpp", "display/model/gnode.h"),
-    ("graphics/gil/gil_overrides.cpp", "display/plugs/attr_override.h"),
-    ("graphics/gil/gil_overrides.cpp", "display/update/redraw.h"),
-    ("graphics/gil/gil_overrides_test.cpp", "display/frames/frame_instance.h"),
-    ("graphics/gil/gil_overrides_test.cpp", "display/model/gnode.h"),
-    ("graphics/gil/gil_overrides_test.cpp", "display/plugs/attr_override.h"),
-    ("graphics/gil/gil_overrides_test.cpp", "display/update/redraw.h"),
-    ("graphics/gl2win/glue_test_support.h", "display/frames/crt_record.h"),
-    ("graphics/gl2win/glue_test_support.h", "display/frames/crt_window_info.h"),
-    ("graphics/gl2win/window_glue.cpp", "display/frames/crt_record.h"),
-    ("graphics/gl2win/window_glue.cpp", "display/frames/crt_window_info.h"),
-    ("graphics/gl2win/window_glue_test.cpp", "display/frames/crt_record.h"),
-    ("graphics/gl2win/window_glue_test.cpp", "display/frames/crt_window_info.h"),
-    ("kernel/atn/atn_globals.cpp", "graphics/fnt/font_text.h"),
-    ("kernel/atn/atn_internal.h", "graphics/fnt/font_text.h"),
-    ("kernel/atn/atn_strings.cpp", "graphics/fnt/font_text.h"),
-    ("platform/win/window_sdl.cpp", "support/util/msg.h"),
-}
+KNOWN_UPWARD = set()
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "channels/table/channel.h"
+#include "channels/table/channels_install.h"
 #include "display/plugs/plugs.h"
 #include "channels/table/stimulation.h"
 #include "display/plugs/system_plugs.h"
@@ -59,6 +60,7 @@ inline atn_engine_hook_table recording_engine() {
 class ChannelTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    channels_install();
     KX_reset_chan_table_for_tests();
     KX_reset_chan_access_for_tests();
     KX_reset_stimulation_for_tests();

@@ -3,7 +3,7 @@
 // did not change is not read again.
 #include <cstring>
 
-#include "display/plugs/plug_test_support.h"
+#include "channels/table/plug_test_support.h"
 #include "display/classes/button.h"
 #include "display/classes/dial.h"
 #include "display/model/lookup.h"

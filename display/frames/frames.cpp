@@ -4,11 +4,12 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "channels/table/ar_forward.h"
+#include "display/plugs/plug_channels.h"
 #include "display/plugs/plugs.h"
 #include "display/model/class_record.h"
 #include "display/update/collectors.h"
 #include "display/frames/crt.h"
+#include "display/frames/frame_colors.h"
 #include "display/model/display_hooks.h"
 #include "display/input/event_generator.h"
 #include "display/update/flashing.h"
@@ -216,7 +217,10 @@ void KX_make_frame_name(const char* frame_name, int32_t instance, char* out, siz
 void Get_Frame(const char* crt_name, const char* frame_name, int32_t instance, int32_t kind) {
   if (!crt_name) crt_name = "";
   if (!frame_name) frame_name = "";
-  if (KX_forward_ar_call(kGetFrameArClass, crt_name, frame_name, &instance, &kind)) return;
+  if (kx_plug_channels &&
+      kx_plug_channels->forward_ar_call(kGetFrameArClass, crt_name, frame_name, &instance, &kind)) {
+    return;
+  }
   if (!get_frame_expanding && KX_collection_hook) {
     if (collection_member* m = KX_collection_hook(KX_frame_dot_object(crt_name, frame_name))) {
       get_frame_expanding = true;
@@ -392,7 +396,7 @@ void KX_unload_frame(crt_record* crt, frame_instance* frame) {
   }
   KX_release_frame_plugs(frame);
   KX_release_frame_collectors(frame);
-  KX_release_frame_chans(frame);
+  if (kx_plug_channels) kx_plug_channels->release_frame_chans(frame);
   KX_unlink_frame(crt, frame);
   KX_remove_object_from_table(&crt->names, frame);
   KX_stop_frame_flashing(frame);

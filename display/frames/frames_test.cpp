@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "channels/table/ar_forward.h"
 
 #include "display/model/class_record.h"
 #include "display/update/collectors.h"
@@ -180,7 +179,7 @@ TEST_F(Frames, RemovalReturnsThePoolAndForgetsEverythingThatPointedIntoIt) {
   panel_block* p = panel();
   // A receive plug puts the needle on the plug layer's receive chain.
   probe_channel value;
-  ASSERT_NE(KX_connect_plug(&p->needle, -1, KX_CHAN_FLOAT, 1, value.record(), 0, 1, 0), nullptr);
+  ASSERT_NE(KX_connect_plug(&p->needle, -1, KX_PLUG_SRC_F32, 1, value.record(), 0, 1, 0), nullptr);
   ASSERT_EQ(KX_first_receiver(), &p->needle);
   // The lamp is being edited: its CRT takes the keys.
   root->edit.field = &p->lamp;
@@ -207,7 +206,7 @@ TEST_F(Frames, RemovalReturnsThePoolAndForgetsEverythingThatPointedIntoIt) {
   EXPECT_EQ(KX_get_path_node(), nullptr);
   // The plug layer let go of its objects and their channels.
   EXPECT_EQ(KX_first_receiver(), nullptr);
-  EXPECT_EQ(value.record()->plug_readers, 0);
+  EXPECT_EQ(probe_of(value.record()).plug_readers, 0);
   // The flash record of the embedded frame's object went with the frame.
   int32_t on = 0, off = 0;
   EXPECT_FALSE(KX_get_flash_times(reinterpret_cast<gobject*>(&p->inner_go), &on, &off));
@@ -268,12 +267,12 @@ std::vector<std::string> forwarded;
 
 TEST_F(Frames, ForwardedCallsAreNotRunHere) {
   forwarded.clear();
-  KX_ar_forwarder = [](int32_t number, const char* first, const char* second, const void*, const void*) {
+  probe_forwarder = [](int32_t number, const char* first, const char* second, const void*, const void*) {
     forwarded.push_back(std::to_string(number) + " " + (first ? first : "") + " " + (second ? second : ""));
     return true;
   };
   Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
-  KX_ar_forwarder = nullptr;
+  probe_forwarder = nullptr;
   EXPECT_EQ(panel(), nullptr);
   EXPECT_EQ(forwarded, std::vector<std::string>{"40  PANEL"});
   // With nothing to forward to, the call runs here.

@@ -182,18 +182,18 @@ TEST_F(WindowCrts, AReleasedCrtLeavesTheReceiveChainAndItsChannels) {
   crt_record* a = make("a");
   crt_record* b = make("b");
   probe_channel value;
-  ASSERT_NE(KX_connect_plug(a, 0, KX_CHAN_FLOAT, 1, value.record(), 0, 1, 0), nullptr);
-  ASSERT_NE(KX_connect_plug(b, 0, KX_CHAN_FLOAT, 1, value.record(), 0, 1, 0), nullptr);
+  ASSERT_NE(KX_connect_plug(a, 0, KX_PLUG_SRC_F32, 1, value.record(), 0, 1, 0), nullptr);
+  ASSERT_NE(KX_connect_plug(b, 0, KX_PLUG_SRC_F32, 1, value.record(), 0, 1, 0), nullptr);
   ASSERT_EQ(KX_first_receiver(), b);
   KX_remove_window_crts("b");
   EXPECT_EQ(KX_first_receiver(), a);
-  EXPECT_EQ(value.record()->plug_readers, 1);
+  EXPECT_EQ(probe_of(value.record()).plug_readers, 1);
   value.write(90.0f);
   KX_update_objects();
   EXPECT_EQ(a->view_rotation, 900) << "the CRT left reads on";
   KX_remove_window_crts("a");
   EXPECT_EQ(KX_first_receiver(), nullptr);
-  EXPECT_EQ(value.record()->plug_readers, 0);
+  EXPECT_EQ(probe_of(value.record()).plug_readers, 0);
   take_errors();
 }
 

@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include "channels/table/stimulation.h"
 #include "display/model/class_record.h"
 #include "display/frames/crt.h"
 #include "display/frames/frames.h"
 #include "display/model/lookup.h"
 #include "display/model/node_tree.h"
 #include "display/input/pointer_input.h"
+#include "display/plugs/plug_channels.h"
 #include "display/update/redraw.h"
 #include "graphics/kxgl/flat_api.h"
 #include "kernel/atn/atn.h"
@@ -270,7 +270,7 @@ int Enable_Help_Mode(int on) {
   if (KX_root_crt) KX_set_gnode_dirty(KX_root_crt, KX_REDRAW_FULL_UPDATE);
   // The pointer cursor's shape in its current colour.
   kxgl_set_cursor(help.on ? kHelpCursor : kArrowCursor, kxgl_get_cursor_color());
-  KX_pause_stimulation(help.on);
+  if (kx_plug_channels) kx_plug_channels->pause_stimulation(help.on);
   return 1;
 }
 

@@ -4,9 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "channels/table/channel.h"
-#include "channels/table/stimulation.h"
 #include "display/model/class_record.h"
+#include "display/test_support/probe_channel_test_support.h"
 #include "display/test_support/recording_atn_test_support.h"
 #include "display/update/redraw.h"
 #include "display/test_support/test_panel_test_support.h"
@@ -45,15 +44,8 @@ class HelpMode : public DisplayTest {
     saved_clock = KX_set_tick_source(clock_ms);
     KX_reset_time_base();
   }
-  // Whether the Stimulation channel moves on when its clock does.
-  static bool stimulation_runs() {
-    Chan_Record* s = KX_stimulation_chan();
-    KX_update_stimulation();
-    const std::vector<uint8_t> before(s->data, s->data + KX_chan_data_size(s));
-    now_ms += 250;
-    KX_update_stimulation();
-    return memcmp(before.data(), s->data, before.size()) != 0;
-  }
+  // Whether the Stimulation clock runs: the help mode pauses it.
+  static bool stimulation_runs() { return !probe_stimulation_paused(); }
   void TearDown() override {
     KX_set_tick_source(saved_clock);
     KX_reset_time_base();

@@ -1,8 +1,8 @@
 #include "display/model/prototype.h"
 
-#include "channels/table/channel.h"
 #include "display/frames/frame_template.h"
 #include "display/frames/frames.h"
+#include "display/plugs/plug_channels.h"
 #include "display/raster/raster.h"
 #include "kernel/events/events.h"
 #include "kernel/main/runtime_flags.h"
@@ -58,7 +58,7 @@ void KX_register_prototype(const KX_proto_desc* desc) {
   if (registered || !desc) return;
   registered = true;
   if (desc->frame_templates) KX_register_frame_templates(desc->frame_templates);
-  if (desc->channels) KX_init_chan_table(desc->channels);
+  if (desc->channels && kx_plug_channels) kx_plug_channels->init_table(desc->channels);
   // Raster names are looked up in the description's table from now on.
   KX_set_raster_table(desc->rasters, desc->raster_count);
 }

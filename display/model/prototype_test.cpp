@@ -78,8 +78,8 @@ TEST_F(Prototype, RegistrationAndFrameTablesHappenOnceAndShareEqualColours) {
   KX_register_prototype(&d);
   d.channels = second_channels;
   KX_register_prototype(&d);
-  EXPECT_EQ(KX_find_chan("First", nullptr), first.record());
-  EXPECT_EQ(KX_find_chan("Second", nullptr), nullptr) << "the channel table is made once";
+  EXPECT_EQ(probe_registered("First"), first.record());
+  EXPECT_EQ(probe_registered("Second"), nullptr) << "the channel table is made once";
   EXPECT_EQ(KX_find_frame_template("B"), &template_b);
   KX_trace_colors = 1;
   KX_add_frame_colors(&d, 0);

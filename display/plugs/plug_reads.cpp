@@ -4,9 +4,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "channels/table/channel.h"
+#include "display/plugs/plug_channels.h"
 #include "display/plugs/plugs.h"
-#include "display/update/update_state.h"
 #include "support/util/mem.h"
 
 namespace {
@@ -21,29 +20,14 @@ struct reusable {
 reusable int_buffer = {nullptr, 0, false};
 reusable text_buffer = {nullptr, 0, false};
 
-bool changed(const Chan_Record* channel, int32_t since) {
-  return since == -1 || channel->always_new ||
-         KX_chan_changed_since(channel->write_stamp, since, KX_iteration_counter);
-}
-
 // The one read behind every typed read. always: read whatever the change
 // test says (the read operations); else only a changed channel is read (the
 // get operations). got: the elements read.
 int plug_read(Plug_Entry* e, int32_t since, void* destination, int32_t type, int32_t n,
               bool always, int32_t* got) {
   *got = 0;
-  if (!e || !e->channel) return KX_PLUG_NOT_CONNECTED;
-  Chan_Record* channel = e->channel;
-  if (channel->held) return KX_PLUG_HELD;
-  const bool change = changed(channel, since);
-  if (channel->queued || always || change) {
-    // n counts from the bound element and may reach past the member; the
-    // read itself stays inside the channel's data.
-    *got = KX_read_chan_member(channel, e->byte_offset, e->type, n, destination, type, n,
-                               e->scale, e->offset, KX_CHAN_READ, 1);
-  }
-  if (channel->queued) return *got > 0 ? KX_PLUG_READ : KX_PLUG_HELD;
-  return change ? KX_PLUG_READ : KX_PLUG_UNCHANGED;
+  if (!e || !e->channel || !kx_plug_channels) return KX_PLUG_NOT_CONNECTED;
+  return kx_plug_channels->read(e, since, destination, type, n, always, got);
 }
 
 int get(Plug_Entry* e, int32_t since, void* destination, int32_t type, int32_t n) {
@@ -60,13 +44,8 @@ int read_always(Plug_Entry* e, int32_t since, void* destination, int32_t type, i
 // never more than the channel's data holds from the bound element.
 int32_t whole_count(const Plug_Entry* e) {
   if (!e || e->element_count < 1) return 0;
-  int32_t n = e->element_count;
-  const int32_t size = KX_chan_type_size(e->type);
-  if (e->channel && size > 0) {
-    const int32_t room = (KX_chan_data_size(e->channel) - e->byte_offset) / size;
-    if (room < n) n = room > 0 ? room : 0;
-  }
-  return n;
+  if (!e->channel || !kx_plug_channels) return e->element_count;
+  return kx_plug_channels->whole_count(e);
 }
 
 // count elements of element_size bytes, one more than the entry's elements.
@@ -113,41 +92,41 @@ int whole_read(Plug_Entry* e, int32_t since, T** out, reusable& buffer, int32_t 
 }  // namespace
 
 int KX_plug_get_int(Plug_Entry* entry, int32_t since, int32_t* value) {
-  return get(entry, since, value, KX_CHAN_INT, 1);
+  return get(entry, since, value, KX_PLUG_SRC_I32, 1);
 }
 int KX_plug_get_floats(Plug_Entry* entry, int32_t since, float* values, int32_t n) {
-  return get(entry, since, values, KX_CHAN_FLOAT, n);
+  return get(entry, since, values, KX_PLUG_SRC_F32, n);
 }
 int KX_plug_get_float(Plug_Entry* entry, int32_t since, float* value) {
   return KX_plug_get_floats(entry, since, value, 1);
 }
 int KX_plug_get_ints(Plug_Entry* entry, int32_t since, int32_t* values, int32_t n) {
-  return get(entry, since, values, KX_CHAN_INT, n);
+  return get(entry, since, values, KX_PLUG_SRC_I32, n);
 }
 int KX_plug_read_int(Plug_Entry* entry, int32_t since, int32_t* value) {
-  return read_always(entry, since, value, KX_CHAN_INT, 1);
+  return read_always(entry, since, value, KX_PLUG_SRC_I32, 1);
 }
 int KX_plug_read_floats(Plug_Entry* entry, int32_t since, float* values, int32_t n) {
-  return read_always(entry, since, values, KX_CHAN_FLOAT, n);
+  return read_always(entry, since, values, KX_PLUG_SRC_F32, n);
 }
 int KX_plug_read_float(Plug_Entry* entry, int32_t since, float* value) {
   return KX_plug_read_floats(entry, since, value, 1);
 }
 int KX_plug_read_ints(Plug_Entry* entry, int32_t since, int32_t* values, int32_t n) {
-  return read_always(entry, since, values, KX_CHAN_INT, n);
+  return read_always(entry, since, values, KX_PLUG_SRC_I32, n);
 }
 
 int KX_plug_get_int_array(Plug_Entry* entry, int32_t since, int32_t** array) {
-  return whole_read<int32_t>(entry, since, array, int_buffer, KX_CHAN_INT, false);
+  return whole_read<int32_t>(entry, since, array, int_buffer, KX_PLUG_SRC_I32, false);
 }
 int KX_plug_read_int_array(Plug_Entry* entry, int32_t since, int32_t** array) {
-  return whole_read<int32_t>(entry, since, array, int_buffer, KX_CHAN_INT, true);
+  return whole_read<int32_t>(entry, since, array, int_buffer, KX_PLUG_SRC_I32, true);
 }
 int KX_plug_get_string(Plug_Entry* entry, int32_t since, char** text) {
-  return whole_read<char>(entry, since, text, text_buffer, KX_CHAN_CHAR, false);
+  return whole_read<char>(entry, since, text, text_buffer, KX_PLUG_SRC_I8, false);
 }
 int KX_plug_read_string(Plug_Entry* entry, int32_t since, char** text) {
-  return whole_read<char>(entry, since, text, text_buffer, KX_CHAN_CHAR, true);
+  return whole_read<char>(entry, since, text, text_buffer, KX_PLUG_SRC_I8, true);
 }
 
 void KX_plug_free_int_array(int32_t* array, int32_t count) {
@@ -158,9 +137,8 @@ void KX_plug_free_string(char* text, int32_t size) { give_back(text_buffer, text
 void KX_plug_send(Plug_Entry* first, int32_t plug, int32_t source_type, const void* source,
                   int32_t count) {
   Plug_Entry* e = KX_find_plug_entry(&first, plug, nullptr);
-  if (!e || !e->channel || e->channel->held) return;
-  KX_write_chan_member(source, source_type, count, e->scale, e->offset, e->channel,
-                              e->byte_offset, e->type, e->element_count, KX_CHAN_WRITE_HOLD, 1);
+  if (!e || !e->channel || !kx_plug_channels) return;
+  kx_plug_channels->send(e, source_type, source, count);
 }
 
 void KX_reset_plug_buffers_for_tests() {

@@ -6,13 +6,12 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "channels/table/channel.h"
-#include "channels/table/stimulation.h"
-#include "display/plugs/system_plugs.h"
-#include "display/model/class_record.h"
 #include "display/frames/frame_instance.h"
+#include "display/model/class_record.h"
 #include "display/model/node_tree.h"
 #include "display/model/object_services.h"
+#include "display/plugs/plug_channels.h"
+#include "display/plugs/system_plugs.h"
 #include "display/update/update_state.h"
 #include "kernel/main/kernel_links.h"
 #include "kernel/main/options.h"
@@ -21,7 +20,7 @@
 #include "support/util/msg.h"
 
 int32_t KX_periodic_receivers = 0;
-const Chan_Mapping* (*KX_reference_chan_map)(gobject* reference) = nullptr;
+const kx_plug_channel_service* kx_plug_channels = nullptr;
 
 namespace {
 
@@ -120,7 +119,7 @@ void* frame_block(gnode* frame, size_t size) {
   return frame ? KX_frame_alloc(frame, size) : mem_alloc(size);
 }
 
-Comm_Table const* comm() { return KX_comm_table; }
+bool queued(const Chan_Record* channel) { return kx_plug_channels && kx_plug_channels->is_queued(channel); }
 
 // A GDI object's channels are exchanged through shared memory even without
 // the options that set communications up.
@@ -202,7 +201,7 @@ Plug_Entry* KX_connect_plug(gobject* object, int32_t plug, int32_t type, int32_t
   if (cls == KX_CLASS_CRT && plug == 6 && KX_plug_links.keyboard_connect) {
     KX_plug_links.keyboard_connect(object, 1);
   }
-  if (channel && !frame && channel->local) {
+  if (channel && !frame && kx_plug_channels && kx_plug_channels->is_local(channel)) {
     KX_MSG_ERROR(38, 1, "Cannot connect the ROOT CRT to a Local Channel\n");
     return nullptr;
   }
@@ -224,7 +223,7 @@ Plug_Entry* KX_connect_plug(gobject* object, int32_t plug, int32_t type, int32_t
                      byte_offset, scale, offset);
   if (channel) {
     if (!entry->channel) return nullptr;
-    if (entry->channel->queued) record_of(object)->queued_entries += 1;
+    if (queued(entry->channel)) record_of(object)->queued_entries += 1;
   }
   if (joins) join_receive_chain(object);
   record_of(object)->last_receive_iteration = -1;
@@ -246,7 +245,8 @@ void KX_bind_plug_entry(Plug_Entry* entry, gnode* frame, gobject* object, int32_
                         int32_t plug, int32_t type, int32_t element_count, Chan_Record* channel,
                         int32_t byte_offset, float scale, float offset) {
   if (!entry) return;
-  if (channel && channel->local) channel = KX_local_chan_copy(channel, frame, 0);
+  const kx_plug_channel_service* channels = kx_plug_channels;
+  if (channel) channel = channels ? channels->frame_channel(channel, frame) : nullptr;
   entry->plug = plug;
   entry->channel = channel;
   entry->byte_offset = byte_offset;
@@ -255,97 +255,12 @@ void KX_bind_plug_entry(Plug_Entry* entry, gnode* frame, gobject* object, int32_
   entry->scale = scale;
   entry->offset = offset;
   if (plug == -17 && entry->request_block) KX_init_load_frame_request(entry);
-  KX_follow_reference_binding(frame, entry);
-
-  channel = entry->channel;
-  if (!channel) return;
-  bool first_reader = false, first_writer = false;
-  if (receive) {
-    if (channel->queued && channel->atn_read) {
-      KX_report_chan_conflict(channel, 1);
-      entry->channel = nullptr;
-      return;
-    }
-    first_reader = ++channel->plug_readers == 1;
-    if (first_reader && channel == KX_stimulation_chan()) KX_update_stimulation();
-  } else {
-    if (channel->queued && channel->atn_write && channel->plug_writers == 0) {
-      KX_report_chan_conflict(channel, 0);
-    }
-    first_writer = ++channel->plug_writers == 1;
-  }
-  const Comm_Table* table = comm();
-  if (!channel->comm_handle && table && table->chan_register) {
-    channel->comm_handle = table->chan_register(channel, frame, object);
-  }
-  if (object && KX_class_code(object) == KX_CLASS_GDI) {
-    channel->always_new = 1;
-    if (KX_options.update_only_modified_channels) KX_always_new_present = 1;
-  }
-  if (first_writer && !channel->atn_write && table && table->chan_add_writer) {
-    table->chan_add_writer(channel);
-  }
-  if (first_reader && !channel->atn_read && table && table->chan_add_reader) {
-    table->chan_add_reader(channel);
-  }
-}
-
-void KX_follow_reference_binding(gnode* frame, Plug_Entry* entry) {
-  // Each step moves out to the frame enclosing a Reference; the bound only
-  // guards a malformed tree.
-  for (int depth = 0; frame && entry && entry->channel && depth < 1000; ++depth) {
-    gnode* parent = KX_get_gnode_parent(frame);
-    if (KX_class_code(parent) != KX_CLASS_REFERENCE || !KX_reference_chan_map) return;
-    auto* reference = static_cast<gobject*>(parent);
-    const Chan_Mapping* table = KX_reference_chan_map(reference);
-    if (!table || !table[0].inner_channel || !table[0].outer_channel) return;
-    const Chan_Mapping* row = table;
-    for (; row->outer_type != -1; ++row) {
-      const Chan_Record* inner = row->inner_channel;
-      if (!inner || !row->outer_channel) continue;
-      const bool same_name = inner->name == entry->channel->name ||
-                             (inner->name && entry->channel->name &&
-                              strcmp(inner->name, entry->channel->name) == 0);
-      const auto offset = static_cast<const uint8_t*>(row->inner_element) -
-                          reinterpret_cast<const uint8_t*>(inner) - KX_CHAN_HEADER_SIZE;
-      if (same_name && offset == entry->byte_offset) break;
-    }
-    if (row->outer_type == -1) return;
-
-    Chan_Record* outer = row->outer_channel;
-    const auto outer_offset = static_cast<int32_t>(static_cast<const uint8_t*>(row->outer_element) -
-                                                   reinterpret_cast<const uint8_t*>(outer) -
-                                                   KX_CHAN_HEADER_SIZE);
-    if (outer->local) {
-      outer = KX_local_chan_copy(outer, reference->frame, 1);
-      if (!outer) {
-        KX_MSG_FATAL(38, 12, "Could not allocate memory for LOCAL channel.\n");
-        entry->channel = nullptr;
-        return;
-      }
-    }
-    entry->type = row->outer_type;
-    entry->channel = outer;
-    entry->byte_offset = outer_offset;
-    frame = reference->frame;
-  }
+  if (entry->channel) channels->bind(entry, frame, object, receive);
 }
 
 void KX_unbind_plug_channel(Plug_Entry* entry, int32_t receive) {
   if (!entry || !entry->channel) return;
-  Chan_Record* channel = entry->channel;
-  const Comm_Table* table = comm();
-  if (receive) {
-    if (--channel->plug_readers <= 0) {
-      channel->plug_readers = 0;
-      if (!channel->atn_read && table && table->chan_remove_reader) table->chan_remove_reader(channel);
-    }
-  } else {
-    if (--channel->plug_writers <= 0) {
-      channel->plug_writers = 0;
-      if (!channel->atn_write && table && table->chan_remove_writer) table->chan_remove_writer(channel);
-    }
-  }
+  if (kx_plug_channels) kx_plug_channels->unbind(entry, receive);
   entry->channel = nullptr;
 }
 
@@ -354,20 +269,18 @@ void KX_disconnect_plug_entry(gobject* object, Plug_Entry* entry) {
   int32_t receive = 0;
   if (!KX_get_plug_list(object, entry->plug, &receive, nullptr)) return;
   Plug_Record* r = record_of(object);
-  if (entry->channel->queued && r && r->queued_entries > 0) r->queued_entries -= 1;
+  if (queued(entry->channel) && r && r->queued_entries > 0) r->queued_entries -= 1;
   KX_unbind_plug_channel(entry, receive);
 }
 
 void KX_set_plug_always_new(Plug_Entry* first, int32_t plug, int32_t value) {
   Plug_Entry* entry = KX_find_plug_entry(&first, plug, nullptr);
-  if (!entry || !entry->channel) return;
-  entry->channel->always_new = static_cast<uint8_t>(value);
-  if (KX_options.update_only_modified_channels) KX_always_new_present = 1;
+  if (!entry || !entry->channel || !kx_plug_channels) return;
+  kx_plug_channels->set_always_new(entry->channel, value);
 }
 
 void KX_update_receive_plugs() {
-  if (!KX_any_chan_written && !KX_always_new_present) return;
-  if (KX_options.update_only_modified_channels) KX_any_chan_written = 0;
+  if (kx_plug_channels && !kx_plug_channels->receive_due()) return;
   for (gobject* object = receive_head; object;) {
     Plug_Record* r = record_of(object);
     // An object that never received is due at once, whatever its period.

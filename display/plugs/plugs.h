@@ -58,20 +58,6 @@ enum : int {
   KX_PLUG_SRC_F64 = 4,
 };
 
-// One row of a Reference's channel mappings: an element of a channel of the
-// embedded frame stands for an element of a channel of the enclosing one.
-// A row with outer_type -1 ends the table.
-struct Chan_Mapping {
-  Chan_Record* inner_channel;
-  const void* inner_element;  // inside the inner record's inline data
-  Chan_Record* outer_channel;
-  const void* outer_element;  // inside the outer record's inline data
-  int32_t outer_type;
-};
-// Where a Reference's mapping table is found (its generated description);
-// null: References map nothing.
-extern const Chan_Mapping* (*KX_reference_chan_map)(gobject* reference);
-
 constexpr int32_t KX_SYSTEM_PLUG_COUNT = 20;
 constexpr int32_t KX_SEND_SYSTEM_PLUG = -16;
 
@@ -94,7 +80,6 @@ Plug_Entry* KX_make_bound_plug_entry(Plug_Entry** list, gnode* frame, int32_t pl
 void KX_bind_plug_entry(Plug_Entry* entry, gnode* frame, gobject* object, int32_t receive,
                         int32_t plug, int32_t type, int32_t element_count, Chan_Record* channel,
                         int32_t byte_offset, float scale, float offset);
-void KX_follow_reference_binding(gnode* frame, Plug_Entry* entry);
 void KX_disconnect_plug_entry(gobject* object, Plug_Entry* entry);
 void KX_unbind_plug_channel(Plug_Entry* entry, int32_t receive);
 void KX_set_plug_always_new(Plug_Entry* first, int32_t plug, int32_t value);
@@ -131,9 +116,6 @@ void KX_release_frame_plugs(frame_instance* frame);
 // receive chain, its channels and pending requests let go of it, and its
 // record and entries are freed.
 void KX_release_object_plugs(gobject* object);
-// Takes the frame's LOCAL channel copies (and its nested frames') out of the
-// channel list when the frame is removed.
-void KX_release_frame_chans(frame_instance* frame);
 void KX_suspend_frame_plugs(frame_instance* frame);
 void KX_resume_frame_plugs(frame_instance* frame);
 void KX_clear_receive_chain();

@@ -46,7 +46,7 @@ class Collectors : public DisplayTest {
     for (int i = 0; i < count; ++i) {
       e[i] = *KX_find_plug_entry(&sends.send_entries, 0, nullptr);
       e[i].next = i + 1 < count ? &e[i + 1] : nullptr;
-      (i == 0 ? e[i].channel->plug_writers : e[i].channel->plug_readers) += 1;
+      (i == 0 ? probe_of(e[i].channel).plug_writers : probe_of(e[i].channel).plug_readers) += 1;
     }
     return e;
   }
@@ -91,13 +91,13 @@ TEST_F(Collectors, RemovingOneInstanceKeepsTheOthersRunning) {
     KX_add_frame_collectors(f);
     KX_add_frame_collectors(&panel(name)->inner);
   }
-  Chan_Record* sent = probe_sent_channel();
-  ASSERT_EQ(sent->plug_writers, 4);
-  ASSERT_EQ(sent->plug_readers, 4);
+  const probe_record& sent = probe_of(probe_sent_channel());
+  ASSERT_EQ(sent.plug_writers, 4);
+  ASSERT_EQ(sent.plug_readers, 4);
   Remove_Frame("", "PANEL#1");
   // Two collectors of two entries each let go of the channel.
-  EXPECT_EQ(sent->plug_writers, 2);
-  EXPECT_EQ(sent->plug_readers, 2);
+  EXPECT_EQ(sent.plug_writers, 2);
+  EXPECT_EQ(sent.plug_readers, 2);
   for (int i = 0; i < 4; ++i) {
     for (Plug_Entry* e = entries[size_t(i)]; e; e = e->next) EXPECT_EQ(e->channel == nullptr, i < 2) << i;
   }

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "display/plugs/plug_test_support.h"
+#include "channels/table/chan_plugs.h"
+#include "channels/table/plug_test_support.h"
 #include "display/model/lookup.h"
 #include "support/util/mem.h"
 

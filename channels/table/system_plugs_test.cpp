@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "display/plugs/attr_override.h"
-#include "display/plugs/plug_test_support.h"
+#include "channels/table/plug_test_support.h"
 #include "display/frames/crt.h"
 #include "display/update/flashing.h"
 #include "display/frames/frames.h"

@@ -1,4 +1,4 @@
-#include "display/plugs/plug_test_support.h"
+#include "channels/table/plug_test_support.h"
 
 #include <cstring>
 

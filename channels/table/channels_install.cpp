@@ -1,0 +1,33 @@
+#include "channels/table/channels_install.h"
+
+#include "channels/table/ar_forward.h"
+#include "channels/table/chan_plugs.h"
+#include "channels/table/channel.h"
+#include "channels/table/stimulation.h"
+#include "display/plugs/plug_channels.h"
+
+namespace {
+
+int chan_is_local(const Chan_Record* channel) { return channel->local; }
+int chan_is_queued(const Chan_Record* channel) { return channel->queued; }
+
+constexpr kx_plug_channel_service plug_channels = {
+    .read = KX_chan_plug_read,
+    .whole_count = KX_chan_plug_whole_count,
+    .send = KX_chan_plug_send,
+    .frame_channel = KX_chan_for_frame,
+    .bind = KX_chan_bind_plug,
+    .unbind = KX_chan_unbind_plug,
+    .is_local = chan_is_local,
+    .is_queued = chan_is_queued,
+    .set_always_new = KX_set_chan_always_new,
+    .receive_due = KX_chan_receive_due,
+    .release_frame_chans = KX_release_frame_chans,
+    .init_table = KX_init_chan_table,
+    .forward_ar_call = KX_forward_ar_call,
+    .pause_stimulation = KX_pause_stimulation,
+};
+
+}  // namespace
+
+void channels_install() { kx_plug_channels = &plug_channels; }
