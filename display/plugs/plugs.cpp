@@ -14,7 +14,7 @@
 #include "display/model/node_tree.h"
 #include "display/model/object_services.h"
 #include "display/update/update_state.h"
-#include "kernel/main/kernel_links.h"
+#include "kernel/main/kernel_services.h"
 #include "kernel/main/options.h"
 #include "kernel/main/runtime_flags.h"
 #include "support/util/mem.h"
@@ -125,8 +125,8 @@ Comm_Table const* comm() { return KX_comm_table; }
 // A GDI object's channels are exchanged through shared memory even without
 // the options that set communications up.
 void install_shared_memory_table() {
-  if (KX_comm_table || KX_options.shmem || KX_options.comm || !kx_links.shmem_comm_table) return;
-  KX_comm_table = kx_links.shmem_comm_table;
+  if (KX_comm_table || KX_options.shmem || KX_options.comm || !kx_comm) return;
+  KX_comm_table = kx_comm->shmem_comm_table;
   KX_options.shmem = 1;
   if (KX_comm_table->shmem_init) {
     KX_comm_table->shmem_init(0, KX_options.shmem_size > 0 ? KX_options.shmem_size : 65536);
