@@ -119,7 +119,7 @@ TEST_F(WindowGlue, ResizeFlipAndDestroy) {
 }
 
 // The library's rotation needs the sine table before any display module is
-// linked in, so it must not wait for a link.
+// linked in, so it must not wait for the display service.
 TEST_F(WindowGlue, SineAndCosineNeedNoDisplayLink) {
   ntwnd_display = nullptr;
   float s = 2, c = 2;

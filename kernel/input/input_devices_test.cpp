@@ -10,7 +10,7 @@
 
 namespace {
 
-// Objects are small records the fake display model reads through the links.
+// Objects are small records the fake display model reads through its services.
 struct fake_object {
   const char* name;
   const char* driver;

@@ -1,5 +1,5 @@
 // For the kernel's tests only: the kernel back at its state before start-up,
-// with no links, and the print hooks caught in strings.
+// with no services installed, and the print hooks caught in strings.
 #pragma once
 
 #include <cstdarg>
