@@ -10,7 +10,7 @@
 #include "platform/os/time_base.h"
 #include "kernel/input/input.h"
 #include "kernel/main/body.h"
-#include "kernel/main/kernel_links.h"
+#include "kernel/main/kernel_services.h"
 #include "kernel/main/options.h"
 #include "kernel/shell/shell.h"
 #include "platform/win/window.h"
@@ -34,20 +34,20 @@ inline bool start(int argc, char** argv) {
   KX_reset_time_base();
   panel_install_services();
   mosk_terminate(0);
-  if (kx_links.KX_init_mosk) kx_links.KX_init_mosk();
+  if (kx_app) kx_app->KX_init_mosk();
   main_build_argv(nullptr, argc, argv);
   KX_parse_options(main_argc, main_argv);
-  if (kx_links.kxgl_init) kx_links.kxgl_init();
+  if (kx_graphics) kx_graphics->kxgl_init();
   if (main_register_class() == 0) return false;
   const int windows = win_init();
   main_report_window_errors();
   if (!windows) return false;
   KX_body_start();
   KX_body_comm_setup();
-  if (kx_links.KX_set_window_create_fct) kx_links.KX_set_window_create_fct(main_create_window);
+  if (kx_display) kx_display->KX_set_window_create_fct(main_create_window);
   KX_set_quit_fct([] {});
-  if (kx_links.install_window_functions) kx_links.install_window_functions();
-  if (kx_links.KX_init_display_once) kx_links.KX_init_display_once();
+  if (kx_display) kx_display->install_window_functions();
+  if (kx_display) kx_display->KX_init_display_once();
   KX_body_init_load();
   KX_main_iteration();
   return true;

@@ -1,12 +1,18 @@
 #include "app/panel_services.h"
 
-#include "app/panel_links.h"
+#include "app/app_install.h"
 #include "channels/table/channels_install.h"
+#include "display/model/display_install.h"
+#include "graphics/gl2win/graphics_install.h"
+#include "kernel/events/events.h"
 
 // Lower subsystems first: a later install may read what an earlier one set.
 const kx_install_fn panel_installs[] = {
-    panel_install_links,
+    events_install,
+    graphics_install,
+    display_install,
     channels_install,
+    app_install,
 };
 const size_t panel_install_count = sizeof panel_installs / sizeof panel_installs[0];
 

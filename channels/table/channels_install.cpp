@@ -5,6 +5,7 @@
 #include "channels/table/channel.h"
 #include "channels/table/stimulation.h"
 #include "display/plugs/plug_channels.h"
+#include "kernel/main/kernel_services.h"
 
 namespace {
 
@@ -28,6 +29,15 @@ constexpr kx_plug_channel_service plug_channels = {
     .pause_stimulation = KX_pause_stimulation,
 };
 
+constexpr kx_channels_service channels_service = {
+    .stimulation_in_use = KX_stimulation_in_use,
+    .KX_update_stimulation = KX_update_stimulation,
+    .KX_cycle_queued_chans = KX_cycle_queued_chans,
+};
+
 }  // namespace
 
-void channels_install() { kx_plug_channels = &plug_channels; }
+void channels_install() {
+  kx_plug_channels = &plug_channels;
+  kx_channels = &channels_service;
+}

@@ -3,9 +3,10 @@
 #include <cstring>
 
 #include "channels/table/chan_test_support.h"
+#include "channels/table/channels_install.h"
 #include "platform/os/time_base.h"
 #include "kernel/main/body.h"
-#include "kernel/main/kernel_links.h"
+#include "kernel/main/kernel_services.h"
 
 namespace {
 
@@ -121,9 +122,8 @@ TEST_F(Stimulation, PausedTimeIsLeftOut) {
 
 TEST_F(Stimulation, ThePassComputesNothingWithoutAReader) {
   // The pass's input step, wired as the application wires it.
-  const kx_kernel_links saved_links = kx_links;
-  kx_links.stimulation_in_use = KX_stimulation_in_use;
-  kx_links.KX_update_stimulation = KX_update_stimulation;
+  const kx_channels_service* const saved = kx_channels;
+  channels_install();
   Chan_Record* records[] = {nullptr};
   KX_init_chan_table(records);
 
@@ -144,7 +144,7 @@ TEST_F(Stimulation, ThePassComputesNothingWithoutAReader) {
   KX_pass_input();
   EXPECT_EQ(Value("ramp_10_0_Hz"), 2.5f);
   KX_stimulation_chan()->atn_read = 0;
-  kx_links = saved_links;
+  kx_channels = saved;
 }
 
 TEST_F(Stimulation, TicksAreSixtiethsOfASecond) {

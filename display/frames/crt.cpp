@@ -9,6 +9,7 @@
 #include "display/plugs/plugs.h"
 #include "display/model/class_record.h"
 #include "display/model/display_hooks.h"
+#include "display/model/display_watch.h"
 #include "display/update/flashing.h"
 #include "display/frames/frames.h"
 #include "display/model/geometry.h"
@@ -21,7 +22,6 @@
 #include "support/util/mem.h"
 
 crt_record* KX_root_crt = nullptr;
-void (*KX_crt_freed_hook)(crt_record* crt) = nullptr;
 
 namespace {
 
@@ -472,7 +472,7 @@ void KX_free_root_crt(crt_record* crt) {
     mem_delete(o);
     crt->overrides = nullptr;
   }
-  if (KX_crt_freed_hook) KX_crt_freed_hook(crt);
+  if (KX_display_watch) KX_display_watch->crt_freed(crt);
   if (KX_display_hooks.crt_released) KX_display_hooks.crt_released(crt);
   free_text(crt->full_name);
   if (crt_window_info* info = crt->window) {

@@ -12,8 +12,6 @@ struct class_record;
 
 // The CRT that pointer input, traces, events and pan and zoom refer to.
 extern crt_record* KX_root_crt;
-// Called with a root CRT that is being released; null unless installed.
-extern void (*KX_crt_freed_hook)(crt_record* crt);
 
 extern const class_record KX_crt_class;
 

@@ -6,6 +6,7 @@
 #include "display/model/class_record.h"
 #include "display/update/collectors.h"
 #include "display/model/display_hooks.h"
+#include "display/model/display_watch.h"
 #include "display/update/flashing.h"
 #include "display/model/lookup.h"
 #include "display/model/node_tree.h"
@@ -159,11 +160,19 @@ TEST_F(Crt, LayerInUseAndRelease) {
   EXPECT_TRUE(KX_layer_in_use(nullptr, 1));
   EXPECT_FALSE(KX_layer_in_use(root, 9));
   static crt_record* freed = nullptr;
-  KX_crt_freed_hook = [](crt_record* crt) { freed = crt; };
+  static constexpr display_watch_service watch = {
+      .load_frame_file = [](const char*, const char*, int32_t, int32_t) -> frame_instance* { return nullptr; },
+      .after_frame_load = [] {},
+      .frame_loaded = [](const char*, const char*, int32_t, frame_instance*) {},
+      .frame_removed = [](frame_instance*) {},
+      .crt_freed = [](crt_record* crt) { freed = crt; },
+      .path_changed = [](const char*) {},
+  };
+  KX_display_watch = &watch;
   Set_Path("");
   crt_record* released = root;
   KX_free_root_crt(root);
-  KX_crt_freed_hook = nullptr;
+  KX_display_watch = nullptr;
   EXPECT_EQ(freed, released);
   EXPECT_EQ(KX_root_crt, nullptr);
   EXPECT_EQ(KX_get_path_node(), nullptr);

@@ -11,6 +11,7 @@
 #include "display/frames/crt.h"
 #include "display/frames/frame_colors.h"
 #include "display/model/display_hooks.h"
+#include "display/model/display_watch.h"
 #include "display/input/event_generator.h"
 #include "display/update/flashing.h"
 #include "display/input/keyboard.h"
@@ -21,12 +22,6 @@
 #include "kernel/main/runtime_flags.h"
 #include "support/util/mem.h"
 #include "support/util/msg.h"
-
-frame_instance* (*KX_frame_file_loader)(const char* file, const char* base, int32_t kind, int32_t instance) = nullptr;
-void (*KX_after_frame_load_hook)() = nullptr;
-void (*KX_frame_loaded_hook)(const char* crt_name, const char* frame_name, int32_t instance,
-                             frame_instance* frame) = nullptr;
-void (*KX_frame_removed_hook)(frame_instance* frame) = nullptr;
 
 namespace {
 
@@ -131,12 +126,12 @@ frame_instance* build_frame(crt_record* crt, const char* frame_name, const char*
     snprintf(file, sizeof file, "%s.FRM", frame_name);
     const char* backslash = strrchr(file, '\\');
     const char* base_of_file = backslash ? backslash + 1 : file;
-    if (KX_frame_file_loader) frame = KX_frame_file_loader(file, base_of_file, kind, instance);
+    if (KX_display_watch) frame = KX_display_watch->load_frame_file(file, base_of_file, kind, instance);
     if (!frame) {
       KX_MSG_ERROR(11, 21, "Load error : Cannot load Frame file [%s]\n", name);
       return nullptr;
     }
-    if (KX_after_frame_load_hook) KX_after_frame_load_hook();
+    KX_display_watch->after_frame_load();
   } else {
     frame_template* tmpl = KX_find_frame_template(name);
     if (tmpl && tmpl->constructor) frame = tmpl->constructor(nullptr, kind, instance);
@@ -295,7 +290,7 @@ void KX_get_frame_on_crt(crt_record* crt, const char* crt_name, const char* fram
     frame->name = KX_frame_strdup(frame, name);
     KX_add_to_table(&crt->names, frame);
   }
-  if (KX_frame_loaded_hook) KX_frame_loaded_hook(crt_name, frame_name, instance, frame);
+  if (KX_display_watch) KX_display_watch->frame_loaded(crt_name, frame_name, instance, frame);
   link_into_lists(crt, frame, base);
   if (ppi_target && KX_display_hooks.make_ppi_target) KX_display_hooks.make_ppi_target(crt, frame);
   if (base == RASTER_FRAME) {
@@ -307,7 +302,7 @@ void KX_get_frame_on_crt(crt_record* crt, const char* crt_name, const char* fram
   KX_add_frame_collectors(frame);
   KX_send_initial_plugs(frame);
   KX_set_gnode_dirty(frame, KX_REDRAW_LAYERS);
-  if (KX_frame_layering_in_use() && KX_frame_loaded_hook) KX_set_gnode_dirty(crt, KX_REDRAW_LAYERS);
+  if (KX_frame_layering_in_use() && KX_display_watch) KX_set_gnode_dirty(crt, KX_REDRAW_LAYERS);
 }
 
 void KX_append_frame(frame_list* list, frame_instance* frame) {
@@ -416,7 +411,7 @@ void KX_unload_frame(crt_record* crt, frame_instance* frame) {
     for_frame_and_sub_frames(frame, free_frame_colors);
     KX_free_frame_pool(frame);
   }
-  if (KX_frame_removed_hook) KX_frame_removed_hook(frame);
+  if (KX_display_watch) KX_display_watch->frame_removed(frame);
 }
 
 void KX_send_initial_plugs(frame_instance* frame) {

@@ -52,13 +52,6 @@ using frame_unload_listener = void (*)(frame_instance* frame);
 void KX_add_frame_unload_listener(frame_unload_listener listener);
 void KX_remove_frame_unload_listener(frame_unload_listener listener);
 
-// Hooks of other frame sources and observers; null unless installed.
-extern frame_instance* (*KX_frame_file_loader)(const char* file, const char* base, int32_t kind, int32_t instance);
-extern void (*KX_after_frame_load_hook)();
-extern void (*KX_frame_loaded_hook)(const char* crt_name, const char* frame_name, int32_t instance,
-                                    frame_instance* frame);
-extern void (*KX_frame_removed_hook)(frame_instance* frame);
-
 // The Frame class.
 void KX_frame_create(frame_instance* frame, const frame_desc* desc, int32_t instance, int32_t kind,
                      int32_t plug_count, Plug_Entry* plug_pool, static_gnode* static_nodes);

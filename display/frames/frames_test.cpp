@@ -8,6 +8,7 @@
 #include "display/model/class_record.h"
 #include "display/update/collectors.h"
 #include "display/model/display_hooks.h"
+#include "display/model/display_watch.h"
 #include "display/update/flashing.h"
 #include "display/input/keyboard.h"
 #include "display/model/lookup.h"
@@ -213,6 +214,39 @@ TEST_F(Frames, RemovalReturnsThePoolAndForgetsEverythingThatPointedIntoIt) {
   KX_update_flashing();
   // The layers it drew on are cleared at the next redraw.
   EXPECT_EQ(root->repaint_layers, 0x7u);
+}
+
+// A program's frame source and observers, when installed, are asked and told
+// in the loading order; without them nothing is asked or told.
+TEST_F(Frames, AnInstalledWatchIsAskedForFrameFilesAndToldOfLoadsAndRemovals) {
+  static std::vector<std::string> told;
+  static frame_instance* loaded = nullptr;
+  told.clear();
+  static constexpr display_watch_service watch = {
+      .load_frame_file = [](const char* file, const char* base, int32_t, int32_t instance) -> frame_instance* {
+        told.push_back(std::string("file ") + file + " " + base + " " + std::to_string(instance));
+        return nullptr;
+      },
+      .after_frame_load = [] { told.push_back("after load"); },
+      .frame_loaded =
+          [](const char*, const char* frame_name, int32_t instance, frame_instance* frame) {
+            told.push_back(std::string("loaded ") + frame_name + " " + std::to_string(instance));
+            loaded = frame;
+          },
+      .frame_removed = [](frame_instance* frame) { told.push_back(frame == loaded ? "removed" : "removed other"); },
+      .crt_freed = [](crt_record*) { told.push_back("crt freed"); },
+      .path_changed = [](const char*) {},
+  };
+  KX_display_watch = &watch;
+  Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+  EXPECT_EQ(loaded, &panel()->frame);
+  Remove_Frame("", "PANEL");
+  KX_set_frame_file_mode(1);
+  Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+  KX_set_frame_file_mode(0);
+  KX_display_watch = nullptr;
+  EXPECT_EQ(told, (std::vector<std::string>{"loaded PANEL 0", "removed", "file PANEL.FRM PANEL.FRM 0"}));
+  EXPECT_EQ(take_errors(), (std::vector<std::string>{"Load error : Cannot load Frame file [PANEL]\n"}));
 }
 
 TEST_F(Frames, RemoveAllFramesEmptiesEveryList) {

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "display/frames/crt.h"
-#include "display/model/display_links.h"
+#include "display/model/display_install.h"
 #include "display/input/help_mode.h"
 #include "display/frames/named_windows.h"
 #include "display/test_support/probe_panel_test_support.h"
@@ -20,12 +20,12 @@
 #include "display/test_support/test_panel_test_support.h"
 #include "display/update/update_cycle.h"
 #include "display/frames/window_crts.h"
+#include "graphics/gl2win/graphics_install.h"
 #include "graphics/gl2win/graphics_system.h"
 #include "display/frames/window_glue.h"
 #include "graphics/kxgl/flat_api.h"
-#include "graphics/kxgl/wingdi/dc_driver.h"
 #include "kernel/input/input.h"
-#include "kernel/main/kernel_links.h"
+#include "kernel/main/service_test_support.h"
 #include "kernel/main/options.h"
 #include "kernel/main/runtime_flags.h"
 #include "kernel/shell/shell.h"
@@ -65,21 +65,26 @@ class WindowDisplay : public ::testing::Test {
     KX_program_title = "probe";
     KX_set_default_window_name("probe");
     KX_options.norefresh = 1;
-    dc_install_backend();
-    KX_install_display_links();
-    // The glue's links, as the program sets them.
-    kx_links.ntwnd_make_window_current = [](crt_window_info* info) -> void* {
-      return ntwnd_make_window_current(info);
-    };
-    kx_links.ntwnd_destroy_window = ntwnd_destroy_window;
-    kx_links.ntwnd_flip_y = ntwnd_flip_y;
-    kx_links.graphics_parse_geometry = [](int* x, int* y, int* w, int* h, const char*) {
+    // The display model and the window glue as the program installs them;
+    // of the rest of the graphics system only a fixed window geometry.
+    graphics_install();
+    display_install();
+    kx_gil = nullptr;
+    // No auto-repeat of a held button: each test's clicks are its own.
+    static kx_window_glue_service glue;
+    glue = *kx_window_glue;
+    glue.ntwnd_repeat_captured_mouse = kernel_test::nothing;
+    kx_window_glue = &glue;
+    static kx_graphics_service fixed_geometry;
+    fixed_geometry = kernel_test::quiet_graphics;
+    fixed_geometry.graphics_parse_geometry = [](int* x, int* y, int* w, int* h, const char*) {
       *x = *y = 0;
       *w = 320;
       *h = 200;
       return 1;
     };
-    kx_links.install_window_functions();
+    kx_graphics = &fixed_geometry;
+    kx_display->install_window_functions();
     KX_set_window_create_fct(main_create_window);
     KX_set_quit_fct([] { ++quits; });
     quits = 0;
@@ -95,8 +100,8 @@ class WindowDisplay : public ::testing::Test {
     display_modules_reset_for_tests();
     KX_input_reset_for_tests();
     main_reset_for_tests();
-    kx_links = {};
-    ntwnd_links = {};
+    kernel_test::no_services();
+    ntwnd_display = nullptr;
     KX_set_default_window_name("");
     KX_options.norefresh = 0;
     kxgl_terminate();

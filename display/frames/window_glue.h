@@ -10,11 +10,10 @@ struct crt_record;
 struct crt_window_info;
 struct Kxgl_Driver;
 
-// What the glue uses of the display model: its window CRTs, named windows,
-// root CRT and sine table.
-// The display modules that keep them set these at start-up; each is tested
-// for null, and a missing one makes the step that needs it fail.
-struct ntwnd_display_links {
+// What the glue uses of the display model: its window CRTs, named windows
+// and root CRT. The display model installs the record at start-up; without
+// it every step that needs the display model fails.
+struct ntwnd_display_service {
   crt_record* (*KX_find_window_crt)(const char* window, const char* widget);
   void* (*KX_get_named_window)(const char* window);
   crt_record* (*KX_create_window_crt)(const char* window, const char* widget, void* os_window,
@@ -23,7 +22,7 @@ struct ntwnd_display_links {
   int (*KX_destroy_named_window)(const char* window);
   crt_record* (*KX_root_crt)();
 };
-extern ntwnd_display_links ntwnd_links;
+extern const ntwnd_display_service* ntwnd_display;
 
 // Makes the window's driver current; returns the previous current driver.
 Kxgl_Driver* ntwnd_make_window_current(crt_window_info* info);

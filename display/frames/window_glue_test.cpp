@@ -31,7 +31,7 @@ class WindowGlue : public WinGdiTest {
     KX_program_title = "panel - WinGDI";
   }
   void TearDown() override {
-    ntwnd_links = {};
+    ntwnd_display = nullptr;
     fake_display::windows().clear();
     WinGdiTest::TearDown();
     win_shutdown();
@@ -69,11 +69,12 @@ TEST_F(WindowGlue, AppearMakesTheWindowItsDriverAndItsCrt) {
 TEST_F(WindowGlue, FailuresAreReported) {
   ASSERT_NE(debugw_get_graphics_system(), nullptr);  // its own start-up messages aside
   msg_capture errors(msg_error_hook);
-  ntwnd_links.KX_get_named_window = [](const char*) -> void* { return nullptr; };
+  fake_display::record().KX_get_named_window = [](const char*) -> void* { return nullptr; };
   EXPECT_EQ(ntwnd_appear_window("Map"), 0);
   EXPECT_EQ(errors.text(), "Appear_Window(\"Map\"): cannot create window Map\n");
   fake_display::install();
-  ntwnd_links.KX_create_window_crt = nullptr;
+  fake_display::record().KX_create_window_crt = [](const char*, const char*, void*, Kxgl_Driver*, float, float, float,
+                                                   float) -> crt_record* { return nullptr; };
   errors.clear();
   EXPECT_EQ(ntwnd_appear_window("Map"), 0);
   EXPECT_EQ(errors.text(), "Appear_Window(\"Map\"): cannot find window Map\n");
@@ -118,9 +119,9 @@ TEST_F(WindowGlue, ResizeFlipAndDestroy) {
 }
 
 // The library's rotation needs the sine table before any display module is
-// linked in, so it must not wait for a link.
+// linked in, so it must not wait for the display service.
 TEST_F(WindowGlue, SineAndCosineNeedNoDisplayLink) {
-  ntwnd_links = {};
+  ntwnd_display = nullptr;
   float s = 2, c = 2;
   ntwnd_sin_cos(900, &s, &c);
   EXPECT_EQ(s, 1.0f);

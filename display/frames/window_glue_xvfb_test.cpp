@@ -133,7 +133,7 @@ bool box_of(const screenshot& s, gdi_color c, gdi_rect* box) {
 class XvfbWindow : public WinGdiTest {
  protected:
   void TearDown() override {
-    ntwnd_links = {};
+    ntwnd_display = nullptr;
     fake_display::windows().clear();
     WinGdiTest::TearDown();
     win_shutdown();

@@ -13,7 +13,7 @@
 #include "support/util/mem.h"
 #include "support/util/msg.h"
 
-locator_pointer_hooks KX_locator_pointer = {};
+const locator_pointer_service* KX_locator_pointer = nullptr;
 
 namespace {
 
@@ -126,7 +126,7 @@ float clamp(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v;
 
 const input_area* areas_of(gobject* o) {
   if (o->cls->class_code == KX_CLASS_LOCATOR) {
-    return KX_locator_pointer.area ? KX_locator_pointer.area(o) : nullptr;
+    return KX_locator_pointer ? KX_locator_pointer->area(o) : nullptr;
   }
   const object_desc* d = KX_object_desc(o);
   return d ? static_cast<const input_area*>(d->input_areas) : nullptr;
@@ -235,8 +235,8 @@ gobject* search_frame(frame_instance* f, hit_result* out, gobject** locator, hit
     }
     hit_result h;
     if (!is_hit(o, false, &h)) continue;
-    if (o->cls->class_code == KX_CLASS_LOCATOR && KX_locator_pointer.moves_area &&
-        KX_locator_pointer.moves_area(o)) {
+    if (o->cls->class_code == KX_CLASS_LOCATOR && KX_locator_pointer &&
+        KX_locator_pointer->moves_area(o)) {
       *locator = o;
       *locator_hit = h;
       continue;

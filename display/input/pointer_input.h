@@ -47,12 +47,13 @@ struct input_context {
 };
 
 // The Locator is tested against the sensitive area in its own record, which
-// may move with its moving part; the Locator class installs these.
-struct locator_pointer_hooks {
+// may move with its moving part; the Locator class installs the record.
+// Without it a Locator has no sensitive area.
+struct locator_pointer_service {
   bool (*moves_area)(gobject* locator);
   const input_area* (*area)(gobject* locator);
 };
-extern locator_pointer_hooks KX_locator_pointer;
+extern const locator_pointer_service* KX_locator_pointer;
 
 // The SELECT button state (non-zero: held) at pixel (x, y), y bottom-up.
 // True when an object is under the pointer.

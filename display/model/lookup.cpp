@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "display/model/class_record.h"
+#include "display/model/display_watch.h"
 #include "display/frames/crt.h"
 #include "display/input/event_generator.h"
 #include "display/frames/frame_instance.h"
@@ -14,7 +15,6 @@
 #include "support/util/msg.h"
 
 collection_member* (*KX_collection_hook)(const char* frame_dot_object) = nullptr;
-void (*KX_path_interpreter_hook)(const char* path) = nullptr;
 
 namespace {
 
@@ -228,7 +228,7 @@ void Set_Path(const char* path) {
   if (p[0] == '*') {
     KX_free_string(p);
     forget_path();
-    if (KX_path_interpreter_hook) KX_path_interpreter_hook("*");
+    if (KX_display_watch) KX_display_watch->path_changed("*");
     return;
   }
   gnode* root = KX_root_crt;
@@ -261,7 +261,7 @@ void Set_Path(const char* path) {
   forget_path();
   path_node = node;
   path_text = text;
-  if (KX_path_interpreter_hook) KX_path_interpreter_hook(path_text);
+  if (KX_display_watch) KX_display_watch->path_changed(path_text);
 }
 
 gnode* KX_get_path_node() { return path_node; }

@@ -43,6 +43,3 @@ struct collection_member {
   collection_member* next;
 };
 extern collection_member* (*KX_collection_hook)(const char* frame_dot_object);
-
-// The external interpreter, told every new current path; null when none.
-extern void (*KX_path_interpreter_hook)(const char* path);

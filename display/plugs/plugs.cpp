@@ -13,7 +13,7 @@
 #include "display/plugs/plug_channels.h"
 #include "display/plugs/system_plugs.h"
 #include "display/update/update_state.h"
-#include "kernel/main/kernel_links.h"
+#include "kernel/main/kernel_services.h"
 #include "kernel/main/options.h"
 #include "kernel/main/runtime_flags.h"
 #include "support/util/mem.h"
@@ -124,8 +124,8 @@ bool queued(const Chan_Record* channel) { return kx_plug_channels && kx_plug_cha
 // A GDI object's channels are exchanged through shared memory even without
 // the options that set communications up.
 void install_shared_memory_table() {
-  if (KX_comm_table || KX_options.shmem || KX_options.comm || !kx_links.shmem_comm_table) return;
-  KX_comm_table = kx_links.shmem_comm_table;
+  if (KX_comm_table || KX_options.shmem || KX_options.comm || !kx_comm) return;
+  KX_comm_table = kx_comm->shmem_comm_table;
   KX_options.shmem = 1;
   if (KX_comm_table->shmem_init) {
     KX_comm_table->shmem_init(0, KX_options.shmem_size > 0 ? KX_options.shmem_size : 65536);

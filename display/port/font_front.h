@@ -52,7 +52,7 @@ struct KX_font_row {
 void KX_register_font_table(const KX_font_row* table, int32_t count);
 
 // What the graphics interface layer's font overrides call
-// (KX_set_font_front_end).
+// (kx_font_front_end).
 const KX_Font_Front_End* KX_font_front_end();
 
 // ---- Ids, names and selection -------------------------------------------------

@@ -36,7 +36,14 @@ struct fake_display {
     static int n;
     return n;
   }
-  // Registers the windows' class; the window system must be open.
+  // The glue's display service as the fake provides it; a test may change a
+  // slot after install().
+  static ntwnd_display_service& record() {
+    static ntwnd_display_service r;
+    return r;
+  }
+  // Registers the windows' class and installs the record; the window system
+  // must be open.
   static void install() {
     static const win_class cls{"GlueTest", 0,
                                [](win_window* w, uint32_t m, win_wparam wp, win_lparam lp) {
@@ -48,16 +55,16 @@ struct fake_display {
     size() = {320, 200};
     root() = nullptr;
     creates() = 0;
-    ntwnd_links.KX_find_window_crt = [](const char* name, const char*) -> crt_record* {
+    record().KX_find_window_crt = [](const char* name, const char*) -> crt_record* {
       auto at = windows().find(name);
       return at == windows().end() ? nullptr : at->second.crt.get();
     };
-    ntwnd_links.KX_get_named_window = [](const char* name) -> void* {
+    record().KX_get_named_window = [](const char* name) -> void* {
       entry& e = windows()[name];
       if (!e.window) e.window = win_create_window("GlueTest", name, WIN_STYLE_OVERLAPPED, 0, 0, size().x, size().y, nullptr);
       return e.window;
     };
-    ntwnd_links.KX_create_window_crt = [](const char* name, const char*, void* os, Kxgl_Driver* driver, float x1,
+    record().KX_create_window_crt = [](const char* name, const char*, void* os, Kxgl_Driver* driver, float x1,
                                           float x2, float y1, float y2) -> crt_record* {
       entry& e = windows()[name];
       e.info = std::make_unique<crt_window_info>();
@@ -71,9 +78,10 @@ struct fake_display {
       ++creates();
       return e.crt.get();
     };
-    ntwnd_links.KX_make_root_crt = [](crt_record* crt) { root() = crt; };
-    ntwnd_links.KX_destroy_named_window = [](const char* name) { return windows().erase(name) ? 1 : 0; };
-    ntwnd_links.KX_root_crt = [] { return root(); };
+    record().KX_make_root_crt = [](crt_record* crt) { root() = crt; };
+    record().KX_destroy_named_window = [](const char* name) { return windows().erase(name) ? 1 : 0; };
+    record().KX_root_crt = [] { return root(); };
+    ntwnd_display = &record();
   }
 };
 

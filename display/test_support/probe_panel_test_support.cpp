@@ -103,8 +103,11 @@ frame_instance* probe_create(frame_instance* block, int32_t kind, int32_t instan
   make(&b->sw, &switch_class, &switch_desc, 2);
   make(&b->pot, &pot_class, &pot_desc, 3);
   KX_end_object_gnode();
-  KX_locator_pointer.moves_area = [](gobject*) { return true; };
-  KX_locator_pointer.area = [](gobject*) { return &locator_area; };
+  static constexpr locator_pointer_service probe_locator = {
+      .moves_area = [](gobject*) { return true; },
+      .area = [](gobject*) -> const input_area* { return &locator_area; },
+  };
+  KX_locator_pointer = &probe_locator;
   return &b->frame;
 }
 

@@ -177,9 +177,15 @@ void forget_under(const gnode* frame) {
 
 void forget_frame(frame_instance* frame) { forget_under(frame); }
 
+constexpr draw_rate_service draw_rates = {
+    .mark = held_self,
+    .ancestor = held_child,
+    .draw = merge_pending,
+    .tick = tick,
+};
+
 void install_hooks() {
-  KX_draw_rate_hooks = draw_rate_hooks{held_self, held_child, merge_pending};
-  KX_per_iteration_hook = tick;
+  KX_draw_rates = &draw_rates;
   KX_add_frame_unload_listener(forget_frame);
 }
 
@@ -239,7 +245,6 @@ void Cancel_Object_Draw_Rate(const char* frame, const char* object) {
 
 void KX_draw_rates_reset_for_tests() {
   while (nodes) release(nodes);
-  KX_draw_rate_hooks = draw_rate_hooks{};
-  KX_per_iteration_hook = nullptr;
+  KX_draw_rates = nullptr;
   set_installed = cancel_installed = false;
 }

@@ -39,10 +39,14 @@ void KX_draw_children_clipped(gnode* first, const float* cull_box, bool keep_dir
 void KX_update_background_tolerance(gnode* node);
 void KX_erase_background(gnode* node);
 
-// Installed by the draw-rate module; null otherwise.
-struct draw_rate_hooks {
+// The draw-rate module's part in dirty marking, drawing and the update
+// cycle. The module installs it on its first use; until then it is null and
+// rates cost nothing.
+struct draw_rate_service {
   void (*mark)(gnode* node, uint32_t layer_mask, uint32_t flags);
   void (*ancestor)(gnode* ancestor, gnode* node, uint32_t layer_mask, uint32_t flags);
   void (*draw)(gnode* node);
+  // Once per iteration, after the object updates.
+  void (*tick)();
 };
-extern draw_rate_hooks KX_draw_rate_hooks;
+extern const draw_rate_service* KX_draw_rates;

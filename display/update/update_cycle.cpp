@@ -33,7 +33,6 @@ uint8_t KX_run_again = 0;
 uint8_t KX_draw_rates_in_use = 0;
 float KX_pixel_scale_x = 1.0f;
 float KX_pixel_scale_y = 1.0f;
-void (*KX_per_iteration_hook)() = nullptr;
 
 namespace {
 
@@ -286,7 +285,7 @@ void KX_update_objects() {
   KX_update_collectors();
   KX_update_receive_plugs();
   KX_run_user_tests();
-  if (KX_per_iteration_hook) KX_per_iteration_hook();
+  if (KX_draw_rates) KX_draw_rates->tick();
 }
 
 void KX_draw_root_crt_now() {
@@ -391,7 +390,6 @@ void KX_update_cycle_reset_for_tests() {
   KX_run_again = 0;
   KX_draw_rates_in_use = 0;
   KX_pixel_scale_x = KX_pixel_scale_y = 1.0f;
-  KX_per_iteration_hook = nullptr;
   KX_damage_forget();
   KX_forget_static_pictures();
 }

@@ -28,8 +28,6 @@ extern uint8_t KX_run_again;
 extern uint8_t KX_draw_rates_in_use;
 // Divisors from window pixels to viewport units.
 extern float KX_pixel_scale_x, KX_pixel_scale_y;
-// Run once per iteration after the object updates (the draw rates).
-extern void (*KX_per_iteration_hook)();
 
 int KX_update_all_crts();
 void KX_redraw_crt(crt_record* crt);

@@ -186,7 +186,9 @@ struct KX_Font_Front_End {
   void (*lock_font_selection)();
   void (*unlock_font_selection)();
 };
-void KX_set_font_front_end(const KX_Font_Front_End* front_end);
+// Installed by the display model's font front end; without it every font is
+// the default one.
+extern const KX_Font_Front_End* kx_font_front_end;
 
 int32_t KX_find_font(const char* name);
 void KX_push_font(int32_t font_id, uint16_t size);

@@ -360,7 +360,7 @@ const KX_Font_Front_End logging_front_end = {
 
 TEST_F(GilAttrs, FontOverridesLockSelectionUntilTheLastPop) {
   font_log.clear();
-  KX_set_font_front_end(&logging_front_end);
+  kx_font_front_end = &logging_front_end;
   KX_push_font(4, 12);
   KX_push_font(6, 0);
   KX_pop_font();
@@ -369,16 +369,16 @@ TEST_F(GilAttrs, FontOverridesLockSelectionUntilTheLastPop) {
   EXPECT_EQ(font_log, (std::vector<std::string>{"unlock", "select 4 12", "lock", "unlock", "select 6 0", "lock",
                                                 "unlock", "select 4 12", "lock", "unlock", "select -1 0",
                                                 "select -1 0"}));
-  KX_set_font_front_end(nullptr);
+  kx_font_front_end = nullptr;
 }
 
 TEST_F(GilAttrs, UnknownFontsFallBackToTheDefaultWithTwoWarnings) {
-  KX_set_font_front_end(&logging_front_end);
+  kx_font_front_end = &logging_front_end;
   msg_capture errors(msg_error_hook);
   EXPECT_EQ(KX_find_font("t1"), 4);
   EXPECT_EQ(KX_find_font("helvetica"), 0);
   EXPECT_EQ(errors.text(), "Font helvetica is not compiled into prototype.\nDefault font will be used\n");
-  KX_set_font_front_end(nullptr);
+  kx_font_front_end = nullptr;
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "graphics/gil/gil.h"
 #include "graphics/gil/gil_internal.h"
 #include "graphics/kxgl/flat_api.h"
-#include "kernel/main/kernel_links.h"
+#include "kernel/main/kernel_services.h"
 #include "kernel/main/options.h"
 #include "kernel/main/runtime_flags.h"
 #include "support/util/mem.h"
@@ -288,8 +288,8 @@ void KX_restore_colormap() {
   }
   // The display model sits above this layer: its CRTs are reached through
   // the runtime's links.
-  crt_record* first = kx_links.KX_first_crt ? kx_links.KX_first_crt() : nullptr;
-  if (first && kx_links.KX_refresh_crt) kx_links.KX_refresh_crt(first, 1);
+  crt_record* first = kx_display ? kx_display->KX_first_crt() : nullptr;
+  if (first) kx_display->KX_refresh_crt(first, 1);
 }
 
 void KX_reset_dynamic_colors() {

@@ -7,7 +7,7 @@
 #include "graphics/gl2win/graphics_system.h"
 #include "graphics/kxgl/display_colors.h"
 #include "graphics/kxgl/system.h"
-#include "kernel/main/kernel_links.h"
+#include "kernel/main/service_test_support.h"
 #include "support/util/msg_capture.h"
 
 namespace {
@@ -88,13 +88,13 @@ TEST_F(GilColors, RestoringTheColourMapRewritesEveryDefinedColourAndRedrawsTheFi
   static crt_record* const the_crt = reinterpret_cast<crt_record*>(0x1000);
   static std::vector<std::string> refreshed;
   refreshed.clear();
-  const kx_kernel_links saved = kx_links;
-  kx_links.KX_first_crt = [] { return the_crt; };
-  kx_links.KX_refresh_crt = [](crt_record* crt, uint8_t full) {
+  const kx_display_service* const saved = kx_display;
+  kernel_test::display().KX_first_crt = [] { return the_crt; };
+  kernel_test::display().KX_refresh_crt = [](crt_record* crt, uint8_t full) {
     refreshed.push_back(crt == the_crt ? "first " + std::to_string(full) : "other");
   };
   KX_restore_colormap();
-  kx_links = saved;
+  kx_display = saved;
   EXPECT_EQ(display_color(2), (DisplayColor{1, 2, 3}));
   EXPECT_EQ(display_color(5), (DisplayColor{4, 5, 6}));
   EXPECT_EQ(display_color(3), (DisplayColor{99, 99, 99}));  // undefined rows are left alone

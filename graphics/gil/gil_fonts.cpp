@@ -9,7 +9,6 @@
 namespace {
 
 struct font_state {
-  const KX_Font_Front_End* front_end = nullptr;
   gil_stack ids;
   uint16_t sizes[gil_stack::capacity] = {};
 };
@@ -17,13 +16,12 @@ struct font_state {
 font_state f;
 
 void select_font(int32_t id, uint16_t size) {
-  if (f.front_end && f.front_end->select_font) f.front_end->select_font(id, size);
+  if (kx_font_front_end) kx_font_front_end->select_font(id, size);
 }
 
 void lock(bool on) {
-  if (!f.front_end) return;
-  auto step = on ? f.front_end->lock_font_selection : f.front_end->unlock_font_selection;
-  if (step) step();
+  if (!kx_font_front_end) return;
+  (on ? kx_font_front_end->lock_font_selection : kx_font_front_end->unlock_font_selection)();
 }
 
 // The font of the top entry, with font selection locked around it.
@@ -35,15 +33,18 @@ void select_locked(int32_t id, uint16_t size) {
 
 }  // namespace
 
+const KX_Font_Front_End* kx_font_front_end = nullptr;
+
 void gil_select_default_font() { select_font(-1, 0); }
 
-void gil_reset_fonts_for_tests() { f = font_state{}; }
-
-void KX_set_font_front_end(const KX_Font_Front_End* front_end) { f.front_end = front_end; }
+void gil_reset_fonts_for_tests() {
+  f = font_state{};
+  kx_font_front_end = nullptr;
+}
 
 int32_t KX_find_font(const char* name) {
   const int32_t id =
-      f.front_end && f.front_end->font_id_by_name && name ? f.front_end->font_id_by_name(name) : -1;
+      kx_font_front_end && name ? kx_font_front_end->font_id_by_name(name) : -1;
   if (id >= 0) return id;
   KX_MSG_ERROR(21, 49, "Font %s is not compiled into prototype.\n", name ? name : "(null)");
   KX_MSG_ERROR(21, 50, "Default font will be used\n");

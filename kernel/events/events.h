@@ -13,6 +13,10 @@ extern int32_t KX_atn_pending;
 void KX_init_load_atns();
 void KX_execute_actions();
 
+// Installs the event service the runtime body and the input layer call
+// (kernel/main/kernel_services.h).
+void events_install();
+
 // The root window and widget names end every event; the window name
 // prefixes every trace line ("%s:").
 void KX_set_root_window_names(const char* window, const char* widget);

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "kernel/input/mouse_buttons.h"
-#include "kernel/main/kernel_links.h"
+#include "kernel/main/kernel_services.h"
 #include "kernel/main/options.h"
 #include "kernel/main/runtime_flags.h"
 #include "support/util/mem.h"
@@ -48,20 +48,19 @@ const key_code_row key_code_table[] = {
     {165, 0xFF56},  // Next (Page Down)
 };
 
-crt_record* root_crt() { return kx_links.KX_root_crt ? kx_links.KX_root_crt() : nullptr; }
+crt_record* root_crt() { return kx_display ? kx_display->KX_root_crt() : nullptr; }
 
 // Window y (top-down) to the runtime's bottom-up y, against the root CRT's
 // window height; unchanged while no window glue can say that height.
-int flip_y(int y) { return kx_links.ntwnd_flip_y ? kx_links.ntwnd_flip_y(y) : y; }
+int flip_y(int y) { return kx_window_glue ? kx_window_glue->ntwnd_flip_y(y) : y; }
 
 bool pointer_event(crt_record* crt, uint8_t held, int x, int y) {
-  return kx_links.KX_pointer_button_event &&
-         kx_links.KX_pointer_button_event(crt, held, x, y, 2) != 0;
+  return kx_display && kx_display->KX_pointer_button_event(crt, held, x, y, 2) != 0;
 }
 
 void generate_no_device(int x, int y) {
-  if (kx_links.Generate_No_Device) {
-    kx_links.Generate_No_Device("", static_cast<float>(x), static_cast<float>(y));
+  if (kx_events) {
+    kx_events->Generate_No_Device("", static_cast<float>(x), static_cast<float>(y));
   }
 }
 
@@ -72,7 +71,7 @@ void release_record(inp_event* r) {
 }
 
 void make_root(crt_record* crt) {
-  if (kx_links.KX_make_root_crt && crt) kx_links.KX_make_root_crt(crt);
+  if (kx_display && crt) kx_display->KX_make_root_crt(crt);
 }
 
 uint8_t dispatch(const inp_event* r) {
@@ -130,24 +129,24 @@ inp_callbacks KX_inp_callbacks = initial_callbacks;
 
 uint8_t KX_input_close() {
   if (KX_trace_logic) {
-    if (kx_links.KX_print_trace_prefix) kx_links.KX_print_trace_prefix();
+    if (kx_events) kx_events->KX_print_trace_prefix();
     KX_PRINT_TRACE("\n== USER INPUT ==> ");
   }
   crt_record* root = root_crt();
   crt_window_info* info =
-      root && kx_links.crt_window_info_of ? kx_links.crt_window_info_of(root) : nullptr;
-  const char* name = info && kx_links.window_info_name ? kx_links.window_info_name(info) : "";
-  if (kx_links.Destroy_Window) kx_links.Destroy_Window(name);
+      root && kx_display ? kx_display->crt_window_info_of(root) : nullptr;
+  const char* name = info && kx_display ? kx_display->window_info_name(info) : "";
+  if (kx_display) kx_display->Destroy_Window(name);
   return 0;
 }
 
 uint8_t KX_input_expose(crt_record* crt) {
-  if (kx_links.KX_refresh_crt && crt) kx_links.KX_refresh_crt(crt, 1);
+  if (kx_display && crt) kx_display->KX_refresh_crt(crt, 1);
   return 0;
 }
 
 uint8_t KX_input_key(uint32_t keysym) {
-  return kx_links.KX_keyboard_dispatch_key && kx_links.KX_keyboard_dispatch_key(keysym) ? 1 : 0;
+  return kx_display && kx_display->KX_keyboard_dispatch_key(keysym) ? 1 : 0;
 }
 
 uint8_t KX_input_char(uint16_t c) {
@@ -186,8 +185,8 @@ uint8_t KX_input_motion(uint8_t mask, int x, int y) {
 
 uint8_t KX_input_cursor_motion(uint8_t mask, float x, float y) {
   crt_record* root = root_crt();
-  if (root && kx_links.crt_input_context && kx_links.KX_pointer_motion_event) {
-    kx_links.KX_pointer_motion_event(kx_links.crt_input_context(root), mask, x, y, nullptr,
+  if (root && kx_display) {
+    kx_display->KX_pointer_motion_event(kx_display->crt_input_context(root), mask, x, y, nullptr,
                                      nullptr);
   }
   return 0;
@@ -199,12 +198,12 @@ uint8_t KX_input_resize(crt_record* crt, int x1, int x2, int y1, int y2) {
 }
 
 uint8_t KX_input_resize_float(crt_record* crt, float x1, float x2, float y1, float y2) {
-  if (kx_links.KX_set_crt_viewport && crt) kx_links.KX_set_crt_viewport(crt, x1, x2, y1, y2);
+  if (kx_display && crt) kx_display->KX_set_crt_viewport(crt, x1, x2, y1, y2);
   return 0;
 }
 
 void KX_input_quit() {
-  if (kx_links.KX_quit_no_windows) kx_links.KX_quit_no_windows();
+  if (kx_display) kx_display->KX_quit_no_windows();
 }
 
 void KX_set_close_fct(uint8_t (*f)()) { KX_inp_callbacks.close = f; }
@@ -245,8 +244,8 @@ void KX_route_mouse_button(crt_record* crt, uint8_t mask, int x, int y) {
   } else if (now.debug & ~before.debug) {
     if (KX_options.testdraw) {
       debug_toggle = !debug_toggle;
-      if (kx_links.KX_set_clear_before_redraw && crt) {
-        kx_links.KX_set_clear_before_redraw(crt, debug_toggle);
+      if (kx_display && crt) {
+        kx_display->KX_set_clear_before_redraw(crt, debug_toggle);
       }
     }
   } else if (now.hook) {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "kernel/main/kernel_links.h"
+#include "kernel/main/kernel_services.h"
 #include "support/util/mem.h"
 #include "support/util/msg.h"
 
@@ -120,11 +120,11 @@ int32_t KX_find_input_driver(const char* name) {
 }
 
 bool KX_bind_input_device(gnode* object) {
-  if (!initialised || object == nullptr || kx_links.object_device == nullptr) return false;
+  if (!initialised || object == nullptr || kx_device_objects == nullptr) return false;
   const char* object_name = "";
   const char* driver = nullptr;
   int32_t minor = 0;
-  if (!kx_links.object_device(object, &object_name, &driver, &minor)) return false;
+  if (!kx_device_objects->object_device(object, &object_name, &driver, &minor)) return false;
   if (driver == nullptr || driver[0] == '\0') return false;
   int32_t i = KX_find_input_driver(strcmp(driver, "sgi_kbd") == 0 ? "keyboard" : driver);
   if (i < 0 || i >= block_count) {
@@ -142,7 +142,7 @@ bool KX_bind_input_device(gnode* object) {
   b.minor[b.bound_count] = minor;
   b.object[b.bound_count] = object;
   ++b.bound_count;
-  if (kx_links.KX_set_gnode_visible) kx_links.KX_set_gnode_visible(object, 0);
+  if (kx_display) kx_display->KX_set_gnode_visible(object, 0);
   return true;
 }
 
@@ -193,7 +193,7 @@ void KX_read_input_driver(int32_t row_index, int32_t bound_index) {
 }
 
 void KX_dispatch_device_input(gnode* object, float v1, float v2, float v3) {
-  int code = kx_links.object_class_code ? kx_links.object_class_code(object) : -1;
+  int code = kx_display ? kx_display->object_class_code(object) : -1;
   float low = 0, high = 0, scale = 1, offset = 0, y_low = 0, y_high = 0;
   int has_range = 0;
   switch (code) {
@@ -203,13 +203,13 @@ void KX_dispatch_device_input(gnode* object, float v1, float v2, float v3) {
       if (handler.field) handler.field(object);
       break;
     case 14:
-      if (handler.pot && kx_links.pot_range && kx_links.pot_range(object, &low, &high)) {
+      if (handler.pot && kx_device_objects && kx_device_objects->pot_range(object, &low, &high)) {
         handler.pot(object, onto(v1, low, high), 1, 1);
       }
       break;
     case 15:
-      if (handler.knob && kx_links.knob_mapping &&
-          kx_links.knob_mapping(object, &has_range, &low, &high, &scale, &offset)) {
+      if (handler.knob && kx_device_objects &&
+          kx_device_objects->knob_mapping(object, &has_range, &low, &high, &scale, &offset)) {
         handler.knob(object, has_range ? onto(v1, low, high) : v1 * scale + offset, 1, 1);
       }
       break;
@@ -238,8 +238,8 @@ void KX_dispatch_device_input(gnode* object, float v1, float v2, float v3) {
       }
       break;
     case 26:
-      if (handler.locator && (v1 == 0.0f || v1 == 1.0f || v1 == 2.0f) && kx_links.locator_ranges &&
-          kx_links.locator_ranges(object, &low, &high, &y_low, &y_high)) {
+      if (handler.locator && (v1 == 0.0f || v1 == 1.0f || v1 == 2.0f) && kx_device_objects &&
+          kx_device_objects->locator_ranges(object, &low, &high, &y_low, &y_high)) {
         handler.locator(object, static_cast<int32_t>(v1), onto(v2, low, high),
                         onto(v3, y_low, y_high), 1, 1);
       }

@@ -10,7 +10,7 @@
 
 namespace {
 
-// Objects are small records the fake display model reads through the links.
+// Objects are small records the fake display model reads through its services.
 struct fake_object {
   const char* name;
   const char* driver;
@@ -75,20 +75,20 @@ void install() {
   open_error = read_error = error_handler_answer = 0;
   next_minor = 0;
   next_has_data = 1;
-  kx_links.object_device = [](gnode* g, const char** name, const char** driver, int32_t* minor) {
+  kernel_test::device_objects().object_device = [](gnode* g, const char** name, const char** driver, int32_t* minor) {
     *name = obj(g)->name;
     *driver = obj(g)->driver;
     *minor = obj(g)->minor;
     return 1;
   };
-  kx_links.object_class_code = [](gnode* g) { return obj(g)->class_code; };
-  kx_links.KX_set_gnode_visible = [](gnode* g, int visible) { obj(g)->hidden = !visible; };
-  kx_links.pot_range = [](gnode*, float* lo, float* hi) {
+  kernel_test::display().object_class_code = [](gnode* g) { return obj(g)->class_code; };
+  kernel_test::display().KX_set_gnode_visible = [](gnode* g, int visible) { obj(g)->hidden = !visible; };
+  kernel_test::device_objects().pot_range = [](gnode*, float* lo, float* hi) {
     *lo = 10;
     *hi = 20;
     return 1;
   };
-  kx_links.knob_mapping = [](gnode* g, int* has_range, float* first, float* second, float* scale,
+  kernel_test::device_objects().knob_mapping = [](gnode* g, int* has_range, float* first, float* second, float* scale,
                              float* offset) {
     *has_range = obj(g)->minor == 1;
     *first = 100;
@@ -97,7 +97,7 @@ void install() {
     *offset = 1;
     return 1;
   };
-  kx_links.locator_ranges = [](gnode*, float* x0, float* x1, float* y0, float* y1) {
+  kernel_test::device_objects().locator_ranges = [](gnode*, float* x0, float* x1, float* y0, float* y1) {
     *x0 = 0;
     *x1 = 100;
     *y0 = -1;

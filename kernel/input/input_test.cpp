@@ -30,36 +30,36 @@ void install_display() {
   keys.clear();
   object_under_pointer = false;
   keyboard_uses_keys = false;
-  kx_links.KX_root_crt = [] { return root; };
-  kx_links.KX_make_root_crt = [](crt_record* c) {
+  kernel_test::display().KX_root_crt = [] { return root; };
+  kernel_test::display().KX_make_root_crt = [](crt_record* c) {
     root = c;
     calls.push_back(str("root", c == crt_a ? 1 : 2));
   };
-  kx_links.ntwnd_flip_y = [](int y) { return 479 - y; };
-  kx_links.KX_pointer_button_event = [](crt_record* c, uint8_t held, int x, int y, int margin) {
+  kernel_test::window_glue().ntwnd_flip_y = [](int y) { return 479 - y; };
+  kernel_test::display().KX_pointer_button_event = [](crt_record* c, uint8_t held, int x, int y, int margin) {
     calls.push_back(str("pointer", held, x, y) + (c == crt_b ? "b" : "a") +
                     std::to_string(margin));
     return object_under_pointer ? 1 : 0;
   };
-  kx_links.Generate_No_Device = [](const char* name, float x, float y) {
+  kernel_test::events().Generate_No_Device = [](const char* name, float x, float y) {
     calls.push_back(str("nodevice", static_cast<long>(x), static_cast<long>(y)) + name);
   };
-  kx_links.Destroy_Window = [](const char* name) {
+  kernel_test::display().Destroy_Window = [](const char* name) {
     calls.push_back(std::string("destroy ") + name);
     return 1;
   };
-  kx_links.crt_window_info_of = [](crt_record* c) {
+  kernel_test::display().crt_window_info_of = [](crt_record* c) {
     return reinterpret_cast<crt_window_info*>(c);
   };
-  kx_links.window_info_name = [](crt_window_info*) { return "panel - WinGDI"; };
-  kx_links.KX_set_clear_before_redraw = [](crt_record*, uint8_t on) {
+  kernel_test::display().window_info_name = [](crt_window_info*) { return "panel - WinGDI"; };
+  kernel_test::display().KX_set_clear_before_redraw = [](crt_record*, uint8_t on) {
     calls.push_back(str("clear", on));
   };
-  kx_links.KX_keyboard_dispatch_key = [](uint32_t k) {
+  kernel_test::display().KX_keyboard_dispatch_key = [](uint32_t k) {
     keys.push_back(k);
     return keyboard_uses_keys ? 1 : 0;
   };
-  kx_links.KX_set_crt_viewport = [](crt_record*, float x1, float x2, float y1, float y2) {
+  kernel_test::display().KX_set_crt_viewport = [](crt_record*, float x1, float x2, float y1, float y2) {
     calls.push_back(str("viewport", static_cast<long>(x2 - x1), static_cast<long>(y2 - y1)));
   };
 }
@@ -199,7 +199,7 @@ TEST_F(Input, QueuedResizesGoToTheirSlotsOnePerPass) {
 
 TEST_F(Input, CloseDestroysTheRootWindowAndTracesTheUserInput) {
   KX_trace_logic = 1;
-  kx_links.KX_print_trace_prefix = [] { kernel_test::traces += "W:"; };
+  kernel_test::events().KX_print_trace_prefix = [] { kernel_test::traces += "W:"; };
   EXPECT_EQ(KX_input_close(), 0);
   EXPECT_EQ(kernel_test::traces, "W:\n== USER INPUT ==> ");
   EXPECT_EQ(calls, std::vector<std::string>{"destroy panel - WinGDI"});
@@ -207,7 +207,7 @@ TEST_F(Input, CloseDestroysTheRootWindowAndTracesTheUserInput) {
 
 TEST_F(Input, TheQuitSlotStartsAsTheDisplayModelsAndCanBeReplaced) {
   static int no_windows = 0, shell_quit = 0;
-  kx_links.KX_quit_no_windows = [] { ++no_windows; };
+  kernel_test::display().KX_quit_no_windows = [] { ++no_windows; };
   KX_inp_callbacks.quit();
   KX_set_quit_fct([] { ++shell_quit; });
   KX_inp_callbacks.quit();

@@ -3,7 +3,7 @@
 #include "kernel/input/mouse_buttons.h"
 
 #include "platform/os/time_base.h"
-#include "kernel/main/kernel_links.h"
+#include "kernel/main/kernel_services.h"
 #include "kernel/main/runtime_flags.h"
 #include "support/util/msg.h"
 
@@ -46,8 +46,8 @@ const int32_t role_search_order[] = {KX_ROLE_SELECT, KX_ROLE_EXIT, KX_ROLE_USER,
                                      KX_ROLE_HOOK};
 
 void iteration_time(time_val* now) {
-  if (kx_links.KX_get_iteration_time) {
-    kx_links.KX_get_iteration_time(now);
+  if (kx_display) {
+    kx_display->KX_get_iteration_time(now);
   } else {
     KX_get_time(now);
   }
@@ -62,7 +62,7 @@ void user_step(int32_t button, int x, int y) {
   if (!r.pressed_now) {
     if (r.pressed_before && (r.user_events & USER_MOUSE_UP)) {
       trace_user_input();
-      if (kx_links.Generate_Mouse_Up) kx_links.Generate_Mouse_Up(button, x, y);
+      if (kx_events) kx_events->Generate_Mouse_Up(button, x, y);
     }
     return;
   }
@@ -80,7 +80,7 @@ void user_step(int32_t button, int x, int y) {
   }
   if (due) {
     trace_user_input();
-    if (kx_links.Generate_Mouse_Down) kx_links.Generate_Mouse_Down(button, x, y);
+    if (kx_events) kx_events->Generate_Mouse_Down(button, x, y);
   }
 }
 

@@ -16,22 +16,22 @@ int32_t now_ms = 0;
 void install() {
   events.clear();
   now_ms = 0;
-  kx_links.KX_get_iteration_time = [](time_val* t) {
+  kernel_test::display().KX_get_iteration_time = [](time_val* t) {
     t->sec = now_ms / 1000;
     t->usec = (now_ms % 1000) * 1000;
   };
-  kx_links.Generate_Mouse_Down = [](long b, long x, long y) {
+  kernel_test::events().Generate_Mouse_Down = [](long b, long x, long y) {
     events.push_back("down " + std::to_string(b) + " " + std::to_string(x) + "," +
                      std::to_string(y));
   };
-  kx_links.Generate_Mouse_Up = [](long b, long, long) {
+  kernel_test::events().Generate_Mouse_Up = [](long b, long, long) {
     events.push_back("up " + std::to_string(b));
   };
-  kx_links.KX_pointer_button_event = [](crt_record*, uint8_t held, int, int, int) {
+  kernel_test::display().KX_pointer_button_event = [](crt_record*, uint8_t held, int, int, int) {
     events.push_back("select " + std::to_string(held));
     return 1;
   };
-  kx_links.Destroy_Window = [](const char*) {
+  kernel_test::display().Destroy_Window = [](const char*) {
     events.push_back("close");
     return 1;
   };

@@ -8,7 +8,7 @@
 #include "kernel/input/input.h"
 #include "kernel/input/input_devices.h"
 #include "kernel/input/mouse_buttons.h"
-#include "kernel/main/kernel_links.h"
+#include "kernel/main/kernel_services.h"
 #include "kernel/main/options.h"
 #include "kernel/main/runtime_flags.h"
 #include "platform/win/window.h"
@@ -33,11 +33,8 @@ bool networked() { return KX_options.ethernet || KX_options.comm; }
 void KX_body_set_display_signature(const char* text) { KX_display_signature = text ? text : ""; }
 
 void KX_body_start() {
-  if (kx_links.KX_set_default_window_title) {
-    kx_links.KX_set_default_window_title(KX_program_title);
-  }
-  KX_proto_description =
-      kx_links.KX_get_proto_description ? kx_links.KX_get_proto_description() : nullptr;
+  if (kx_display) kx_display->KX_set_default_window_title(KX_program_title);
+  KX_proto_description = kx_app ? kx_app->KX_get_proto_description() : nullptr;
   if (!exit_handler_registered) {
     exit_handler_registered = true;
     osi_atexit(KX_body_exit);
@@ -47,31 +44,30 @@ void KX_body_start() {
   KX_trace_colors = KX_options.trace_colors;
 
   if (networked()) {
-    KX_comm_table = kx_links.full_comm_table;
-    KX_remote_ar_table = kx_links.remote_ar_table;
+    KX_comm_table = kx_comm ? kx_comm->full_comm_table : nullptr;
+    KX_remote_ar_table = kx_comm ? kx_comm->remote_ar_table : nullptr;
   } else if (KX_options.shmem) {
-    KX_comm_table = kx_links.shmem_comm_table;
+    KX_comm_table = kx_comm ? kx_comm->shmem_comm_table : nullptr;
   }
   if (KX_options.broadcast_atn && networked() && KX_remote_ar_table &&
       KX_remote_ar_table->enable_event_broadcast) {
     KX_remote_ar_table->enable_event_broadcast();
   }
   if (KX_options.oblog) {
-    KX_oblog_table = kx_links.object_log_table;
+    KX_oblog_table = kx_display ? kx_display->object_log_table : nullptr;
     if (KX_oblog_table && KX_oblog_table->read) KX_oblog_table->read(KX_program_title);
   }
-  if (kx_links.KX_register_atn_units) kx_links.KX_register_atn_units();
+  if (kx_app) kx_app->KX_register_atn_units();
   KX_clear_mouse_button_states();
-  if (kx_links.KX_prim_set_mmode) kx_links.KX_prim_set_mmode(KX_options.mmode);
-  if (kx_links.kxgl_get_setting && kx_links.kxgl_get_setting(8) == 1 &&
-      kx_links.KX_prim_set_quad_split) {
-    kx_links.KX_prim_set_quad_split(1);
+  if (kx_gil) kx_gil->KX_prim_set_mmode(KX_options.mmode);
+  if (kx_graphics && kx_graphics->kxgl_get_setting(8) == 1 && kx_gil) {
+    kx_gil->KX_prim_set_quad_split(1);
   }
-  if (KX_proto_description && kx_links.KX_register_prototype) {
-    kx_links.KX_register_prototype(KX_proto_description);
+  if (KX_proto_description && kx_display) {
+    kx_display->KX_register_prototype(KX_proto_description);
   }
-  if (kx_links.KX_init_gil_tables) kx_links.KX_init_gil_tables();
-  if (kx_links.KX_init_color_table) kx_links.KX_init_color_table();
+  if (kx_gil) kx_gil->KX_init_gil_tables();
+  if (kx_app) kx_app->KX_init_color_table();
 }
 
 void KX_body_comm_setup() {
@@ -97,14 +93,14 @@ void KX_body_comm_setup() {
 }
 
 void KX_body_init_load() {
-  if (KX_proto_description && kx_links.KX_load_init_frames) {
-    kx_links.KX_load_init_frames(KX_proto_description);
+  if (KX_proto_description && kx_display) {
+    kx_display->KX_load_init_frames(KX_proto_description);
   }
 }
 
 void KX_main_iteration() {
   KX_main_pass();
-  if (kx_links.KX_update_all_crts) kx_links.KX_update_all_crts();
+  if (kx_display) kx_display->KX_update_all_crts();
   KX_iteration_output();
   osi_sleep(0);
 }
@@ -115,24 +111,22 @@ void KX_main_pass() {
   KX_pass_device_input();
   // The engine is not re-entrant: a pass nested inside another (a modal box
   // running its own loop) never runs ATN logic.
-  if (kx_links.KX_atn_pending && *kx_links.KX_atn_pending && KX_pass_depth <= 1 &&
-      kx_links.KX_execute_actions) {
-    kx_links.KX_execute_actions();
+  if (kx_events && *kx_events->KX_atn_pending && KX_pass_depth <= 1) {
+    kx_events->KX_execute_actions();
   }
-  if (kx_links.KX_update_objects) kx_links.KX_update_objects();
+  if (kx_display) kx_display->KX_update_objects();
   --KX_pass_depth;
 }
 
 void KX_pass_input() {
   if (networked() && KX_comm_table && KX_comm_table->comm_receive) KX_comm_table->comm_receive();
-  if (kx_links.stimulation_in_use && kx_links.stimulation_in_use() &&
-      kx_links.KX_update_stimulation) {
-    kx_links.KX_update_stimulation();
+  if (kx_channels && kx_channels->stimulation_in_use()) {
+    kx_channels->KX_update_stimulation();
   }
 }
 
 void KX_pass_device_input() {
-  if (kx_links.ntwnd_repeat_captured_mouse) kx_links.ntwnd_repeat_captured_mouse();
+  if (kx_window_glue) kx_window_glue->ntwnd_repeat_captured_mouse();
   KX_process_input_queue();
   if (KX_options.hardinput) KX_read_input_devices();
 }
@@ -141,18 +135,18 @@ void KX_iteration_output() {
   if (networked() && KX_comm_table && KX_comm_table->comm_send_all) {
     KX_comm_table->comm_send_all();
   }
-  if (kx_links.KX_cycle_queued_chans) kx_links.KX_cycle_queued_chans();
+  if (kx_channels) kx_channels->KX_cycle_queued_chans();
 }
 
 void KX_body_exit() {
-  if (kx_links.gdi_exit_hook && *kx_links.gdi_exit_hook) (*kx_links.gdi_exit_hook)(nullptr, 1);
+  if (kx_gdi_objects && *kx_gdi_objects->gdi_exit_hook) (*kx_gdi_objects->gdi_exit_hook)(nullptr, 1);
   if (KX_options.oblog && KX_oblog_table && KX_oblog_table->write) KX_oblog_table->write();
   if (KX_comm_table) {
     if (networked() && KX_comm_table->comm_close) KX_comm_table->comm_close();
     if (KX_options.shmem && KX_comm_table->shmem_close) KX_comm_table->shmem_close(0);
   }
   if (KX_options.hardinput) KX_close_input_devices();
-  if (kx_links.KX_gclose) kx_links.KX_gclose();
+  if (kx_gil) kx_gil->KX_gclose();
   free_marked_memories(nullptr);
 }
 

@@ -49,24 +49,24 @@ void install() {
   calls.clear();
   comm_init_answer = shmem_init_answer = 1;
   atn_pending = 1;
-  kx_links.full_comm_table = &full_table;
-  kx_links.shmem_comm_table = &shmem_table;
-  kx_links.remote_ar_table = &remote_table;
-  kx_links.object_log_table = &object_log;
-  kx_links.KX_atn_pending = &atn_pending;
-  kx_links.KX_execute_actions = [] {
+  kernel_test::comm().full_comm_table = &full_table;
+  kernel_test::comm().shmem_comm_table = &shmem_table;
+  kernel_test::comm().remote_ar_table = &remote_table;
+  kernel_test::display().object_log_table = &object_log;
+  kernel_test::events().KX_atn_pending = &atn_pending;
+  kernel_test::events().KX_execute_actions = [] {
     note("atn");
     atn_pending = 0;
   };
-  kx_links.stimulation_in_use = [] { return 1; };
-  kx_links.KX_update_stimulation = [] { note("stimulation"); };
-  kx_links.ntwnd_repeat_captured_mouse = [] { note("repeat_mouse"); };
-  kx_links.KX_update_objects = [] { note("update_objects"); };
-  kx_links.KX_update_all_crts = [] {
+  kernel_test::channels().stimulation_in_use = [] { return 1; };
+  kernel_test::channels().KX_update_stimulation = [] { note("stimulation"); };
+  kernel_test::window_glue().ntwnd_repeat_captured_mouse = [] { note("repeat_mouse"); };
+  kernel_test::display().KX_update_objects = [] { note("update_objects"); };
+  kernel_test::display().KX_update_all_crts = [] {
     note("update_crts");
     return 0;
   };
-  kx_links.KX_cycle_queued_chans = [] { note("cycle_chans"); };
+  kernel_test::channels().KX_cycle_queued_chans = [] { note("cycle_chans"); };
 }
 
 class Body : public ::testing::Test {
@@ -142,7 +142,7 @@ TEST_F(Body, ANestedIterationRunsInputRedrawAndOutputButNoAtnLogic) {
   nested = false;
   // A modal box shown during a pass runs a loop of its own, and a timer tick
   // there runs a whole iteration inside the pass.
-  kx_links.KX_update_objects = [] {
+  kernel_test::display().KX_update_objects = [] {
     note("update_objects");
     if (!nested) {
       nested = true;
@@ -181,15 +181,15 @@ TEST_F(Body, TheExitHandlerRunsAtExit) {
   };
   EXPECT_EXIT(
       {
-        kx_links.gdi_exit_hook = &gdi_hook;
-        kx_links.KX_gclose = [] { fprintf(stderr, "gclose\n"); };
+        kernel_test::gdi_objects().gdi_exit_hook = &gdi_hook;
+        kernel_test::gil().KX_gclose = [] { fprintf(stderr, "gclose\n"); };
         start({"-comm", "-hardinput"});
         exit(0);
       },
       ::testing::ExitedWithCode(0), "gdi close null 1\ngclose\n");
   EXPECT_EXIT(
       {
-        kx_links.KX_gclose = [] { fprintf(stderr, "gclose\n"); };
+        kernel_test::gil().KX_gclose = [] { fprintf(stderr, "gclose\n"); };
         start({});
         exit(3);
       },
@@ -198,17 +198,17 @@ TEST_F(Body, TheExitHandlerRunsAtExit) {
 
 TEST_F(Body, StartInstallsTheApplicationAndTheTraceFlags) {
   static const KX_proto_desc* const proto = reinterpret_cast<const KX_proto_desc*>(0x10);
-  kx_links.KX_get_proto_description = [] { return proto; };
-  kx_links.KX_register_atn_units = [] { note("register_atn_units"); };
-  kx_links.KX_prim_set_mmode = [](uint8_t m) { note("mmode " + std::to_string(m)); };
-  kx_links.kxgl_get_setting = [](int key) { return key == 8 ? 1 : 0; };
-  kx_links.KX_prim_set_quad_split = [](uint8_t f) { note("quad_split " + std::to_string(f)); };
-  kx_links.KX_register_prototype = [](const KX_proto_desc* d) {
+  kernel_test::app().KX_get_proto_description = [] { return proto; };
+  kernel_test::app().KX_register_atn_units = [] { note("register_atn_units"); };
+  kernel_test::gil().KX_prim_set_mmode = [](uint8_t m) { note("mmode " + std::to_string(m)); };
+  kernel_test::graphics().kxgl_get_setting = [](int key) { return key == 8 ? 1 : 0; };
+  kernel_test::gil().KX_prim_set_quad_split = [](uint8_t f) { note("quad_split " + std::to_string(f)); };
+  kernel_test::display().KX_register_prototype = [](const KX_proto_desc* d) {
     note(d == proto ? "register_prototype" : "?");
   };
-  kx_links.KX_init_gil_tables = [] { note("gil_tables"); };
-  kx_links.KX_init_color_table = [] { note("color_table"); };
-  kx_links.KX_load_init_frames = [](const KX_proto_desc*) { note("load_init_frames"); };
+  kernel_test::gil().KX_init_gil_tables = [] { note("gil_tables"); };
+  kernel_test::app().KX_init_color_table = [] { note("color_table"); };
+  kernel_test::display().KX_load_init_frames = [](const KX_proto_desc*) { note("load_init_frames"); };
   start({"-trace_logic_full", "-mmode"});
   KX_body_init_load();
   EXPECT_EQ(calls, (std::vector<std::string>{"register_atn_units", "mmode 1", "quad_split 1",
@@ -221,8 +221,8 @@ TEST_F(Body, StartInstallsTheApplicationAndTheTraceFlags) {
 
   // Without a description, nothing is registered or loaded.
   SetUp();
-  kx_links.KX_register_prototype = [](const KX_proto_desc*) { note("register_prototype"); };
-  kx_links.KX_load_init_frames = [](const KX_proto_desc*) { note("load_init_frames"); };
+  kernel_test::display().KX_register_prototype = [](const KX_proto_desc*) { note("register_prototype"); };
+  kernel_test::display().KX_load_init_frames = [](const KX_proto_desc*) { note("load_init_frames"); };
   start({});
   KX_body_init_load();
   EXPECT_TRUE(calls.empty());

@@ -1,5 +1,5 @@
 // For the kernel's tests only: the kernel back at its state before start-up,
-// with no links, and the print hooks caught in strings.
+// with no services installed, and the print hooks caught in strings.
 #pragma once
 
 #include <cstdarg>
@@ -10,7 +10,7 @@
 #include "kernel/input/input_devices.h"
 #include "kernel/input/mouse_buttons.h"
 #include "kernel/main/body.h"
-#include "kernel/main/kernel_links.h"
+#include "kernel/main/service_test_support.h"
 #include "kernel/main/options.h"
 #include "kernel/main/runtime_flags.h"
 #include "kernel/shell/shell.h"
@@ -48,7 +48,7 @@ inline void catch_fatal(const char* format, ...) {
 }
 
 inline void reset() {
-  kx_links = {};
+  no_services();
   KX_options_reset_for_tests();
   KX_body_reset_for_tests();
   KX_input_reset_for_tests();

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kernel/main/kernel_links.h"
+#include "kernel/main/kernel_services.h"
 #include "support/util/msg.h"
 
 namespace {
@@ -33,17 +33,17 @@ const char* program_name = "";
 
 // ---- Graphics settings, each only when the graphics system has them ----
 bool have_settings() {
-  return kx_links.graphics_has_settings != nullptr && kx_links.graphics_has_settings();
+  return kx_graphics != nullptr && kx_graphics->graphics_has_settings();
 }
 bool have_driver_list() {
-  return kx_links.graphics_has_driver_list != nullptr && kx_links.graphics_has_driver_list();
+  return kx_graphics != nullptr && kx_graphics->graphics_has_driver_list();
 }
 void set_setting(int key, int value) {
-  if (have_settings() && kx_links.kxgl_set_setting) kx_links.kxgl_set_setting(key, value);
+  if (have_settings() && kx_graphics) kx_graphics->kxgl_set_setting(key, value);
 }
 void select_backend(int index) {
-  if (have_driver_list() && kx_links.graphics_select_backend) {
-    kx_links.graphics_select_backend(index);
+  if (have_driver_list() && kx_graphics) {
+    kx_graphics->graphics_select_backend(index);
   }
 }
 
@@ -138,9 +138,9 @@ void set_update_only_modified_channels(const char*) {
 void set_dde(const char*) {
   KX_options.dde = 1;
   if (!have_settings()) return;
-  int value = kx_links.kxgl_get_setting ? kx_links.kxgl_get_setting(18) : -1;
-  if (kx_links.dcdde_initialize && kx_links.dcdde_initialize(value)) {
-    if (kx_links.dcdde_register_service) kx_links.dcdde_register_service(program_name);
+  int value = kx_graphics ? kx_graphics->kxgl_get_setting(18) : -1;
+  if (kx_dde && kx_dde->dcdde_initialize(value)) {
+    kx_dde->dcdde_register_service(program_name);
   } else {
     KX_PRINT_ERROR("DDE initialization failed.\n");
   }
@@ -153,7 +153,7 @@ void set_no_linewidths(const char*) {
   KX_options.no_linewidths = 1;
   if (!have_settings()) return;
   set_setting(11, 1);
-  if (kx_links.kxgl_disable_line_widths) kx_links.kxgl_disable_line_widths();
+  if (kx_graphics) kx_graphics->kxgl_disable_line_widths();
 }
 void set_max_refresh(const char* w) {
   if (w != nullptr) set_setting(62, static_cast<int>(leading_integer(w)));
@@ -162,7 +162,7 @@ void set_no_linestyles(const char*) {
   KX_options.no_linestyles = 1;
   if (!have_settings()) return;
   set_setting(12, 1);
-  if (kx_links.kxgl_disable_line_styles) kx_links.kxgl_disable_line_styles();
+  if (kx_graphics) kx_graphics->kxgl_disable_line_styles();
 }
 void set_windows_linestyles(const char*) {
   KX_options.windows_linestyles = 1;
@@ -195,7 +195,7 @@ void set_x_multi_buf(const char* w) {
   if (w != nullptr && have_driver_list()) {
     reads_as_decimal(w, &n);
     set_setting(40, n);
-    if (kx_links.graphics_backend_query && kx_links.graphics_backend_query() == 0) {
+    if (kx_multi_buffer && kx_multi_buffer->graphics_backend_query() == 0) {
       set_setting(42, 1);
     }
   }
@@ -339,7 +339,7 @@ int KX_parse_options(int argc, char** argv) {
 
   memcpy(title_copy, title_buffer, sizeof title_copy);
   KX_program_title = title_copy;
-  if (kx_links.KX_set_default_window_title) kx_links.KX_set_default_window_title(title_copy);
+  if (kx_display) kx_display->KX_set_default_window_title(title_copy);
   if (errors > 0) {
     print_usage(argv[0]);
     return -1;

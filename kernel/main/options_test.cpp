@@ -30,17 +30,17 @@ struct fake_graphics {
 
 void install_graphics() {
   g = fake_graphics{};
-  kx_links.graphics_has_settings = [] { return g.settings ? 1 : 0; };
-  kx_links.graphics_has_driver_list = [] { return g.drivers ? 1 : 0; };
-  kx_links.graphics_select_backend = [](int i) { g.selected.push_back(i); };
-  kx_links.graphics_backend_query = [] { return g.backend_query; };
-  kx_links.kxgl_set_setting = [](int key, int value) { g.values[key] = value; };
-  kx_links.kxgl_get_setting = [](int key) { return g.values.count(key) ? g.values[key] : -1; };
-  kx_links.kxgl_disable_line_widths = [] { ++g.line_widths_off; };
-  kx_links.kxgl_disable_line_styles = [] { ++g.line_styles_off; };
-  kx_links.KX_set_default_window_title = [](const char* t) { g.default_title = t; };
-  kx_links.dcdde_initialize = [](int) { return g.dde_answer; };
-  kx_links.dcdde_register_service = [](const char* s) { g.dde_services.push_back(s); };
+  kernel_test::graphics().graphics_has_settings = [] { return g.settings ? 1 : 0; };
+  kernel_test::graphics().graphics_has_driver_list = [] { return g.drivers ? 1 : 0; };
+  kernel_test::graphics().graphics_select_backend = [](int i) { g.selected.push_back(i); };
+  kernel_test::multi_buffer().graphics_backend_query = [] { return g.backend_query; };
+  kernel_test::graphics().kxgl_set_setting = [](int key, int value) { g.values[key] = value; };
+  kernel_test::graphics().kxgl_get_setting = [](int key) { return g.values.count(key) ? g.values[key] : -1; };
+  kernel_test::graphics().kxgl_disable_line_widths = [] { ++g.line_widths_off; };
+  kernel_test::graphics().kxgl_disable_line_styles = [] { ++g.line_styles_off; };
+  kernel_test::display().KX_set_default_window_title = [](const char* t) { g.default_title = t; };
+  kernel_test::dde().dcdde_initialize = [](int) { return g.dde_answer; };
+  kernel_test::dde().dcdde_register_service = [](const char* s) { g.dde_services.push_back(s); };
 }
 
 class Options : public ::testing::Test {

@@ -13,7 +13,7 @@
 #include "kernel/input/input.h"
 #include "kernel/input/input_devices.h"
 #include "kernel/main/body.h"
-#include "kernel/main/kernel_links.h"
+#include "kernel/main/kernel_services.h"
 #include "kernel/main/options.h"
 #include "kernel/shell/shell.h"
 #include "support/osi/osi.h"
@@ -81,7 +81,7 @@ void wait_for(main_controller_thread& t, void (*stop)()) {
 // (whose first frame makes the first window), the shell opens its main
 // window itself, so that the program shows one and ends when it is closed.
 void open_own_window() {
-  if (kx_links.KX_set_window_create_fct != nullptr && KX_proto_description != nullptr) return;
+  if (kx_display != nullptr && KX_proto_description != nullptr) return;
   main_own_window = main_create_window();
   if (main_own_window != nullptr) win_show_window(main_own_window, WIN_SW_SHOW);
 }
@@ -145,8 +145,8 @@ win_window* main_create_window() {
   main_report_window_errors();
   int height = win_screen_height();
   main_report_window_errors();
-  if (kx_links.graphics_parse_geometry) {
-    kx_links.graphics_parse_geometry(&x, &y, &width, &height, KX_options.geometry);
+  if (kx_graphics) {
+    kx_graphics->graphics_parse_geometry(&x, &y, &width, &height, KX_options.geometry);
   }
   uint32_t style = KX_options.noborder ? WIN_STYLE_POPUP
                                        : WIN_STYLE_OVERLAPPED | WIN_STYLE_CLIP_CHILDREN;
@@ -160,8 +160,8 @@ win_window* main_create_window() {
 void main_quit() {
   win_kill_timer(nullptr, main_timer_id);
   win_kill_timer(nullptr, main_poll_timer_id);
-  if (kx_links.kxgl_terminate) kx_links.kxgl_terminate();
-  if (kx_links.dcdde_free_links) kx_links.dcdde_free_links();
+  if (kx_graphics) kx_graphics->kxgl_terminate();
+  if (kx_dde) kx_dde->dcdde_free_links();
   win_post_quit_message(0);
 }
 
@@ -172,7 +172,7 @@ uint32_t main_timer_period(int refresh_rate) {
 }
 
 int main_start_timers() {
-  int rate = kx_links.kxgl_get_setting ? kx_links.kxgl_get_setting(62) : 0;
+  int rate = kx_graphics ? kx_graphics->kxgl_get_setting(62) : 0;
   main_timer_id = win_set_timer(nullptr, 0, main_timer_period(rate), main_timer_proc);
   main_poll_timer_id = win_set_timer(nullptr, 1, 300, main_timer_proc);
   return 1;
@@ -187,19 +187,19 @@ void main_timer_proc(win_window*, uint32_t, uintptr_t id, uint32_t) {
 }
 
 void main_wait_for_controllers() {
-  wait_for(main_audio_thread, kx_links.audio_controller_stop);
-  wait_for(main_video_thread, kx_links.video_controller_stop);
+  wait_for(main_audio_thread, kx_media ? kx_media->audio_controller_stop : nullptr);
+  wait_for(main_video_thread, kx_media ? kx_media->video_controller_stop : nullptr);
 }
 
 int kx_shell_main(int argc, char** argv) {
   msg_box_hook = message_box;
-  if (kx_links.KX_init_mosk) kx_links.KX_init_mosk();
+  if (kx_app) kx_app->KX_init_mosk();
   main_build_argv(nullptr, argc, argv);
-  msg_error_hook = kx_links.debugw_printf ? kx_links.debugw_printf : console_printf;
-  msg_trace_hook = kx_links.debugw_printf ? kx_links.debugw_printf : console_printf;
+  msg_error_hook = kx_graphics ? kx_graphics->debugw_printf : console_printf;
+  msg_trace_hook = kx_graphics ? kx_graphics->debugw_printf : console_printf;
   KX_body_set_display_signature(display_signature);
   KX_parse_options(main_argc, main_argv);
-  if (kx_links.kxgl_init) kx_links.kxgl_init();
+  if (kx_graphics) kx_graphics->kxgl_init();
   sem_init(&main_player_semaphore, 0, 1);
   if (main_register_class() == 0) return 0;
   const int windows = win_init();
@@ -208,16 +208,16 @@ int kx_shell_main(int argc, char** argv) {
 
   KX_body_start();
   KX_body_comm_setup();
-  if (kx_links.KX_set_window_create_fct) kx_links.KX_set_window_create_fct(main_create_window);
+  if (kx_display) kx_display->KX_set_window_create_fct(main_create_window);
   KX_set_quit_fct(main_quit);
-  if (kx_links.install_window_functions) kx_links.install_window_functions();
-  if (kx_links.KX_init_display_once) kx_links.KX_init_display_once();
+  if (kx_display) kx_display->install_window_functions();
+  if (kx_display) kx_display->KX_init_display_once();
   KX_body_init_load();
   open_own_window();
   if (!main_start_timers()) return 0;
 
   win_msg msg{};
-  while (win_get_message(&msg) && !(kx_links.exit_flag && *kx_links.exit_flag)) {
+  while (win_get_message(&msg) && !(kx_display && *kx_display->exit_flag)) {
     // The display windows are made while the loop runs (the first one in the
     // first iteration): the accelerators follow the last one made.
     win_window* accel_window = win_is_window(last_window) ? last_window : nullptr;

@@ -2,7 +2,7 @@
 // menu and palette messages become calls of the input layer and redraws.
 #include "kernel/input/input.h"
 #include "kernel/main/body.h"
-#include "kernel/main/kernel_links.h"
+#include "kernel/main/kernel_services.h"
 #include "kernel/main/options.h"
 #include "kernel/shell/shell.h"
 
@@ -40,27 +40,27 @@ crt_record* crt_of(win_window* w) {
 }
 
 crt_window_info* info_of(crt_record* crt) {
-  return crt && kx_links.crt_window_info_of ? kx_links.crt_window_info_of(crt) : nullptr;
+  return crt && kx_display ? kx_display->crt_window_info_of(crt) : nullptr;
 }
 
 const char* window_name(crt_record* crt) {
   crt_window_info* info = info_of(crt);
-  return info && kx_links.window_info_name ? kx_links.window_info_name(info) : nullptr;
+  return info && kx_display ? kx_display->window_info_name(info) : nullptr;
 }
 
 void make_current(crt_record* crt) {
   crt_window_info* info = info_of(crt);
-  if (info && kx_links.ntwnd_make_window_current) kx_links.ntwnd_make_window_current(info);
+  if (info && kx_window_glue) kx_window_glue->ntwnd_make_window_current(info);
 }
 
 void make_root(crt_record* crt) {
-  if (crt && kx_links.KX_make_root_crt) kx_links.KX_make_root_crt(crt);
+  if (crt && kx_display) kx_display->KX_make_root_crt(crt);
 }
 
 void set_minimised(crt_record* crt, int minimised) {
   crt_window_info* info = info_of(crt);
-  if (info && kx_links.window_info_set_minimised) {
-    kx_links.window_info_set_minimised(info, minimised);
+  if (info && kx_display) {
+    kx_display->window_info_set_minimised(info, minimised);
   }
 }
 
@@ -92,9 +92,9 @@ void key_down(win_window* w, crt_record* crt, win_wparam key, win_lparam lparam)
     win_set_window_long(w, MAIN_LONG_SHIFT, 1);
   } else if (key == WIN_VK_F1) {
     help_toggle = !help_toggle;
-    if (kx_links.Enable_Help_Mode) kx_links.Enable_Help_Mode(help_toggle);
+    if (kx_display) kx_display->Enable_Help_Mode(help_toggle);
   } else if (key == WIN_VK_F2) {
-    if (kx_links.KX_next_help_page) kx_links.KX_next_help_page();
+    if (kx_display) kx_display->KX_next_help_page();
   } else {
     code = main_special_key_code(static_cast<uint32_t>(key),
                                  win_get_window_long(w, MAIN_LONG_SHIFT) != 0);
@@ -110,19 +110,19 @@ void key_down(win_window* w, crt_record* crt, win_wparam key, win_lparam lparam)
 // Exit closes every window, one after the other; the last one gone ends the
 // run through the quit function.
 void exit_command() {
-  if (kx_links.KX_first_crt == nullptr) return;
-  for (crt_record* crt = kx_links.KX_first_crt(); crt != nullptr;) {
+  if (kx_display == nullptr) return;
+  for (crt_record* crt = kx_display->KX_first_crt(); crt != nullptr;) {
     const char* name = window_name(crt);
-    if (name == nullptr || kx_links.ntwnd_destroy_window == nullptr) return;
-    kx_links.ntwnd_destroy_window(name);
-    crt_record* next = kx_links.KX_first_crt();
+    if (name == nullptr || kx_window_glue == nullptr) return;
+    kx_window_glue->ntwnd_destroy_window(name);
+    crt_record* next = kx_display->KX_first_crt();
     if (next == crt) return;  // the window stayed: stop rather than spin
     crt = next;
   }
 }
 
 win_result palette_changed(win_window* w) {
-  int r = kx_links.kxgl_realize_palette ? kx_links.kxgl_realize_palette() : 0;
+  int r = kx_graphics ? kx_graphics->kxgl_realize_palette() : 0;
   if (r > 0) win_invalidate(w, 1);
   return r;
 }
@@ -147,7 +147,7 @@ uint16_t main_special_key_code(uint32_t key, bool shift_down) {
 
 void main_redraw_crt(crt_record* crt) {
   if (crt == nullptr) return;
-  if (kx_links.KX_set_gnode_dirty) kx_links.KX_set_gnode_dirty(reinterpret_cast<gnode*>(crt), 1);
+  if (kx_display) kx_display->KX_set_gnode_dirty(reinterpret_cast<gnode*>(crt), 1);
   KX_main_iteration();
 }
 
@@ -192,8 +192,8 @@ win_result main_window_proc(win_window* w, uint32_t message, win_wparam wparam,
       win_rect r;
       if (wparam && crt && win_get_client_rect(w, &r)) {
         crt_window_info* info = info_of(crt);
-        if (info && kx_links.window_info_set_zoom) {
-          kx_links.window_info_set_zoom(info, KX_options.zoom);
+        if (info && kx_display) {
+          kx_display->window_info_set_zoom(info, KX_options.zoom);
         }
         set_minimised(crt, 0);
         resize(crt, r.right, r.bottom);
@@ -204,8 +204,8 @@ win_result main_window_proc(win_window* w, uint32_t message, win_wparam wparam,
     case WIN_SET_CURSOR: {
       win_point p;
       crt_window_info* info = info_of(crt);
-      if ((lparam & 0xFFFF) == WIN_HT_CLIENT && info && kx_links.graphics_show_cursor &&
-          win_get_cursor_pos(&p) && kx_links.graphics_show_cursor(info, p.x, p.y)) {
+      if ((lparam & 0xFFFF) == WIN_HT_CLIENT && info && kx_window_glue &&
+          win_get_cursor_pos(&p) && kx_window_glue->ntwnd_show_cursor(info, p.x, p.y)) {
         return 1;
       }
       break;
@@ -238,8 +238,8 @@ win_result main_window_proc(win_window* w, uint32_t message, win_wparam wparam,
     case WIN_SYS_COMMAND: {
       const char* name = window_name(crt);
       if ((wparam & 0xFFF0) == WIN_SC_CLOSE && name != nullptr &&
-          kx_links.ntwnd_destroy_window != nullptr) {
-        kx_links.ntwnd_destroy_window(name);
+          kx_window_glue != nullptr) {
+        kx_window_glue->ntwnd_destroy_window(name);
         return 0;
       }
       break;

@@ -28,45 +28,45 @@ crt_record* const the_crt = reinterpret_cast<crt_record*>(0x5000);
 
 // A display model for one CRT in one window named "panel - WinGDI".
 void install_display() {
-  kx_links.crt_window_info_of = [](crt_record* c) {
+  kernel_test::display().crt_window_info_of = [](crt_record* c) {
     return reinterpret_cast<crt_window_info*>(c);
   };
-  kx_links.window_info_name = [](crt_window_info*) { return "panel - WinGDI"; };
-  kx_links.window_info_set_minimised = [](crt_window_info*, int m) {
+  kernel_test::display().window_info_name = [](crt_window_info*) { return "panel - WinGDI"; };
+  kernel_test::display().window_info_set_minimised = [](crt_window_info*, int m) {
     note("minimised " + std::to_string(m));
   };
-  kx_links.window_info_set_zoom = [](crt_window_info*, float z) {
+  kernel_test::display().window_info_set_zoom = [](crt_window_info*, float z) {
     note("zoom " + std::to_string(static_cast<int>(z * 100)));
   };
-  kx_links.KX_set_crt_viewport = [](crt_record*, float x1, float x2, float y1, float y2) {
+  kernel_test::display().KX_set_crt_viewport = [](crt_record*, float x1, float x2, float y1, float y2) {
     note("viewport " + std::to_string(static_cast<int>(x1)) + "," +
          std::to_string(static_cast<int>(x2)) + "," + std::to_string(static_cast<int>(y1)) +
          "," + std::to_string(static_cast<int>(y2)));
   };
-  kx_links.KX_set_gnode_dirty = [](gnode*, int request) {
+  kernel_test::display().KX_set_gnode_dirty = [](gnode*, int request) {
     note("dirty " + std::to_string(request));
   };
-  kx_links.KX_make_root_crt = [](crt_record*) { note("root"); };
-  kx_links.ntwnd_make_window_current = [](crt_window_info*) -> void* {
+  kernel_test::display().KX_make_root_crt = [](crt_record*) { note("root"); };
+  kernel_test::window_glue().ntwnd_make_window_current = [](crt_window_info*) -> void* {
     note("current");
     return nullptr;
   };
-  kx_links.KX_keyboard_dispatch_key = [](uint32_t k) {
+  kernel_test::display().KX_keyboard_dispatch_key = [](uint32_t k) {
     char hex[16];
     snprintf(hex, sizeof hex, "key %X", k);
     note(hex);
     return 0;
   };
-  kx_links.KX_pointer_button_event = [](crt_record*, uint8_t held, int x, int y, int) {
+  kernel_test::display().KX_pointer_button_event = [](crt_record*, uint8_t held, int x, int y, int) {
     note("pointer " + std::to_string(held) + " " + std::to_string(x) + "," +
          std::to_string(y));
     return 1;
   };
-  kx_links.Enable_Help_Mode = [](int on) {
+  kernel_test::display().Enable_Help_Mode = [](int on) {
     note("help " + std::to_string(on));
     return 0;
   };
-  kx_links.KX_next_help_page = [] { note("next help page"); };
+  kernel_test::display().KX_next_help_page = [] { note("next help page"); };
 }
 
 class Shell : public ::testing::Test {
@@ -165,12 +165,12 @@ uint32_t fake_now = 0;
 
 TEST_F(Shell, MaxRefreshGivesTheMainTimerItsPeriod) {
   static int rate = 0;
-  kx_links.graphics_has_settings = [] { return 1; };
-  kx_links.kxgl_set_setting = [](int key, int value) {
+  kernel_test::graphics().graphics_has_settings = [] { return 1; };
+  kernel_test::graphics().kxgl_set_setting = [](int key, int value) {
     if (key == 62) rate = value;
   };
-  kx_links.kxgl_get_setting = [](int key) { return key == 62 ? rate : -1; };
-  kx_links.KX_update_objects = [] { note("iteration"); };
+  kernel_test::graphics().kxgl_get_setting = [](int key) { return key == 62 ? rate : -1; };
+  kernel_test::display().KX_update_objects = [] { note("iteration"); };
   const char* argv[] = {"panel", "-max_refresh", "50", nullptr};
   ASSERT_EQ(KX_parse_options(3, const_cast<char**>(argv)), 0);
   win_set_tick_source([] { return fake_now; });
@@ -268,7 +268,7 @@ TEST_F(Shell, ButtonsCaptureTheMouseAndHandTheirMask) {
 
 TEST_F(Shell, ShowingAWindowGivesItsCrtTheViewportAndZoom) {
   install_display();
-  kx_links.graphics_parse_geometry = [](int* x, int* y, int* w, int* h, const char* text) {
+  kernel_test::graphics().graphics_parse_geometry = [](int* x, int* y, int* w, int* h, const char* text) {
     EXPECT_STREQ(text, "640x480");
     *x = *y = 0;
     *w = 640;
@@ -297,8 +297,8 @@ TEST_F(Shell, TheExitCommandStopsWhenAWindowStays) {
   install_display();
   static int destroys = 0;
   destroys = 0;
-  kx_links.KX_first_crt = [] { return the_crt; };
-  kx_links.ntwnd_destroy_window = [](const char*) { return ++destroys; };
+  kernel_test::display().KX_first_crt = [] { return the_crt; };
+  kernel_test::window_glue().ntwnd_destroy_window = [](const char*) { return ++destroys; };
   win_window* w = bound_window();
   EXPECT_EQ(win_send_message(w, WIN_COMMAND, MAIN_CMD_EXIT, 0), 0);
   EXPECT_EQ(destroys, 1);
@@ -306,7 +306,7 @@ TEST_F(Shell, TheExitCommandStopsWhenAWindowStays) {
 
 TEST_F(Shell, ControllersAreStoppedAndWaitedFor) {
   static bool stop = false;
-  kx_links.audio_controller_stop = [] { stop = true; };
+  kernel_test::media().audio_controller_stop = [] { stop = true; };
   pthread_create(
       &main_audio_thread.thread, nullptr,
       [](void*) -> void* {
@@ -332,40 +332,40 @@ void record_startup() {
   create_window = nullptr;
   made = nullptr;
   iterations = 0;
-  kx_links.KX_init_mosk = [] {
+  kernel_test::app().KX_init_mosk = [] {
     note("init_mosk");
     return 0;
   };
-  kx_links.debugw_printf = kernel_test::catch_error;
-  kx_links.KX_set_default_window_title = [](const char* t) {
+  kernel_test::graphics().debugw_printf = kernel_test::catch_error;
+  kernel_test::display().KX_set_default_window_title = [](const char* t) {
     note(std::string("default title ") + t);
   };
-  kx_links.kxgl_init = [] { note("kxgl_init"); };
-  kx_links.KX_register_atn_units = [] { note("register_atn_units"); };
-  kx_links.KX_init_gil_tables = [] { note("gil_tables"); };
-  kx_links.KX_init_color_table = [] { note("color_table"); };
-  kx_links.KX_set_window_create_fct = [](win_window* (*f)()) {
+  kernel_test::graphics().kxgl_init = [] { note("kxgl_init"); };
+  kernel_test::app().KX_register_atn_units = [] { note("register_atn_units"); };
+  kernel_test::gil().KX_init_gil_tables = [] { note("gil_tables"); };
+  kernel_test::app().KX_init_color_table = [] { note("color_table"); };
+  kernel_test::display().KX_set_window_create_fct = [](win_window* (*f)()) {
     note("set_window_create_fct");
     create_window = f;
   };
-  kx_links.install_window_functions = [] { note("window_functions"); };
-  kx_links.KX_init_display_once = [] { note("init_display_once"); };
-  kx_links.exit_flag = &exit_flag;
+  kernel_test::display().install_window_functions = [] { note("window_functions"); };
+  kernel_test::display().KX_init_display_once = [] { note("init_display_once"); };
+  kernel_test::display().exit_flag = &exit_flag;
 }
 
 // A prototype for the display model to show (its first frame makes the
 // first window).
 void with_prototype() {
-  kx_links.KX_get_proto_description = [] { return reinterpret_cast<const KX_proto_desc*>(0x10); };
+  kernel_test::app().KX_get_proto_description = [] { return reinterpret_cast<const KX_proto_desc*>(0x10); };
 }
 
 TEST_F(Shell, StartUpRunsInItsOrder) {
   record_startup();
-  kx_links.KX_get_proto_description = [] {
+  kernel_test::app().KX_get_proto_description = [] {
     note("proto");
     return reinterpret_cast<const KX_proto_desc*>(0x10);
   };
-  kx_links.KX_load_init_frames = [](const KX_proto_desc*) {
+  kernel_test::display().KX_load_init_frames = [](const KX_proto_desc*) {
     note("load_init_frames");
     // The first frame makes the default window through the shell.
     made = create_window();
@@ -378,8 +378,8 @@ TEST_F(Shell, StartUpRunsInItsOrder) {
                        "default title kivo_kernel_tests - WinGDI", "proto", "register_atn_units",
                        "gil_tables", "color_table", "set_window_create_fct",
                        "window_functions", "init_display_once", "load_init_frames"}));
-  EXPECT_EQ(msg_error_hook, kx_links.debugw_printf);
-  EXPECT_EQ(msg_trace_hook, kx_links.debugw_printf);
+  EXPECT_EQ(msg_error_hook, kernel_test::graphics().debugw_printf);
+  EXPECT_EQ(msg_trace_hook, kernel_test::graphics().debugw_printf);
   EXPECT_STREQ(main_argv[0], "kivo_kernel_tests");
   EXPECT_EQ(KX_options.comm, 1);
   EXPECT_EQ(KX_inp_callbacks.quit, main_quit);
@@ -392,24 +392,24 @@ TEST_F(Shell, ClosingTheLastWindowEndsTheLoop) {
   install_display();
   record_startup();
   with_prototype();
-  kx_links.KX_init_display_once = [] {
+  kernel_test::display().KX_init_display_once = [] {
     made = create_window();
     win_set_window_long(made, MAIN_LONG_CRT, reinterpret_cast<intptr_t>(the_crt));
     win_show_window(made, WIN_SW_SHOW);
   };
   // The window glue destroys the window; the display model's last window
   // gone calls the quit function.
-  kx_links.ntwnd_destroy_window = [](const char* name) {
+  kernel_test::window_glue().ntwnd_destroy_window = [](const char* name) {
     note(std::string("destroy ") + name);
     win_set_window_long(made, MAIN_LONG_CRT, 0);
     win_destroy_window(made);
     KX_inp_callbacks.quit();
     return 1;
   };
-  kx_links.KX_update_objects = [] {
+  kernel_test::display().KX_update_objects = [] {
     if (++iterations == 1) win_post_message(made, WIN_SYS_COMMAND, WIN_SC_CLOSE, 0);
   };
-  kx_links.kxgl_terminate = [] { note("kxgl_terminate"); };
+  kernel_test::graphics().kxgl_terminate = [] { note("kxgl_terminate"); };
   const char* argv[] = {"panel", nullptr};
   EXPECT_EQ(kx_shell_main(1, const_cast<char**>(argv)), 0);
   ASSERT_GE(calls.size(), 2u);
@@ -424,7 +424,7 @@ TEST_F(Shell, CtrlRRedrawsTheAcceleratorWindowsCrt) {
   with_prototype();
   // The first window is made inside the first iteration, as the first frame
   // shown makes it, after the loop has started.
-  kx_links.KX_update_objects = [] {
+  kernel_test::display().KX_update_objects = [] {
     if (++iterations == 1) {
       made = create_window();
       win_set_window_long(made, MAIN_LONG_CRT, reinterpret_cast<intptr_t>(the_crt));
@@ -440,8 +440,9 @@ TEST_F(Shell, CtrlRRedrawsTheAcceleratorWindowsCrt) {
 }
 
 // The shell's own window shows, titled "KIVO", and closing it ends the run.
+// The channels' work ends every iteration, with or without a display model.
 void run_with_own_window() {
-  kx_links.KX_update_objects = [] {
+  kernel_test::channels().KX_cycle_queued_chans = [] {
     if (++iterations == 1) {
       EXPECT_TRUE(win_is_visible(main_own_window));
       char title[16];
@@ -458,7 +459,7 @@ void run_with_own_window() {
 
 TEST_F(Shell, WithoutADisplayModelTheShellOpensItsOwnWindow) {
   record_startup();
-  kx_links.KX_set_window_create_fct = nullptr;
+  kx_display = nullptr;
   run_with_own_window();
 }
 
@@ -469,7 +470,7 @@ TEST_F(Shell, WithoutAPrototypeTheShellOpensItsOwnWindow) {
 
 TEST_F(Shell, TheExitFlagEndsTheLoop) {
   record_startup();
-  kx_links.KX_update_objects = [] {
+  kernel_test::display().KX_update_objects = [] {
     exit_flag = 1;
     win_post_message(nullptr, WIN_USER, 0, 0);
   };

@@ -1,16 +1,16 @@
-// The kernel's links to the subsystems above it.
+// The services the kernel calls up through (kernel/main/services.h).
 //
-// The shell, the runtime body and the input layer call into the display
-// model, the graphics system, the channels, the media controllers and the
-// generated application. Those sit above the kernel, so the kernel reaches
-// them through these pointers, which whoever provides a function sets at
-// start-up (the program's wiring, app/panel_links.cpp). Every pointer is
-// tested for null before use: a missing subsystem is skipped, and the kernel
-// runs on its own.
+// The shell, the runtime body and the input layer call into the generated
+// application, the graphics system, the display model, the channels and the
+// media controllers, all of which sit above the kernel. Each service is one
+// record of slots; its pointer stays null until the subsystem that provides
+// it installs its record. A caller tests the pointer, never a slot: a
+// missing service is skipped and the kernel runs on its own, and an
+// installed record has every slot filled.
 //
-// Fields named after a function of the system hold that function. The few
-// fields with other names read or change a field of a record the kernel does
-// not own (a CRT's window information, the graphics system's parts).
+// Slots named after a function of the system hold that function. The few
+// with other names read or change a field of a record the kernel does not
+// own (a CRT's window information, the graphics system's parts).
 #pragma once
 
 #include <cstdint>
@@ -25,16 +25,17 @@ struct KX_proto_desc;
 struct time_val;
 struct win_window;
 
-using kx_gdi_exit_fn = void (*)(gnode* object, int flag);
-
-struct kx_kernel_links {
-  // ---- Generated application ----
+// The generated application's entry points.
+struct kx_app_service {
   int (*KX_init_mosk)();
   const KX_proto_desc* (*KX_get_proto_description)();
   void (*KX_register_atn_units)();
   void (*KX_init_color_table)();
+};
+extern const kx_app_service* kx_app;
 
-  // ---- Graphics system ----
+// The graphics system.
+struct kx_graphics_service {
   // The debug console; the error and trace hooks point at it.
   int (*debugw_printf)(const char* format, ...);
   void (*kxgl_init)();
@@ -43,39 +44,53 @@ struct kx_kernel_links {
   // driver list: 1 when present.
   int (*graphics_has_settings)();
   int (*graphics_has_driver_list)();
-  // The system's select operation (0 WinGDI, 1 OpenGL), its back-end query
-  // (0 when the current back-end is not the multi-buffered kind) and its
-  // geometry operation (fills a window rectangle from a geometry text;
-  // returns 0 when the system has none).
+  // The system's select operation (0 WinGDI, 1 OpenGL) and its geometry
+  // operation (fills a window rectangle from a geometry text; returns 0 when
+  // the system has none).
   void (*graphics_select_backend)(int index);
-  int (*graphics_backend_query)();
   int (*graphics_parse_geometry)(int* x, int* y, int* width, int* height, const char* text);
   int (*kxgl_get_setting)(int key);
   void (*kxgl_set_setting)(int key, int value);
   void (*kxgl_disable_line_widths)();
   void (*kxgl_disable_line_styles)();
   int (*kxgl_realize_palette)();
-  // The cursor object of the window's graphics driver, when it has one, is
-  // shown at the screen position (its show slot); returns 1 when shown.
-  int (*graphics_show_cursor)(crt_window_info* info, int screen_x, int screen_y);
+};
+extern const kx_graphics_service* kx_graphics;
 
-  // ---- Window glue ----
+// The graphics system's back-end query: 0 when the current back-end is not
+// the multi-buffered kind. A system without the query leaves it out.
+struct kx_multi_buffer_service {
+  int (*graphics_backend_query)();
+};
+extern const kx_multi_buffer_service* kx_multi_buffer;
+
+// The glue between display windows and graphics drivers.
+struct kx_window_glue_service {
   void* (*ntwnd_make_window_current)(crt_window_info* info);
   int (*ntwnd_destroy_window)(const char* name);
   int (*ntwnd_flip_y)(int y);
   void (*ntwnd_repeat_captured_mouse)();
-  // Installs the update cycle's select-window, redraw-done and
-  // viewport-changed functions and the colour-map hook.
-  void (*install_window_functions)();
+  // The cursor object of the window's graphics driver, when it has one, is
+  // shown at the screen position (its show slot); returns 1 when shown.
+  int (*ntwnd_show_cursor)(crt_window_info* info, int screen_x, int screen_y);
+};
+extern const kx_window_glue_service* kx_window_glue;
 
-  // ---- Graphics interface layer ----
+// The graphics interface layer.
+struct kx_gil_service {
   void (*KX_prim_set_mmode)(uint8_t flag);
   void (*KX_prim_set_quad_split)(uint8_t flag);
   void (*KX_init_gil_tables)();
   void (*KX_gclose)();
+};
+extern const kx_gil_service* kx_gil;
 
-  // ---- Display model ----
+// The display model.
+struct kx_display_service {
   void (*KX_set_window_create_fct)(win_window* (*create)());
+  // Installs the update cycle's select-window, redraw-done and
+  // viewport-changed functions and the colour-map hook.
+  void (*install_window_functions)();
   void (*KX_init_display_once)();
   int (*KX_update_all_crts)();
   void (*KX_update_objects)();
@@ -111,13 +126,16 @@ struct kx_kernel_links {
   void (*KX_next_help_page)();
   // The object log's operations, installed with -oblog.
   const KX_Obl_Table* object_log_table;
-  // The GDI objects' exit hook variable (the hook itself is installed late).
-  kx_gdi_exit_fn* gdi_exit_hook;
-  // The object's device binding from its static description: object name,
-  // driver name (null or empty: none) and minor number. 0 when it has none.
+  int (*object_class_code)(gnode* object);
+};
+extern const kx_display_service* kx_display;
+
+// What the input devices read of an object's static description.
+struct kx_device_objects_service {
+  // The object's device binding: object name, driver name (null or empty:
+  // none) and minor number. 0 when it has none.
   int (*object_device)(gnode* object, const char** object_name, const char** driver,
                        int32_t* minor);
-  int (*object_class_code)(gnode* object);
   // Ranges from the object's descriptor for device values: potentiometer
   // minimum and maximum; knob range pair (has_range) else scale and offset;
   // locator x and y ranges. 0 when the object has no such descriptor.
@@ -125,22 +143,45 @@ struct kx_kernel_links {
   int (*knob_mapping)(gnode* object, int* has_range, float* first, float* second, float* scale,
                       float* offset);
   int (*locator_ranges)(gnode* object, float* x_min, float* x_max, float* y_min, float* y_max);
+};
+extern const kx_device_objects_service* kx_device_objects;
 
-  // ---- Channels and communication ----
-  // The tables the runtime body installs from the options.
-  const Comm_Table* full_comm_table;
-  const Comm_Table* shmem_comm_table;
-  const Remote_Ar_Table* remote_ar_table;
-  int (*dcdde_initialize)(int value);
-  void (*dcdde_register_service)(const char* name);
-  void (*dcdde_free_links)();
+using kx_gdi_exit_fn = void (*)(gnode* object, int flag);
+
+// The GDI objects' exit hook variable (the hook itself is installed late).
+struct kx_gdi_objects_service {
+  kx_gdi_exit_fn* gdi_exit_hook;
+};
+extern const kx_gdi_objects_service* kx_gdi_objects;
+
+// The channel table's per-iteration work.
+struct kx_channels_service {
   // True when the Stimulation channel has plug readers or is read by ATN
   // actions (its Chan_Record counters).
   int (*stimulation_in_use)();
   void (*KX_update_stimulation)();
   void (*KX_cycle_queued_chans)();
+};
+extern const kx_channels_service* kx_channels;
 
-  // ---- ATN event generation ----
+// The communication tables the runtime body installs from the options.
+struct kx_comm_service {
+  const Comm_Table* full_comm_table;
+  const Comm_Table* shmem_comm_table;
+  const Remote_Ar_Table* remote_ar_table;
+};
+extern const kx_comm_service* kx_comm;
+
+// The DDE server.
+struct kx_dde_service {
+  int (*dcdde_initialize)(int value);
+  void (*dcdde_register_service)(const char* name);
+  void (*dcdde_free_links)();
+};
+extern const kx_dde_service* kx_dde;
+
+// ATN event generation.
+struct kx_events_service {
   void (*KX_execute_actions)();
   // The ATN work flag.
   int32_t* KX_atn_pending;
@@ -148,10 +189,12 @@ struct kx_kernel_links {
   void (*Generate_Mouse_Down)(long button, long x, long y);
   void (*Generate_Mouse_Up)(long button, long x, long y);
   void (*KX_print_trace_prefix)();
+};
+extern const kx_events_service* kx_events;
 
-  // ---- Media controllers ----
+// The media controllers' threads are stopped at exit.
+struct kx_media_service {
   void (*audio_controller_stop)();
   void (*video_controller_stop)();
 };
-
-extern kx_kernel_links kx_links;
+extern const kx_media_service* kx_media;

@@ -1,0 +1,3 @@
+#include "display/model/display_watch.h"
+
+const display_watch_service* KX_display_watch = nullptr;
