@@ -18,7 +18,7 @@
 #include "display/update/update_state.h"
 #include "graphics/gil/gil.h"
 #include "graphics/kxgl/flat_api.h"
-#include "graphics/kxgl/record_backend.h"
+#include "graphics/kxgl/record_backend_test_support.h"
 #include "graphics/kxgl/settings.h"
 #include "support/util/mem.h"
 

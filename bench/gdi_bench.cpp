@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
-#include "platform/gdi/gdi_reference.h"
+#include "platform/gdi/gdi_reference_test_support.h"
 
 namespace {
 

@@ -34,7 +34,7 @@ Kxgl_Surface* bench_surface(Kxgl_Driver* driver, Kxgl_Display_Colors* colors, ui
 // The base renderer: its draw slots draw nothing, so what is measured is
 // the library's own work.
 Kxgl_Renderer* bench_renderer(Kxgl_Driver* driver, Kxgl_Display_Colors* colors, int32_t level, uint32_t mask) {
-  Kxgl_Renderer* r = kxgl_renderer_new(sizeof(Kxgl_Renderer), driver, colors, level, mask);
+  Kxgl_Renderer* r = kxgl_renderer_new(sizeof(Kxgl_Renderer), driver, colors, level, mask, &kxgl_renderer_defaults);
   if (!r) return nullptr;
   r->state = kxgl_render_state_new(driver, colors, sizeof(Kxgl_Render_State));
   kxgl_renderer_init(r);
@@ -99,7 +99,7 @@ void BM_PrimitiveToDevice(benchmark::State& state) {
     kxgl_draw_shape(int32_t(points.size()), points.data(), 0);
     for (int32_t i = 0; i < r->point_count; i++) {
       Kxgl_Point p = r->points[r->point_start + i];
-      r->world_to_device(r, &p.x, &p.y);
+      r->ops->world_to_device(r, &p.x, &p.y);
       benchmark::DoNotOptimize(p);
     }
   }

@@ -13,7 +13,7 @@
 #include "platform/os/time_base.h"
 #include "graphics/gil/gil.h"
 #include "graphics/kxgl/flat_api.h"
-#include "graphics/kxgl/record_backend.h"
+#include "graphics/kxgl/record_backend_test_support.h"
 #include "graphics/kxgl/settings.h"
 #include "support/util/mem.h"
 

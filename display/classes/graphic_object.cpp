@@ -29,16 +29,16 @@ Kxgl_Renderer* current_renderer() {
 void begin_mask(int16_t mode) {
   Kxgl_Renderer* r = current_renderer();
   if (!r) return;
-  if ((mode == 1 || mode == 2) && r->begin_mask) r->begin_mask(r);
-  if (mode == 3 && r->disable_mask) r->disable_mask(r);
+  if (mode == 1 || mode == 2) r->ops->begin_mask(r);
+  if (mode == 3) r->ops->disable_mask(r);
 }
 
 void end_mask(int16_t mode) {
   Kxgl_Renderer* r = current_renderer();
   if (!r || (mode != 1 && mode != 2)) return;
-  if (r->enable_color_writes) r->enable_color_writes(r);
-  if (r->set_mask_mode) r->set_mask_mode(r, mode == 1 ? 1 : 0);
-  if (r->keep_mask) r->keep_mask(r);
+  r->ops->enable_color_writes(r);
+  r->ops->set_mask_mode(r, mode == 1 ? 1 : 0);
+  r->ops->keep_mask(r);
 }
 
 dialog_member* dialog_of(gobject* o) { return &static_cast<graphic_object*>(o)->dialog; }

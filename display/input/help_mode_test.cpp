@@ -10,7 +10,7 @@
 #include "display/update/redraw.h"
 #include "display/test_support/test_panel_test_support.h"
 #include "platform/os/time_base.h"
-#include "graphics/kxgl/record_backend.h"
+#include "graphics/kxgl/record_backend_test_support.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "display/model/node_tree.h"
 #include "display/test_support/probe_channel_test_support.h"
 #include "display/update/redraw.h"
-#include "graphics/kxgl/record_backend.h"
+#include "graphics/kxgl/record_backend_test_support.h"
 #include "kernel/atn/atn.h"
 #include "kernel/events/events.h"
 #include "kernel/main/runtime_flags.h"

@@ -23,7 +23,7 @@
 #include "display/frames/window_crts.h"
 #include "graphics/gil/gil.h"
 #include "graphics/kxgl/flat_api.h"
-#include "graphics/kxgl/record_backend.h"
+#include "graphics/kxgl/record_backend_test_support.h"
 #include "graphics/kxgl/settings.h"
 #include "kernel/atn/atn.h"
 #include "kernel/events/events.h"

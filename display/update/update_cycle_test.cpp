@@ -12,7 +12,7 @@
 #include "display/update/update_state.h"
 #include "display/frames/window_crts.h"
 #include "platform/os/time_base.h"
-#include "graphics/kxgl/record_backend.h"
+#include "graphics/kxgl/record_backend_test_support.h"
 #include "kernel/main/options.h"
 
 namespace {

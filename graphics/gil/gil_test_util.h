@@ -10,7 +10,7 @@
 
 #include "graphics/gil/gil.h"
 #include "graphics/kxgl/flat_api.h"
-#include "graphics/kxgl/record_backend.h"
+#include "graphics/kxgl/record_backend_test_support.h"
 #include "graphics/kxgl/test_util.h"
 #include "kernel/main/options.h"
 #include "kernel/main/runtime_flags.h"

@@ -2,16 +2,20 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <type_traits>
 #include <string>
 
+#include "graphics/kxgl/backend.h"
 #include "graphics/kxgl/cursor.h"
 #include "graphics/kxgl/display_colors.h"
 #include "graphics/kxgl/font.h"
 #include "graphics/kxgl/font_manager.h"
-#include "graphics/kxgl/glyph_font.h"
 #include "graphics/kxgl/stroke_font.h"
 #include "graphics/kxgl/pattern_table.h"
 #include "graphics/kxgl/settings.h"
+#include "graphics/kxgl/opengl/ogl_backend.h"
+#include "graphics/kxgl/postscript/ps_backend.h"
 #include "graphics/kxgl/wingdi/dc_cursor.h"
 #include "graphics/kxgl/wingdi/dc_driver.h"
 #include "platform/gdi/gdi.h"
@@ -24,6 +28,12 @@ float pixels_per_inch = 0.0f;
 float pixels_per_cm = 0.0f;
 
 constexpr float cm_per_inch = 2.54f;
+
+// The drawing back-ends, in the order their glyph-font loaders are asked
+// (after the two stroke-font loaders). A back-end is one row here.
+constexpr const Kxgl_Backend* backends[] = {&ogl_backend, &dc_backend, &ps_backend};
+constexpr size_t first_glyph_loader = 2;
+static_assert(first_glyph_loader + std::size(backends) <= std::extent_v<decltype(debugw_startup_parts::builtin_loaders)>);
 
 // "WinGDI" and anything unknown give the WinGDI back-end.
 int32_t chosen_back_end() {
@@ -55,15 +65,16 @@ debugw_startup_parts debugw_default_parts() {
   debugw_startup_parts parts = {};
   parts.make_display_colors = dc_display_colors_new;
   parts.cursor_manager_new = dc_cursor_manager_new;
-  parts.driver_factories[KXGL_DRIVER_WINGDI] = dc_driver_new;
   parts.prepare_wingdi = dc_prepare_backend;
   parts.release_wingdi = dc_release_backend;
   parts.font_manager_new = kxgl_font_manager_make;
   parts.builtin_loaders[0] = kxgl_stroke_loader_new;
   parts.builtin_loaders[1] = kxgl_stroke_metric_loader_new;
-  parts.builtin_loaders[2] = ogl_glyph_loader_new;
-  parts.builtin_loaders[3] = dc_glyph_loader_new;
-  parts.builtin_loaders[4] = ps_glyph_loader_new;
+  size_t loader = first_glyph_loader;
+  for (const Kxgl_Backend* backend : backends) {
+    parts.builtin_loaders[loader++] = backend->glyph_loader_new;
+    if (backend->make_driver) parts.driver_factories[backend->driver_kind] = backend->make_driver;
+  }
   return parts;
 }
 

@@ -75,10 +75,10 @@ Kxgl_Line_Style* solid_style() {
 // coordinates first.
 void device_line(Kxgl_Renderer* r, Kxgl_Surface* s, float x0, float y0, float x1, float y1) {
   Kxgl_Point p[2] = {{x0, y0}, {x1, y1}};
-  for (Kxgl_Point& q : p) r->device_to_world(r, &q.x, &q.y);
-  r->begin_polyline(r);
-  r->add_vertices(r, p, 2);
-  r->draw_polyline(r, s);
+  for (Kxgl_Point& q : p) r->ops->device_to_world(r, &q.x, &q.y);
+  r->ops->begin_polyline(r);
+  r->ops->add_vertices(r, p, 2);
+  r->ops->draw_polyline(r, s);
 }
 
 }  // namespace
@@ -226,18 +226,18 @@ bool kxgl_crosshair_cursor_show(Kxgl_Cursor* cursor, Kxgl_Driver* driver, int32_
   if (r && s && r->state) {
     const float width = static_cast<float>(static_cast<int32_t>(r->state->line_width));
     Kxgl_Line_Style* style = r->state->line_style;
-    r->push_matrix(r);
-    r->load_identity(r);
-    r->set_line_width(r, 1.0f);
-    r->set_line_style(r, solid);
+    r->ops->push_matrix(r);
+    r->ops->load_identity(r);
+    r->ops->set_line_width(r, 1.0f);
+    r->ops->set_line_style(r, solid);
     // The pointer's y counts from the top of the window, the library's
     // device y from the bottom.
     const float up = float(s->height - 1 - y);
     device_line(r, s, 0.0f, up, float(s->width), up);
     device_line(r, s, float(x), 0.0f, float(x), float(s->height));
-    r->pop_matrix(r);
-    r->set_line_width(r, width);
-    r->set_line_style(r, style);
+    r->ops->pop_matrix(r);
+    r->ops->set_line_width(r, width);
+    r->ops->set_line_style(r, style);
   }
   driver->select_renderer(driver, previous);
   return true;
@@ -248,7 +248,7 @@ bool kxgl_crosshair_cursor_hide(Kxgl_Cursor* cursor, Kxgl_Driver* driver) {
   Kxgl_Renderer* previous = driver->current_renderer;
   Kxgl_Renderer* r = driver->direct_renderer;
   driver->select_renderer(driver, r);
-  r->clear_layer(r);
+  r->ops->clear_layer(r);
   driver->select_renderer(driver, previous);
   return true;
 }

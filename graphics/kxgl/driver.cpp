@@ -85,16 +85,16 @@ int32_t kxgl_driver_realize_palette(Kxgl_Driver* driver, uint8_t flag) {
   int32_t result = driver->front ? driver->front->realize_palette(driver->front, flag) : 0;
   if (driver->back) driver->back->realize_palette(driver->back, flag);
   for (Kxgl_Renderer* renderer : driver->renderers)
-    if (renderer) renderer->realize_palette(renderer, flag);
-  if (driver->direct_renderer) driver->direct_renderer->realize_palette(driver->direct_renderer, flag);
+    if (renderer) renderer->ops->realize_palette(renderer, flag);
+  if (driver->direct_renderer) driver->direct_renderer->ops->realize_palette(driver->direct_renderer, flag);
   return result;
 }
 
 void kxgl_driver_resize(Kxgl_Driver* driver, int32_t x, int32_t y, int32_t width, int32_t height) {
   if (!driver) return;
   for (Kxgl_Renderer* renderer : driver->renderers)
-    if (renderer) renderer->resize(renderer, width, height, driver);
-  if (driver->direct_renderer) driver->direct_renderer->resize(driver->direct_renderer, width, height, driver);
+    if (renderer) renderer->ops->resize(renderer, width, height, driver);
+  if (driver->direct_renderer) driver->direct_renderer->ops->resize(driver->direct_renderer, width, height, driver);
   if (driver->back && driver->back->resize) driver->back->resize(driver->back, 0, 0, width, height, 0);
   if (driver->front && driver->front->resize) driver->front->resize(driver->front, x, y, width, height, 0);
   driver->realize_palette(driver, 1);
@@ -118,7 +118,7 @@ void kxgl_driver_update_screen(Kxgl_Driver* driver) {
     return;
   }
   for (Kxgl_Renderer* renderer : driver->renderers)
-    if (renderer) renderer->compose_layers(renderer, renderer->surface);
+    if (renderer) renderer->ops->compose_layers(renderer, renderer->surface);
   Kxgl_Surface* back = driver->back;
   if (back->stamp < kxgl_driver_surfaces_stamp(driver) && back->copy_to) {
     for (Kxgl_Renderer* renderer : driver->renderers)
@@ -209,9 +209,14 @@ bool kxgl_driver_create_direct_renderer(Kxgl_Driver* driver) {
   for (uintptr_t& word : direct->backend_words) word = 0;
   kxgl_assign(direct->surface, driver->front);
   direct->current_surface = driver->front;
-  direct->clear_layer = kxgl_direct_renderer_clear;
+  direct->ops = kxgl_direct_renderer_ops(level_zero->ops);
   kxgl_assign(driver->direct_renderer, direct);
   return true;
+}
+
+const Kxgl_Renderer_Ops* kxgl_direct_renderer_ops(const Kxgl_Renderer_Ops* ops) {
+  static constexpr Kxgl_Renderer_Ops direct = {.clear_layer = kxgl_direct_renderer_clear};
+  return kxgl_renderer_ops_derived(ops, &direct);
 }
 
 void kxgl_direct_renderer_clear(Kxgl_Renderer* renderer) {

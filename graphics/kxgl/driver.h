@@ -15,6 +15,7 @@
 struct Kxgl_Settings;
 struct Kxgl_Surface;
 struct Kxgl_Renderer;
+struct Kxgl_Renderer_Ops;
 struct Kxgl_Display_Colors;
 struct Kxgl_Driver_List;
 struct Kxgl_Cursor;
@@ -74,5 +75,7 @@ bool kxgl_driver_create_direct_renderer(Kxgl_Driver* driver);
 Kxgl_Cursor* kxgl_driver_set_cursor(Kxgl_Driver* driver, Kxgl_Cursor* cursor);
 uint32_t kxgl_driver_surfaces_stamp(Kxgl_Driver* driver);
 void kxgl_direct_renderer_clear(Kxgl_Renderer* renderer);
+// The direct renderer's record: the level-0 renderer's with the clear above.
+const Kxgl_Renderer_Ops* kxgl_direct_renderer_ops(const Kxgl_Renderer_Ops* ops);
 // The renderer at level 0, the driver's first.
 Kxgl_Renderer* kxgl_driver_level_zero(Kxgl_Driver* driver);

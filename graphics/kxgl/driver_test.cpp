@@ -115,10 +115,15 @@ TEST_F(Driver, DirectClearRestoresTheFrontFromTheBackBuffer) {
   Kxgl_Rect drawn = {-5, 10, 20, 400, 1};
   d->front->add_dirty_rect(d->front, &drawn);
   kxgl_record_clear();
-  direct->clear_layer(direct);
+  direct->ops->clear_layer(direct);
   EXPECT_EQ(kxgl_record_lines({"add_dirty_rect", "copy_to", "clear_dirty"}),
             (Lines{"back.clear_dirty()", "back.add_dirty_rect([0 10 20 99])", "front.copy_to(back, direct)",
                    "front.clear_dirty()"}));
+  // The level-0 renderer, whose record the direct one was made from, still
+  // clears its own layer.
+  kxgl_record_clear();
+  level_zero()->ops->clear_layer(level_zero());
+  EXPECT_EQ(kxgl_record_lines({"copy_to", "clear"}), Lines{"layer0.clear(renderer0)"});
 }
 
 TEST_F(Driver, ResizeReachesRenderersSurfacesAndPalette) {
@@ -163,7 +168,7 @@ TEST_F(Driver, TheWholeChainIsFreedWithTheSystem) {
   kxgl_set_setting(KXGL_KEY_OWN_SURFACE_FIRST_LAYER, 1);
   open();
   d->create_renderer(d, d->display_colors, -2, 4095);
-  level_zero()->add_layer(level_zero(), 1);
+  level_zero()->ops->add_layer(level_zero(), 1);
   d->create_direct_renderer(d);
   d->select_renderer(d, d->direct_renderer);
   kxgl_record_clear();

@@ -67,9 +67,9 @@ Kxgl_Cursor* coloured_cursor(int32_t shape, uint32_t color) {
 // The back surface when there is a driver and a renderer.
 Kxgl_Surface* back_surface() { return renderer() ? current_driver->back : nullptr; }
 
-void end_primitive(void (*Kxgl_Renderer::*draw)(Kxgl_Renderer*, Kxgl_Surface*)) {
+void end_primitive(void (*Kxgl_Renderer_Ops::*draw)(Kxgl_Renderer*, Kxgl_Surface*)) {
   Kxgl_Renderer* r = renderer();
-  if (r && r->current_surface) (r->*draw)(r, r->current_surface);
+  if (r && r->current_surface) (r->ops->*draw)(r, r->current_surface);
 }
 
 }  // namespace
@@ -164,13 +164,13 @@ int16_t kxgl_next_raster_id() {
 
 int32_t kxgl_add_layer(uint32_t id) {
   Kxgl_Renderer* r = renderer();
-  return r ? r->add_layer(r, id) : -1;
+  return r ? r->ops->add_layer(r, id) : -1;
 }
 
 int32_t kxgl_remove_layer(uint32_t id) {
   Kxgl_Renderer* r = renderer();
   if (!r) return 0;
-  r->remove_layer(r, id);
+  r->ops->remove_layer(r, id);
   return 1;
 }
 
@@ -180,11 +180,11 @@ int32_t kxgl_get_layer_count() {
 }
 
 void kxgl_select_layer(uint32_t id) {
-  if (Kxgl_Renderer* r = renderer()) r->select_layer(r, id);
+  if (Kxgl_Renderer* r = renderer()) r->ops->select_layer(r, id);
 }
 
 void kxgl_clear_layer() {
-  if (Kxgl_Renderer* r = renderer()) r->clear_layer(r);
+  if (Kxgl_Renderer* r = renderer()) r->ops->clear_layer(r);
 }
 
 int32_t kxgl_has_layer(int32_t slot) {
@@ -194,17 +194,17 @@ int32_t kxgl_has_layer(int32_t slot) {
 
 int32_t kxgl_set_layer_visible(int32_t slot, int32_t flag) {
   Kxgl_Renderer* r = renderer();
-  return r ? r->set_layer_visible(r, slot, flag) : 0;
+  return r ? r->ops->set_layer_visible(r, slot, flag) : 0;
 }
 
 int32_t kxgl_set_layer_priority(int32_t slot, int32_t priority) {
   Kxgl_Renderer* r = renderer();
-  return r ? r->set_layer_priority(r, slot, priority) : 0;
+  return r ? r->ops->set_layer_priority(r, slot, priority) : 0;
 }
 
 int32_t kxgl_layer_priority_used(int32_t priority) {
   Kxgl_Renderer* r = renderer();
-  return r ? r->layer_priority_used(r, priority) : 0;
+  return r ? r->ops->layer_priority_used(r, priority) : 0;
 }
 
 // Point buffer and primitives.
@@ -217,36 +217,36 @@ void kxgl_add_point(float x, float y) {
 void kxgl_add_vertex(const Kxgl_Point* point) { kxgl_add_vertices(point, 1); }
 
 void kxgl_add_vertices(const Kxgl_Point* points, int32_t count) {
-  if (Kxgl_Renderer* r = renderer()) r->add_vertices(r, points, count);
+  if (Kxgl_Renderer* r = renderer()) r->ops->add_vertices(r, points, count);
 }
 
 void kxgl_begin_polyline() {
-  if (Kxgl_Renderer* r = renderer()) r->begin_polyline(r);
+  if (Kxgl_Renderer* r = renderer()) r->ops->begin_polyline(r);
 }
-void kxgl_end_polyline() { end_primitive(&Kxgl_Renderer::draw_polyline); }
+void kxgl_end_polyline() { end_primitive(&Kxgl_Renderer_Ops::draw_polyline); }
 
 void kxgl_begin_closed_polyline() {
-  if (Kxgl_Renderer* r = renderer()) r->begin_closed_polyline(r);
+  if (Kxgl_Renderer* r = renderer()) r->ops->begin_closed_polyline(r);
 }
-void kxgl_end_closed_polyline() { end_primitive(&Kxgl_Renderer::draw_closed_polyline); }
+void kxgl_end_closed_polyline() { end_primitive(&Kxgl_Renderer_Ops::draw_closed_polyline); }
 
 void kxgl_begin_polygon() {
-  if (Kxgl_Renderer* r = renderer()) r->begin_polygon(r);
+  if (Kxgl_Renderer* r = renderer()) r->ops->begin_polygon(r);
 }
-void kxgl_end_polygon() { end_primitive(&Kxgl_Renderer::draw_polygon); }
+void kxgl_end_polygon() { end_primitive(&Kxgl_Renderer_Ops::draw_polygon); }
 
 void kxgl_flush_renderer() {
-  if (Kxgl_Renderer* r = renderer()) r->flush(r);
+  if (Kxgl_Renderer* r = renderer()) r->ops->flush(r);
 }
 
 void kxgl_draw_point(float x, float y) {
   Kxgl_Renderer* r = renderer();
-  if (r && r->current_surface) r->draw_point(r, r->current_surface, x, y);
+  if (r && r->current_surface) r->ops->draw_point(r, r->current_surface, x, y);
 }
 
 void kxgl_draw_image(float x, float y, int32_t width, int32_t height, const void* image) {
   Kxgl_Renderer* r = renderer();
-  if (r && r->current_surface) r->draw_image(r, r->current_surface, x, y, width, height, image);
+  if (r && r->current_surface) r->ops->draw_image(r, r->current_surface, x, y, width, height, image);
 }
 
 int32_t kxgl_draw_line(float x0, float y0, float x1, float y1) {
@@ -283,64 +283,64 @@ void kxgl_draw_shape(int32_t count, const Kxgl_Point* points, uint8_t filled) {
 void kxgl_select_matrix(int32_t) {}
 
 void kxgl_load_identity() {
-  if (Kxgl_Renderer* r = renderer()) r->load_identity(r);
+  if (Kxgl_Renderer* r = renderer()) r->ops->load_identity(r);
 }
 void kxgl_load_matrix(const float* m) {
-  if (Kxgl_Renderer* r = renderer()) r->load_matrix(r, m);
+  if (Kxgl_Renderer* r = renderer()) r->ops->load_matrix(r, m);
 }
 void kxgl_get_matrix(float* out) {
-  if (Kxgl_Renderer* r = renderer()) r->get_matrix(r, out);
+  if (Kxgl_Renderer* r = renderer()) r->ops->get_matrix(r, out);
 }
 void kxgl_push_matrix() {
-  if (Kxgl_Renderer* r = renderer()) r->push_matrix(r);
+  if (Kxgl_Renderer* r = renderer()) r->ops->push_matrix(r);
 }
 void kxgl_pop_matrix() {
-  if (Kxgl_Renderer* r = renderer()) r->pop_matrix(r);
+  if (Kxgl_Renderer* r = renderer()) r->ops->pop_matrix(r);
 }
 void kxgl_multiply_matrix(const float* m) {
-  if (Kxgl_Renderer* r = renderer()) r->multiply_matrix(r, m);
+  if (Kxgl_Renderer* r = renderer()) r->ops->multiply_matrix(r, m);
 }
 void kxgl_scale(float sx, float sy, float sz) {
-  if (Kxgl_Renderer* r = renderer()) r->scale(r, sx, sy, sz);
+  if (Kxgl_Renderer* r = renderer()) r->ops->scale(r, sx, sy, sz);
 }
 void kxgl_rotate(int16_t angle, char axis) {
-  if (Kxgl_Renderer* r = renderer()) r->rotate(r, angle, static_cast<uint8_t>(axis));
+  if (Kxgl_Renderer* r = renderer()) r->ops->rotate(r, angle, static_cast<uint8_t>(axis));
 }
 void kxgl_translate(float tx, float ty, float tz) {
-  if (Kxgl_Renderer* r = renderer()) r->translate(r, tx, ty, tz);
+  if (Kxgl_Renderer* r = renderer()) r->ops->translate(r, tx, ty, tz);
 }
 void kxgl_world_to_device(float* x, float* y) {
-  if (Kxgl_Renderer* r = renderer()) r->world_to_device(r, x, y);
+  if (Kxgl_Renderer* r = renderer()) r->ops->world_to_device(r, x, y);
 }
 void kxgl_device_to_world(float* x, float* y) {
-  if (Kxgl_Renderer* r = renderer()) r->device_to_world(r, x, y);
+  if (Kxgl_Renderer* r = renderer()) r->ops->device_to_world(r, x, y);
 }
 void kxgl_transform_point(float* x, float* y) {
-  if (Kxgl_Renderer* r = renderer()) r->transform(r, x, y);
+  if (Kxgl_Renderer* r = renderer()) r->ops->transform(r, x, y);
 }
 void kxgl_inverse_transform_point(float* x, float* y) {
-  if (Kxgl_Renderer* r = renderer()) r->inverse_transform(r, x, y);
+  if (Kxgl_Renderer* r = renderer()) r->ops->inverse_transform(r, x, y);
 }
 void kxgl_set_world_window(float x0, float x1, float y0, float y1) {
-  if (Kxgl_Renderer* r = renderer()) r->set_world_window(r, x0, x1, y0, y1);
+  if (Kxgl_Renderer* r = renderer()) r->ops->set_world_window(r, x0, x1, y0, y1);
 }
 
 // Viewport and clip.
 
 void kxgl_set_viewport(int32_t x, int32_t y, int32_t width, int32_t height) {
-  if (Kxgl_Renderer* r = renderer()) r->set_viewport(r, x, y, width, height);
+  if (Kxgl_Renderer* r = renderer()) r->ops->set_viewport(r, x, y, width, height);
 }
 void kxgl_get_viewport(int32_t* x, int32_t* y, int32_t* width, int32_t* height) {
-  if (Kxgl_Renderer* r = renderer()) r->get_viewport(r, x, y, width, height);
+  if (Kxgl_Renderer* r = renderer()) r->ops->get_viewport(r, x, y, width, height);
 }
 void kxgl_push_viewport() {
-  if (Kxgl_Renderer* r = renderer()) r->push_viewport(r);
+  if (Kxgl_Renderer* r = renderer()) r->ops->push_viewport(r);
 }
 void kxgl_pop_viewport() {
-  if (Kxgl_Renderer* r = renderer()) r->pop_viewport(r);
+  if (Kxgl_Renderer* r = renderer()) r->ops->pop_viewport(r);
 }
 void kxgl_set_clip(int32_t x, int32_t y, int32_t width, int32_t height) {
-  if (Kxgl_Renderer* r = renderer()) r->set_clip(r, x, y, width, height);
+  if (Kxgl_Renderer* r = renderer()) r->ops->set_clip(r, x, y, width, height);
 }
 int32_t kxgl_damage_supported() {
   Kxgl_Driver* d = current_driver;
@@ -356,24 +356,24 @@ void kxgl_set_damage(const Kxgl_Damage* damage) {
   kxgl_store_damage(damage);
   if (Kxgl_Renderer* r = renderer()) {
     int32_t x = 0, y = 0, width = 0, height = 0;
-    r->get_clip(r, &x, &y, &width, &height);
-    r->set_clip(r, x, y, width, height);
+    r->ops->get_clip(r, &x, &y, &width, &height);
+    r->ops->set_clip(r, x, y, width, height);
   }
 }
 void kxgl_get_clip(int32_t* x, int32_t* y, int32_t* width, int32_t* height) {
-  if (Kxgl_Renderer* r = renderer()) r->get_clip(r, x, y, width, height);
+  if (Kxgl_Renderer* r = renderer()) r->ops->get_clip(r, x, y, width, height);
 }
 void kxgl_push_clip() {
-  if (Kxgl_Renderer* r = renderer()) r->push_clip(r);
+  if (Kxgl_Renderer* r = renderer()) r->ops->push_clip(r);
 }
 void kxgl_pop_clip() {
-  if (Kxgl_Renderer* r = renderer()) r->pop_clip(r);
+  if (Kxgl_Renderer* r = renderer()) r->ops->pop_clip(r);
 }
 
 // Attributes.
 
 void kxgl_set_color(uint32_t color) {
-  if (Kxgl_Renderer* r = renderer()) r->set_color(r, color);
+  if (Kxgl_Renderer* r = renderer()) r->ops->set_color(r, color);
 }
 
 uint32_t kxgl_get_color() {
@@ -389,11 +389,11 @@ void kxgl_set_rgba_color(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha
   Kxgl_Renderer* r = renderer();
   if (!r || !r->state) return;
   r->state->color = kxgl_packed_rgb(red, green, blue);
-  r->set_alpha(r, alpha);
+  r->ops->set_alpha(r, alpha);
 }
 
 void kxgl_set_line_width(float width) {
-  if (Kxgl_Renderer* r = renderer()) r->set_line_width(r, no_line_widths ? 1.0f : width);
+  if (Kxgl_Renderer* r = renderer()) r->ops->set_line_width(r, no_line_widths ? 1.0f : width);
 }
 
 float kxgl_get_line_width() {
@@ -410,7 +410,7 @@ void kxgl_set_line_style(int32_t id) {
   Kxgl_Renderer* r = renderer();
   Kxgl_Pattern_Table* table = r ? pattern_table() : nullptr;
   if (!table) return;
-  r->set_line_style(r, table->line_style(table, no_line_styles ? 0 : id));
+  r->ops->set_line_style(r, table->line_style(table, no_line_styles ? 0 : id));
 }
 
 int32_t kxgl_get_line_style() {
@@ -419,13 +419,13 @@ int32_t kxgl_get_line_style() {
 }
 
 void kxgl_set_dash_bits(uint32_t value) {
-  if (Kxgl_Renderer* r = renderer()) r->set_dash_bits(r, value);
+  if (Kxgl_Renderer* r = renderer()) r->ops->set_dash_bits(r, value);
 }
 void kxgl_set_outline_flag(uint32_t value) {
-  if (Kxgl_Renderer* r = renderer()) r->set_outline_flag(r, value);
+  if (Kxgl_Renderer* r = renderer()) r->ops->set_outline_flag(r, value);
 }
 void kxgl_set_smoothing(uint32_t mode) {
-  if (Kxgl_Renderer* r = renderer()) r->set_smoothing(r, mode);
+  if (Kxgl_Renderer* r = renderer()) r->ops->set_smoothing(r, mode);
 }
 
 uint32_t kxgl_get_smoothing() {
@@ -434,13 +434,13 @@ uint32_t kxgl_get_smoothing() {
 }
 
 void kxgl_set_alpha(uint16_t alpha) {
-  if (Kxgl_Renderer* r = renderer()) r->set_alpha(r, alpha);
+  if (Kxgl_Renderer* r = renderer()) r->ops->set_alpha(r, alpha);
 }
 
 void kxgl_set_fill_pattern(int32_t id) {
   Kxgl_Renderer* r = renderer();
   Kxgl_Pattern_Table* table = r ? pattern_table() : nullptr;
-  if (table) r->set_fill_pattern(r, table->fill_pattern(table, id));
+  if (table) r->ops->set_fill_pattern(r, table->fill_pattern(table, id));
 }
 
 int32_t kxgl_get_fill_pattern() {
@@ -544,12 +544,12 @@ int32_t kxgl_dim_colors(int32_t first, int32_t last, float percent) {
 // Fonts.
 
 void kxgl_set_font(Kxgl_Font* font) {
-  if (Kxgl_Renderer* r = renderer()) r->set_font(r, font);
+  if (Kxgl_Renderer* r = renderer()) r->ops->set_font(r, font);
 }
 
 Kxgl_Font* kxgl_get_font() {
   Kxgl_Renderer* r = renderer();
-  return r ? r->get_font(r) : nullptr;
+  return r ? r->ops->get_font(r) : nullptr;
 }
 
 void kxgl_draw_text(const char* text, int32_t length, float* x, float* y, uint8_t advance) {

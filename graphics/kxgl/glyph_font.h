@@ -1,10 +1,10 @@
 // Glyph fonts: characters drawn from 1-bit bitmaps (rows bottom-up, 16-bit
 // words, most significant bit leftmost), from glyph files of magic 0x801F or
-// the built-in default font. One kind and one loader per back-end.
+// the built-in default font. One kind and one loader per back-end, each in
+// the back-end's folder.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 #include "graphics/kxgl/font.h"
 
@@ -34,32 +34,3 @@ void kxgl_glyph_font_destroy(Kxgl_Object* font);
 // Words of one bitmap row.
 inline int32_t kxgl_glyph_row_words(int32_t width) { return (width + 15) / 16; }
 
-// Back-ends.
-Kxgl_Font_Loader* dc_glyph_loader_new(const char* directory);
-Kxgl_Font_Loader* ogl_glyph_loader_new(const char* directory);
-Kxgl_Font_Loader* ps_glyph_loader_new(const char* directory);
-
-Kxgl_Font* dc_glyph_font_new(Kxgl_Font_Desc* desc);
-void dc_glyph_font_destroy(Kxgl_Object* font);
-bool dc_glyph_font_realize(Kxgl_Font* font);
-void dc_glyph_font_draw_text(Kxgl_Font* font, Kxgl_Renderer* renderer, Kxgl_Surface* surface, const char* text,
-                             int32_t length, float* x, float* y, uint8_t advance);
-
-Kxgl_Font* ogl_glyph_font_new(Kxgl_Font_Desc* desc);
-Kxgl_Font* ogl_glyph_font_make(Kxgl_Font_Desc* desc);
-void ogl_glyph_font_destroy(Kxgl_Object* font);
-bool ogl_glyph_font_realize(Kxgl_Font* font);
-void ogl_glyph_font_draw_text(Kxgl_Font* font, Kxgl_Renderer* renderer, Kxgl_Surface* surface, const char* text,
-                              int32_t length, float* x, float* y, uint8_t advance);
-
-Kxgl_Font* ps_glyph_font_new(Kxgl_Font_Desc* desc);
-void ps_glyph_font_destroy(Kxgl_Object* font);
-bool ps_glyph_font_realize(Kxgl_Font* font);
-void ps_glyph_font_draw_text(Kxgl_Font* font, Kxgl_Renderer* renderer, Kxgl_Surface* surface, const char* text,
-                             int32_t length, float* x, float* y, uint8_t advance);
-// The imagemask procedures of a text, written to a stream.
-void ps_glyph_font_write_text(Kxgl_Font* font, Kxgl_Renderer* renderer, FILE* stream, const char* text,
-                              int32_t length, float* x, float* y, uint8_t advance);
-// The output stream of a PostScript surface (type tag 32); set by the
-// PostScript back-end.
-extern FILE* (*ps_glyph_font_stream_of)(Kxgl_Surface* surface);

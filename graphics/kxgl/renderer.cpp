@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <forward_list>
 
 #include "graphics/gl2win/graphics_system.h"
 #include "graphics/kxgl/display_colors.h"
@@ -54,71 +56,6 @@ void read_box(const Kxgl_Box* box, int32_t* x, int32_t* y, int32_t* width, int32
   if (height) *height = box->top - box->bottom + 1;
 }
 
-void install_slots(Kxgl_Renderer* r) {
-  r->destroy = kxgl_renderer_destroy;
-  r->compose_layers = kxgl_renderer_compose_layers;
-  r->resize = kxgl_renderer_resize;
-  r->clear_layer = kxgl_renderer_clear_layer;
-  r->realize_palette = kxgl_renderer_realize_palette;
-  r->add_layer = kxgl_renderer_add_layer;
-  r->remove_layer = kxgl_renderer_remove_layer;
-  r->set_viewport = kxgl_renderer_set_viewport;
-  r->get_viewport = kxgl_renderer_get_viewport;
-  r->push_viewport = kxgl_renderer_push_viewport;
-  r->pop_viewport = kxgl_renderer_pop_viewport;
-  r->set_clip = kxgl_renderer_set_clip;
-  r->get_clip = kxgl_renderer_get_clip;
-  r->push_clip = kxgl_renderer_push_clip;
-  r->pop_clip = kxgl_renderer_pop_clip;
-  r->clip_rect = kxgl_renderer_clip_rect;
-  r->select_layer = kxgl_renderer_select_layer;
-  r->set_smoothing = kxgl_renderer_set_smoothing;
-  r->set_alpha = kxgl_renderer_set_alpha;
-  r->set_color = kxgl_renderer_set_color;
-  r->set_line_width = kxgl_renderer_set_line_width;
-  r->set_line_style = kxgl_renderer_set_line_style;
-  r->set_fill_pattern = kxgl_renderer_set_fill_pattern;
-  r->set_dash_bits = kxgl_renderer_set_dash_bits;
-  r->set_outline_flag = kxgl_renderer_set_outline_flag;
-  r->load_identity = kxgl_renderer_load_identity;
-  r->load_matrix = kxgl_renderer_load_matrix;
-  r->push_matrix = kxgl_renderer_push_matrix;
-  r->pop_matrix = kxgl_renderer_pop_matrix;
-  r->get_matrix = kxgl_renderer_get_matrix;
-  r->to_device = kxgl_renderer_to_device;
-  r->device_to_world = kxgl_renderer_device_to_world;
-  r->world_to_device = kxgl_renderer_world_to_device;
-  r->inverse_transform = kxgl_renderer_inverse_transform;
-  r->transform = kxgl_renderer_transform;
-  r->scale = kxgl_renderer_scale;
-  r->rotate = kxgl_renderer_rotate;
-  r->translate = kxgl_renderer_translate;
-  r->multiply_matrix = kxgl_renderer_multiply_matrix;
-  r->set_world_window = kxgl_renderer_set_world_window;
-  r->add_vertices = kxgl_renderer_add_vertices;
-  r->compute_tex_coords = kxgl_renderer_compute_tex_coords;
-  r->begin_polyline = kxgl_renderer_begin_primitive;
-  r->draw_polyline = kxgl_renderer_draw_polyline;
-  r->begin_closed_polyline = kxgl_renderer_begin_primitive;
-  r->draw_closed_polyline = kxgl_renderer_draw_closed_polyline;
-  r->begin_polygon = kxgl_renderer_begin_primitive;
-  r->draw_polygon = kxgl_renderer_draw_polygon;
-  r->flush = kxgl_renderer_flush;
-  r->draw_point = kxgl_renderer_draw_point;
-  r->draw_image = kxgl_renderer_draw_image;
-  r->set_font = kxgl_renderer_set_font;
-  r->get_font = kxgl_renderer_get_font;
-  r->begin_mask = kxgl_renderer_begin_mask;
-  r->disable_mask = kxgl_renderer_disable_mask;
-  r->enable_color_writes = kxgl_renderer_enable_color_writes;
-  r->set_mask_mode = kxgl_renderer_set_mask_mode;
-  r->keep_mask = kxgl_renderer_keep_mask;
-  r->reserved = kxgl_renderer_reserved;
-  r->set_layer_visible = kxgl_renderer_set_layer_visible;
-  r->set_layer_priority = kxgl_renderer_set_layer_priority;
-  r->layer_priority_used = kxgl_renderer_layer_priority_used;
-}
-
 // Copies a layer into the target through the own surface's copy operation,
 // once per composition.
 void compose_one(Kxgl_Renderer* renderer, Kxgl_Surface* target, Kxgl_Surface* layer) {
@@ -129,12 +66,117 @@ void compose_one(Kxgl_Renderer* renderer, Kxgl_Surface* target, Kxgl_Surface* la
 
 }  // namespace
 
+const Kxgl_Renderer_Ops kxgl_renderer_defaults = {
+    .compose_layers = kxgl_renderer_compose_layers,
+    .resize = kxgl_renderer_resize,
+    .clear_layer = kxgl_renderer_clear_layer,
+    .realize_palette = kxgl_renderer_realize_palette,
+    .add_layer = kxgl_renderer_add_layer,
+    .remove_layer = kxgl_renderer_remove_layer,
+    .set_viewport = kxgl_renderer_set_viewport,
+    .get_viewport = kxgl_renderer_get_viewport,
+    .push_viewport = kxgl_renderer_push_viewport,
+    .pop_viewport = kxgl_renderer_pop_viewport,
+    .set_clip = kxgl_renderer_set_clip,
+    .get_clip = kxgl_renderer_get_clip,
+    .push_clip = kxgl_renderer_push_clip,
+    .pop_clip = kxgl_renderer_pop_clip,
+    .clip_rect = kxgl_renderer_clip_rect,
+    .select_layer = kxgl_renderer_select_layer,
+    .set_smoothing = kxgl_renderer_set_smoothing,
+    .set_alpha = kxgl_renderer_set_alpha,
+    .set_color = kxgl_renderer_set_color,
+    .set_line_width = kxgl_renderer_set_line_width,
+    .set_line_style = kxgl_renderer_set_line_style,
+    .set_fill_pattern = kxgl_renderer_set_fill_pattern,
+    .set_dash_bits = kxgl_renderer_set_dash_bits,
+    .set_outline_flag = kxgl_renderer_set_outline_flag,
+    .load_identity = kxgl_renderer_load_identity,
+    .load_matrix = kxgl_renderer_load_matrix,
+    .push_matrix = kxgl_renderer_push_matrix,
+    .pop_matrix = kxgl_renderer_pop_matrix,
+    .get_matrix = kxgl_renderer_get_matrix,
+    .to_device = kxgl_renderer_to_device,
+    .device_to_world = kxgl_renderer_device_to_world,
+    .world_to_device = kxgl_renderer_world_to_device,
+    .inverse_transform = kxgl_renderer_inverse_transform,
+    .transform = kxgl_renderer_transform,
+    .scale = kxgl_renderer_scale,
+    .rotate = kxgl_renderer_rotate,
+    .translate = kxgl_renderer_translate,
+    .multiply_matrix = kxgl_renderer_multiply_matrix,
+    .set_world_window = kxgl_renderer_set_world_window,
+    .add_vertices = kxgl_renderer_add_vertices,
+    .compute_tex_coords = kxgl_renderer_compute_tex_coords,
+    .begin_polyline = kxgl_renderer_begin_primitive,
+    .draw_polyline = kxgl_renderer_draw_polyline,
+    .begin_closed_polyline = kxgl_renderer_begin_primitive,
+    .draw_closed_polyline = kxgl_renderer_draw_closed_polyline,
+    .begin_polygon = kxgl_renderer_begin_primitive,
+    .draw_polygon = kxgl_renderer_draw_polygon,
+    .flush = kxgl_renderer_flush,
+    .draw_point = kxgl_renderer_draw_point,
+    .draw_image = kxgl_renderer_draw_image,
+    .set_font = kxgl_renderer_set_font,
+    .get_font = kxgl_renderer_get_font,
+    .begin_mask = kxgl_renderer_begin_mask,
+    .disable_mask = kxgl_renderer_disable_mask,
+    .enable_color_writes = kxgl_renderer_enable_color_writes,
+    .set_mask_mode = kxgl_renderer_set_mask_mode,
+    .keep_mask = kxgl_renderer_keep_mask,
+    .reserved = kxgl_renderer_reserved,
+    .set_layer_visible = kxgl_renderer_set_layer_visible,
+    .set_layer_priority = kxgl_renderer_set_layer_priority,
+    .layer_priority_used = kxgl_renderer_layer_priority_used,
+};
+
+// Slots are copied as words: every one is a function pointer of one size.
+Kxgl_Renderer_Ops kxgl_renderer_ops_over(const Kxgl_Renderer_Ops& base, const Kxgl_Renderer_Ops& overrides) {
+  using slot = void (*)();
+  slot words[KXGL_RENDERER_SLOT_COUNT];
+  slot over[KXGL_RENDERER_SLOT_COUNT];
+  memcpy(words, &base, sizeof words);
+  memcpy(over, &overrides, sizeof over);
+  for (int i = 0; i < KXGL_RENDERER_SLOT_COUNT; i++)
+    if (over[i]) words[i] = over[i];
+  Kxgl_Renderer_Ops ops;
+  memcpy(&ops, words, sizeof ops);
+  return ops;
+}
+
+const Kxgl_Renderer_Ops* kxgl_renderer_ops_derived(const Kxgl_Renderer_Ops* ops, const Kxgl_Renderer_Ops* overrides) {
+  struct derived {
+    const Kxgl_Renderer_Ops* base;
+    const Kxgl_Renderer_Ops* overrides;
+    Kxgl_Renderer_Ops ops;
+  };
+  // A list, so that a record stays where it is while others are added; a
+  // run makes a handful of them.
+  static std::forward_list<derived> made;
+  if (!ops) ops = &kxgl_renderer_defaults;
+  if (!overrides) return ops;
+  for (const derived& d : made)
+    if (d.base == ops && d.overrides == overrides) return &d.ops;
+  made.push_front({ops, overrides, kxgl_renderer_ops_over(*ops, *overrides)});
+  return &made.front().ops;
+}
+
+const Kxgl_Renderer_Ops* kxgl_renderer_layered_ops(const Kxgl_Renderer_Ops* ops) {
+  static constexpr Kxgl_Renderer_Ops layered = {
+      .clear_layer = kxgl_renderer_clear_layer,
+      .select_layer = kxgl_renderer_select_layer,
+  };
+  if (ops && ops->clear_layer == layered.clear_layer && ops->select_layer == layered.select_layer) return ops;
+  return kxgl_renderer_ops_derived(ops, &layered);
+}
+
 Kxgl_Renderer* kxgl_renderer_new(uint32_t size, Kxgl_Driver* driver, Kxgl_Display_Colors* colors, int32_t,
-                                 uint32_t full_mask) {
+                                 uint32_t full_mask, const Kxgl_Renderer_Ops* ops) {
   if (!driver || !colors) return nullptr;
   auto* renderer = kxgl_new<Kxgl_Renderer>(size);
   if (!renderer) return nullptr;
-  install_slots(renderer);
+  renderer->destroy = kxgl_renderer_destroy;
+  renderer->ops = ops ? ops : &kxgl_renderer_defaults;
   renderer->driver = driver;
   renderer->layer_selector = full_mask;
   renderer->full_mask = full_mask;
@@ -209,12 +251,12 @@ void kxgl_renderer_init(Kxgl_Renderer* renderer) {
     kxgl_assign(renderer->surface, own);
   }
   if (renderer->surface) {
-    renderer->add_layer(renderer, renderer->full_mask);
-    renderer->select_layer(renderer, renderer->full_mask);
+    renderer->ops->add_layer(renderer, renderer->full_mask);
+    renderer->ops->select_layer(renderer, renderer->full_mask);
   }
-  renderer->set_viewport(renderer, back->x, back->y, back->width, back->height);
-  renderer->load_identity(renderer);
-  renderer->set_world_window(renderer, static_cast<float>(back->x), static_cast<float>(back->x + back->width - 1),
+  renderer->ops->set_viewport(renderer, back->x, back->y, back->width, back->height);
+  renderer->ops->load_identity(renderer);
+  renderer->ops->set_world_window(renderer, static_cast<float>(back->x), static_cast<float>(back->x + back->width - 1),
                              static_cast<float>(back->y), static_cast<float>(back->y + back->height - 1));
 }
 
@@ -343,8 +385,7 @@ int32_t kxgl_renderer_add_layer(Kxgl_Renderer* renderer, uint32_t id) {
   if (renderer->layer_count > 1) {
     // Layered drawing needs the base behaviour, whatever a back-end
     // installed for drawing on one surface.
-    renderer->clear_layer = kxgl_renderer_clear_layer;
-    renderer->select_layer = kxgl_renderer_select_layer;
+    renderer->ops = kxgl_renderer_layered_ops(renderer->ops);
   }
   kxgl_driver_update_refresh_modes(driver);
   return slot;
@@ -420,7 +461,7 @@ void kxgl_renderer_pop_viewport(Kxgl_Renderer* renderer) {
   if (!renderer || !renderer->state || !pop_record(renderer->state->viewports, renderer->state->viewport)) return;
   int32_t x, y, width, height;
   read_box(renderer->state->viewport, &x, &y, &width, &height);
-  renderer->set_viewport(renderer, x, y, width, height);
+  renderer->ops->set_viewport(renderer, x, y, width, height);
 }
 
 void kxgl_renderer_set_clip(Kxgl_Renderer* renderer, int32_t x, int32_t y, int32_t width, int32_t height) {
@@ -447,7 +488,7 @@ void kxgl_renderer_pop_clip(Kxgl_Renderer* renderer) {
   if (!renderer || !renderer->state || !pop_record(renderer->state->clips, renderer->state->clip)) return;
   int32_t x, y, width, height;
   read_box(renderer->state->clip, &x, &y, &width, &height);
-  renderer->set_clip(renderer, x, y, width, height);
+  renderer->ops->set_clip(renderer, x, y, width, height);
 }
 
 bool kxgl_renderer_clip_rect(Kxgl_Renderer* renderer, Kxgl_Rect* rect) {

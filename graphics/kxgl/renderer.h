@@ -1,7 +1,9 @@
 // The renderer: the drawing state machine of a driver. Its 61 operation slots
 // are the whole drawing vocabulary of the library; the base implementations
 // here (and in transform.cpp for the point buffer and matrices) are the
-// defaults every back-end keeps unless it replaces a slot.
+// defaults every back-end keeps unless it replaces a slot. The slots live in
+// one record per back-end, which every renderer of it points at: callers
+// call renderer->ops->slot(renderer, ...).
 //
 // The render state holds the current attributes, the software matrix stack
 // and the viewport and clip stacks.
@@ -12,6 +14,7 @@
 #include "graphics/kxgl/object.h"
 
 struct Kxgl_Driver;
+struct Kxgl_Renderer;
 struct Kxgl_Surface;
 struct Kxgl_Display_Colors;
 struct Kxgl_Line_Style;
@@ -64,7 +67,10 @@ struct Kxgl_Render_State : Kxgl_Object {
   Kxgl_Box* clip;
 };
 
-struct Kxgl_Renderer : Kxgl_Object {
+// The renderer's operations: one constant record per back-end, shared by all
+// its renderers. A back-end writes only the slots it replaces; every slot it
+// leaves empty is taken from kxgl_renderer_defaults.
+struct Kxgl_Renderer_Ops {
   /* 0 */ void (*compose_layers)(Kxgl_Renderer* renderer, Kxgl_Surface* target);
   /* 1 */ void (*resize)(Kxgl_Renderer* renderer, int32_t width, int32_t height, Kxgl_Driver* driver);
   /* 2 */ void (*clear_layer)(Kxgl_Renderer* renderer);
@@ -130,7 +136,14 @@ struct Kxgl_Renderer : Kxgl_Object {
   /* 58 */ int32_t (*set_layer_visible)(Kxgl_Renderer* renderer, int32_t slot, int32_t flag);
   /* 59 */ int32_t (*set_layer_priority)(Kxgl_Renderer* renderer, int32_t slot, int32_t priority);
   /* 60 */ int32_t (*layer_priority_used)(Kxgl_Renderer* renderer, int32_t priority);
+};
 
+constexpr int KXGL_RENDERER_SLOT_COUNT = 61;
+static_assert(sizeof(Kxgl_Renderer_Ops) == KXGL_RENDERER_SLOT_COUNT * sizeof(void (*)()),
+              "the renderer's operations are its slots and nothing else");
+
+struct Kxgl_Renderer : Kxgl_Object {
+  const Kxgl_Renderer_Ops* ops;  // never null
   // Point buffer: the primitive being built is points[start .. start + count).
   Kxgl_Point* points;
   int32_t point_capacity;
@@ -150,11 +163,24 @@ struct Kxgl_Renderer : Kxgl_Object {
   Kxgl_Render_State* state;  // referenced
 };
 
-constexpr int KXGL_RENDERER_SLOT_COUNT = 61;
+// The defaults of every slot.
+extern const Kxgl_Renderer_Ops kxgl_renderer_defaults;
+// `base` with each slot that `overrides` fills replaced: how a back-end's
+// record is made, once, from the defaults and the slots it writes.
+Kxgl_Renderer_Ops kxgl_renderer_ops_over(const Kxgl_Renderer_Ops& base, const Kxgl_Renderer_Ops& overrides);
+// The record a renderer of `ops` changes to when it draws on more than one
+// layer: layered drawing needs the default clear_layer and select_layer,
+// whatever a back-end writes for drawing on one surface. Made once per
+// record and kept for the run; `ops` itself when it has them already.
+const Kxgl_Renderer_Ops* kxgl_renderer_layered_ops(const Kxgl_Renderer_Ops* ops);
+// The same for any set of replaced slots: one record per (ops, overrides)
+// pair, kept for the run.
+const Kxgl_Renderer_Ops* kxgl_renderer_ops_derived(const Kxgl_Renderer_Ops* ops, const Kxgl_Renderer_Ops* overrides);
 
-// Constructors and life cycle.
+// Constructors and life cycle. A renderer starts with `ops`; null gives the
+// defaults.
 Kxgl_Renderer* kxgl_renderer_new(uint32_t size, Kxgl_Driver* driver, Kxgl_Display_Colors* colors, int32_t level,
-                                 uint32_t full_mask);
+                                 uint32_t full_mask, const Kxgl_Renderer_Ops* ops);
 // The render state holds one reference on return: the renderer that
 // stores it owns that reference.
 Kxgl_Render_State* kxgl_render_state_new(Kxgl_Driver* driver, Kxgl_Display_Colors* colors, uint32_t size);

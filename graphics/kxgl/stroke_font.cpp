@@ -117,14 +117,14 @@ struct pen {
   int32_t run = 0;  // points of the open polyline run
 
   void close_run() {
-    if (run >= 1) renderer->draw_polyline(renderer, surface);
+    if (run >= 1) renderer->ops->draw_polyline(renderer, surface);
     run = 0;
   }
 
   void points(void (*begin)(Kxgl_Renderer*), void (*draw)(Kxgl_Renderer*, Kxgl_Surface*),
               const Glyph_Point_List* list) {
     begin(renderer);
-    renderer->add_vertices(renderer, reinterpret_cast<const Kxgl_Point*>(list->points), int32_t(list->count));
+    renderer->ops->add_vertices(renderer, reinterpret_cast<const Kxgl_Point*>(list->points), int32_t(list->count));
     draw(renderer, surface);
   }
 
@@ -132,7 +132,7 @@ struct pen {
     Kxgl_Renderer* r = renderer;
     if (kxgl_get_setting(KXGL_KEY_OUTLINE_FLAG) != 0) {
       kxgl_set_outline_flag(1);
-      points(r->begin_closed_polyline, r->draw_closed_polyline, list);
+      points(r->ops->begin_closed_polyline, r->ops->draw_closed_polyline, list);
       kxgl_set_outline_flag(0);
       return;
     }
@@ -142,11 +142,11 @@ struct pen {
       // drawn with smoothing off.
       float width = kxgl_get_line_width();
       kxgl_set_line_width(1.0f);
-      points(r->begin_closed_polyline, r->draw_closed_polyline, list);
+      points(r->ops->begin_closed_polyline, r->ops->draw_closed_polyline, list);
       kxgl_set_line_width(width);
       kxgl_set_smoothing(0);
     }
-    points(r->begin_polygon, r->draw_polygon, list);
+    points(r->ops->begin_polygon, r->ops->draw_polygon, list);
     if (smooth) kxgl_set_smoothing(1);
   }
 
@@ -161,18 +161,18 @@ struct pen {
           break;
         case GLYPH_LINE:
           if (run == 0) {
-            renderer->begin_polyline(renderer);
-            renderer->add_vertices(renderer, &current, 1);
+            renderer->ops->begin_polyline(renderer);
+            renderer->ops->add_vertices(renderer, &current, 1);
           }
           current = {point->x, point->y};
-          renderer->add_vertices(renderer, &current, 1);
+          renderer->ops->add_vertices(renderer, &current, 1);
           run++;
           break;
         case GLYPH_SEGMENT: {
           const Kxgl_Point ends[2] = {{point[0].x, point[0].y}, {point[1].x, point[1].y}};
-          renderer->begin_polyline(renderer);
-          renderer->add_vertices(renderer, ends, 2);
-          renderer->draw_polyline(renderer, surface);
+          renderer->ops->begin_polyline(renderer);
+          renderer->ops->add_vertices(renderer, ends, 2);
+          renderer->ops->draw_polyline(renderer, surface);
           current = ends[1];
           break;
         }
@@ -180,9 +180,9 @@ struct pen {
         case GLYPH_POLYGON:
         case GLYPH_POLYLINE:
           if (record->kind == GLYPH_OUTLINE)
-            points(renderer->begin_closed_polyline, renderer->draw_closed_polyline, list);
+            points(renderer->ops->begin_closed_polyline, renderer->ops->draw_closed_polyline, list);
           else if (record->kind == GLYPH_POLYLINE)
-            points(renderer->begin_polyline, renderer->draw_polyline, list);
+            points(renderer->ops->begin_polyline, renderer->ops->draw_polyline, list);
           else
             filled_polygon(list);
           if (list->count) current = {list->points[list->count - 1].x, list->points[list->count - 1].y};
@@ -202,8 +202,8 @@ void draw_text(Kxgl_Font* base, Kxgl_Renderer* renderer, Kxgl_Surface* surface, 
   int32_t pattern = kxgl_get_fill_pattern();
   if (pattern != 0) kxgl_set_fill_pattern(0);
   float advance = font->metrics.width + font->metrics.horizontal_gap;
-  renderer->push_matrix(renderer);
-  renderer->translate(renderer, *x, *y, 0.0f);
+  renderer->ops->push_matrix(renderer);
+  renderer->ops->translate(renderer, *x, *y, 0.0f);
   if (length < 0) length = int32_t(strlen(text));
   pen p{renderer, surface};
   float x_offsets = 0.0f;
@@ -213,17 +213,17 @@ void draw_text(Kxgl_Font* base, Kxgl_Renderer* renderer, Kxgl_Surface* surface, 
     float y_step = 0.0f;
     if (with_metrics && font->char_metrics) {
       const Kxgl_Char_Metric& r = font->char_metrics[code];
-      renderer->translate(renderer, r.x_offset, r.y_offset, 0.0f);
+      renderer->ops->translate(renderer, r.x_offset, r.y_offset, 0.0f);
       x_offsets += r.x_offset;
       advance = r.advance;
       y_step = -float(r.y_offset);
     }
     p.chain(font->glyphs[code]);
     p.close_run();
-    renderer->translate(renderer, advance, y_step, 0.0f);
+    renderer->ops->translate(renderer, advance, y_step, 0.0f);
   }
   if (advance_flag) *x += advance + (with_metrics ? x_offsets : 0.0f);
-  renderer->pop_matrix(renderer);
+  renderer->ops->pop_matrix(renderer);
   if (pattern != 0) kxgl_set_fill_pattern(pattern);
 }
 

@@ -9,7 +9,7 @@
 
 #include "graphics/gl2win/graphics_system.h"
 #include "graphics/kxgl/flat_api.h"
-#include "graphics/kxgl/record_backend.h"
+#include "graphics/kxgl/record_backend_test_support.h"
 #include "platform/gdi/gdi.h"
 #include "support/util/msg_capture.h"
 

@@ -203,14 +203,14 @@ void kxgl_renderer_device_to_world(Kxgl_Renderer* renderer, float* x, float* y) 
 void kxgl_renderer_set_world_window(Kxgl_Renderer* renderer, float x0, float x1, float y0, float y1) {
   if (!renderer || !renderer->state || !renderer->state->viewport) return;
   const Kxgl_Render_State* state = renderer->state;
-  renderer->load_identity(renderer);
+  renderer->ops->load_identity(renderer);
   if (state->normalised) {
-    renderer->translate(renderer, -(x1 + x0) / (x1 - x0), -(y1 + y0) / (y1 - y0), 0.0f);
-    renderer->scale(renderer, 2.0f / (x1 - x0), 2.0f / (y1 - y0), 0.0f);
+    renderer->ops->translate(renderer, -(x1 + x0) / (x1 - x0), -(y1 + y0) / (y1 - y0), 0.0f);
+    renderer->ops->scale(renderer, 2.0f / (x1 - x0), 2.0f / (y1 - y0), 0.0f);
   } else {
     const Kxgl_Box& v = *state->viewport;
-    renderer->translate(renderer, (v.right + v.left) / 2.0f, (v.top + v.bottom) / 2.0f, 0.0f);
-    renderer->scale(renderer, (v.right - v.left + 1) / (x1 - x0), (v.top - v.bottom + 1) / (y1 - y0), 1.0f);
-    renderer->translate(renderer, -(x1 + x0) / 2.0f, -(y1 + y0) / 2.0f, 0.0f);
+    renderer->ops->translate(renderer, (v.right + v.left) / 2.0f, (v.top + v.bottom) / 2.0f, 0.0f);
+    renderer->ops->scale(renderer, (v.right - v.left + 1) / (x1 - x0), (v.top - v.bottom + 1) / (y1 - y0), 1.0f);
+    renderer->ops->translate(renderer, -(x1 + x0) / 2.0f, -(y1 + y0) / 2.0f, 0.0f);
   }
 }

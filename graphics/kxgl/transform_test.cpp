@@ -22,9 +22,9 @@ class Transform : public kxgl_test::SystemTest {
     r = kxgl_current_driver()->current_renderer;
     ASSERT_NE(r, nullptr);
   }
-  void matrix(float* out) { r->get_matrix(r, out); }
+  void matrix(float* out) { r->ops->get_matrix(r, out); }
   std::pair<float, float> map(float x, float y) {
-    r->transform(r, &x, &y);
+    r->ops->transform(r, &x, &y);
     return {x, y};
   }
 };
@@ -37,21 +37,21 @@ std::vector<Kxgl_Point> points(int32_t count) {
 
 TEST_F(Transform, PointBufferGrowsInStepsOf500AndKeepsAFreePlace) {
   auto three = points(3), more = points(497);
-  r->add_vertices(r, three.data(), 3);
+  r->ops->add_vertices(r, three.data(), 3);
   EXPECT_EQ(r->point_capacity, 500);
   EXPECT_EQ(r->point_count, 3);
-  r->add_vertices(r, more.data(), 497);  // 500 points need a 501st place
+  r->ops->add_vertices(r, more.data(), 497);  // 500 points need a 501st place
   EXPECT_EQ(r->point_capacity, 1000);
   EXPECT_EQ(r->point_count, 500);
   EXPECT_FLOAT_EQ(r->points[499].x, 496.0f);
-  r->begin_polygon(r);
+  r->ops->begin_polygon(r);
   EXPECT_EQ(r->point_count, 0);
   EXPECT_EQ(r->point_capacity, 1000);
 }
 
 TEST_F(Transform, ALargePrimitiveGrowsTheBufferInsteadOfLosingItsPoints) {
   auto many = points(1200);
-  r->add_vertices(r, many.data(), 1200);
+  r->ops->add_vertices(r, many.data(), 1200);
   EXPECT_EQ(r->point_count, 1200);
   EXPECT_EQ(r->point_capacity, 1500);
   EXPECT_FLOAT_EQ(r->points[1199].y, -1199.0f);
@@ -59,24 +59,24 @@ TEST_F(Transform, ALargePrimitiveGrowsTheBufferInsteadOfLosingItsPoints) {
 
 TEST_F(Transform, BeginResetsAKeptStartIndex) {
   auto p = points(4);
-  r->add_vertices(r, p.data(), 4);
+  r->ops->add_vertices(r, p.data(), 4);
   r->point_start = 2;
   r->keep_start = 1;
-  r->begin_polyline(r);
+  r->ops->begin_polyline(r);
   EXPECT_EQ(r->point_start, 0);
   EXPECT_EQ(r->keep_start, 0);
 }
 
 TEST_F(Transform, PushAndPopBeyondTheFirstSixteenMatrices) {
   float before[16], after[16];
-  r->translate(r, 3, 4, 0);
+  r->ops->translate(r, 3, 4, 0);
   matrix(before);
   for (int i = 0; i < 40; i++) {
-    r->push_matrix(r);
-    r->scale(r, 2, 2, 1);
+    r->ops->push_matrix(r);
+    r->ops->scale(r, 2, 2, 1);
   }
   EXPECT_GE(r->state->matrix_capacity, 41);
-  for (int i = 0; i < 41; i++) r->pop_matrix(r);  // the last pop is ignored
+  for (int i = 0; i < 41; i++) r->ops->pop_matrix(r);  // the last pop is ignored
   matrix(after);
   for (int i = 0; i < 16; i++) EXPECT_FLOAT_EQ(after[i], before[i]) << i;
 }
@@ -94,13 +94,13 @@ TEST_F(Transform, WorldWindowMapsOntoTheViewport) {
       {0, 0, 200, 100, 100, 0, 0, 50, 100, 0, -0.5f, -0.5f},    // x reversed
   };
   for (const auto& c : cases) {
-    r->set_viewport(r, c.vx, c.vy, c.vw, c.vh);
-    r->set_world_window(r, c.x0, c.x1, c.y0, c.y1);
+    r->ops->set_viewport(r, c.vx, c.vy, c.vw, c.vh);
+    r->ops->set_world_window(r, c.x0, c.x1, c.y0, c.y1);
     auto [x, y] = map(c.wx, c.wy);
     EXPECT_FLOAT_EQ(x, c.dx) << c.vx << " " << c.wx;
     EXPECT_FLOAT_EQ(y, c.dy) << c.vx << " " << c.wy;
     float back_x = x, back_y = y;
-    r->inverse_transform(r, &back_x, &back_y);
+    r->ops->inverse_transform(r, &back_x, &back_y);
     EXPECT_NEAR(back_x, c.wx, 1e-4) << c.vx;
     EXPECT_NEAR(back_y, c.wy, 1e-4) << c.vx;
   }
@@ -108,23 +108,23 @@ TEST_F(Transform, WorldWindowMapsOntoTheViewport) {
 
 TEST_F(Transform, NormalisedCoordinatesGoThroughTheDeviceMapping) {
   r->state->normalised = 1;
-  r->set_viewport(r, 10, 20, 100, 50);
-  r->set_world_window(r, 0, 10, 0, 10);
+  r->ops->set_viewport(r, 10, 20, 100, 50);
+  r->ops->set_world_window(r, 0, 10, 0, 10);
   auto [nx, ny] = map(10, 0);  // the window's corner is (1, -1)
   EXPECT_FLOAT_EQ(nx, 1.0f);
   EXPECT_FLOAT_EQ(ny, -1.0f);
   float x = 10, y = 0;
-  r->world_to_device(r, &x, &y);
+  r->ops->world_to_device(r, &x, &y);
   EXPECT_FLOAT_EQ(x, 110.0f);
   EXPECT_FLOAT_EQ(y, 20.0f);
-  r->device_to_world(r, &x, &y);
+  r->ops->device_to_world(r, &x, &y);
   EXPECT_NEAR(x, 10.0f, 1e-5);
   EXPECT_NEAR(y, 0.0f, 1e-5);
 }
 
 TEST_F(Transform, RotationOfAQuarterTurnIsExact) {
-  r->load_identity(r);
-  r->rotate(r, 900, 'z');
+  r->ops->load_identity(r);
+  r->ops->rotate(r, 900, 'z');
   float m[16];
   matrix(m);
   EXPECT_EQ(m[0], 0.0f);
@@ -134,18 +134,18 @@ TEST_F(Transform, RotationOfAQuarterTurnIsExact) {
   auto [x, y] = map(1, 0);
   EXPECT_EQ(x, 0.0f);
   EXPECT_EQ(y, 1.0f);
-  r->rotate(r, 0, 'z');  // nothing
-  r->rotate(r, -900, 'x');  // the axis is not used: back to the identity
+  r->ops->rotate(r, 0, 'z');  // nothing
+  r->ops->rotate(r, -900, 'x');  // the axis is not used: back to the identity
   matrix(m);
   EXPECT_FLOAT_EQ(m[0], 1.0f);
   EXPECT_FLOAT_EQ(m[5], 1.0f);
 }
 
 TEST_F(Transform, MultiplyAppliesTheArgumentFirst) {
-  r->load_identity(r);
-  r->translate(r, 10, 0, 0);
+  r->ops->load_identity(r);
+  r->ops->translate(r, 10, 0, 0);
   const float scale2[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  r->multiply_matrix(r, scale2);
+  r->ops->multiply_matrix(r, scale2);
   auto [x, y] = map(1, 1);
   EXPECT_FLOAT_EQ(x, 12.0f);
   EXPECT_FLOAT_EQ(y, 2.0f);

@@ -1,8 +1,9 @@
+#include "graphics/kxgl/opengl/ogl_glyph_font.h"
+
 #include <GL/gl.h>
 
 #include <cstring>
 
-#include "graphics/kxgl/glyph_font.h"
 #include "support/util/mem.h"
 
 Kxgl_Font_Loader* ogl_glyph_loader_new(const char* directory) {

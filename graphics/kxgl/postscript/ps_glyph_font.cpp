@@ -1,6 +1,7 @@
+#include "graphics/kxgl/postscript/ps_glyph_font.h"
+
 #include <cstring>
 
-#include "graphics/kxgl/glyph_font.h"
 #include "graphics/kxgl/renderer.h"
 #include "graphics/kxgl/surface.h"
 
@@ -53,7 +54,7 @@ void ps_glyph_font_write_text(Kxgl_Font* base, Kxgl_Renderer* renderer, FILE* st
     int32_t padded = (r.width + 15) & ~15, rows = r.height;
     if (padded >= 1 && rows >= 1) {
       float dx = pen_x, dy = pen_y;
-      renderer->world_to_device(renderer, &dx, &dy);
+      renderer->ops->world_to_device(renderer, &dx, &dy);
       dx += r.x_offset;
       dy += r.y_offset;
       fprintf(stream, "gsave\n%2.4f %2.4f translate %d %d scale\n %d %d true [%d 0 0 %d 0 0]\n {<", dx, dy, padded,

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "graphics/kxgl/font_manager.h"
-#include "graphics/kxgl/glyph_font.h"
+#include "graphics/kxgl/opengl/ogl_glyph_font.h"
+#include "graphics/kxgl/postscript/ps_glyph_font.h"
+#include "graphics/kxgl/wingdi/dc_glyph_font.h"
 #include "graphics/kxgl/renderer.h"
 #include "graphics/kxgl/test_util.h"
 
@@ -59,7 +61,7 @@ class PsGlyphFont : public kxgl_test::RecordTest {
   }
   // The translate line of a glyph drawn with its pen at (x, y).
   std::string translate(float x, float y, int dx, int dy) {
-    renderer->world_to_device(renderer, &x, &y);
+    renderer->ops->world_to_device(renderer, &x, &y);
     char line[80];
     snprintf(line, sizeof line, "%2.4f %2.4f translate", x + float(dx), y + float(dy));
     return line;

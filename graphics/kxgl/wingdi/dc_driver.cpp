@@ -5,10 +5,10 @@
 #include "graphics/kxgl/settings.h"
 #include "graphics/kxgl/system.h"
 #include "graphics/kxgl/wingdi/dc_cursor.h"
+#include "graphics/kxgl/wingdi/dc_glyph_font.h"
 #include "graphics/kxgl/wingdi/dc_picture.h"
 #include "graphics/kxgl/wingdi/dc_renderer.h"
 #include "graphics/kxgl/wingdi/dc_surface.h"
-
 
 Kxgl_Driver* dc_driver_new(Kxgl_Driver_List* list, Kxgl_Display_Colors* colors, Kxgl_Settings* settings) {
   Kxgl_Driver* driver = kxgl_driver_new(list, sizeof(Kxgl_Driver), colors, settings);
@@ -25,6 +25,12 @@ Kxgl_Driver* dc_driver_new(Kxgl_Driver_List* list, Kxgl_Display_Colors* colors, 
   return driver;
 }
 
+const Kxgl_Backend dc_backend = {
+    .driver_kind = KXGL_DRIVER_WINGDI,
+    .make_driver = dc_driver_new,
+    .glyph_loader_new = dc_glyph_loader_new,
+};
+
 void dc_prepare_backend() {
   dc_detect_windows_version();
   dc_pen_cache_init();
@@ -38,7 +44,7 @@ void dc_release_backend() {
 
 void dc_install_backend() {
   debugw_parts.cursor_manager_new = dc_cursor_manager_new;
-  debugw_parts.driver_factories[KXGL_DRIVER_WINGDI] = dc_driver_new;
+  debugw_parts.driver_factories[dc_backend.driver_kind] = dc_backend.make_driver;
   debugw_parts.prepare_wingdi = dc_prepare_backend;
   debugw_parts.release_wingdi = dc_release_backend;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "graphics/kxgl/backend.h"
 #include "graphics/kxgl/driver.h"
 #include "platform/gdi/gdi.h"
 
@@ -33,6 +34,8 @@ struct Dc_Brush_Entry {
 };
 
 Kxgl_Driver* dc_driver_new(Kxgl_Driver_List* list, Kxgl_Display_Colors* colors, Kxgl_Settings* settings);
+// The WinGDI back-end's record for the graphics system's start-up.
+extern const Kxgl_Backend dc_backend;
 
 void dc_pen_cache_init();
 void dc_brush_cache_init();

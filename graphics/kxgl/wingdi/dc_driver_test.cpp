@@ -21,7 +21,7 @@ TEST_F(DcDriver, FactoryMakesAnOpenWinGdiDriver) {
   EXPECT_EQ(d->back->kind, KXGL_SURFACE_BACK);
   EXPECT_NE(dc_surface_of(d->back)->own_bitmap, nullptr);
   ASSERT_NE(d->current_renderer, nullptr);
-  EXPECT_EQ(d->current_renderer->draw_polygon, dc_renderer_draw_polygon);
+  EXPECT_EQ(d->current_renderer->ops, dc_renderer_ops());
   // The first renderer draws straight into the back buffer.
   EXPECT_EQ(d->current_renderer->surface, d->back);
   // Without double buffering the front surface is the back one too.

@@ -2,12 +2,13 @@
 // font is realized, the glyph with its bits inverted (ink 0, so that a
 // monochrome copy paints it in the text colour) and a mask with the bits as
 // stored (ink 1, the only pixels copied).
+#include "graphics/kxgl/wingdi/dc_glyph_font.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "graphics/kxgl/display_colors.h"
-#include "graphics/kxgl/glyph_font.h"
 #include "graphics/kxgl/renderer.h"
 #include "graphics/kxgl/wingdi/dc_renderer.h"
 #include "graphics/kxgl/wingdi/dc_surface.h"
@@ -124,8 +125,7 @@ void dc_glyph_font_draw_text(Kxgl_Font* base, Kxgl_Renderer* renderer, Kxgl_Surf
   auto* font = static_cast<Kxgl_Glyph_Font*>(base);
   Dc_Surface* s = dc_surface_of(surface);
   if (!font || font->type_tag != KXGL_TAG_WINGDI_GLYPH_FONT || !font->device_data || !font->second_device_word ||
-      !font->char_metrics || !renderer || !renderer->state || !renderer->to_device || !s || !s->dc || !text ||
-      !x || !y)
+      !font->char_metrics || !renderer || !renderer->state || !s || !s->dc || !text || !x || !y)
     return;
   Kxgl_Render_State* state = renderer->state;
   gdi_set_text_color(s->dc, state->color);
@@ -148,7 +148,7 @@ void dc_glyph_font_draw_text(Kxgl_Font* base, Kxgl_Renderer* renderer, Kxgl_Surf
       if (held) {
         if (!first_held) first_held = held;
         const Kxgl_Point at{pen, *y};
-        renderer->to_device(renderer, &renderer->device_points, &at, 1);
+        renderer->ops->to_device(renderer, &renderer->device_points, &at, 1);
         if (renderer->device_points.count == 1) {
           const gdi_point device = dc_device_points(renderer)[0];
           // The glyph's bottom row lies y offset rows above the pen's row,

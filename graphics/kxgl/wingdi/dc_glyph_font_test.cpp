@@ -7,7 +7,7 @@
 
 #include "graphics/fnt/font_io.h"
 #include "graphics/kxgl/font_manager.h"
-#include "graphics/kxgl/glyph_font.h"
+#include "graphics/kxgl/wingdi/dc_glyph_font.h"
 #include "graphics/kxgl/stroke_font.h"
 #include "graphics/kxgl/wingdi/dc_test_support.h"
 #include "support/osi/temp_dir_for_tests.h"

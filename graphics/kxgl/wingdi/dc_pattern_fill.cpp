@@ -216,12 +216,12 @@ void dc_surface_fill_pattern(Kxgl_Surface* destination, Kxgl_Renderer* renderer,
   int32_t x0 = 0, y0 = 0, x1, y1;
   Kxgl_Driver* driver = dst->driver;
   if (image) {
-    if (!vertices || vertex_count <= 0 || !renderer->to_device) return;
+    if (!vertices || vertex_count <= 0) return;
     float min_x, min_y, max_x, max_y;
     dc_vertex_bounds(&min_x, &min_y, &max_x, &max_y, vertices, vertex_count);
     const Kxgl_Point corners[3] = {{min_x, max_y}, {max_x, max_y}, {min_x, min_y}};
     Kxgl_Device_Points converted{};
-    renderer->to_device(renderer, &converted, corners, 3);
+    renderer->ops->to_device(renderer, &converted, corners, 3);
     const bool ok = converted.count == 3;
     if (ok) memcpy(d, converted.points, sizeof d);
     free(converted.points);

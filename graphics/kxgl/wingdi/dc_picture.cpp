@@ -1,5 +1,5 @@
-// Kept pictures on WinGDI surfaces. The probe swaps the renderer's drawing
-// slots for ones that only sum up what each would draw: every input the
+// Kept pictures on WinGDI surfaces. The probe points the renderer at a record
+// whose drawing slots only sum up what each would draw: every input the
 // drawing slots read (the points, the render state, the line style, the fill
 // pattern, the surfaces and the outline setting). Two probes with the same
 // sum draw the same pixels, so a picture recorded after one shows in place
@@ -93,11 +93,7 @@ struct reads {
 
 struct probe {
   Kxgl_Renderer* renderer = nullptr;
-  void (*draw_polyline)(Kxgl_Renderer*, Kxgl_Surface*) = nullptr;
-  void (*draw_closed_polyline)(Kxgl_Renderer*, Kxgl_Surface*) = nullptr;
-  void (*draw_polygon)(Kxgl_Renderer*, Kxgl_Surface*) = nullptr;
-  void (*draw_point)(Kxgl_Renderer*, Kxgl_Surface*, float, float) = nullptr;
-  void (*draw_image)(Kxgl_Renderer*, Kxgl_Surface*, float, float, int32_t, int32_t, const void*) = nullptr;
+  const Kxgl_Renderer_Ops* ops = nullptr;  // the renderer's own, back after the probe
   uint32_t stamp = 0;
   kxgl_setting outline_setting = 0;
   sum_up sum;
@@ -206,20 +202,32 @@ void probe_point(Kxgl_Renderer* r, Kxgl_Surface* surface, float x, float y) {
 // Images are too large to sum up each time.
 void probe_image(Kxgl_Renderer*, Kxgl_Surface*, float, float, int32_t, int32_t, const void*) { p.keepable = false; }
 
+constexpr Kxgl_Renderer_Ops probe_slots = {
+    .draw_polyline = probe_polyline,
+    .draw_closed_polyline = probe_closed_polyline,
+    .draw_polygon = probe_polygon,
+    .draw_point = probe_point,
+    .draw_image = probe_image,
+};
+
+// The renderer's record with the drawing slots summing up; the last one is
+// kept at hand, as a routine after routine probes the same renderer.
+const Kxgl_Renderer_Ops* probing_ops(const Kxgl_Renderer_Ops* ops) {
+  static const Kxgl_Renderer_Ops* last_ops = nullptr;
+  static const Kxgl_Renderer_Ops* last_probing = nullptr;
+  if (ops != last_ops) {
+    last_probing = kxgl_renderer_ops_derived(ops, &probe_slots);
+    last_ops = ops;
+  }
+  return last_probing;
+}
+
 bool dc_probe_begin(Kxgl_Renderer* r) {
   if (p.renderer || !r || !dc_surface_of(r->surface)) return false;
   p = probe{};
   p.renderer = r;
-  p.draw_polyline = r->draw_polyline;
-  p.draw_closed_polyline = r->draw_closed_polyline;
-  p.draw_polygon = r->draw_polygon;
-  p.draw_point = r->draw_point;
-  p.draw_image = r->draw_image;
-  r->draw_polyline = probe_polyline;
-  r->draw_closed_polyline = probe_closed_polyline;
-  r->draw_polygon = probe_polygon;
-  r->draw_point = probe_point;
-  r->draw_image = probe_image;
+  p.ops = r->ops;
+  r->ops = probing_ops(r->ops);
   p.stamp = kxgl_last_stamp();
   p.outline_setting = dc_outline_setting(r);
   p.sum.add_each(p.outline_setting);
@@ -228,11 +236,7 @@ bool dc_probe_begin(Kxgl_Renderer* r) {
 
 bool dc_probe_end(Kxgl_Renderer* r, uint64_t* sum) {
   if (!r || p.renderer != r) return false;
-  r->draw_polyline = p.draw_polyline;
-  r->draw_closed_polyline = p.draw_closed_polyline;
-  r->draw_polygon = p.draw_polygon;
-  r->draw_point = p.draw_point;
-  r->draw_image = p.draw_image;
+  r->ops = p.ops;
   p.renderer = nullptr;
   // Anything that drew past the slots (glyph fonts, copies) took a stamp.
   const bool keep =

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#include "graphics/kxgl/driver.h"
 #include "graphics/kxgl/flat_api.h"
 #include "graphics/kxgl/object.h"
 #include "graphics/kxgl/picture.h"
+#include "graphics/kxgl/renderer.h"
 #include "graphics/kxgl/surface.h"
 #include "graphics/kxgl/wingdi/dc_test_support.h"
 
@@ -55,6 +57,8 @@ TEST_F(DcPicture, AProbeDrawsNothingAndItsSumFollowsWhatWouldBeDrawn) {
   ASSERT_TRUE(open_cleared(40, 30));
   back()->clear_dirty(back());
   const uint32_t stamp = kxgl_last_stamp();
+  Kxgl_Renderer* r = kxgl_current_driver()->current_renderer;
+  const Kxgl_Renderer_Ops* ops = r->ops;
   uint64_t first = 0, again = 0;
   ASSERT_TRUE(probe(&first));
   ASSERT_TRUE(probe(&again));
@@ -68,7 +72,8 @@ TEST_F(DcPicture, AProbeDrawsNothingAndItsSumFollowsWhatWouldBeDrawn) {
     ASSERT_TRUE(probe(&other)) << c;
     EXPECT_NE(other, first) << c;
   }
-  // After the probe the renderer draws again.
+  // After the probe the renderer draws again, with its own record.
+  EXPECT_EQ(r->ops, ops);
   scene_change = NONE;
   scene();
   EXPECT_GT(dc_test::count(back(), kRed), 100);

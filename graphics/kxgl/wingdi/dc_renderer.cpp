@@ -87,10 +87,10 @@ void draw_lines(Kxgl_Renderer* r, Kxgl_Surface* surface, bool closed) {
   if (b.count < 2) return;
   const int32_t grow = (closed ? 5 : 1) * static_cast<int32_t>(state->line_width);
   Kxgl_Rect box{b.min_x - grow, b.min_y - grow, b.max_x + grow, b.max_y + grow, 1};
-  if (!r->clip_rect(r, &box)) return;
+  if (!r->ops->clip_rect(r, &box)) return;
   const bool outline = dc_outline_setting(r) > 0;
   const bool solid = state->line_style->bits == 0xFFFF;
-  if (outline && (closed || solid) && r->set_outline_flag) r->set_outline_flag(r, 1);
+  if (outline && (closed || solid)) r->ops->set_outline_flag(r, 1);
   dc_select_pen(s, r);
   gdi_point* p = dc_device_points(r);
   const int32_t n = b.count;
@@ -111,22 +111,14 @@ void draw_lines(Kxgl_Renderer* r, Kxgl_Surface* surface, bool closed) {
   s->stamp = kxgl_next_stamp();
   s->add_dirty_rect(s, &box);
   mask_pass(r, s, [&](Kxgl_Surface* mask) { draw_lines(r, mask, closed); });
-  if (outline && r->set_outline_flag) r->set_outline_flag(r, 0);
+  if (outline) r->ops->set_outline_flag(r, 0);
 }
 
 }  // namespace
 
 Kxgl_Renderer* dc_renderer_new(Kxgl_Driver* driver, Kxgl_Display_Colors* colors, int32_t level, uint32_t full_mask) {
-  Kxgl_Renderer* r = kxgl_renderer_new(sizeof(Kxgl_Renderer), driver, colors, level, full_mask);
+  Kxgl_Renderer* r = kxgl_renderer_new(sizeof(Kxgl_Renderer), driver, colors, level, full_mask, dc_renderer_ops());
   if (!r) return nullptr;
-  r->set_color = dc_renderer_set_color;
-  r->to_device = dc_renderer_to_device;
-  r->draw_polyline = dc_renderer_draw_polyline;
-  r->draw_closed_polyline = dc_renderer_draw_closed_polyline;
-  r->draw_polygon = dc_renderer_draw_polygon;
-  r->flush = dc_renderer_flush;
-  r->draw_point = dc_renderer_draw_point;
-  r->draw_image = dc_renderer_draw_image;
   r->state = kxgl_render_state_new(driver, colors, sizeof(Kxgl_Render_State));
   if (!r->state) {
     kxgl_unref(r);
@@ -258,7 +250,7 @@ void dc_renderer_draw_polygon(Kxgl_Renderer* r, Kxgl_Surface* surface) {
   Kxgl_Device_Points& b = r->device_points;
   if (b.count < 3) return;
   Kxgl_Rect box{b.min_x, b.min_y, b.max_x, b.max_y, 1};
-  if (!r->clip_rect(r, &box)) return;
+  if (!r->ops->clip_rect(r, &box)) return;
   gdi_point* p = dc_device_points(r);
   const int32_t n = b.count;
   Kxgl_Pattern* pattern = state->fill_pattern;
@@ -330,7 +322,7 @@ void dc_renderer_draw_image(Kxgl_Renderer* r, Kxgl_Surface* surface, float x, fl
   const auto* pixels = static_cast<const uint8_t*>(image) + h.size;
   const size_t stride = size_t(gdi_dib_stride(image_w, h.bit_count));
   float dx = x, dy = y;
-  r->world_to_device(r, &dx, &dy);
+  r->ops->world_to_device(r, &dx, &dy);
   const int32_t view_top = r->state->viewport ? r->state->viewport->top : 0;
   const auto left = static_cast<int32_t>(dx);
   const auto top = static_cast<int32_t>(view_top - dy - height);
@@ -430,4 +422,20 @@ int32_t dc_polygon_is_rectangle(const gdi_point* p, int32_t count, gdi_rect* box
   if (box) *box = {std::min(p[0].x, other_x), std::min(p[0].y, other_y), std::max(p[0].x, other_x),
                    std::max(p[0].y, other_y)};
   return 1;
+}
+
+// The slots that turn vertices into pixels; the rest are the defaults.
+const Kxgl_Renderer_Ops* dc_renderer_ops() {
+  static constexpr Kxgl_Renderer_Ops overrides = {
+      .set_color = dc_renderer_set_color,
+      .to_device = dc_renderer_to_device,
+      .draw_polyline = dc_renderer_draw_polyline,
+      .draw_closed_polyline = dc_renderer_draw_closed_polyline,
+      .draw_polygon = dc_renderer_draw_polygon,
+      .flush = dc_renderer_flush,
+      .draw_point = dc_renderer_draw_point,
+      .draw_image = dc_renderer_draw_image,
+  };
+  static const Kxgl_Renderer_Ops ops = kxgl_renderer_ops_over(kxgl_renderer_defaults, overrides);
+  return &ops;
 }

@@ -10,6 +10,8 @@
 
 struct Dc_Surface;
 
+// The WinGDI renderer's operations, shared by all its renderers.
+const Kxgl_Renderer_Ops* dc_renderer_ops();
 // The WinGDI driver's make_renderer slot.
 Kxgl_Renderer* dc_renderer_new(Kxgl_Driver* driver, Kxgl_Display_Colors* colors, int32_t level, uint32_t full_mask);
 

@@ -1,6 +1,6 @@
 // Straight drawing with the 2-D library, as a caller without this layer
 // would write it: one drawing context per canvas, antialiasing off.
-#include "platform/gdi/gdi_reference.h"
+#include "platform/gdi/gdi_reference_test_support.h"
 
 #include <cairo.h>
 

@@ -1,4 +1,4 @@
-#include "graphics/kxgl/record_backend.h"
+#include "graphics/kxgl/record_backend_test_support.h"
 
 #include <cstdio>
 #include <cstring>
@@ -13,14 +13,15 @@
 
 namespace {
 
-// Each recording object keeps a copy of the slots it was made with: the
-// recording slots log and then call the copy.
+// Each recording surface and driver keeps a copy of the slots it was made
+// with, each recording renderer the record it would use: the recording slots
+// log and then call those.
 struct Record_Surface : Kxgl_Surface {
   Kxgl_Surface base;
   char label[24];
 };
 struct Record_Renderer : Kxgl_Renderer {
-  Kxgl_Renderer base;
+  const Kxgl_Renderer_Ops* base;
   char label[24];
 };
 struct Record_Driver : Kxgl_Driver {
@@ -60,7 +61,7 @@ void record_driver_destroy(Kxgl_Object* object) {
 }
 
 Kxgl_Surface* base_of(Kxgl_Surface* s) { return &static_cast<Record_Surface*>(s)->base; }
-Kxgl_Renderer* base_of(Kxgl_Renderer* r) { return &static_cast<Record_Renderer*>(r)->base; }
+const Kxgl_Renderer_Ops*& base_of(Kxgl_Renderer* r) { return static_cast<Record_Renderer*>(r)->base; }
 Kxgl_Driver* base_of(Kxgl_Driver* d) { return &static_cast<Record_Driver*>(d)->base; }
 
 std::string label_of(Kxgl_Surface* s) {
@@ -130,11 +131,11 @@ const char* slot_name = "";
 // mean something together (points and count, matrices, the primitive).
 template <auto Slot, typename Obj, typename... A>
 std::string call_text(Obj* object, A... args) {
-  if constexpr (same_slot<Slot, &Kxgl_Renderer::add_vertices>) {
+  if constexpr (same_slot<Slot, &Kxgl_Renderer_Ops::add_vertices>) {
     auto [points, count] = std::tuple<A...>(args...);
     return std::to_string(count) + "; " + (points ? points_text(points, count) : "null");
-  } else if constexpr (same_slot<Slot, &Kxgl_Renderer::load_matrix> ||
-                       same_slot<Slot, &Kxgl_Renderer::multiply_matrix>) {
+  } else if constexpr (same_slot<Slot, &Kxgl_Renderer_Ops::load_matrix> ||
+                       same_slot<Slot, &Kxgl_Renderer_Ops::multiply_matrix>) {
     auto [m] = std::tuple<A...>(args...);
     if (!m) return "null";
     std::string text;
@@ -143,9 +144,9 @@ std::string call_text(Obj* object, A... args) {
       text += number(m[i]);
     }
     return text;
-  } else if constexpr (same_slot<Slot, &Kxgl_Renderer::draw_polyline> ||
-                       same_slot<Slot, &Kxgl_Renderer::draw_closed_polyline> ||
-                       same_slot<Slot, &Kxgl_Renderer::draw_polygon>) {
+  } else if constexpr (same_slot<Slot, &Kxgl_Renderer_Ops::draw_polyline> ||
+                       same_slot<Slot, &Kxgl_Renderer_Ops::draw_closed_polyline> ||
+                       same_slot<Slot, &Kxgl_Renderer_Ops::draw_polygon>) {
     return args_text(args...) + "; " + points_text(object->points + object->point_start, object->point_count);
   } else {
     return args_text(args...);
@@ -155,7 +156,9 @@ std::string call_text(Obj* object, A... args) {
 template <auto Slot>
 struct recorder;
 
-template <typename Obj, typename R, typename... A, R (*Obj::*Slot)(Obj*, A...)>
+const Kxgl_Renderer_Ops* record_ops();
+
+template <typename Slots, typename Obj, typename R, typename... A, R (*Slots::*Slot)(Obj*, A...)>
 struct recorder<Slot> {
   static R call(Obj* object, A... args) {
     if (enabled)
@@ -172,19 +175,21 @@ struct recorder<Slot> {
   }
 
   static void after(Obj* object) {
-    if constexpr (same_slot<Slot, &Kxgl_Renderer::add_layer>) {
-      // A second layer puts the base clear_layer and select_layer back into
-      // the live slots: they stay the base ones, and recorded.
-      object->clear_layer = recorder<&Kxgl_Renderer::clear_layer>::call;
-      object->select_layer = recorder<&Kxgl_Renderer::select_layer>::call;
+    if constexpr (same_slot<Slot, &Kxgl_Renderer_Ops::add_layer>) {
+      // A second layer moves the renderer to the layered record: the
+      // recording goes on over the layered record of its base.
+      if (object->ops != record_ops()) {
+        base_of(object) = kxgl_renderer_layered_ops(base_of(object));
+        object->ops = record_ops();
+      }
     } else if constexpr (same_slot<Slot, &Kxgl_Driver::create_direct_renderer>) {
       // The direct renderer, a copy of the level-0 renderer's record, gets
       // its own label and its own clear_layer, recorded too.
       Kxgl_Renderer* direct = object->direct_renderer;
-      if (direct && direct->clear_layer != recorder<&Kxgl_Renderer::clear_layer>::call) {
+      if (direct && direct->ops != record_ops()) {
         snprintf(static_cast<Record_Renderer*>(direct)->label, sizeof(Record_Renderer::label), "direct");
-        base_of(direct)->clear_layer = direct->clear_layer;
-        direct->clear_layer = recorder<&Kxgl_Renderer::clear_layer>::call;
+        base_of(direct) = kxgl_direct_renderer_ops(base_of(direct));
+        direct->ops = record_ops();
       }
     }
   }
@@ -217,68 +222,68 @@ void wrap_surface(Kxgl_Surface* object) {
   KXGL_WRAP(Kxgl_Surface, end_page);
 }
 
-void wrap_renderer(Kxgl_Renderer* object) {
-  KXGL_WRAP(Kxgl_Renderer, compose_layers);
-  KXGL_WRAP(Kxgl_Renderer, resize);
-  KXGL_WRAP(Kxgl_Renderer, clear_layer);
-  KXGL_WRAP(Kxgl_Renderer, realize_palette);
-  KXGL_WRAP(Kxgl_Renderer, add_layer);
-  KXGL_WRAP(Kxgl_Renderer, remove_layer);
-  KXGL_WRAP(Kxgl_Renderer, set_viewport);
-  KXGL_WRAP(Kxgl_Renderer, get_viewport);
-  KXGL_WRAP(Kxgl_Renderer, push_viewport);
-  KXGL_WRAP(Kxgl_Renderer, pop_viewport);
-  KXGL_WRAP(Kxgl_Renderer, set_clip);
-  KXGL_WRAP(Kxgl_Renderer, get_clip);
-  KXGL_WRAP(Kxgl_Renderer, push_clip);
-  KXGL_WRAP(Kxgl_Renderer, pop_clip);
-  KXGL_WRAP(Kxgl_Renderer, clip_rect);
-  KXGL_WRAP(Kxgl_Renderer, select_layer);
-  KXGL_WRAP(Kxgl_Renderer, set_smoothing);
-  KXGL_WRAP(Kxgl_Renderer, set_alpha);
-  KXGL_WRAP(Kxgl_Renderer, set_color);
-  KXGL_WRAP(Kxgl_Renderer, set_line_width);
-  KXGL_WRAP(Kxgl_Renderer, set_line_style);
-  KXGL_WRAP(Kxgl_Renderer, set_fill_pattern);
-  KXGL_WRAP(Kxgl_Renderer, set_dash_bits);
-  KXGL_WRAP(Kxgl_Renderer, set_outline_flag);
-  KXGL_WRAP(Kxgl_Renderer, load_identity);
-  KXGL_WRAP(Kxgl_Renderer, load_matrix);
-  KXGL_WRAP(Kxgl_Renderer, push_matrix);
-  KXGL_WRAP(Kxgl_Renderer, pop_matrix);
-  KXGL_WRAP(Kxgl_Renderer, get_matrix);
-  KXGL_WRAP(Kxgl_Renderer, to_device);
-  KXGL_WRAP(Kxgl_Renderer, device_to_world);
-  KXGL_WRAP(Kxgl_Renderer, world_to_device);
-  KXGL_WRAP(Kxgl_Renderer, inverse_transform);
-  KXGL_WRAP(Kxgl_Renderer, transform);
-  KXGL_WRAP(Kxgl_Renderer, scale);
-  KXGL_WRAP(Kxgl_Renderer, rotate);
-  KXGL_WRAP(Kxgl_Renderer, translate);
-  KXGL_WRAP(Kxgl_Renderer, multiply_matrix);
-  KXGL_WRAP(Kxgl_Renderer, set_world_window);
-  KXGL_WRAP(Kxgl_Renderer, add_vertices);
-  KXGL_WRAP(Kxgl_Renderer, compute_tex_coords);
-  KXGL_WRAP(Kxgl_Renderer, begin_polyline);
-  KXGL_WRAP(Kxgl_Renderer, draw_polyline);
-  KXGL_WRAP(Kxgl_Renderer, begin_closed_polyline);
-  KXGL_WRAP(Kxgl_Renderer, draw_closed_polyline);
-  KXGL_WRAP(Kxgl_Renderer, begin_polygon);
-  KXGL_WRAP(Kxgl_Renderer, draw_polygon);
-  KXGL_WRAP(Kxgl_Renderer, flush);
-  KXGL_WRAP(Kxgl_Renderer, draw_point);
-  KXGL_WRAP(Kxgl_Renderer, draw_image);
-  KXGL_WRAP(Kxgl_Renderer, set_font);
-  KXGL_WRAP(Kxgl_Renderer, get_font);
-  KXGL_WRAP(Kxgl_Renderer, begin_mask);
-  KXGL_WRAP(Kxgl_Renderer, disable_mask);
-  KXGL_WRAP(Kxgl_Renderer, enable_color_writes);
-  KXGL_WRAP(Kxgl_Renderer, set_mask_mode);
-  KXGL_WRAP(Kxgl_Renderer, keep_mask);
-  KXGL_WRAP(Kxgl_Renderer, reserved);
-  KXGL_WRAP(Kxgl_Renderer, set_layer_visible);
-  KXGL_WRAP(Kxgl_Renderer, set_layer_priority);
-  KXGL_WRAP(Kxgl_Renderer, layer_priority_used);
+void wrap_renderer(Kxgl_Renderer_Ops* object) {
+  KXGL_WRAP(Kxgl_Renderer_Ops, compose_layers);
+  KXGL_WRAP(Kxgl_Renderer_Ops, resize);
+  KXGL_WRAP(Kxgl_Renderer_Ops, clear_layer);
+  KXGL_WRAP(Kxgl_Renderer_Ops, realize_palette);
+  KXGL_WRAP(Kxgl_Renderer_Ops, add_layer);
+  KXGL_WRAP(Kxgl_Renderer_Ops, remove_layer);
+  KXGL_WRAP(Kxgl_Renderer_Ops, set_viewport);
+  KXGL_WRAP(Kxgl_Renderer_Ops, get_viewport);
+  KXGL_WRAP(Kxgl_Renderer_Ops, push_viewport);
+  KXGL_WRAP(Kxgl_Renderer_Ops, pop_viewport);
+  KXGL_WRAP(Kxgl_Renderer_Ops, set_clip);
+  KXGL_WRAP(Kxgl_Renderer_Ops, get_clip);
+  KXGL_WRAP(Kxgl_Renderer_Ops, push_clip);
+  KXGL_WRAP(Kxgl_Renderer_Ops, pop_clip);
+  KXGL_WRAP(Kxgl_Renderer_Ops, clip_rect);
+  KXGL_WRAP(Kxgl_Renderer_Ops, select_layer);
+  KXGL_WRAP(Kxgl_Renderer_Ops, set_smoothing);
+  KXGL_WRAP(Kxgl_Renderer_Ops, set_alpha);
+  KXGL_WRAP(Kxgl_Renderer_Ops, set_color);
+  KXGL_WRAP(Kxgl_Renderer_Ops, set_line_width);
+  KXGL_WRAP(Kxgl_Renderer_Ops, set_line_style);
+  KXGL_WRAP(Kxgl_Renderer_Ops, set_fill_pattern);
+  KXGL_WRAP(Kxgl_Renderer_Ops, set_dash_bits);
+  KXGL_WRAP(Kxgl_Renderer_Ops, set_outline_flag);
+  KXGL_WRAP(Kxgl_Renderer_Ops, load_identity);
+  KXGL_WRAP(Kxgl_Renderer_Ops, load_matrix);
+  KXGL_WRAP(Kxgl_Renderer_Ops, push_matrix);
+  KXGL_WRAP(Kxgl_Renderer_Ops, pop_matrix);
+  KXGL_WRAP(Kxgl_Renderer_Ops, get_matrix);
+  KXGL_WRAP(Kxgl_Renderer_Ops, to_device);
+  KXGL_WRAP(Kxgl_Renderer_Ops, device_to_world);
+  KXGL_WRAP(Kxgl_Renderer_Ops, world_to_device);
+  KXGL_WRAP(Kxgl_Renderer_Ops, inverse_transform);
+  KXGL_WRAP(Kxgl_Renderer_Ops, transform);
+  KXGL_WRAP(Kxgl_Renderer_Ops, scale);
+  KXGL_WRAP(Kxgl_Renderer_Ops, rotate);
+  KXGL_WRAP(Kxgl_Renderer_Ops, translate);
+  KXGL_WRAP(Kxgl_Renderer_Ops, multiply_matrix);
+  KXGL_WRAP(Kxgl_Renderer_Ops, set_world_window);
+  KXGL_WRAP(Kxgl_Renderer_Ops, add_vertices);
+  KXGL_WRAP(Kxgl_Renderer_Ops, compute_tex_coords);
+  KXGL_WRAP(Kxgl_Renderer_Ops, begin_polyline);
+  KXGL_WRAP(Kxgl_Renderer_Ops, draw_polyline);
+  KXGL_WRAP(Kxgl_Renderer_Ops, begin_closed_polyline);
+  KXGL_WRAP(Kxgl_Renderer_Ops, draw_closed_polyline);
+  KXGL_WRAP(Kxgl_Renderer_Ops, begin_polygon);
+  KXGL_WRAP(Kxgl_Renderer_Ops, draw_polygon);
+  KXGL_WRAP(Kxgl_Renderer_Ops, flush);
+  KXGL_WRAP(Kxgl_Renderer_Ops, draw_point);
+  KXGL_WRAP(Kxgl_Renderer_Ops, draw_image);
+  KXGL_WRAP(Kxgl_Renderer_Ops, set_font);
+  KXGL_WRAP(Kxgl_Renderer_Ops, get_font);
+  KXGL_WRAP(Kxgl_Renderer_Ops, begin_mask);
+  KXGL_WRAP(Kxgl_Renderer_Ops, disable_mask);
+  KXGL_WRAP(Kxgl_Renderer_Ops, enable_color_writes);
+  KXGL_WRAP(Kxgl_Renderer_Ops, set_mask_mode);
+  KXGL_WRAP(Kxgl_Renderer_Ops, keep_mask);
+  KXGL_WRAP(Kxgl_Renderer_Ops, reserved);
+  KXGL_WRAP(Kxgl_Renderer_Ops, set_layer_visible);
+  KXGL_WRAP(Kxgl_Renderer_Ops, set_layer_priority);
+  KXGL_WRAP(Kxgl_Renderer_Ops, layer_priority_used);
 }
 
 void wrap_driver(Kxgl_Driver* object) {
@@ -294,6 +299,15 @@ void wrap_driver(Kxgl_Driver* object) {
 }
 
 #undef KXGL_WRAP
+
+const Kxgl_Renderer_Ops* record_ops() {
+  static const Kxgl_Renderer_Ops ops = [] {
+    Kxgl_Renderer_Ops wrapped{};
+    wrap_renderer(&wrapped);
+    return wrapped;
+  }();
+  return &ops;
+}
 
 // The slots the base leaves to the surface kinds: a recording surface
 // resizes itself and copies nothing (the log says what was copied).
@@ -360,8 +374,9 @@ Kxgl_Surface* kxgl_record_surface_new(Kxgl_Driver* driver, Kxgl_Display_Colors* 
 Kxgl_Renderer* kxgl_record_renderer_new(Kxgl_Driver* driver, Kxgl_Display_Colors* colors, int32_t level,
                                         uint32_t plane_mask) {
   auto* renderer = static_cast<Record_Renderer*>(
-      kxgl_renderer_new(sizeof(Record_Renderer), driver, colors, level, plane_mask));
+      kxgl_renderer_new(sizeof(Record_Renderer), driver, colors, level, plane_mask, record_ops()));
   if (!renderer) return nullptr;
+  renderer->base = &kxgl_renderer_defaults;
   renderer->destroy = record_renderer_destroy;
   snprintf(renderer->label, sizeof renderer->label, "renderer%d", level);
   renderer->state = kxgl_render_state_new(driver, colors, sizeof(Kxgl_Render_State));
@@ -370,8 +385,6 @@ Kxgl_Renderer* kxgl_record_renderer_new(Kxgl_Driver* driver, Kxgl_Display_Colors
     kxgl_unref(renderer);
     return nullptr;
   }
-  memcpy(static_cast<void*>(&renderer->base), static_cast<Kxgl_Renderer*>(renderer), sizeof(Kxgl_Renderer));
-  wrap_renderer(renderer);
   kxgl_renderer_init(renderer);
   return renderer;
 }
