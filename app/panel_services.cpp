@@ -2,6 +2,7 @@
 
 #include "app/app_install.h"
 #include "channels/table/channels_install.h"
+#include "display/classes/class_table.h"
 #include "display/model/display_install.h"
 #include "graphics/gl2win/graphics_install.h"
 #include "kernel/events/events.h"
@@ -11,6 +12,7 @@ const kx_install_fn panel_installs[] = {
     events_install,
     graphics_install,
     display_install,
+    display_classes_install,
     channels_install,
     app_install,
 };

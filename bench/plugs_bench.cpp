@@ -29,8 +29,12 @@ void receive(gobject* object) {
 
 const int32_t directions[] = {1};
 const class_record bench_class = {
-    KX_CLASS_DIAL, "Bench", 0, 1, directions, nullptr, receive, nullptr,
-    nullptr,       nullptr, nullptr, nullptr, nullptr,
+    .class_code = KX_CLASS_DIAL,
+    .class_name = "Bench",
+    .own_viewport = 0,
+    .plug_count = 1,
+    .plug_directions = directions,
+    .receive_plugs = receive,
 };
 
 const Chan_Member_Row rows[] = {{"values", KX_CHAN_FLOAT, 0, kPlugs, 1, {kPlugs, 0, 0}}};

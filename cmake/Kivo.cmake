@@ -50,6 +50,9 @@ function(kivo_tests lib)
   endif()
   add_executable(${lib}_tests ${test_srcs} ${K_EXTRA})
   target_link_libraries(${lib}_tests PRIVATE ${lib} ${K_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  # A test's table of cases gives the fields a case needs and leaves the rest
+  # zero; elsewhere a field left out of an initialiser must have a default.
+  target_compile_options(${lib}_tests PRIVATE -Wno-missing-field-initializers)
   target_compile_definitions(${lib}_tests PRIVATE KIVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                              KIVO_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${lib}_tests DISCOVERY_TIMEOUT 60
@@ -91,7 +94,7 @@ function(kivo_fuzz name)
     OUTPUT ${out}
     COMMAND ${KIVO_FUZZ_CXX} -std=c++20 -g -O1 -fno-omit-frame-pointer
             -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-            -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers
+            -Wall -Wextra -Wno-unused-parameter
             -I${CMAKE_SOURCE_DIR} ${srcs} -o ${out}
     DEPENDS ${srcs}
     COMMENT "Building the fuzz target ${name}_fuzz with clang"

@@ -34,16 +34,24 @@ void gauge_receive(gobject* object) {
 
 const int32_t gauge_directions[] = {1, 0, 1, 1};
 const class_record gauge_class = {
-    KX_CLASS_DIAL, "Gauge", 0, 4, gauge_directions, nullptr, gauge_receive, nullptr,
-    nullptr,       nullptr, nullptr, nullptr, nullptr,
+    .class_code = KX_CLASS_DIAL,
+    .class_name = "Gauge",
+    .own_viewport = 0,
+    .plug_count = 4,
+    .plug_directions = gauge_directions,
+    .receive_plugs = gauge_receive,
 };
 }  // namespace
 
 // The same, with the code the Object Receive system plug asks for. Only the
 // plug update may see it: the display takes a PPI for a CRT.
 const class_record scope_class = {
-    KX_CLASS_PPI, "Scope", 0, 4, gauge_directions, nullptr, gauge_receive, nullptr,
-    nullptr,      nullptr, nullptr, nullptr, nullptr,
+    .class_code = KX_CLASS_PPI,
+    .class_name = "Scope",
+    .own_viewport = 0,
+    .plug_count = 4,
+    .plug_directions = gauge_directions,
+    .receive_plugs = gauge_receive,
 };
 
 namespace {

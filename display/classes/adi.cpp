@@ -42,8 +42,6 @@ void draw_ball_copy(gnode* ball, const float* cull_box, bool keep_dirty) {
 }  // namespace
 
 void KX_adi_create(adi_object* o, const adi_desc* desc) {
-  static const bool registered = (KX_set_clip_viewport_fn(KX_CLASS_ADI, window_of), true);
-  (void)registered;
   o->cls = &KX_adi_class;
   KX_init_object_gnode(o, desc ? &desc->head : nullptr);
   KX_finish_object_init(o);
@@ -206,6 +204,13 @@ const int32_t adi_plug_directions[2] = {1, 1};
 }  // namespace
 
 const class_record KX_adi_class = {
-    KX_CLASS_ADI, "ADI", 1, 2, adi_plug_directions, nullptr, KX_adi_receive_plugs,
-    nullptr, KX_adi_draw_moving_part, nullptr, KX_adi_get_moving_part, nullptr, nullptr,
+    .class_code = KX_CLASS_ADI,
+    .class_name = "ADI",
+    .own_viewport = 1,
+    .plug_count = 2,
+    .plug_directions = adi_plug_directions,
+    .receive_plugs = KX_adi_receive_plugs,
+    .draw_moving = KX_adi_draw_moving_part,
+    .get_moving_node = KX_adi_get_moving_part,
+    .clip_viewport = window_of,
 };

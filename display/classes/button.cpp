@@ -8,7 +8,6 @@
 #include "display/model/node_tree.h"
 #include "display/update/redraw.h"
 #include "kernel/events/events.h"
-#include "kernel/input/input_devices.h"
 #include "kernel/main/runtime_flags.h"
 #include "support/util/msg.h"
 
@@ -54,13 +53,6 @@ void KX_bslite_init(bslite_object* o, const class_record* cls, const bslite_desc
   o->cls = cls;
   KX_init_object_gnode(o, desc ? &desc->head : nullptr);
   KX_finish_object_init(o);
-  if (cls->class_code == KX_CLASS_BUTTON) {
-    static const bool registered = (KX_set_button_input_fct(KX_button_push), true);
-    (void)registered;
-  } else if (cls->class_code == KX_CLASS_SWITCH) {
-    static const bool registered = (KX_set_switch_input_fct(KX_switch_push), true);
-    (void)registered;
-  }
   o->class_descriptor = desc;
   o->states = states;
   o->state = desc ? desc->initial_state : 0;
@@ -183,21 +175,53 @@ void KX_light_receive_plugs(gobject* object) {
 }
 
 namespace {
+
 const int32_t send_plug_directions[1] = {0};
 const int32_t receive_plug_directions[1] = {1};
+
+void button_device_value(gobject* object, float, float, float) { KX_button_push(object, 1, 1); }
+
+// The device's first value is the position to select.
+void switch_device_value(gobject* object, float v1, float, float) {
+  KX_switch_push(object, static_cast<int32_t>(v1), 1, 1);
+}
+
 }  // namespace
 
 const class_record KX_button_class = {
-    KX_CLASS_BUTTON, "Button", 0, 1, send_plug_directions, KX_button_input, KX_bslite_receive_plugs,
-    nullptr, nullptr, KX_bslite_get_state_node, nullptr, nullptr, KX_button_send_plugs,
+    .class_code = KX_CLASS_BUTTON,
+    .class_name = "Button",
+    .own_viewport = 0,
+    .plug_count = 1,
+    .plug_directions = send_plug_directions,
+    .user_input = KX_button_input,
+    .receive_plugs = KX_bslite_receive_plugs,
+    .get_state_node = KX_bslite_get_state_node,
+    .send_initial_plugs = KX_button_send_plugs,
+    .pointer_input = {.grab = 3, .notify = 3, .active = 3, .end = 3, .defined = 1},
+    .device_value = button_device_value,
 };
 
 const class_record KX_switch_class = {
-    KX_CLASS_SWITCH, "Switch", 0, 1, send_plug_directions, KX_switch_input, KX_bslite_receive_plugs,
-    nullptr, nullptr, KX_bslite_get_state_node, nullptr, nullptr, KX_switch_send_plugs,
+    .class_code = KX_CLASS_SWITCH,
+    .class_name = "Switch",
+    .own_viewport = 0,
+    .plug_count = 1,
+    .plug_directions = send_plug_directions,
+    .user_input = KX_switch_input,
+    .receive_plugs = KX_bslite_receive_plugs,
+    .get_state_node = KX_bslite_get_state_node,
+    .send_initial_plugs = KX_switch_send_plugs,
+    .pointer_input = {.grab = 3, .notify = 7, .active = 7, .end = 0x30, .defined = 1},
+    .device_value = switch_device_value,
 };
 
 const class_record KX_light_class = {
-    KX_CLASS_LIGHT, "Light", 0, 1, receive_plug_directions, nullptr, KX_light_receive_plugs,
-    nullptr, nullptr, KX_bslite_get_state_node, nullptr, nullptr, nullptr,
+    .class_code = KX_CLASS_LIGHT,
+    .class_name = "Light",
+    .own_viewport = 0,
+    .plug_count = 1,
+    .plug_directions = receive_plug_directions,
+    .receive_plugs = KX_light_receive_plugs,
+    .get_state_node = KX_bslite_get_state_node,
 };

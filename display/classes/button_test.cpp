@@ -161,6 +161,25 @@ TEST_F(Bslite, ASwitchSelectsPositionsAndSpringsBack) {
   EXPECT_EQ(reports(), (lines{"trace:== USER INPUT ==> \n", "event:SWITCH|sw|AUTO|3"}));
 }
 
+TEST_F(Bslite, ADeviceReadPressesAButtonAndPutsASwitchWhereItSays) {
+  build(KX_button_create, desc("btn", 3, 1));
+  device_read(&object, 0.9f, 7, 9);
+  EXPECT_EQ(object.state, 2);
+  EXPECT_EQ(reports(), (lines{"trace:== USER INPUT ==> \n", "event:BUTTON|btn|ON|2"}));
+  Remove_Frame("", "INSTR");
+  object = bslite_object{};
+  build(KX_switch_create, desc("sw", 3, 1, switch_release));
+  clear_reports();
+  device_read(&object, 3.9f);  // the position is the value as an integer
+  EXPECT_EQ(object.state, 3);
+  EXPECT_EQ(reports(), (lines{"trace:== USER INPUT ==> \n", "event:SWITCH|sw|AUTO|3"}));
+  Remove_Frame("", "INSTR");
+  object = bslite_object{};
+  build(KX_light_create, desc("lamp", 2, 1));
+  device_read(&object, 2);
+  EXPECT_EQ(object.state, 1) << "a Light takes no device input";
+}
+
 TEST_F(Bslite, ASwitchNeverReadsPastItsReleaseStates) {
   build(KX_switch_create, desc("sw", 2, 1, switch_release));
   press(7);  // an input area beyond the states

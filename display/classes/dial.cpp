@@ -11,7 +11,6 @@
 #include "display/model/node_tree.h"
 #include "display/update/redraw.h"
 #include "kernel/events/events.h"
-#include "kernel/input/input_devices.h"
 #include "kernel/main/runtime_flags.h"
 #include "support/util/msg.h"
 
@@ -85,10 +84,6 @@ void KX_dialknob_init(dial_object* o, const class_record* cls, const dial_desc* 
   o->cls = cls;
   KX_init_object_gnode(o, desc ? &desc->head : nullptr);
   KX_finish_object_init(o);
-  if (cls->class_code == KX_CLASS_KNOB) {
-    static const bool registered = (KX_set_knob_input_fct(KX_knob_push), true);
-    (void)registered;
-  }
   const bool usable = KX_check_description(o, desc, desc && (desc->range || desc->period));
   o->class_descriptor = usable ? desc : nullptr;
   KX_init_moving_part(&o->moving, usable ? desc->transform : nullptr);
@@ -215,16 +210,43 @@ void KX_knob_receive_plugs(gobject* object) {
 gnode* KX_dialknob_get_moving_part(gobject* object) { return &static_cast<dial_object*>(object)->moving; }
 
 namespace {
+
 const int32_t dial_plug_directions[1] = {1};
 const int32_t knob_plug_directions[1] = {0};
+
+// A device value in 0..1 covers the knob's range; on a knob without one it
+// covers one period from the base value.
+void knob_device_value(gobject* object, float v1, float, float) {
+  auto* o = static_cast<dial_object*>(object);
+  const dial_desc* d = description_of(o);
+  if (!d) return;
+  const float value = d->range ? d->range->minimum + v1 * (d->range->maximum - d->range->minimum)
+                               : v1 * d->period->period + d->period->base_value;
+  KX_knob_push(o, value, 1, 1);
+}
+
 }  // namespace
 
 const class_record KX_dial_class = {
-    KX_CLASS_DIAL, "Dial", 0, 1, dial_plug_directions, nullptr, KX_dial_receive_plugs,
-    nullptr, nullptr, nullptr, KX_dialknob_get_moving_part, nullptr, nullptr,
+    .class_code = KX_CLASS_DIAL,
+    .class_name = "Dial",
+    .own_viewport = 0,
+    .plug_count = 1,
+    .plug_directions = dial_plug_directions,
+    .receive_plugs = KX_dial_receive_plugs,
+    .get_moving_node = KX_dialknob_get_moving_part,
 };
 
 const class_record KX_knob_class = {
-    KX_CLASS_KNOB, "Knob", 0, 1, knob_plug_directions, KX_knob_input, KX_knob_receive_plugs,
-    nullptr, nullptr, nullptr, KX_dialknob_get_moving_part, nullptr, KX_knob_send_plugs,
+    .class_code = KX_CLASS_KNOB,
+    .class_name = "Knob",
+    .own_viewport = 0,
+    .plug_count = 1,
+    .plug_directions = knob_plug_directions,
+    .user_input = KX_knob_input,
+    .receive_plugs = KX_knob_receive_plugs,
+    .get_moving_node = KX_dialknob_get_moving_part,
+    .send_initial_plugs = KX_knob_send_plugs,
+    .pointer_input = {.grab = 3, .notify = 0x17, .active = 0x17, .end = 0x38, .defined = 1},
+    .device_value = knob_device_value,
 };

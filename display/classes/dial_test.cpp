@@ -211,6 +211,34 @@ TEST_F(Dial, DeviceInputReportsAndDriveDoesNot) {
                                "trace:== USER INPUT ==> \n", "event:KNOB|knob|60.000000"}));
 }
 
+TEST_F(Dial, ADeviceValueCoversTheKnobsRangeOrOnePeriodFromTheBase) {
+  const dial_desc periodic = describe("knob", &knob_centre, nullptr, &adf_period, 903, 903, 1);
+  const dial_period shifted = {903, 5, 33};
+  const dial_desc ranged_and_periodic = describe("knob", &knob_centre, &knob_range, &shifted, 903, 903, 1);
+  const struct {
+    const dial_desc* desc;
+    float read;
+    const char* event;
+  } cases[] = {
+      {&turning_knob, 0.25f, "event:KNOB|knob|25.000000"},
+      {&turning_knob, 1, "event:KNOB|knob|100.000000"},
+      {&periodic, 0.5f, "event:KNOB|knob|16.500000"},
+      {&ranged_and_periodic, 0.5f, "event:KNOB|knob|50.000000"},  // the range wins
+  };
+  for (const auto& c : cases) {
+    build(KX_knob_create, *c.desc);
+    clear_reports();
+    device_read(&dial, c.read, 7, 9);
+    EXPECT_EQ(reports(), (lines{"trace:== USER INPUT ==> \n", c.event})) << c.read;
+    Remove_Frame("", "INSTR");
+    dial = dial_object{};
+  }
+  build(KX_dial_create, air_spd_dl1);
+  clear_reports();
+  device_read(&dial, 0.5f);
+  EXPECT_EQ(reports(), lines{}) << "a Dial takes no device input";
+}
+
 TEST_F(Dial, APointerOnTheCentreHasAngleZero) {
   build(KX_knob_create, turning_knob);
   EXPECT_EQ(KX_knob_pointer_angle(&dial, 500, 500), 0);

@@ -1,6 +1,7 @@
 #include "display/classes/graphic_object.h"
 
 #include "display/plugs/plugs.h"
+#include "display/classes/field/field.h"
 #include "display/model/class_record.h"
 #include "display/model/display_hooks.h"
 #include "display/input/event_generator.h"
@@ -72,7 +73,6 @@ void KX_graphic_create(graphic_object* g, const graphic_desc* desc, gnode* highl
   // The active list is decided below, by the dialog and help rules.
   KX_finish_object_init_passive(g);
   g->class_descriptor = desc;
-  KX_set_dialog_member_fct(KX_CLASS_GRAPHIC, dialog_of);
   g->dialog = dialog_member{};
   g->dialog.record = desc ? desc->dialog_rec : nullptr;
   g->dialog.rank = desc ? desc->rank : 0;
@@ -170,7 +170,15 @@ const int32_t graphic_plug_directions[1] = {0};
 }  // namespace
 
 const class_record KX_graphic_class = {
-    KX_CLASS_GRAPHIC, "Graphical Object", 0,       1,       graphic_plug_directions,
-    KX_graphic_input, nullptr,            KX_graphic_draw, nullptr, KX_graphic_get_state_node,
-    nullptr,          nullptr,            nullptr,
+    .class_code = KX_CLASS_GRAPHIC,
+    .class_name = "Graphical Object",
+    .own_viewport = 0,
+    .plug_count = 1,
+    .plug_directions = graphic_plug_directions,
+    .user_input = KX_graphic_input,
+    .draw = KX_graphic_draw,
+    .get_state_node = KX_graphic_get_state_node,
+    .pointer_input = {.grab = 3, .notify = 7, .active = 7, .end = 0x38, .defined = 1},
+    .device_value = KX_field_device_value,
+    .dialog_member_of = dialog_of,
 };

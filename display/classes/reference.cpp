@@ -26,6 +26,9 @@ void KX_finish_reference() {
 }
 
 const class_record KX_reference_class = {
-    KX_CLASS_REFERENCE, "Reference", 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr,
+    .class_code = KX_CLASS_REFERENCE,
+    .class_name = "Reference",
+    .own_viewport = 0,
+    .plug_count = 0,
+    .flags = KX_CLASS_HOLDS_NAMES,
 };

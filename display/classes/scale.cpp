@@ -10,7 +10,6 @@
 #include "display/model/node_tree.h"
 #include "display/update/redraw.h"
 #include "kernel/events/events.h"
-#include "kernel/input/input_devices.h"
 #include "kernel/main/runtime_flags.h"
 #include "support/util/msg.h"
 
@@ -37,10 +36,6 @@ void KX_potscale_init(scale_object* o, const class_record* cls, const scale_desc
   o->cls = cls;
   KX_init_object_gnode(o, desc ? &desc->head : nullptr);
   KX_finish_object_init(o);
-  if (cls->class_code == KX_CLASS_POTENTIOMETER) {
-    static const bool registered = (KX_set_pot_input_fct(KX_pot_push), true);
-    (void)registered;
-  }
   const bool usable = KX_check_description(o, desc);
   o->class_descriptor = desc;
   KX_init_moving_part(&o->moving, usable ? desc->transform : nullptr);
@@ -128,16 +123,41 @@ void KX_pot_receive_plugs(gobject* object) {
 gnode* KX_potscale_get_moving_part(gobject* object) { return &static_cast<scale_object*>(object)->moving; }
 
 namespace {
+
 const int32_t scale_plug_directions[1] = {1};
 const int32_t pot_plug_directions[1] = {0};
+
+// A device value in 0..1 covers the range from minimum to maximum.
+void pot_device_value(gobject* object, float v1, float, float) {
+  auto* o = static_cast<scale_object*>(object);
+  const scale_desc* d = description_of(o);
+  if (!d) return;
+  KX_pot_push(o, d->minimum + v1 * (d->maximum - d->minimum), 1, 1);
+}
+
 }  // namespace
 
 const class_record KX_scale_class = {
-    KX_CLASS_SCALE, "Scale", 0, 1, scale_plug_directions, nullptr, KX_scale_receive_plugs,
-    nullptr, nullptr, nullptr, KX_potscale_get_moving_part, nullptr, nullptr,
+    .class_code = KX_CLASS_SCALE,
+    .class_name = "Scale",
+    .own_viewport = 0,
+    .plug_count = 1,
+    .plug_directions = scale_plug_directions,
+    .receive_plugs = KX_scale_receive_plugs,
+    .get_moving_node = KX_potscale_get_moving_part,
 };
 
 const class_record KX_pot_class = {
-    KX_CLASS_POTENTIOMETER, "Potentiometer", 0, 1, pot_plug_directions, KX_pot_input, KX_pot_receive_plugs,
-    nullptr, nullptr, nullptr, KX_potscale_get_moving_part, nullptr, KX_pot_send_plugs,
+    .class_code = KX_CLASS_POTENTIOMETER,
+    .class_name = "Potentiometer",
+    .own_viewport = 0,
+    .plug_count = 1,
+    .plug_directions = pot_plug_directions,
+    .user_input = KX_pot_input,
+    .receive_plugs = KX_pot_receive_plugs,
+    .get_moving_node = KX_potscale_get_moving_part,
+    .send_initial_plugs = KX_pot_send_plugs,
+    .flags = KX_CLASS_CLAMPS_DRAG,
+    .pointer_input = {.grab = 3, .notify = 0x17, .active = 0x17, .end = 0x38, .defined = 1},
+    .device_value = pot_device_value,
 };

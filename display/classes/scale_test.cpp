@@ -100,6 +100,18 @@ TEST_F(Scale, DraggingFollowsThePointerAndStopsAtTheEnds) {
                                "send:0=10", "trace:== USER INPUT ==> \n", "event:POTENTIOMETER|pot|10.000000"}));
 }
 
+TEST_F(Scale, ADeviceValueCoversThePotentiometersRange) {
+  build(KX_pot_create, describe("pot", 0, 100, 300, 2, 10));
+  device_read(&scale, 0.25f, 7, 9);
+  EXPECT_FLOAT_EQ(scale.value, 4);
+  EXPECT_EQ(reports(), (lines{"trace:== USER INPUT ==> \n", "event:POTENTIOMETER|pot|4.000000"}));
+  Remove_Frame("", "INSTR");
+  scale = scale_object{};
+  build(KX_scale_create, adi_sc1);
+  device_read(&scale, 0.5f);
+  EXPECT_FLOAT_EQ(scale.value, 0) << "a Scale takes no device input";
+}
+
 TEST_F(Scale, APressAtTheCurrentPositionReportsNothing) {
   build(KX_pot_create, slider);
   drag({100});

@@ -26,8 +26,6 @@ void apply_transform(const node_transform& t) {
 }  // namespace
 
 void KX_tape_create(tape_object* o, const tape_desc* desc) {
-  static const bool registered = (KX_set_clip_viewport_fn(KX_CLASS_TAPE, window_of), true);
-  (void)registered;
   o->cls = &KX_tape_class;
   KX_init_object_gnode(o, desc ? &desc->head : nullptr);
   KX_finish_object_init(o);
@@ -123,6 +121,13 @@ const int32_t tape_plug_directions[1] = {1};
 }  // namespace
 
 const class_record KX_tape_class = {
-    KX_CLASS_TAPE, "Tape", 1, 1, tape_plug_directions, nullptr, KX_tape_receive_plugs,
-    nullptr, KX_tape_draw_moving_part, nullptr, KX_tape_get_moving_part, nullptr, nullptr,
+    .class_code = KX_CLASS_TAPE,
+    .class_name = "Tape",
+    .own_viewport = 1,
+    .plug_count = 1,
+    .plug_directions = tape_plug_directions,
+    .receive_plugs = KX_tape_receive_plugs,
+    .draw_moving = KX_tape_draw_moving_part,
+    .get_moving_node = KX_tape_get_moving_part,
+    .clip_viewport = window_of,
 };

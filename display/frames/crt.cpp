@@ -497,10 +497,28 @@ void KX_set_default_window_name(const char* name) {
 const char* KX_get_default_window_name() { return default_window_name ? default_window_name : ""; }
 
 namespace {
+
 const int32_t crt_plug_directions[7] = {1, 1, 1, 1, 1, 1, 1};
+
+// The CRT's viewport clips its frames and its user drawing; what lies
+// deeper is clipped by whatever its frames hold.
+const Pixel_Rect* viewport_of(gobject* crt, const gnode* child) {
+  if (child->kind == KX_NODE_PRE_USER || child->kind == KX_NODE_POST_USER || KX_class_code(child) == KX_CLASS_FRAME) {
+    return &static_cast<crt_record*>(crt)->viewport;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 const class_record KX_crt_class = {
-    KX_CLASS_CRT, "CRT", 1, 7, crt_plug_directions, nullptr, KX_crt_receive_plugs, KX_crt_draw,
-    nullptr,      nullptr, nullptr, nullptr, nullptr,
+    .class_code = KX_CLASS_CRT,
+    .class_name = "CRT",
+    .own_viewport = 1,
+    .plug_count = 7,
+    .plug_directions = crt_plug_directions,
+    .receive_plugs = KX_crt_receive_plugs,
+    .draw = KX_crt_draw,
+    .flags = KX_CLASS_HOLDS_NAMES | KX_CLASS_HELP_PICKS,
+    .clip_viewport = viewport_of,
 };

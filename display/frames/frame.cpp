@@ -191,6 +191,12 @@ const int32_t frame_plug_directions[5] = {1, 1, 1, 1, 1};
 }  // namespace
 
 const class_record KX_frame_class = {
-    KX_CLASS_FRAME, "Frame", 0, 5, frame_plug_directions, nullptr, KX_frame_receive_plugs, KX_frame_draw,
-    nullptr,        nullptr, nullptr, nullptr, nullptr,
+    .class_code = KX_CLASS_FRAME,
+    .class_name = "Frame",
+    .own_viewport = 0,
+    .plug_count = 5,
+    .plug_directions = frame_plug_directions,
+    .receive_plugs = KX_frame_receive_plugs,
+    .draw = KX_frame_draw,
+    .flags = KX_CLASS_HOLDS_NAMES,
 };

@@ -12,19 +12,19 @@
 #include "kernel/main/runtime_flags.h"
 #include "support/util/msg.h"
 
-void (*KX_text_field_focus_in_hook)(gobject* text_field) = nullptr;
-void (*KX_text_field_focus_out_hook)(gobject* text_field) = nullptr;
-
 namespace {
 
-constexpr int kClasses = 35;
 enum : uint32_t { kUnordered = 1, kOrdered = 2 };
 enum : uint32_t { kStyleNode = 3 };
 
-dialog_member_fn member_fns[kClasses] = {};
 bool listening = false;
 
-bool is_text_field(const gobject* o) { return KX_class_code(o) == KX_CLASS_TEXT_FIELD; }
+bool takes_focus(const gobject* o) { return KX_is_object(o) && (o->cls->flags & KX_CLASS_TAKES_FOCUS); }
+
+void tell_focus(gobject* o, int gained) {
+  if (o->cls->focus_changed) o->cls->focus_changed(o, gained);
+}
+
 bool is_frame(const gnode* n) { return KX_class_code(n) == KX_CLASS_FRAME; }
 
 crt_record* crt_of(gnode* node) { return static_cast<crt_record*>(KX_get_enclosing_crt(node)); }
@@ -122,14 +122,9 @@ void select(gobject* o) {
 
 }  // namespace
 
-void KX_set_dialog_member_fct(int32_t class_code, dialog_member_fn fn) {
-  if (class_code >= 0 && class_code < kClasses) member_fns[class_code] = fn;
-}
-
 dialog_member* KX_dialog_member(gobject* object) {
-  const int32_t code = KX_class_code(object);
-  if (code < 0 || code >= kClasses || !member_fns[code]) return nullptr;
-  return member_fns[code](object);
+  if (!KX_is_object(object) || !object->cls->dialog_member_of) return nullptr;
+  return object->cls->dialog_member_of(object);
 }
 
 void KX_dialog_init(gobject* object) {
@@ -154,7 +149,7 @@ void KX_dialog_register(gobject* object) {
     KX_add_frame_unload_listener(KX_dialog_remove_frame);
     listening = true;
   }
-  const uint32_t mode = is_text_field(object) ? kOrdered : m->record ? m->record->mode : 0;
+  const uint32_t mode = takes_focus(object) ? kOrdered : m->record ? m->record->mode : 0;
   if (mode == kOrdered) {
     insert_by_rank(crt, object, m);
     m->next_in_frame = frame->dialog_ordered;
@@ -180,7 +175,7 @@ void KX_set_object_hilite(gobject* object, int on) {
   const auto flag = static_cast<uint8_t>(on ? 1 : 0);
   if (m->highlighted == flag) return;
   m->highlighted = flag;
-  if (!is_text_field(object) && m->record && m->record->highlight_style == kStyleNode) {
+  if (!takes_focus(object) && m->record && m->record->highlight_style == kStyleNode) {
     if (m->highlight_node) KX_set_gnode_visible(m->highlight_node, flag);
   } else {
     KX_set_gnode_dirty(object, KX_REDRAW_ERASE);
@@ -218,13 +213,11 @@ void KX_dialog_key(crt_record* crt, uint32_t key) {
   } while (!found && o != start);
   if (!found) return;
   crt->dialog_current = found;
-  if (is_text_field(found)) {
-    if (KX_text_field_focus_in_hook) KX_text_field_focus_in_hook(found);
+  if (takes_focus(found)) {
+    tell_focus(found, 1);
     return;
   }
-  if (previous && previous != found && is_text_field(previous) && KX_text_field_focus_out_hook) {
-    KX_text_field_focus_out_hook(previous);
-  }
+  if (previous && previous != found && takes_focus(previous)) tell_focus(previous, 0);
   KX_set_object_hilite(found, 1);
 }
 

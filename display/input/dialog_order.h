@@ -13,7 +13,7 @@ struct frame_instance;
 struct dialog_record;
 
 // What a dialog object (field, Graphical Object, Text Field) keeps of the
-// dialog; each such class embeds one and tells where (KX_set_dialog_member_fct).
+// dialog; each such class embeds one and tells where (its class record).
 struct dialog_member {
   const dialog_record* record;
   gobject* previous;  // in the CRT's dialog chain
@@ -35,8 +35,6 @@ enum : uint32_t {
   KX_KEY_SELECT = 0xFF60,
 };
 
-using dialog_member_fn = dialog_member* (*)(gobject* object);
-void KX_set_dialog_member_fct(int32_t class_code, dialog_member_fn fn);
 dialog_member* KX_dialog_member(gobject* object);
 
 void KX_dialog_init(gobject* object);
@@ -46,7 +44,3 @@ void KX_set_object_hilite(gobject* object, int on);
 void KX_dialog_key(crt_record* crt, uint32_t key);
 gobject* KX_find_dialog_alias(crt_record* crt, const char* name);
 void KX_select_object_by_alias(crt_record* crt, const char* name);
-
-// Installed by the Text Field class; null otherwise.
-extern void (*KX_text_field_focus_in_hook)(gobject* text_field);
-extern void (*KX_text_field_focus_out_hook)(gobject* text_field);

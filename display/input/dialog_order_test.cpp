@@ -5,6 +5,7 @@
 
 #include "display/test_support/recording_atn_test_support.h"
 #include "display/classes/graphic_object.h"
+#include "display/model/class_record.h"
 #include "display/model/lookup.h"
 #include "display/model/node_tree.h"
 #include "display/update/redraw.h"
@@ -110,6 +111,28 @@ TEST_F(Dialog, ArrowsMoveTheHighlightAndWrapAroundTheChain) {
   EXPECT_EQ(current(), "first");
   KX_dialog_key(root, 'x');  // no dialog key
   EXPECT_EQ(current(), "first");
+}
+
+TEST_F(Dialog, AClassThatKeepsTheFocusIsToldInsteadOfHighlighted) {
+  static lines told;
+  told.clear();
+  const class_record* graphic = b->third.cls;
+  class_record focus_class = *graphic;
+  focus_class.flags |= KX_CLASS_TAKES_FOCUS;
+  focus_class.focus_changed = [](gobject* o, int gained) {
+    told.push_back(std::string(o->name) + (gained ? " in" : " out"));
+  };
+  b->third.cls = &focus_class;
+  KX_dialog_key(root, KX_KEY_DOWN);
+  KX_dialog_key(root, KX_KEY_DOWN);
+  EXPECT_EQ(current(), "third");
+  EXPECT_FALSE(b->third.dialog.highlighted);
+  EXPECT_FALSE(b->second.dialog.highlighted);
+  KX_dialog_key(root, KX_KEY_DOWN);
+  EXPECT_EQ(current(), "first");
+  EXPECT_TRUE(b->first.dialog.highlighted);
+  EXPECT_EQ(told, (lines{"third in", "third out"}));
+  b->third.cls = graphic;
 }
 
 TEST_F(Dialog, UpWithNothingHighlightedStartsAtTheLast) {

@@ -22,7 +22,6 @@ namespace {
 constexpr int kHelpCursor = 17;
 constexpr int kArrowCursor = 0;
 constexpr int32_t kOutlineDashes = 0x0F0F;
-constexpr int kValueClasses = 35;
 constexpr int16_t kNotShown = KX_HIDDEN | KX_ZERO_SCALE | KX_CULLED;
 
 struct help_state {
@@ -35,7 +34,6 @@ struct help_state {
   int32_t color = -1;
   int32_t linestyle = -1;
   bool listening = false;
-  int32_t (*values[kValueClasses])(gobject*) = {};
 };
 help_state help;
 
@@ -51,11 +49,7 @@ const char* current_atn_state() {
   return KX_atn_engine && KX_atn_engine->current_state_text ? KX_atn_engine->current_state_text() : nullptr;
 }
 
-int32_t value_of(gobject* o) {
-  const int32_t code = o->cls->class_code;
-  if (code < 0 || code >= kValueClasses || !help.values[code]) return -1;
-  return help.values[code](o);
-}
+int32_t value_of(gobject* o) { return o->cls->help_value ? o->cls->help_value(o) : -1; }
 
 void wrap_page(const frame_template* t) {
   if (help.page >= t->help_page_count) help.page = 0;
@@ -182,7 +176,7 @@ void KX_help_register(frame_instance* frame, gobject* object) {
     help.listening = true;
   }
   list_prepend(help.objects, object);
-  if (!KX_class_input_defined(object->cls->class_code) && object->cls->class_code != KX_CLASS_CRT) {
+  if (!KX_object_behaviour(object) && !(object->cls->flags & KX_CLASS_HELP_PICKS)) {
     object->state_flags |= KX_NO_POINTER_HIT;
   }
   const frame_template* t = table_of(object);
@@ -256,10 +250,6 @@ void KX_draw_help_area(const input_area* a) {
   }
   if (a->kind == KX_AREA_RECTANGLE) KX_prim_draw_rect(a->v[0], a->v[1], a->v[2], a->v[3]);
   if (a->kind == KX_AREA_CIRCLE) KX_prim_draw_circle(a->v[0], a->v[1], a->v[2]);
-}
-
-void KX_set_help_value_fct(int32_t class_code, int32_t (*value)(gobject* object)) {
-  if (class_code >= 0 && class_code < kValueClasses) help.values[class_code] = value;
 }
 
 int Enable_Help_Mode(int on) {

@@ -42,9 +42,6 @@ bool KX_help_excludes(gobject* object);
 void KX_draw_help_outlines(crt_record* crt);
 void KX_next_help_page();
 void KX_draw_help_area(const input_area* area);
-// The state value the paged help rows compare with, for the classes that
-// have one (Button, Light, Menu, Rotor, Switch); the class installs it.
-void KX_set_help_value_fct(int32_t class_code, int32_t (*value)(gobject* object));
 
 // Action routines.
 int Enable_Help_Mode(int on);

@@ -109,9 +109,12 @@ TEST_F(HelpMode, PagedRowsFollowThePageAndWrapAfterTheLast) {
   KX_show_help(&p->main_go, 1);
   KX_next_help_page();
   KX_show_help(&p->main_go, 1);
-  KX_set_help_value_fct(KX_CLASS_GRAPHIC, [](gobject*) { return 4; });
+  const class_record* plain = p->main_go.cls;
+  class_record valued = *plain;
+  valued.help_value = [](gobject*) { return 4; };
+  p->main_go.cls = &valued;
   KX_show_help(&p->main_go, 1);  // a row of the object's value wins
-  KX_set_help_value_fct(KX_CLASS_GRAPHIC, nullptr);
+  p->main_go.cls = plain;
   KX_next_help_page();
   KX_show_help(&p->main_go, 1);  // page 2 is past the last: page 0
   EXPECT_EQ(shown, (lines{"page0.htm", "page1.htm", "page1-state4.htm", "page0.htm"}));

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "display/classes/class_table.h"
 #include "display/model/class_record.h"
 #include "display/frames/crt.h"
 #include "display/frames/frames.h"
@@ -13,8 +14,6 @@
 #include "support/util/mem.h"
 #include "support/util/msg.h"
 
-const locator_pointer_service* KX_locator_pointer = nullptr;
-
 namespace {
 
 constexpr int kClassRows = 35;
@@ -24,20 +23,6 @@ constexpr uint16_t kGrabBits = 0x17;
 constexpr int16_t kNotHit = KX_HIDDEN | KX_ZERO_SCALE | KX_CULLED;
 // The normalised-coordinates kind of a window's driver.
 constexpr int32_t kNormalisedDriver = 1;
-
-struct default_row {
-  int32_t class_code;
-  uint16_t grab, notify, active, end;
-};
-const default_row default_rows[] = {
-    {KX_CLASS_POTENTIOMETER, 3, 0x17, 0x17, 0x38}, {KX_CLASS_KNOB, 3, 0x17, 0x17, 0x38},
-    {KX_CLASS_BUTTON, 3, 3, 3, 3},                 {KX_CLASS_SWITCH, 3, 7, 7, 0x30},
-    {KX_CLASS_EVENT_LABEL, 3, 3, 3, 3},            {KX_CLASS_ROTOR, 3, 7, 7, 0x38},
-    {KX_CLASS_KEY, 3, 7, 7, 0x38},                 {KX_CLASS_SELECT_OBJECT, 3, 7, 7, 0x38},
-    {KX_CLASS_GRAPHIC, 3, 7, 7, 0x38},             {KX_CLASS_INPUT_FIELD, 3, 7, 7, 0x38},
-    {KX_CLASS_OUTPUT_FIELD, 3, 7, 7, 0x38},        {KX_CLASS_MENU, 3, 7, 0x17, 0x30},
-    {KX_CLASS_LOCATOR, 3, 0x3F, 0x3F, 0x38},       {KX_CLASS_TEXT_FIELD, 3, 7, 7, 0x38},
-};
 
 // Define_Class_Input_Behaviour's class codes.
 struct p_code_row {
@@ -82,8 +67,9 @@ const p_code_row p_codes[] = {
     {"P_VIDEO", KX_CLASS_VIDEO},
 };
 
-class_behaviour behaviours[kClassRows] = {};
-bool defaults_made = false;
+// What Define_Class_Input_Behaviour made of a class, by class code: it
+// stands over the row of every record of that code.
+class_behaviour redefined[kClassRows] = {};
 input_context* contexts = nullptr;
 input_record* free_records = nullptr;
 bool listening = false;
@@ -103,19 +89,11 @@ struct hit_result {
   int part = 0;
 };
 
-void make_defaults() {
-  if (defaults_made) return;
-  defaults_made = true;
-  for (const default_row& r : default_rows) {
-    behaviours[r.class_code] = class_behaviour{static_cast<uint16_t>(r.grab & kGrabBits),
-                                               static_cast<uint16_t>(r.notify & kGrabBits), r.active, r.end, 1};
-  }
-}
-
 const class_behaviour* row_of(const gobject* o) {
-  const int32_t code = o && o->cls ? o->cls->class_code : -1;
-  if (code < 0 || code >= kClassRows) return nullptr;
-  return behaviours[code].defined ? &behaviours[code] : nullptr;
+  if (!o || !o->cls) return nullptr;
+  const int32_t code = o->cls->class_code;
+  if (code >= 0 && code < kClassRows && redefined[code].defined) return &redefined[code];
+  return o->cls->pointer_input.defined ? &o->cls->pointer_input : nullptr;
 }
 
 bool lies_in(const gnode* node, const gnode* top) { return node && (node == top || KX_is_ancestor(top, node)); }
@@ -125,9 +103,7 @@ bool inside(const Pixel_Rect& r, float x, float y) { return r.x1 < x && x < r.x2
 float clamp(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 const input_area* areas_of(gobject* o) {
-  if (o->cls->class_code == KX_CLASS_LOCATOR) {
-    return KX_locator_pointer ? KX_locator_pointer->area(o) : nullptr;
-  }
+  if (o->cls->pointer_area) return o->cls->pointer_area(o);
   const object_desc* d = KX_object_desc(o);
   return d ? static_cast<const input_area*>(d->input_areas) : nullptr;
 }
@@ -159,11 +135,9 @@ bool is_hit(gobject* o, bool keep, hit_result* out) {
   for (gnode* n = o; n; n = KX_get_gnode_parent(n)) {
     if (n->state_flags & kNotHit) return false;
   }
-  const int32_t code = o->cls->class_code;
   float x = pointer.fx, y = pointer.fy;
   const Pixel_Rect* clip = o->clip_rect;
-  const bool clamp_mode =
-      keep && pointer.drag_margin && clip && (code == KX_CLASS_LOCATOR || code == KX_CLASS_POTENTIOMETER);
+  const bool clamp_mode = keep && pointer.drag_margin && clip && (o->cls->flags & KX_CLASS_CLAMPS_DRAG);
   if (clamp_mode) {
     x = clamp(x, clip->x1, clip->x2);
     y = clamp(y, clip->y1, clip->y2);
@@ -181,9 +155,9 @@ bool is_hit(gobject* o, bool keep, hit_result* out) {
     return true;
   }
   const input_area* areas = areas_of(o);
-  const bool locator = code == KX_CLASS_LOCATOR;
-  // A Locator's sensitive area is one area, never a list.
-  const int count = locator ? (areas && is_area(areas) ? 1 : 0) : area_count(areas);
+  // An area the class keeps itself is one area, never a list.
+  const bool own_area = o->cls->pointer_area != nullptr;
+  const int count = own_area ? (areas && is_area(areas) ? 1 : 0) : area_count(areas);
   const float margin = pointer.drag_margin && count == 1 ? world_margin(m, clip) : 0.0f;
   int part = 1;
   for (const input_area* a = areas; a && is_area(a); ++a, ++part) {
@@ -203,7 +177,7 @@ bool is_hit(gobject* o, bool keep, hit_result* out) {
       *out = hit_result{x, y, part};
       return true;
     }
-    if (locator) break;
+    if (own_area) break;
   }
   return false;
 }
@@ -235,8 +209,7 @@ gobject* search_frame(frame_instance* f, hit_result* out, gobject** locator, hit
     }
     hit_result h;
     if (!is_hit(o, false, &h)) continue;
-    if (o->cls->class_code == KX_CLASS_LOCATOR && KX_locator_pointer &&
-        KX_locator_pointer->moves_area(o)) {
+    if (o->cls->pointer_area_moves && o->cls->pointer_area_moves(o)) {
       *locator = o;
       *locator_hit = h;
       continue;
@@ -312,7 +285,7 @@ void call_object(input_context* c, input_record* r, gobject* o, float x, float y
     r = record_of(c, o);
     if (!r) {
       const class_behaviour* row = row_of(o);
-      if (!row || !(e & row->grab)) return;
+      if (!row || !(e & row->grab & kGrabBits)) return;
       r = new_record();
       r->object = o;
       r->behaviour = row;
@@ -322,10 +295,10 @@ void call_object(input_context* c, input_record* r, gobject* o, float x, float y
   }
   const auto* row = static_cast<const class_behaviour*>(r->behaviour);
   if (!row) return;
-  const bool notify = (e & row->notify) != 0;
+  const bool notify = (e & row->notify & kGrabBits) != 0;
   const bool active = (e & row->active) != 0 && (notify || r->started);
   const bool end = (e & row->end) != 0;
-  if (e & row->grab) c->current = o;
+  if (e & row->grab & kGrabBits) c->current = o;
   if (notify || active || end) {
     if (o->cls->user_input) {
       o->cls->user_input(r, notify, active, end, x, y, part);
@@ -412,7 +385,6 @@ int KX_pointer_motion_event(input_context* c, uint8_t held, float x, float y, co
 
 void KX_init_input_context(crt_record* crt) {
   if (!crt || crt->input) return;
-  make_defaults();
   if (!listening) {
     KX_add_frame_unload_listener(forget_frame);
     listening = true;
@@ -438,16 +410,15 @@ void KX_free_input_context(crt_record* crt) {
   crt->input = nullptr;
 }
 
-int32_t KX_class_input_defined(int32_t class_code) {
-  make_defaults();
-  return class_code >= 0 && class_code < kClassRows ? behaviours[class_code].defined : 0;
+const class_behaviour* KX_class_behaviour(int32_t class_code) {
+  if (class_code >= 0 && class_code < kClassRows && redefined[class_code].defined) return &redefined[class_code];
+  const class_record* cls = KX_find_class(class_code);
+  return cls && cls->pointer_input.defined ? &cls->pointer_input : nullptr;
 }
 
-const class_behaviour* KX_class_behaviour(int32_t class_code) {
-  make_defaults();
-  if (class_code < 0 || class_code >= kClassRows || !behaviours[class_code].defined) return nullptr;
-  return &behaviours[class_code];
-}
+int32_t KX_class_input_defined(int32_t class_code) { return KX_class_behaviour(class_code) ? 1 : 0; }
+
+const class_behaviour* KX_object_behaviour(const gobject* object) { return row_of(object); }
 
 void KX_pointer_forget_object(gobject* object) {
   if (!object) return;
@@ -473,15 +444,13 @@ void Define_Class_Input_Behaviour(const char* name, int32_t code, int32_t grab, 
     KX_PRINT_TRACE("Define_Class_Input_Behaviour(\"%s\", %s, 0x%X, 0x%X, 0x%X, 0x%X)\n", name ? name : "",
                    row.name, g, n, a, e);
   }
-  make_defaults();
-  if (row.class_code == KX_CLASS_ANY || !behaviours[row.class_code].defined) return;
-  behaviours[row.class_code] =
+  if (row.class_code == KX_CLASS_ANY || !KX_class_input_defined(row.class_code)) return;
+  redefined[row.class_code] =
       class_behaviour{static_cast<uint16_t>(g & kGrabBits), static_cast<uint16_t>(n & kGrabBits), a, e, 1};
 }
 
 void KX_pointer_reset_for_tests() {
-  for (int i = 0; i < kClassRows; ++i) behaviours[i] = class_behaviour{};
-  defaults_made = false;
+  for (class_behaviour& row : redefined) row = class_behaviour{};
   while (input_record* r = free_records) {
     free_records = r->next;
     mem_delete(r);

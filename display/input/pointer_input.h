@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "display/model/class_record.h"
 #include "graphics/gil/gil.h"
 
 struct gobject;
@@ -30,13 +31,6 @@ struct input_area {
   float v[4];  // circle: x, y, radius; rectangle: x1, y1, x2, y2
 };
 
-// The input behaviour of one class: which events make it an active record
-// (grab) and which reach its handler as notify, active and end.
-struct class_behaviour {
-  uint16_t grab, notify, active, end;
-  int32_t defined;
-};
-
 struct input_context {
   crt_record* crt;
   gobject* current;  // the object the held pointer is on
@@ -45,15 +39,6 @@ struct input_context {
   uint8_t held;
   input_context* next;  // every context, for frame removal
 };
-
-// The Locator is tested against the sensitive area in its own record, which
-// may move with its moving part; the Locator class installs the record.
-// Without it a Locator has no sensitive area.
-struct locator_pointer_service {
-  bool (*moves_area)(gobject* locator);
-  const input_area* (*area)(gobject* locator);
-};
-extern const locator_pointer_service* KX_locator_pointer;
 
 // The SELECT button state (non-zero: held) at pixel (x, y), y bottom-up.
 // True when an object is under the pointer.
@@ -64,8 +49,12 @@ int KX_pointer_motion_event(input_context* context, uint8_t held, float x, float
                             const int16_t* viewport);
 void KX_init_input_context(crt_record* crt);
 void KX_free_input_context(crt_record* crt);
+// Whether the class of a code takes pointer input, and its behaviour as it
+// stands (its record's, or what Define_Class_Input_Behaviour made of it).
 int32_t KX_class_input_defined(int32_t class_code);
 const class_behaviour* KX_class_behaviour(int32_t class_code);
+// The behaviour an object's pointer input follows; null: it takes none.
+const class_behaviour* KX_object_behaviour(const gobject* object);
 void KX_pointer_forget_object(gobject* object);
 
 // Action routine.

@@ -1,12 +1,19 @@
 // One constant record per object class: the only way the core reaches what
-// a class does. An empty slot means the default.
+// a class does. An empty slot means the default; a record names the slots
+// it fills (designated initialisers), and must name its code, its name, its
+// flag word and its plug count. The first thirteen words
+// are the common layout of a class record; the slots after them hold what
+// the core would otherwise decide by class code.
 #pragma once
 
 #include <cstdint>
 
 #include "display/model/gnode.h"
 
+struct dialog_member;
+struct input_area;
 struct input_record;
+struct Pixel_Rect;
 
 enum class_code : int32_t {
   KX_CLASS_DIAL = 0,
@@ -43,23 +50,76 @@ enum class_code : int32_t {
   KX_CLASS_ANY = 35,
 };
 
+// Which pointer events make an object of a class an active record (grab)
+// and which reach its user-input slot as notify, active and end (bit values
+// of the pointer events). A class whose row is not defined takes no pointer
+// input.
+struct class_behaviour {
+  uint16_t grab = 0, notify = 0, active = 0, end = 0;
+  int32_t defined = 0;
+};
+
+// What the core asks of a class beyond its operation slots.
+enum : uint32_t {
+  // Holds a table of the names below it (frames, References, CRTs): lookups
+  // search it.
+  KX_CLASS_HOLDS_NAMES = 1u << 0,
+  // Draws on its frame's layer 1 of its own, whatever its children use.
+  KX_CLASS_DRAWS_ON_LAYER = 1u << 1,
+  // Its moving part draws on its frame's layer 1.
+  KX_CLASS_MOVING_ON_LAYER = 1u << 2,
+  // A held drag that leaves the object's clip rectangle goes on, clamped to
+  // the rectangle's edge.
+  KX_CLASS_CLAMPS_DRAG = 1u << 3,
+  // Help mode can pick it although it takes no pointer input.
+  KX_CLASS_HELP_PICKS = 1u << 4,
+  // A member of the keyboard dialog that keeps the keyboard focus: always
+  // ordered, never highlighted by node, told when it gains or loses focus.
+  KX_CLASS_TAKES_FOCUS = 1u << 5,
+};
+
 struct class_record {
   int32_t class_code;
   const char* class_name;
   int32_t own_viewport;  // descriptive only
   int32_t plug_count;
-  const int32_t* plug_directions;  // per plug: 1 receive, 0 send
+  const int32_t* plug_directions = nullptr;  // per plug: 1 receive, 0 send
   // Pointer input: the class's active record, what the event means to it,
   // and the position in the object's coordinates with the input part hit.
   void (*user_input)(input_record* record, int notify, int active, int end, float x, float y,
-                     int part);
-  void (*receive_plugs)(gobject* object);
-  void (*draw)(gnode* object);
-  void (*draw_moving)(gnode* node);
-  gnode* (*get_state_node)(gobject* object, int n, int* shown);
-  gnode* (*get_moving_node)(gobject* object);
-  void (*draw_state)(gnode* node);
-  void (*send_initial_plugs)(gobject* object);
+                     int part) = nullptr;
+  void (*receive_plugs)(gobject* object) = nullptr;
+  void (*draw)(gnode* object) = nullptr;
+  void (*draw_moving)(gnode* node) = nullptr;
+  gnode* (*get_state_node)(gobject* object, int n, int* shown) = nullptr;
+  gnode* (*get_moving_node)(gobject* object) = nullptr;
+  void (*draw_state)(gnode* node) = nullptr;
+  void (*send_initial_plugs)(gobject* object) = nullptr;
+
+  uint32_t flags = 0;
+  class_behaviour pointer_input = {};
+  // One read of a hardware input device bound to the object: the driver's
+  // three values, which the class maps onto its own range.
+  void (*device_value)(gobject* object, float v1, float v2, float v3) = nullptr;
+  // Where an object of a dialog class keeps its dialog membership.
+  dialog_member* (*dialog_member_of)(gobject* object) = nullptr;
+  // For a class that draws inside a viewport of its own: the viewport that
+  // clips a node below the object, reached through child; null: none.
+  const Pixel_Rect* (*clip_viewport)(gobject* object, const gnode* child) = nullptr;
+  // The value that picks the object's help row; without it, -1.
+  int32_t (*help_value)(gobject* object) = nullptr;
+  // A class that keeps its sensitive area in its own record (one area, never
+  // a list) rather than in its description, and whether the area moves with
+  // the object's moving part.
+  const input_area* (*pointer_area)(gobject* object) = nullptr;
+  bool (*pointer_area_moves)(gobject* object) = nullptr;
+  // Keyboard focus gained (1) or lost (0) by a KX_CLASS_TAKES_FOCUS class.
+  void (*focus_changed)(gobject* object, int gained) = nullptr;
+  // A class that keeps its transforms itself: told of each queued change
+  // (first: the first of the queue), and asked to apply them; its origin
+  // is then the object's own (0, 0).
+  void (*transform_queued)(gobject* object, uint32_t code, bool first) = nullptr;
+  void (*apply_transforms)(gobject* object) = nullptr;
 };
 
 // The class code of an object node, -1 for any other node.

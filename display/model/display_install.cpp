@@ -65,7 +65,6 @@ constexpr kx_display_service display_service = {
     .Enable_Help_Mode = Enable_Help_Mode,
     .KX_next_help_page = KX_next_help_page,
     .object_log_table = &KX_object_log_table,
-    .object_class_code = [](gnode* object) { return static_cast<int>(KX_class_code(object)); },
 };
 
 constexpr kx_window_glue_service window_glue_service = {

@@ -29,9 +29,6 @@ struct transform_queue {
 };
 transform_queue queue;
 
-void (*primitive_transform_hook)(gobject*) = nullptr;
-void (*primitive_queue_hook)(gobject*, uint32_t, bool) = nullptr;
-
 float min_zoom = 0.1f;
 void (*zoom_hook)(float) = nullptr;
 void (*real_size_hook)(int) = nullptr;
@@ -112,7 +109,7 @@ void KX_queue_transform(gobject* object, uint32_t code, const float* values) {
     return;
   }
   if (queue.count >= KX_TRANSFORM_QUEUE_SIZE) return;
-  if (object->cls->class_code == KX_CLASS_PRIMITIVE && primitive_queue_hook) primitive_queue_hook(object, code, first);
+  if (object->cls->transform_queued) object->cls->transform_queued(object, code, first);
   const int k = queue.count;
   queue.code[k] = code;
   const int n = takes_three(code) ? 3 : 1;
@@ -122,12 +119,11 @@ void KX_queue_transform(gobject* object, uint32_t code, const float* values) {
 
 void KX_apply_transforms(gobject* o) {
   if (!o || queue.object != o) return;
-  const bool primitive = o->cls->class_code == KX_CLASS_PRIMITIVE;
   const object_desc* desc = KX_object_desc(o);
   float px = desc ? desc->origin_x : 0.0f, py = desc ? desc->origin_y : 0.0f;
-  if (primitive) {
+  if (o->cls->apply_transforms) {
     px = py = 0.0f;
-    if (primitive_transform_hook) primitive_transform_hook(o);
+    o->cls->apply_transforms(o);
   }
   if (KX_oblog_table && KX_oblog_table->add && o->cls->class_code != KX_CLASS_FRAME) {
     const gobject* frame = KX_as_object(o->frame);
@@ -217,9 +213,6 @@ void KX_replace_transform_anchor(gnode* node, gobject* old_anchor, gobject* new_
   }
   for (gnode* c = node->first_child; c; c = c->next_sibling) KX_replace_transform_anchor(c, old_anchor, new_anchor);
 }
-
-void KX_set_primitive_transform_hook(void (*hook)(gobject*)) { primitive_transform_hook = hook; }
-void KX_set_primitive_queue_hook(void (*hook)(gobject*, uint32_t, bool)) { primitive_queue_hook = hook; }
 
 void KX_pan_root_crt(float dx, float dy) {
   crt_window_info* view = root_view();

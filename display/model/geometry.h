@@ -36,11 +36,6 @@ constexpr int KX_TRANSFORM_QUEUE_SIZE = 20;
 void KX_queue_transform(gobject* object, uint32_t code, const float* values);
 void KX_apply_transforms(gobject* object);
 void KX_replace_transform_anchor(gnode* node, gobject* old_anchor, gobject* new_anchor);
-// The Primitive Object class keeps its own flags: it is told each step queued
-// for one of its objects (first: the queue was empty) and is called before a
-// moved one is transformed.
-void KX_set_primitive_transform_hook(void (*hook)(gobject* object));
-void KX_set_primitive_queue_hook(void (*hook)(gobject* object, uint32_t code, bool first));
 
 void KX_pan_root_crt(float dx, float dy);
 void KX_zoom_root_crt(float factor, bool absolute);

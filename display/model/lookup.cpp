@@ -50,8 +50,7 @@ size_t trimmed_length(const char* s) {
 }
 
 bool has_name_table(const gnode* n) {
-  const int32_t code = KX_class_code(n);
-  return code == KX_CLASS_FRAME || code == KX_CLASS_REFERENCE || code == KX_CLASS_CRT || code == KX_CLASS_PPI;
+  return KX_is_object(n) && (static_cast<const gobject*>(n)->cls->flags & KX_CLASS_HOLDS_NAMES);
 }
 
 gobject* walk_frames_newest_first(const char* name) {

@@ -29,7 +29,6 @@ struct build_stack {
 build_stack stack;
 
 bool erase_in_host = false;
-clip_viewport_fn clip_viewport_fns[KX_CLASS_ANY] = {};
 
 void grow_stack_for_depth() {
   // Grows by 20 whenever the depth reaches capacity - 1, keeping the entries.
@@ -95,18 +94,8 @@ const Pixel_Rect* KX_get_clip_rect(gnode* node) {
   const gnode* child = node;
   for (gnode* n = node->parent; n; child = n, n = n->parent) {
     gobject* o = KX_as_object(n);
-    if (!o) continue;
-    if (KX_is_crt_or_ppi(o)) {
-      if (child->kind == KX_NODE_PRE_USER || child->kind == KX_NODE_POST_USER ||
-          KX_class_code(child) == KX_CLASS_FRAME) {
-        return &static_cast<crt_record*>(o)->viewport;
-      }
-      continue;
-    }
-    const int32_t code = o->cls->class_code;
-    if (code >= 0 && code < KX_CLASS_ANY && clip_viewport_fns[code]) {
-      if (const Pixel_Rect* r = clip_viewport_fns[code](o, child)) return r;
-    }
+    if (!o || !o->cls->clip_viewport) continue;
+    if (const Pixel_Rect* r = o->cls->clip_viewport(o, child)) return r;
   }
   return nullptr;
 }
@@ -336,10 +325,6 @@ gnode* KX_get_current_frame() { return stack.current ? stack.current->frame : nu
 int32_t KX_get_build_depth() { return stack.depth; }
 
 void KX_set_erase_in_host(bool on) { erase_in_host = on; }
-
-void KX_set_clip_viewport_fn(int32_t class_code, clip_viewport_fn fn) {
-  if (class_code >= 0 && class_code < KX_CLASS_ANY) clip_viewport_fns[class_code] = fn;
-}
 
 gnode* KX_get_gnode_parent(const gnode* node) {
   gnode* p = node ? node->parent : nullptr;

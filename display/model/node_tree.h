@@ -42,11 +42,6 @@ void KX_add_active_object(gobject* object);
 // Erase requests of a nested CRT go to the node that hosts it.
 void KX_set_erase_in_host(bool on);
 
-// Classes that draw inside a viewport of their own (ADI, Tape, Plot) tell
-// which viewport clips an object below them, reached through child.
-using clip_viewport_fn = const Pixel_Rect* (*)(gobject* ancestor, const gnode* child);
-void KX_set_clip_viewport_fn(int32_t class_code, clip_viewport_fn fn);
-
 // Navigation, without side effects.
 gnode* KX_get_gnode_parent(const gnode* node);
 gnode* KX_first_flat_child(const gnode* node);

@@ -147,8 +147,13 @@ const int32_t raster_plug_directions[1] = {0};
 }  // namespace
 
 const class_record KX_raster_class = {
-    KX_CLASS_RASTER, "Raster", 0,       1,       raster_plug_directions, nullptr, nullptr,
-    KX_raster_draw,  nullptr,  nullptr, nullptr, nullptr,                nullptr,
+    .class_code = KX_CLASS_RASTER,
+    .class_name = "Raster",
+    .own_viewport = 0,
+    .plug_count = 1,
+    .plug_directions = raster_plug_directions,
+    .draw = KX_raster_draw,
+    .flags = KX_CLASS_DRAWS_ON_LAYER,
 };
 
 void KX_set_raster_fatal_pause(void (*pause)(uint32_t msecs)) { fatal_pause = pause ? pause : osi_sleep; }
@@ -272,8 +277,14 @@ const int32_t loaded_raster_plug_directions[5] = {1, 1, 1, 1, 1};
 // A raster frame loaded as an object of class Raster draws as a raster
 // frame: its record has no Raster object's class data.
 const class_record loaded_raster_class = {
-    KX_CLASS_RASTER,      "Raster", 0,       5,       loaded_raster_plug_directions, nullptr, KX_frame_receive_plugs,
-    KX_raster_frame_draw, nullptr,  nullptr, nullptr, nullptr,                       nullptr,
+    .class_code = KX_CLASS_RASTER,
+    .class_name = "Raster",
+    .own_viewport = 0,
+    .plug_count = 5,
+    .plug_directions = loaded_raster_plug_directions,
+    .receive_plugs = KX_frame_receive_plugs,
+    .draw = KX_raster_frame_draw,
+    .flags = KX_CLASS_DRAWS_ON_LAYER,
 };
 
 }  // namespace

@@ -112,8 +112,14 @@ const int32_t raster_frame_plug_directions[5] = {1, 1, 1, 1, 1};
 }  // namespace
 
 const class_record KX_raster_frame_class = {
-    KX_CLASS_FRAME, "Frame", 0, 5, raster_frame_plug_directions, nullptr, KX_frame_receive_plugs, KX_raster_frame_draw,
-    nullptr,        nullptr, nullptr, nullptr, nullptr,
+    .class_code = KX_CLASS_FRAME,
+    .class_name = "Frame",
+    .own_viewport = 0,
+    .plug_count = 5,
+    .plug_directions = raster_frame_plug_directions,
+    .receive_plugs = KX_frame_receive_plugs,
+    .draw = KX_raster_frame_draw,
+    .flags = KX_CLASS_HOLDS_NAMES,
 };
 
 void KX_set_raster_table(const KX_raster_row* rows, int32_t count) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "display/test_support/instrument_panel_test_support.h"
+#include "display/classes/class_table.h"
 #include "display/model/lookup.h"
 #include "display/model/node_tree.h"
 #include "display/test_support/probe_channel_test_support.h"
@@ -10,6 +11,7 @@
 #include "graphics/kxgl/record_backend_test_support.h"
 #include "kernel/atn/atn.h"
 #include "kernel/events/events.h"
+#include "kernel/input/input_devices.h"
 #include "kernel/main/runtime_flags.h"
 #include "support/util/msg.h"
 
@@ -104,6 +106,12 @@ std::vector<std::string> reports() {
 void clear_reports() {
   log_sends();
   report_log.clear();
+}
+
+void device_read(gnode* object, float v1, float v2, float v3) {
+  display_classes_install();
+  KX_dispatch_device_input(object, v1, v2, v3);
+  kx_device_input = nullptr;
 }
 
 gnode_draw_fn instrument_draw_routine() { return draw_noted; }

@@ -31,6 +31,10 @@ frame_instance* load_instrument_frame(crt_record* crt, std::function<void()> bui
 std::vector<std::string> reports();
 void clear_reports();
 
+// One read of a hardware input device bound to the object, through the
+// kernel's device input as the program installs it.
+void device_read(gnode* object, float v1, float v2 = 0, float v3 = 0);
+
 // A field of its own: template, description, dialog record, input style and
 // buffers of exactly the sizes the generator gives (so that a write past them
 // is seen).

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "display/classes/button.h"
+#include "display/classes/dial.h"
+#include "display/classes/scale.h"
 #include "display/model/class_record.h"
 #include "display/frames/crt.h"
 #include "display/input/input_record.h"
@@ -22,26 +25,41 @@ void probe_input(input_record* r, int notify, int active, int end, float x, floa
   if (notify) r->started = 1;
 }
 
-class_record probe_class(int32_t code, const char* name) {
+const input_area locator_area = {KX_AREA_RECTANGLE, {0, 0, 40, 40}};
+
+// A probe class takes the pointer as the real class of its code does, and
+// nothing else of it: the probes are not objects of that class.
+class_record probe_class(const class_record& real) {
   class_record c{};
-  c.class_code = code;
-  c.class_name = name;
+  c.class_code = real.class_code;
+  c.class_name = real.class_name;
   c.user_input = probe_input;
+  c.flags = real.flags;
+  c.pointer_input = real.pointer_input;
   return c;
 }
 
-const class_record button_class = probe_class(KX_CLASS_BUTTON, "Button");
-const class_record knob_class = probe_class(KX_CLASS_KNOB, "Knob");
-const class_record switch_class = probe_class(KX_CLASS_SWITCH, "Switch");
-const class_record pot_class = probe_class(KX_CLASS_POTENTIOMETER, "Potentiometer");
-const class_record locator_class = probe_class(KX_CLASS_LOCATOR, "Locator");
+const class_record button_class = probe_class(KX_button_class);
+const class_record knob_class = probe_class(KX_knob_class);
+const class_record switch_class = probe_class(KX_switch_class);
+const class_record pot_class = probe_class(KX_pot_class);
+// A Locator whose sensitive area moves with it: it is hit last.
+const class_record locator_class = {
+    .class_code = KX_CLASS_LOCATOR,
+    .class_name = "Locator",
+    .own_viewport = 0,
+    .plug_count = 0,
+    .user_input = probe_input,
+    .flags = KX_CLASS_CLAMPS_DRAG,
+    .pointer_input = {.grab = 3, .notify = 0x3F, .active = 0x3F, .end = 0x38, .defined = 1},
+    .pointer_area = [](gobject*) { return &locator_area; },
+    .pointer_area_moves = [](gobject*) { return true; },
+};
 
 const input_area button_area[] = {{KX_AREA_RECTANGLE, {10, 10, 30, 30}}, {KX_AREA_END, {}}};
 const input_area knob_area[] = {{KX_AREA_CIRCLE, {70, 20, 10}}, {KX_AREA_END, {}}};
 const input_area switch_area[] = {{KX_AREA_RECTANGLE, {10, 60, 30, 80}}, {KX_AREA_END, {}}};
 const input_area pot_area[] = {{KX_AREA_RECTANGLE, {60, 60, 90, 70}}, {KX_AREA_END, {}}};
-const input_area locator_area = {KX_AREA_RECTANGLE, {0, 0, 40, 40}};
-
 object_desc head(const char* name, const input_area* areas) {
   object_desc d{};
   d.name = name;
@@ -103,11 +121,6 @@ frame_instance* probe_create(frame_instance* block, int32_t kind, int32_t instan
   make(&b->sw, &switch_class, &switch_desc, 2);
   make(&b->pot, &pot_class, &pot_desc, 3);
   KX_end_object_gnode();
-  static constexpr locator_pointer_service probe_locator = {
-      .moves_area = [](gobject*) { return true; },
-      .area = [](gobject*) -> const input_area* { return &locator_area; },
-  };
-  KX_locator_pointer = &probe_locator;
   return &b->frame;
 }
 

@@ -97,6 +97,11 @@ uint32_t user_drawing_mask(const udraw_node* n) {
   return KX_layer_bit(static_cast<int32_t>(layers[n->layer]));
 }
 
+uint32_t class_flags(const gnode* n) {
+  const gobject* o = KX_is_object(n) ? static_cast<const gobject*>(n) : nullptr;
+  return o && o->cls ? o->cls->flags : 0;
+}
+
 // The mask a node takes from its own kind and its children's current masks.
 uint32_t own_mask(gnode* n) {
   switch (n->kind) {
@@ -108,16 +113,13 @@ uint32_t own_mask(gnode* n) {
     case KX_NODE_POST_USER:
       return user_drawing_mask(static_cast<udraw_node*>(n));
     case KX_NODE_MOVING:
-      if (KX_class_code(KX_get_gnode_parent(n)) == KX_CLASS_PLOT) return frame_layer_bit(n, 1);
+      if (class_flags(KX_get_gnode_parent(n)) & KX_CLASS_MOVING_ON_LAYER) return frame_layer_bit(n, 1);
       break;
     default:
       break;
   }
   uint32_t mask = 0;
-  const int32_t code = KX_class_code(n);
-  if (code == KX_CLASS_TEXT_FIELD || code == KX_CLASS_RASTER || code == KX_CLASS_VIDEO) {
-    mask = frame_layer_bit(n, 1);
-  }
+  if (class_flags(n) & KX_CLASS_DRAWS_ON_LAYER) mask = frame_layer_bit(n, 1);
   for (gnode* c = n->first_child; c; c = c->next_sibling) mask |= c->layer_mask;
   if (KX_is_crt_or_ppi(n)) mask |= frames_mask(static_cast<crt_record*>(n));
   return mask;

@@ -587,7 +587,7 @@ int write_bytes(FILE* f, const writer& out) {
 struct chain_writer {
   FILE* file;
   uint32_t position = 0;  // from the start of the glyph data
-  std::unordered_map<const Glyph_Record*, uint32_t> written;
+  std::unordered_map<const Glyph_Record*, uint32_t> written = {};
 
   int emit(const writer& out, uint32_t* at) {
     *at = position;

@@ -1,5 +1,6 @@
 // Input devices: binding objects to the drivers of the driver table, polling
-// the drivers and handing their values to the classes.
+// the drivers and handing their values to the display, whose classes read
+// them.
 #include "kernel/input/input_devices.h"
 
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "support/util/msg.h"
 
 driv_tbl* KX_driver_table = nullptr;
+const kx_device_input_service* kx_device_input = nullptr;
 
 namespace {
 
@@ -24,16 +26,6 @@ struct realdevs_block {
 realdevs_block* blocks = nullptr;
 int32_t block_count = 0;
 bool initialised = false;
-
-struct handlers {
-  kx_button_input_fn button;
-  kx_menu_input_fn menu;
-  kx_switch_input_fn switch_;
-  kx_field_input_fn field;
-  kx_value_input_fn knob, pot, rotor;
-  kx_locator_input_fn locator;
-  kx_class_input_fn event_label, key, select;  // classes 18, 20, 21
-} handler;
 
 int32_t row_count() { return KX_driver_table && KX_driver_table->rows ? KX_driver_table->count : 0; }
 driv_entry& row_at(int32_t i) { return KX_driver_table->rows[i]; }
@@ -51,28 +43,7 @@ void run_error_handler(const driv_entry& row) {
   }
 }
 
-// Maps a device value v in 0..1 onto [low, high].
-float onto(float v, float low, float high) { return low + v * (high - low); }
-
 }  // namespace
-
-void KX_set_button_input_fct(kx_button_input_fn f) { handler.button = f; }
-void KX_set_menu_input_fct(kx_menu_input_fn f) { handler.menu = f; }
-void KX_set_switch_input_fct(kx_switch_input_fn f) { handler.switch_ = f; }
-void KX_set_field_input_fct(kx_field_input_fn f) { handler.field = f; }
-void KX_set_knob_input_fct(kx_value_input_fn f) { handler.knob = f; }
-void KX_set_pot_input_fct(kx_value_input_fn f) { handler.pot = f; }
-void KX_set_locator_input_fct(kx_locator_input_fn f) { handler.locator = f; }
-void KX_set_rotor_input_fct(kx_value_input_fn f) { handler.rotor = f; }
-
-void KX_set_class_input_fct(int32_t class_code, kx_class_input_fn f) {
-  switch (class_code) {
-    case 18: handler.event_label = f; break;
-    case 20: handler.key = f; break;
-    case 21: handler.select = f; break;
-    default: break;
-  }
-}
 
 void KX_init_input_devices() {
   int32_t n = row_count();
@@ -193,60 +164,7 @@ void KX_read_input_driver(int32_t row_index, int32_t bound_index) {
 }
 
 void KX_dispatch_device_input(gnode* object, float v1, float v2, float v3) {
-  int code = kx_display ? kx_display->object_class_code(object) : -1;
-  float low = 0, high = 0, scale = 1, offset = 0, y_low = 0, y_high = 0;
-  int has_range = 0;
-  switch (code) {
-    case 7:
-    case 9:
-    case 22:
-      if (handler.field) handler.field(object);
-      break;
-    case 14:
-      if (handler.pot && kx_device_objects && kx_device_objects->pot_range(object, &low, &high)) {
-        handler.pot(object, onto(v1, low, high), 1, 1);
-      }
-      break;
-    case 15:
-      if (handler.knob && kx_device_objects &&
-          kx_device_objects->knob_mapping(object, &has_range, &low, &high, &scale, &offset)) {
-        handler.knob(object, has_range ? onto(v1, low, high) : v1 * scale + offset, 1, 1);
-      }
-      break;
-    case 16:
-      if (handler.button) handler.button(object, 1, 1);
-      break;
-    case 17:
-      if (handler.switch_) handler.switch_(object, static_cast<int32_t>(v1), 1, 1);
-      break;
-    case 18:
-      if (handler.event_label) handler.event_label(object);
-      break;
-    case 20:
-      if (handler.key) handler.key(object);
-      break;
-    case 21:
-      if (handler.select) handler.select(object);
-      break;
-    case 23:
-      if (handler.rotor) handler.rotor(object, v1, 1, 1);
-      break;
-    case 24:
-      // Value 1 says highlight (0) or select (1); value 2 is the item.
-      if (handler.menu && (v1 == 0.0f || v1 == 1.0f)) {
-        handler.menu(object, static_cast<int32_t>(v1), static_cast<int32_t>(v2), 1, 1);
-      }
-      break;
-    case 26:
-      if (handler.locator && (v1 == 0.0f || v1 == 1.0f || v1 == 2.0f) && kx_device_objects &&
-          kx_device_objects->locator_ranges(object, &low, &high, &y_low, &y_high)) {
-        handler.locator(object, static_cast<int32_t>(v1), onto(v2, low, high),
-                        onto(v3, y_low, y_high), 1, 1);
-      }
-      break;
-    default:
-      break;
-  }
+  if (kx_device_input) kx_device_input->push_value(object, v1, v2, v3);
 }
 
 void KX_close_input_devices() {
@@ -273,5 +191,4 @@ void KX_input_devices_reset_for_tests() {
   blocks = nullptr;
   block_count = 0;
   initialised = false;
-  handler = {};
 }

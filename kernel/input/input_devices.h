@@ -1,6 +1,6 @@
 // Input devices: hardware panels read through the drivers of the driver
-// table, whose values go to the device-input handler of the bound object's
-// class. The same table holds the GDI drivers (kind 2).
+// table, whose values go to the bound object's class. The same table holds
+// the GDI drivers (kind 2).
 #pragma once
 
 #include <cstdint>
@@ -39,27 +39,12 @@ using driv_read_fn = void (*)(int32_t* minor, uint8_t* has_data, float values[3]
 using driv_close_fn = void (*)(int32_t* error);
 using driv_error_fn = void (*)(int32_t minor, int32_t zero, int32_t* error);
 
-// Device-input handlers, one per class family; the trailing 1, 1 are always
-// passed as they are.
-using kx_button_input_fn = void (*)(gnode* object, int32_t, int32_t);
-using kx_menu_input_fn = void (*)(gnode* object, int32_t select, int32_t item, int32_t, int32_t);
-using kx_switch_input_fn = void (*)(gnode* object, int32_t value, int32_t, int32_t);
-using kx_field_input_fn = void (*)(gnode* object);
-using kx_value_input_fn = void (*)(gnode* object, float value, int32_t, int32_t);
-using kx_locator_input_fn = void (*)(gnode* object, int32_t action, float x, float y, int32_t,
-                                     int32_t);
-using kx_class_input_fn = void (*)(gnode* object);
-
-void KX_set_button_input_fct(kx_button_input_fn f);
-void KX_set_menu_input_fct(kx_menu_input_fn f);
-void KX_set_switch_input_fct(kx_switch_input_fn f);
-void KX_set_field_input_fct(kx_field_input_fn f);
-void KX_set_knob_input_fct(kx_value_input_fn f);
-void KX_set_pot_input_fct(kx_value_input_fn f);
-void KX_set_locator_input_fct(kx_locator_input_fn f);
-void KX_set_rotor_input_fct(kx_value_input_fn f);
-// Class codes 18, 20 and 21 only; others are ignored.
-void KX_set_class_input_fct(int32_t class_code, kx_class_input_fn f);
+// Device input reaches the bound object's class through the display: one
+// read of a driver, its three values as read, mapped by the class.
+struct kx_device_input_service {
+  void (*push_value)(gnode* object, float v1, float v2, float v3);
+};
+extern const kx_device_input_service* kx_device_input;  // null until installed
 
 void KX_init_input_devices();
 void KX_open_input_devices();
@@ -70,5 +55,5 @@ void KX_read_input_driver(int32_t row, int32_t bound_index);
 void KX_dispatch_device_input(gnode* object, float v1, float v2, float v3);
 void KX_close_input_devices();
 
-// Tests only: no blocks, not initialised, no handlers.
+// Tests only: no blocks, not initialised.
 void KX_input_devices_reset_for_tests();

@@ -70,40 +70,33 @@ void use_table(std::vector<driv_entry> r) {
   KX_driver_table = &table;
 }
 
+// What reached the display: the object's name and the three values.
+std::vector<std::string> pushed;
+const kx_device_input_service recording_input = {
+    .push_value =
+        [](gnode* g, float v1, float v2, float v3) {
+          pushed.push_back(std::string(obj(g)->name) + " " + std::to_string(v1) + " " + std::to_string(v2) +
+                           " " + std::to_string(v3));
+        },
+};
+
 void install() {
   log.clear();
   open_error = read_error = error_handler_answer = 0;
   next_minor = 0;
   next_has_data = 1;
+  next_values[0] = 0.5f;
+  next_values[1] = 0.25f;
+  next_values[2] = 1.0f;
   kernel_test::device_objects().object_device = [](gnode* g, const char** name, const char** driver, int32_t* minor) {
     *name = obj(g)->name;
     *driver = obj(g)->driver;
     *minor = obj(g)->minor;
     return 1;
   };
-  kernel_test::display().object_class_code = [](gnode* g) { return obj(g)->class_code; };
   kernel_test::display().KX_set_gnode_visible = [](gnode* g, int visible) { obj(g)->hidden = !visible; };
-  kernel_test::device_objects().pot_range = [](gnode*, float* lo, float* hi) {
-    *lo = 10;
-    *hi = 20;
-    return 1;
-  };
-  kernel_test::device_objects().knob_mapping = [](gnode* g, int* has_range, float* first, float* second, float* scale,
-                             float* offset) {
-    *has_range = obj(g)->minor == 1;
-    *first = 100;
-    *second = 200;
-    *scale = 4;
-    *offset = 1;
-    return 1;
-  };
-  kernel_test::device_objects().locator_ranges = [](gnode*, float* x0, float* x1, float* y0, float* y1) {
-    *x0 = 0;
-    *x1 = 100;
-    *y0 = -1;
-    *y1 = 1;
-    return 1;
-  };
+  pushed.clear();
+  kx_device_input = &recording_input;
 }
 
 class InputDevices : public ::testing::Test {
@@ -112,6 +105,7 @@ class InputDevices : public ::testing::Test {
     kernel_test::reset();
     install();
   }
+  void TearDown() override { kx_device_input = nullptr; }
 };
 
 TEST_F(InputDevices, AnEmptyTableBindsNothingAndSaysSo) {
@@ -176,80 +170,34 @@ TEST_F(InputDevices, APollDriversUnknownMinorIsReported) {
   use_table({row("panel", KX_DRIVER_PER_POLL)});
   KX_init_input_devices();
   KX_open_input_devices();
-  static std::vector<float> pressed;
-  KX_set_knob_input_fct([](gnode*, float v, int32_t, int32_t) { pressed.push_back(v); });
   fake_object knob{"Knob", "panel", 5, 15, false};
   KX_bind_input_device(node(&knob));
   next_minor = 9;
   KX_read_input_devices();
   EXPECT_EQ(kernel_test::errors,
             "Driver [panel] Read function returns unknown minor device number\n");
-  EXPECT_TRUE(pressed.empty());
+  EXPECT_TRUE(pushed.empty());
   next_minor = 5;
   KX_read_input_devices();
-  EXPECT_EQ(pressed, std::vector<float>{0.5f * 4 + 1});
+  EXPECT_EQ(pushed, std::vector<std::string>{"Knob 0.500000 0.250000 1.000000"});
 }
 
-TEST_F(InputDevices, DeviceValuesAreMappedPerClass) {
-  static std::vector<std::string> got;
-  got.clear();
-  KX_set_field_input_fct([](gnode*) { got.push_back("field"); });
-  KX_set_pot_input_fct([](gnode*, float v, int32_t, int32_t) {
-    got.push_back("pot " + std::to_string(v));
-  });
-  KX_set_knob_input_fct([](gnode*, float v, int32_t, int32_t) {
-    got.push_back("knob " + std::to_string(v));
-  });
-  KX_set_button_input_fct([](gnode*, int32_t a, int32_t b) {
-    got.push_back("button " + std::to_string(a) + std::to_string(b));
-  });
-  KX_set_switch_input_fct([](gnode*, int32_t v, int32_t, int32_t) {
-    got.push_back("switch " + std::to_string(v));
-  });
-  KX_set_menu_input_fct([](gnode*, int32_t sel, int32_t item, int32_t, int32_t) {
-    got.push_back("menu " + std::to_string(sel) + " " + std::to_string(item));
-  });
-  KX_set_locator_input_fct([](gnode*, int32_t action, float x, float y, int32_t, int32_t) {
-    got.push_back("locator " + std::to_string(action) + " " + std::to_string(x) + " " +
-                  std::to_string(y));
-  });
-  KX_set_rotor_input_fct([](gnode*, float v, int32_t, int32_t) {
-    got.push_back("rotor " + std::to_string(v));
-  });
-  KX_set_class_input_fct(20, [](gnode*) { got.push_back("key"); });
-  KX_set_class_input_fct(5, [](gnode*) { got.push_back("ignored"); });
-  struct dispatch_case {
-    int class_code;
-    int32_t minor;
-    float v1, v2, v3;
-    const char* want;  // null: nothing
-  } cases[] = {
-      {7, 0, 0, 0, 0, "field"},
-      {22, 0, 0, 0, 0, "field"},
-      {14, 0, 0.5f, 0, 0, "pot 15.000000"},
-      {15, 1, 0.25f, 0, 0, "knob 125.000000"},  // with a range pair
-      {15, 0, 0.25f, 0, 0, "knob 2.000000"},    // scale and offset
-      {16, 0, 0, 0, 0, "button 11"},
-      {17, 0, 2.9f, 0, 0, "switch 2"},
-      {20, 0, 0, 0, 0, "key"},
-      {18, 0, 0, 0, 0, nullptr},  // no handler registered
-      {23, 0, 3, 0, 0, "rotor 3.000000"},
-      {24, 0, 0, 4, 0, "menu 0 4"},
-      {24, 0, 1, 2, 0, "menu 1 2"},
-      {24, 0, 2, 2, 0, nullptr},
-      {26, 0, 1, 0.5f, 0.75f, "locator 1 50.000000 0.500000"},
-      {5, 0, 0, 0, 0, nullptr},
-  };
-  for (const dispatch_case& c : cases) {
-    got.clear();
-    fake_object o{"o", "d", c.minor, c.class_code, false};
-    KX_dispatch_device_input(node(&o), c.v1, c.v2, c.v3);
-    if (c.want) {
-      EXPECT_EQ(got, std::vector<std::string>{c.want}) << c.class_code;
-    } else {
-      EXPECT_TRUE(got.empty()) << c.class_code;
-    }
-  }
+TEST_F(InputDevices, AReadGoesToTheDisplayAsReadAndWithoutADisplayNowhere) {
+  use_table({row("panel", KX_DRIVER_PER_DEVICE)});
+  KX_init_input_devices();
+  KX_open_input_devices();
+  fake_object a{"A", "panel", 4, 16, false};
+  KX_bind_input_device(node(&a));
+  next_values[0] = 2.9f;
+  next_values[1] = -1;
+  next_values[2] = 0.75f;
+  KX_read_input_devices();
+  EXPECT_EQ(pushed, std::vector<std::string>{"A 2.900000 -1.000000 0.750000"});
+  kx_device_input = nullptr;
+  KX_read_input_devices();
+  KX_dispatch_device_input(node(&a), 1, 2, 3);
+  EXPECT_EQ(pushed.size(), 1u);
+  EXPECT_EQ(kernel_test::errors, "");
 }
 
 TEST_F(InputDevices, PerDeviceDriversAreReadForEachBoundObjectAndClosedAtTheEnd) {

@@ -126,7 +126,6 @@ struct kx_display_service {
   void (*KX_next_help_page)();
   // The object log's operations, installed with -oblog.
   const KX_Obl_Table* object_log_table;
-  int (*object_class_code)(gnode* object);
 };
 extern const kx_display_service* kx_display;
 
@@ -136,13 +135,6 @@ struct kx_device_objects_service {
   // none) and minor number. 0 when it has none.
   int (*object_device)(gnode* object, const char** object_name, const char** driver,
                        int32_t* minor);
-  // Ranges from the object's descriptor for device values: potentiometer
-  // minimum and maximum; knob range pair (has_range) else scale and offset;
-  // locator x and y ranges. 0 when the object has no such descriptor.
-  int (*pot_range)(gnode* object, float* minimum, float* maximum);
-  int (*knob_mapping)(gnode* object, int* has_range, float* first, float* second, float* scale,
-                      float* offset);
-  int (*locator_ranges)(gnode* object, float* x_min, float* x_max, float* y_min, float* y_max);
 };
 extern const kx_device_objects_service* kx_device_objects;
 

@@ -87,13 +87,9 @@ inline constexpr kx_display_service quiet_display = {
     .Enable_Help_Mode = nothing,
     .KX_next_help_page = nothing,
     .object_log_table = nullptr,
-    .object_class_code = nothing,
 };
 inline constexpr kx_device_objects_service quiet_device_objects = {
     .object_device = nothing,
-    .pot_range = nothing,
-    .knob_mapping = nothing,
-    .locator_ranges = nothing,
 };
 inline constexpr kx_gdi_objects_service quiet_gdi_objects = {.gdi_exit_hook = &no_gdi_exit};
 inline constexpr kx_channels_service quiet_channels = {

@@ -19,7 +19,6 @@
 #include "display/update/redraw.h"
 #include "display/port/font_front.h"
 #include "kernel/events/events.h"
-#include "kernel/input/input_devices.h"
 #include "kernel/main/runtime_flags.h"
 #include "support/util/msg.h"
 
@@ -115,10 +114,7 @@ void KX_field_init_object(field_object* f, const class_record* cls, field_desc* 
   KX_init_object_gnode(f, desc ? &desc->head : nullptr);
   // Whether the field enters the active list is decided with its text.
   KX_finish_object_init_passive(f);
-  KX_set_field_input_fct(KX_field_push);
   KX_display_hooks.key_input = key_hook;
-  KX_set_dialog_member_fct(KX_CLASS_INPUT_FIELD, dialog_of);
-  KX_set_dialog_member_fct(KX_CLASS_OUTPUT_FIELD, dialog_of);
   const bool usable = KX_check_description(f, desc, desc && desc->width > 0 && desc->item_count > 0 && desc->items);
   f->class_descriptor = usable ? desc : nullptr;
   f->number_shown = 0;
@@ -266,6 +262,8 @@ void KX_field_push(gnode* node) {
   KX_send_int_plug(o, kClickPlug, 1);
 }
 
+void KX_field_device_value(gobject* object, float, float, float) { KX_field_push(object); }
+
 void KX_field_input(input_record* record, int, int active, int, float, float, int) {
   field_object* f = record ? as_field(record->object) : nullptr;
   if (!f || !desc_of(f)) return;
@@ -325,11 +323,31 @@ const int32_t output_plug_directions[2] = {1, 0};
 }  // namespace
 
 const class_record KX_input_field_class = {
-    KX_CLASS_INPUT_FIELD, "Input Field", 0, 2, input_plug_directions, KX_field_input,
-    KX_input_field_receive_plugs, KX_field_draw, nullptr, KX_field_get_state_node, nullptr, nullptr, nullptr,
+    .class_code = KX_CLASS_INPUT_FIELD,
+    .class_name = "Input Field",
+    .own_viewport = 0,
+    .plug_count = 2,
+    .plug_directions = input_plug_directions,
+    .user_input = KX_field_input,
+    .receive_plugs = KX_input_field_receive_plugs,
+    .draw = KX_field_draw,
+    .get_state_node = KX_field_get_state_node,
+    .pointer_input = {.grab = 3, .notify = 7, .active = 7, .end = 0x38, .defined = 1},
+    .device_value = KX_field_device_value,
+    .dialog_member_of = dialog_of,
 };
 
 const class_record KX_output_field_class = {
-    KX_CLASS_OUTPUT_FIELD, "Output Field", 0, 2, output_plug_directions, KX_field_input,
-    KX_output_field_receive_plugs, KX_field_draw, nullptr, KX_field_get_state_node, nullptr, nullptr, nullptr,
+    .class_code = KX_CLASS_OUTPUT_FIELD,
+    .class_name = "Output Field",
+    .own_viewport = 0,
+    .plug_count = 2,
+    .plug_directions = output_plug_directions,
+    .user_input = KX_field_input,
+    .receive_plugs = KX_output_field_receive_plugs,
+    .draw = KX_field_draw,
+    .get_state_node = KX_field_get_state_node,
+    .pointer_input = {.grab = 3, .notify = 7, .active = 7, .end = 0x38, .defined = 1},
+    .device_value = KX_field_device_value,
+    .dialog_member_of = dialog_of,
 };

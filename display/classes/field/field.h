@@ -132,12 +132,13 @@ int32_t KX_field_justification(const field_object* field);
 const field_item* KX_field_first_item(const field_object* field);
 bool KX_field_is_wide(const field_object* field);
 
-// Class slots; KX_field_push is also the device-input handler of fields and
-// Graphical Objects (the SELECT report).
+// Class slots; KX_field_push, the SELECT report, is also what a device
+// value does to a field or a Graphical Object (KX_field_device_value).
 gnode* KX_field_get_state_node(gobject* field, int n, int* shown);
 void KX_field_draw(gnode* field);
 void KX_field_input(input_record* record, int notify, int active, int end, float x, float y, int region);
 void KX_field_push(gnode* object);
+void KX_field_device_value(gobject* object, float v1, float v2, float v3);
 void KX_output_field_receive_plugs(gobject* field);
 void KX_input_field_receive_plugs(gobject* field);
 

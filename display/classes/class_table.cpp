@@ -1,0 +1,45 @@
+#include "display/classes/class_table.h"
+
+#include "display/classes/adi.h"
+#include "display/classes/button.h"
+#include "display/classes/dial.h"
+#include "display/classes/field/field.h"
+#include "display/classes/graphic_object.h"
+#include "display/classes/reference.h"
+#include "display/classes/scale.h"
+#include "display/classes/tape.h"
+#include "display/frames/crt.h"
+#include "display/frames/frames.h"
+#include "display/model/class_record.h"
+#include "display/raster/raster.h"
+#include "kernel/input/input_devices.h"
+
+const class_record* const KX_class_table[] = {
+    &KX_dial_class,         &KX_scale_class,  &KX_tape_class,         &KX_adi_class,    &KX_light_class,
+    &KX_output_field_class, &KX_frame_class,  &KX_graphic_class,      &KX_reference_class, &KX_pot_class,
+    &KX_knob_class,         &KX_button_class, &KX_switch_class,       &KX_crt_class,    &KX_input_field_class,
+    &KX_raster_class,
+};
+const size_t KX_class_count = sizeof KX_class_table / sizeof KX_class_table[0];
+
+const class_record* KX_find_class(int32_t class_code) {
+  for (const class_record* cls : KX_class_table) {
+    if (cls->class_code == class_code) return cls;
+  }
+  return nullptr;
+}
+
+namespace {
+
+void push_device_value(gnode* node, float v1, float v2, float v3) {
+  gobject* o = KX_as_object(node);
+  if (o && o->cls && o->cls->device_value) o->cls->device_value(o, v1, v2, v3);
+}
+
+constexpr kx_device_input_service device_input = {
+    .push_value = push_device_value,
+};
+
+}  // namespace
+
+void display_classes_install() { kx_device_input = &device_input; }

@@ -1,0 +1,18 @@
+// The object classes of the display: the one list of them, for the core to
+// find a class by its code.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct class_record;
+
+// One record per class code, in code order.
+extern const class_record* const KX_class_table[];
+extern const size_t KX_class_count;
+
+// The class of a code; null when no class has it.
+const class_record* KX_find_class(int32_t class_code);
+
+// Points the kernel's device input at the classes.
+void display_classes_install();
