@@ -64,7 +64,7 @@ struct graphic_desc {
   const dialog_record* dialog_rec;
   int32_t rank;  // place in the dialog order: a lower rank comes first
   const graphic_highlight* highlight;
-  const char* const* aliases;  // ended by an empty text; null: none
+  const char* const* aliases = nullptr;  // ended by an empty text; null: none
 };
 
 struct reference_desc {
