@@ -24,7 +24,7 @@ struct Plug_Entry {
   int32_t element_count;  // from the bound element to the member's end
   float scale;
   float offset;
-  void* request_block;  // system plug -17 only: its load-frame request
+  void* request_block;  // KX_PLUG_LOAD_FRAME only: its load-frame request
   Plug_Entry* next;
 };
 
@@ -72,8 +72,8 @@ struct Chan_Mapping {
 // null: References map nothing.
 extern const Chan_Mapping* (*KX_reference_chan_map)(gobject* reference);
 
+// The system plugs are numbered -1..-KX_SYSTEM_PLUG_COUNT (system_plugs.h).
 constexpr int32_t KX_SYSTEM_PLUG_COUNT = 20;
-constexpr int32_t KX_SEND_SYSTEM_PLUG = -16;
 
 // Objects on the receive chain whose period is above 0: while there are
 // none the main loop may block.
