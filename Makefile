@@ -1,10 +1,11 @@
 # The two commands of the README. Each installs what is missing first.
 BUILD_RUN   := build/release
 BUILD_TEST  := build/asan
+BUILD_TEST_RELEASE := build/release-test
 BUILD_BENCH := build/bench
 JOBS        ?= $(shell nproc)
 
-.PHONY: run test bench deps build-run build-test clean
+.PHONY: run test test-release bench deps build-run build-test build-test-release clean
 
 deps:
 	@./tools/install-deps.sh
@@ -20,10 +21,21 @@ build-test: deps
 	@cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIVO_SANITIZE=ON -DKIVO_FUZZ=ON >/dev/null
 	@cmake --build $(BUILD_TEST) -j $(JOBS)
 
+# An optimised build without sanitizers runs the suite once more: memory
+# that a Debug build leaves intact (a finished stack frame, an uninitialised
+# word) is reused there, so faults the sanitizers miss still show.
+build-test-release: deps
+	@cmake -S . -B $(BUILD_TEST_RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIVO_TESTS=ON >/dev/null
+	@cmake --build $(BUILD_TEST_RELEASE) -j $(JOBS)
+
 test: build-test
-	@cd $(BUILD_TEST) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+	@cd $(BUILD_TEST) && ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:abort_on_error=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure --timeout 300 -j $(JOBS)
+	@$(MAKE) --no-print-directory test-release
+
+test-release: build-test-release
+	@cd $(BUILD_TEST_RELEASE) && ctest --output-on-failure --timeout 300 -j $(JOBS)
 
 bench: deps
 	@cmake -S . -B $(BUILD_BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIVO_TESTS=OFF -DKIVO_BENCH=ON >/dev/null

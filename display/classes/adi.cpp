@@ -13,6 +13,7 @@
 namespace {
 
 constexpr int32_t kFullTurn = 3600;
+enum : int32_t { kRollPlug = 0, kPitchPlug = 1 };
 
 const adi_desc* description_of(const adi_object* o) { return static_cast<const adi_desc*>(o->class_descriptor); }
 
@@ -153,9 +154,9 @@ void KX_adi_receive_plugs(gobject* object) {
   // An attitude whose other plug is not connected is shown with 0 there.
   float roll = 0, pitch = 0;
   int status = 0;
-  if (first->plug == 0) status |= KX_plug_read_float(first, since, &roll);
-  if (first->plug == 1) status |= KX_plug_read_float(first, since, &pitch);
-  if (first->next && first->next->plug == 1) status |= KX_plug_read_float(first->next, since, &pitch);
+  if (first->plug == kRollPlug) status |= KX_plug_read_float(first, since, &roll);
+  if (first->plug == kPitchPlug) status |= KX_plug_read_float(first, since, &pitch);
+  if (first->next && first->next->plug == kPitchPlug) status |= KX_plug_read_float(first->next, since, &pitch);
   if (!(status & (KX_PLUG_NOT_CONNECTED | KX_PLUG_HELD)) && (status & KX_PLUG_READ)) {
     KX_adi_set_attitude(o, pitch, roll);
   }

@@ -6,6 +6,7 @@
 #include "display/classes/instrument.h"
 #include "display/model/lookup.h"
 #include "display/model/node_tree.h"
+#include "display/plugs/system_plugs.h"
 #include "display/update/redraw.h"
 #include "kernel/events/events.h"
 #include "kernel/main/runtime_flags.h"
@@ -13,7 +14,9 @@
 
 namespace {
 
-enum : int32_t { kStatePlug = -14 };
+// A Button's or Switch's state number goes out on plug 0; a Light takes
+// its state in on it.
+constexpr int32_t kStateNumberPlug = 0;
 
 bslite_object* as_bslite(gnode* node) {
   const int32_t code = KX_class_code(node);
@@ -37,7 +40,7 @@ enum report_kind { kButtonReport, kSwitchReport };
 
 // The committed change: plug value, trace, event, in that order.
 void report(bslite_object* o, report_kind kind) {
-  KX_send_int_plug(o, 0, o->state);
+  KX_send_int_plug(o, kStateNumberPlug, o->state);
   if (KX_trace_logic) KX_MSG_TRACE(58, 4, "== USER INPUT ==> \n");
   KX_set_event_state_value(o->state);
   if (kind == kButtonReport) {
@@ -157,7 +160,7 @@ void KX_button_send_plugs(gobject* object) {
   auto* o = static_cast<bslite_object*>(object);
   const bslite_desc* d = description_of(o);
   if (!d) return;
-  KX_send_int_plug(o, 0, d->state_count <= 1 ? 0 : o->state);
+  KX_send_int_plug(o, kStateNumberPlug, d->state_count <= 1 ? 0 : o->state);
 }
 
 void KX_switch_send_plugs(gobject* object) { KX_button_send_plugs(object); }
@@ -165,13 +168,13 @@ void KX_switch_send_plugs(gobject* object) { KX_button_send_plugs(object); }
 void KX_bslite_receive_plugs(gobject* object) {
   auto* o = static_cast<bslite_object*>(object);
   float value = 0;
-  if (KX_receive_float(o, KX_find_receive_entry(o, kStatePlug), &value)) KX_bslite_set_state(o, value);
+  if (KX_receive_float(o, KX_find_receive_entry(o, KX_PLUG_STATE), &value)) KX_bslite_set_state(o, value);
 }
 
 void KX_light_receive_plugs(gobject* object) {
   auto* o = static_cast<bslite_object*>(object);
   float value = 0;
-  if (KX_receive_float(o, KX_first_receive_entry(o, 0), &value)) KX_bslite_set_state(o, value);
+  if (KX_receive_float(o, KX_first_receive_entry(o, kStateNumberPlug), &value)) KX_bslite_set_state(o, value);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include "display/classes/instrument.h"
 #include "display/model/lookup.h"
 #include "display/model/node_tree.h"
+#include "display/plugs/system_plugs.h"
 #include "display/update/redraw.h"
 #include "kernel/events/events.h"
 #include "kernel/main/runtime_flags.h"
@@ -16,7 +17,8 @@
 
 namespace {
 
-constexpr int32_t kStatePlug = -14;
+// The Dial's value input, the Knob's value output.
+constexpr int32_t kValuePlug = 0;
 constexpr int32_t kFullTurn = 3600;
 
 dial_object* as_dial(gnode* node) {
@@ -142,7 +144,7 @@ void KX_knob_push(gnode* node, float v, int32_t change, int32_t commit) {
   if (!o || !description_of(o)) return;
   if (change) KX_dialknob_set_value(o, v);
   if (!commit) return;
-  KX_send_float_plug(o, 0, o->value);
+  KX_send_float_plug(o, kValuePlug, o->value);
   if (KX_trace_logic) KX_MSG_TRACE(59, 4, "== USER INPUT ==> \n");
   Generate_Knob(KX_get_relative_name(o), o->value);
 }
@@ -192,19 +194,19 @@ void KX_knob_input(input_record* record, int notify, int active, int end, float 
 
 void KX_knob_send_plugs(gobject* object) {
   auto* o = static_cast<dial_object*>(object);
-  if (description_of(o)) KX_send_float_plug(o, 0, o->initial_value);
+  if (description_of(o)) KX_send_float_plug(o, kValuePlug, o->initial_value);
 }
 
 void KX_dial_receive_plugs(gobject* object) {
   auto* o = static_cast<dial_object*>(object);
   float value = 0;
-  if (KX_receive_float(o, KX_first_receive_entry(o, 0), &value)) KX_dialknob_set_value(o, value);
+  if (KX_receive_float(o, KX_first_receive_entry(o, kValuePlug), &value)) KX_dialknob_set_value(o, value);
 }
 
 void KX_knob_receive_plugs(gobject* object) {
   auto* o = static_cast<dial_object*>(object);
   float value = 0;
-  if (KX_receive_float(o, KX_find_receive_entry(o, kStatePlug), &value)) KX_dialknob_set_value(o, value);
+  if (KX_receive_float(o, KX_find_receive_entry(o, KX_PLUG_STATE), &value)) KX_dialknob_set_value(o, value);
 }
 
 gnode* KX_dialknob_get_moving_part(gobject* object) { return &static_cast<dial_object*>(object)->moving; }

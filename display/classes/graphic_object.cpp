@@ -19,6 +19,8 @@
 namespace {
 
 enum : uint32_t { kDialogPointer = 3 };
+// Sends 1 when the object is selected, 0 when a pointer-mode object starts.
+constexpr int32_t kSelectPlug = 0;
 enum : uint32_t { kStyleFill = 1, kStyleBox = 2, kStyleNode = 3 };
 
 // The drawing mask is the current renderer's (its slots); nothing without one.
@@ -47,7 +49,7 @@ dialog_member* dialog_of(gobject* o) { return &static_cast<graphic_object*>(o)->
 const graphic_desc* description_of(const gobject* o) { return static_cast<const graphic_desc*>(o->class_descriptor); }
 
 void send_int(gobject* o, int32_t value) {
-  if (o->plugs) KX_plug_send(o->plugs->send_entries, 0, KX_PLUG_SRC_I32, &value, 1);
+  if (o->plugs) KX_plug_send(o->plugs->send_entries, kSelectPlug, KX_PLUG_SRC_I32, &value, 1);
 }
 
 // The device colour of a row of the frame's colour table, -1 when none.

@@ -26,7 +26,7 @@ inline float KX_word_float(intptr_t w) { return std::bit_cast<float>(static_cast
 // object is still built (its constructor goes on inside it) but stays inert.
 bool KX_check_description(const gobject* object, const void* description, bool complete = true);
 
-// The first receive entry of the plug (-14: the state plug), null when none.
+// The first receive entry of the plug (as KX_PLUG_STATE), null when none.
 Plug_Entry* KX_find_receive_entry(const gobject* object, int32_t plug);
 // The first receive entry when it is the given plug, else null.
 Plug_Entry* KX_first_receive_entry(const gobject* object, int32_t plug);

@@ -8,6 +8,7 @@
 #include "display/classes/instrument.h"
 #include "display/model/lookup.h"
 #include "display/model/node_tree.h"
+#include "display/plugs/system_plugs.h"
 #include "display/update/redraw.h"
 #include "kernel/events/events.h"
 #include "kernel/main/runtime_flags.h"
@@ -15,7 +16,8 @@
 
 namespace {
 
-enum : int32_t { kStatePlug = -14 };
+// The Scale's value input, the Potentiometer's value output.
+constexpr int32_t kValuePlug = 0;
 
 scale_object* as_scale(gnode* node) {
   const int32_t code = KX_class_code(node);
@@ -73,7 +75,7 @@ void KX_pot_push(gnode* node, float v, int32_t change, int32_t commit) {
   if (!o || !description_of(o) || v == o->value) return;
   if (change) KX_potscale_set_value(o, v);
   if (!commit) return;
-  KX_send_float_plug(o, 0, o->value);
+  KX_send_float_plug(o, kValuePlug, o->value);
   if (KX_trace_logic) KX_MSG_TRACE(63, 4, "== USER INPUT ==> \n");
   Generate_Potentiometer(KX_get_relative_name(o), o->value);
 }
@@ -105,19 +107,19 @@ void KX_pot_input(input_record* record, int notify, int active, int end, float x
 
 void KX_pot_send_plugs(gobject* object) {
   auto* o = static_cast<scale_object*>(object);
-  if (const scale_desc* d = description_of(o)) KX_send_float_plug(o, 0, d->minimum);
+  if (const scale_desc* d = description_of(o)) KX_send_float_plug(o, kValuePlug, d->minimum);
 }
 
 void KX_scale_receive_plugs(gobject* object) {
   auto* o = static_cast<scale_object*>(object);
   float value = 0;
-  if (KX_receive_float(o, KX_first_receive_entry(o, 0), &value)) KX_potscale_set_value(o, value);
+  if (KX_receive_float(o, KX_first_receive_entry(o, kValuePlug), &value)) KX_potscale_set_value(o, value);
 }
 
 void KX_pot_receive_plugs(gobject* object) {
   auto* o = static_cast<scale_object*>(object);
   float value = 0;
-  if (KX_receive_float(o, KX_find_receive_entry(o, kStatePlug), &value)) KX_potscale_set_value(o, value);
+  if (KX_receive_float(o, KX_find_receive_entry(o, KX_PLUG_STATE), &value)) KX_potscale_set_value(o, value);
 }
 
 gnode* KX_potscale_get_moving_part(gobject* object) { return &static_cast<scale_object*>(object)->moving; }

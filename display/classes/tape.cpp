@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr int32_t kValuePlug = 0;  // the tape's one plug
+
 const tape_desc* description_of(const tape_object* o) { return static_cast<const tape_desc*>(o->class_descriptor); }
 
 // Objects inside the tape are clipped by its window.
@@ -82,7 +84,7 @@ void KX_tape_set_value(tape_object* o, float v) {
 void KX_tape_receive_plugs(gobject* object) {
   auto* o = static_cast<tape_object*>(object);
   float value = 0;
-  if (KX_receive_float(o, KX_first_receive_entry(o, 0), &value)) KX_tape_set_value(o, value);
+  if (KX_receive_float(o, KX_first_receive_entry(o, kValuePlug), &value)) KX_tape_set_value(o, value);
 }
 
 gnode* KX_tape_get_moving_part(gobject* object) { return &static_cast<tape_object*>(object)->moving; }

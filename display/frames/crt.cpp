@@ -394,16 +394,17 @@ void KX_crt_receive_plugs(gobject* object) {
   for (Plug_Entry* e = plugs->receive_entries; e; e = e->next) {
     float v = 0;
     switch (e->plug) {
-      case 0:
+      case KX_CRT_PLUG_ROTATION:
         if (KX_plug_read_float(e, stamp, &v) == KX_PLUG_READ) {
           rotation = KX_degrees_to_tenths(v);
           mask |= KX_DRIVE_ROTATION;
         }
         break;
-      case 1:
-      case 2:
-      case 3:
-      case 4: {
+      case KX_CRT_PLUG_POSITION_X:
+      case KX_CRT_PLUG_POSITION_Y:
+      case KX_CRT_PLUG_RANGE_X:
+      case KX_CRT_PLUG_RANGE_Y: {
+        // Indexed by plug number.
         static constexpr uint32_t bits[] = {0, KX_DRIVE_POSITION_X, KX_DRIVE_POSITION_Y, KX_DRIVE_RANGE_X,
                                             KX_DRIVE_RANGE_Y};
         float* targets[] = {nullptr, &px, &py, &rx, &ry};
@@ -413,7 +414,7 @@ void KX_crt_receive_plugs(gobject* object) {
         }
         break;
       }
-      case 5: {
+      case KX_CRT_PLUG_SELECT: {
         char* text = nullptr;
         if (KX_plug_read_string(e, stamp, &text) == KX_PLUG_READ && text) {
           if (text[0] && KX_display_hooks.select_object_by_alias) {
@@ -424,7 +425,7 @@ void KX_crt_receive_plugs(gobject* object) {
         if (text) KX_plug_free_string(text, e->element_count + 1);
         break;
       }
-      case 6: {
+      case KX_CRT_PLUG_KEY: {
         int32_t value = 0;
         if (KX_plug_read_int(e, stamp, &value) == KX_PLUG_READ && KX_display_hooks.key_input) {
           KX_display_hooks.key_input(crt, static_cast<uint32_t>(value), 0);

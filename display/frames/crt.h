@@ -23,6 +23,17 @@ inline const crt_desc* KX_crt_description(const crt_record* crt) {
 // for the caller to end. A PPI sets its own class record first.
 void KX_crt_init(crt_record* crt, const crt_desc* desc);
 
+// The CRT's receive plugs.
+enum crt_plug : int32_t {
+  KX_CRT_PLUG_ROTATION = 0,  // degrees
+  KX_CRT_PLUG_POSITION_X = 1,
+  KX_CRT_PLUG_POSITION_Y = 2,
+  KX_CRT_PLUG_RANGE_X = 3,
+  KX_CRT_PLUG_RANGE_Y = 4,
+  KX_CRT_PLUG_SELECT = 5,  // a text naming the object to select
+  KX_CRT_PLUG_KEY = 6,     // a key code for the CRT's key input
+};
+
 // Operation mask bits of KX_drive_crt.
 enum : uint32_t {
   KX_DRIVE_ROTATION = 2,

@@ -12,6 +12,9 @@
 
 namespace {
 
+// The Frame's five receive plugs.
+enum : int32_t { kPositionXPlug, kPositionYPlug, kScaleXPlug, kScaleYPlug, kRotationPlug };
+
 void (*frame_moved_hook)(frame_instance* frame, int32_t flags) = nullptr;
 
 // While a frame is a PPI target, its position lives in the target record,
@@ -134,25 +137,25 @@ void KX_frame_receive_plugs(gobject* object) {
   for (Plug_Entry* e = plugs->receive_entries; e; e = e->next) {
     if (e->plug < 0) continue;
     float v = 0;
-    if (e->plug > 4) {
+    if (e->plug > kRotationPlug) {
       KX_MSG_ERROR(19, 1, "\aFrame plug handler: unknown plug accessed( %d )\n", e->plug);
       continue;
     }
     if (KX_plug_read_float(e, plugs->last_receive_iteration, &v) != KX_PLUG_READ) continue;
     switch (e->plug) {
-      case 0:
+      case kPositionXPlug:
         x = v;
         mask |= KX_FRAME_X;
         break;
-      case 1:
+      case kPositionYPlug:
         y = v;
         mask |= KX_FRAME_Y;
         break;
-      case 2:
+      case kScaleXPlug:
         sx = v;
         mask |= KX_FRAME_SCALE_X;
         break;
-      case 3:
+      case kScaleYPlug:
         sy = v;
         mask |= KX_FRAME_SCALE_Y;
         break;

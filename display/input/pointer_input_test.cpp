@@ -149,7 +149,7 @@ TEST_F(PointerInput, InHelpModeTheObjectGoesToHelpInsteadOfItsClass) {
 }
 
 TEST_F(PointerInput, AClassWithoutAnInputHandlerIsReportedEachTime) {
-  class_record silent = *b->sw.cls;
+  class_record& silent = keep<class_record>(*b->sw.cls);
   silent.user_input = nullptr;
   b->sw.cls = &silent;
   at(1, &b->sw, 20, 70);

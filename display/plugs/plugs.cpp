@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "display/frames/crt.h"
 #include "display/frames/frame_instance.h"
 #include "display/model/class_record.h"
 #include "display/model/node_tree.h"
@@ -33,7 +34,8 @@ frame_instance* as_frame(gnode* node) { return static_cast<frame_instance*>(node
 // Plugs that may be connected several times on one object, each connection
 // with its own entry: the transformation and the load-frame and flash plugs.
 bool multi_connect(int32_t plug) {
-  return (plug <= -9 && plug >= -13) || (plug <= -17 && plug >= -20);
+  return (plug <= KX_PLUG_TRANSLATE_X && plug >= KX_PLUG_ROTATE) ||
+         (plug <= KX_PLUG_LOAD_FRAME && plug >= KX_PLUG_FLASH_DUTY);
 }
 
 // An object is linked when it is in the global chain or in a frame's range
@@ -151,7 +153,7 @@ int KX_get_plug_list(gobject* object, int32_t plug, int32_t* direction, Plug_Ent
   int32_t receive;
   if (plug < 0) {
     if (plug < -KX_SYSTEM_PLUG_COUNT) return 0;
-    receive = plug != KX_SEND_SYSTEM_PLUG;
+    receive = plug != KX_PLUG_SEND;
   } else {
     const class_record* cls = object->cls;
     if (!cls || plug >= cls->plug_count || !cls->plug_directions) return 0;
@@ -184,7 +186,7 @@ Plug_Entry* KX_make_plug_entry(Plug_Entry** list, gnode* frame, int32_t plug) {
   Plug_Entry* entry = new_entry(frame);
   if (!entry) return nullptr;
   entry->plug = plug;
-  if (plug == -17) entry->request_block = frame_block(frame, sizeof(KX_load_frame_request));
+  if (plug == KX_PLUG_LOAD_FRAME) entry->request_block = frame_block(frame, sizeof(KX_load_frame_request));
   // In front of the first entry of the same number, else at the end.
   entry->next = *link;
   *link = entry;
@@ -198,7 +200,7 @@ Plug_Entry* KX_connect_plug(gobject* object, int32_t plug, int32_t type, int32_t
   KX_init_plug_record(object);
   const int32_t cls = KX_class_code(object);
   if (cls == KX_CLASS_GDI && channel) install_shared_memory_table();
-  if (cls == KX_CLASS_CRT && plug == 6 && KX_plug_links.keyboard_connect) {
+  if (cls == KX_CLASS_CRT && plug == KX_CRT_PLUG_KEY && KX_plug_links.keyboard_connect) {
     KX_plug_links.keyboard_connect(object, 1);
   }
   if (channel && !frame && kx_plug_channels && kx_plug_channels->is_local(channel)) {
@@ -254,7 +256,7 @@ void KX_bind_plug_entry(Plug_Entry* entry, gnode* frame, gobject* object, int32_
   entry->element_count = element_count;
   entry->scale = scale;
   entry->offset = offset;
-  if (plug == -17 && entry->request_block) KX_init_load_frame_request(entry);
+  if (plug == KX_PLUG_LOAD_FRAME && entry->request_block) KX_init_load_frame_request(entry);
   if (entry->channel) channels->bind(entry, frame, object, receive);
 }
 

@@ -24,7 +24,7 @@ struct Plug_Entry {
   int32_t element_count;  // from the bound element to the member's end
   float scale;
   float offset;
-  void* request_block;  // system plug -17 only: its load-frame request
+  void* request_block;  // KX_PLUG_LOAD_FRAME only: its load-frame request
   Plug_Entry* next;
 };
 
@@ -58,8 +58,8 @@ enum : int {
   KX_PLUG_SRC_F64 = 4,
 };
 
+// The system plugs are numbered -1..-KX_SYSTEM_PLUG_COUNT (system_plugs.h).
 constexpr int32_t KX_SYSTEM_PLUG_COUNT = 20;
-constexpr int32_t KX_SEND_SYSTEM_PLUG = -16;
 
 // Objects on the receive chain whose period is above 0: while there are
 // none the main loop may block.

@@ -21,7 +21,7 @@ namespace {
 
 const char* load_frame_name = nullptr;
 
-// Frame requests of plug -17, run after the plug update has finished walking
+// Frame requests of KX_PLUG_LOAD_FRAME, run after the plug update has finished walking
 // the receive chain.
 struct deferred_load {
   Plug_Entry* entry;
@@ -115,32 +115,34 @@ void target_intensity(gobject* object, Plug_Entry* entry, int32_t since) {
 // Returns true when the plug changed flashing or queued a transformation.
 bool apply(gobject* object, Plug_Entry* entry, int32_t since) {
   const int32_t plug = entry->plug;
-  if (plug == -15) {
+  if (plug == KX_PLUG_OBJECT_RECEIVE) {
     target_intensity(object, entry, since);
     return false;
   }
-  if (plug == -17) {
+  if (plug == KX_PLUG_LOAD_FRAME) {
     load_frame(object, entry, since);
     return false;
   }
-  if (plug == -7 || plug == -14 || plug == -16) return false;
+  if (plug == KX_PLUG_UNUSED_7 || plug == KX_PLUG_STATE || plug == KX_PLUG_SEND) return false;
 
   float value = 0.0f;
   if (KX_plug_get_float(entry, since, &value) != KX_PLUG_READ) return false;
   switch (plug) {
-    case -1: override_field(object, &Attr_Override::texture, value); return false;
-    case -3: override_field(object, &Attr_Override::pen_linestyle, value); return false;
-    case -5: override_field(object, &Attr_Override::haloing_linestyle, value); return false;
-    case -2: flex_color(KX_plug_links.set_flex_color, object, value); return false;
-    case -4: flex_color(KX_plug_links.set_flex_pen_color, object, value); return false;
-    case -6: flex_color(KX_plug_links.set_flex_haloing_color, object, value); return false;
-    case -8: KX_set_gnode_visible(object, truncated(value)); return false;
-    case -9: KX_queue_transform(object, 3, &value); return true;
-    case -10: KX_queue_transform(object, 4, &value); return true;
-    case -11: KX_queue_transform(object, 0, &value); return true;
-    case -12: KX_queue_transform(object, 1, &value); return true;
-    case -13: KX_queue_transform(object, 2, &value); return true;
-    case -18:
+    case KX_PLUG_TEXTURE_OVERRIDE: override_field(object, &Attr_Override::texture, value); return false;
+    case KX_PLUG_PEN_LINESTYLE_OVERRIDE: override_field(object, &Attr_Override::pen_linestyle, value); return false;
+    case KX_PLUG_HALOING_LINESTYLE_OVERRIDE:
+      override_field(object, &Attr_Override::haloing_linestyle, value);
+      return false;
+    case KX_PLUG_FILL_COLOR: flex_color(KX_plug_links.set_flex_color, object, value); return false;
+    case KX_PLUG_PEN_COLOR: flex_color(KX_plug_links.set_flex_pen_color, object, value); return false;
+    case KX_PLUG_HALOING_COLOR: flex_color(KX_plug_links.set_flex_haloing_color, object, value); return false;
+    case KX_PLUG_VISIBILITY: KX_set_gnode_visible(object, truncated(value)); return false;
+    case KX_PLUG_TRANSLATE_X: KX_queue_transform(object, KX_QUEUE_TRANSLATE_X, &value); return true;
+    case KX_PLUG_TRANSLATE_Y: KX_queue_transform(object, KX_QUEUE_TRANSLATE_Y, &value); return true;
+    case KX_PLUG_SCALE_X: KX_queue_transform(object, KX_QUEUE_SCALE_X, &value); return true;
+    case KX_PLUG_SCALE_Y: KX_queue_transform(object, KX_QUEUE_SCALE_Y, &value); return true;
+    case KX_PLUG_ROTATE: KX_queue_transform(object, KX_QUEUE_ROTATE, &value); return true;
+    case KX_PLUG_FLASH_ON_OFF:
       if (value == 0.0f) {
         KX_stop_flash(object);
       } else if (value == 1.0f) {
@@ -148,7 +150,7 @@ bool apply(gobject* object, Plug_Entry* entry, int32_t since) {
         KX_start_flash(object, desc ? desc->flash_period : 0, desc ? desc->flash_duty : 0);
       }
       return true;
-    case -19:
+    case KX_PLUG_FLASH_PERIOD:
       if (object_desc* desc = flash_words(object)) {
         const int32_t period = truncated(value < 1.0f ? 1.0f : value);
         if (period != desc->flash_period) {
@@ -157,7 +159,7 @@ bool apply(gobject* object, Plug_Entry* entry, int32_t since) {
         }
       }
       return true;
-    case -20:
+    case KX_PLUG_FLASH_DUTY:
       if (object_desc* desc = flash_words(object)) {
         const int32_t duty = truncated(value < 0.0f ? 0.0f : value > 100.0f ? 100.0f : value);
         if (duty != desc->flash_duty) {

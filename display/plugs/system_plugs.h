@@ -10,7 +10,31 @@ struct Plug_Entry;
 struct gnode;
 struct gobject;
 
-// Held by each entry of plug -17.
+// The system plugs by number; all receive plugs except KX_PLUG_SEND.
+enum system_plug : int32_t {
+  KX_PLUG_TEXTURE_OVERRIDE = -1,
+  KX_PLUG_FILL_COLOR = -2,
+  KX_PLUG_PEN_LINESTYLE_OVERRIDE = -3,
+  KX_PLUG_PEN_COLOR = -4,
+  KX_PLUG_HALOING_LINESTYLE_OVERRIDE = -5,
+  KX_PLUG_HALOING_COLOR = -6,
+  KX_PLUG_UNUSED_7 = -7,
+  KX_PLUG_VISIBILITY = -8,
+  KX_PLUG_TRANSLATE_X = -9,  // the transformation plugs queue these steps
+  KX_PLUG_TRANSLATE_Y = -10,
+  KX_PLUG_SCALE_X = -11,
+  KX_PLUG_SCALE_Y = -12,
+  KX_PLUG_ROTATE = -13,
+  KX_PLUG_STATE = -14,  // stored here, read by the classes that have a state
+  KX_PLUG_OBJECT_RECEIVE = -15,
+  KX_PLUG_SEND = -16,  // written by the object's own code
+  KX_PLUG_LOAD_FRAME = -17,
+  KX_PLUG_FLASH_ON_OFF = -18,
+  KX_PLUG_FLASH_PERIOD = -19,
+  KX_PLUG_FLASH_DUTY = -20,
+};
+
+// Held by each entry of KX_PLUG_LOAD_FRAME.
 struct KX_load_frame_request {
   const char* frame_name;
   int32_t last_value;
@@ -27,7 +51,7 @@ struct KX_plug_links_table {
   void (*set_target_intensity)(gobject* object, int32_t level);
   // A GDI object whose system plugs were read.
   void (*gdi_receive)(gobject* object);
-  // A CRT connected on its key plug (6) takes the keyboard.
+  // A CRT connected on its key plug (KX_CRT_PLUG_KEY) takes the keyboard.
   void (*keyboard_connect)(gobject* object, int keep);
 };
 extern KX_plug_links_table KX_plug_links;
@@ -37,7 +61,7 @@ void KX_do_deferred_frame_loads();
 // Load requests of the node or of a CRT below it are dropped: its memory goes.
 void KX_forget_deferred_requests(const gnode* top);
 const char* KX_set_load_frame_name(const char* name);
-// Gives a new entry of plug -17 the current load-frame name.
+// Gives a new entry of KX_PLUG_LOAD_FRAME the current load-frame name.
 void KX_init_load_frame_request(Plug_Entry* entry);
 // Tests only: no pending loads, no load-frame name.
 void KX_reset_system_plugs_for_tests();

@@ -339,6 +339,7 @@ void DisplayTest::TearDown() {
   msg_error_hook = msg_default_error;
   msg_trace_hook = msg_default_trace;
   stop_graphics();
+  kept.clear();
 }
 
 std::vector<std::string> DisplayTest::take_errors() {

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/frames/crt.h"
@@ -86,7 +88,19 @@ class DisplayTest : public ::testing::Test {
   void TearDown() override;
   // The error texts printed since the last call.
   std::vector<std::string> take_errors();
+  // An object for a test's frames to link into the node tree. TearDown frees
+  // the root CRT, which walks the tree, after the test body has returned: a
+  // local of the body would be gone by then, a kept object is freed after.
+  template <class T, class... Args>
+  T& keep(Args&&... args) {
+    T* object = new T(std::forward<Args>(args)...);
+    kept.emplace_back(object, [](void* p) { delete static_cast<T*>(p); });
+    return *object;
+  }
   crt_record* root = nullptr;
+
+ private:
+  std::vector<std::unique_ptr<void, void (*)(void*)>> kept;
 };
 
 extern std::vector<std::string> captured_errors;

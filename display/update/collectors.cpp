@@ -8,6 +8,9 @@
 
 namespace {
 
+// The plug of its entries that a collector writes its result on.
+constexpr int32_t kResultPlug = 0;
+
 frame_instance* chains[KX_COLLECTOR_LISTS] = {};
 
 bool lies_in(const frame_instance* f, const frame_instance* frame) {
@@ -61,7 +64,7 @@ void KX_update_collectors() {
         float v = 0;
         if (!c->entries || !c->evaluate || !c->evaluate(c, &v)) continue;
         if (c->last_iteration != -1 && v == c->last_value) continue;
-        KX_plug_send(c->entries, 0, KX_PLUG_SRC_F32, &v, 1);
+        KX_plug_send(c->entries, kResultPlug, KX_PLUG_SRC_F32, &v, 1);
         c->last_value = v;
         c->last_iteration = KX_iteration_counter;
       }

@@ -43,6 +43,18 @@ int32_t atn_transition_total(const atn_descriptor* atn);
 
 // ---- Matching and transitions (atn_match.cpp) --------------------------------
 
+// What running a transition, a list of them or a change of state came to.
+enum atn_run_result : int {
+  ATN_STATE_KEPT = 0,        // ran; the state stayed, or could not change
+  ATN_STATE_CHANGED = 1,     // changed state, or the instance ended or returned
+  ATN_CONDITION_FAILED = 2,  // the condition answered 0, so nothing else ran
+};
+// Answers of __atn_match_event.
+enum : int { ATN_WALK_OVER = 0, ATN_MATCH_FOUND = 1 };
+// __atn_return_from_sub_atn answers this, or ATN_EXIT when the instance has
+// no caller to return to.
+constexpr int ATN_RETURNED = 0;
+
 int __atn_match_event(atn_context* context, int restart, int previous, atn_event_node* event);
 int __atn_transition_matches(const atn_event_node* event, const atn_transition* transition);
 int __atn_pattern_matches(const char* string, const atn_pattern* pattern);

@@ -12,7 +12,10 @@ constexpr int kRing = 100;
 constexpr int kMaxStateChangeNesting = 200;
 
 // The walk is kept between calls so that offering an event can go on after
-// a transition has run.
+// a transition has run. One walk at a time is all there can be: the matcher
+// runs only from __atn_iterate, reached through KX_execute_actions, which
+// refuses to run from inside an ATN program, and a sub-ATN that the walk
+// calls starts through the executor, never through the matcher.
 struct walk_state {
   int32_t unit;
   int32_t atn;
@@ -136,7 +139,7 @@ inline bool same_text(const char* a, const char* b) { return a[0] == b[0] && str
 int run_list_of(atn_context* context, const atn_state& state, atn_list_kind list) {
   context->mode = kListMode[list];
   const atn_index_list& l = state.lists[list];
-  return l.count > 0 ? __atn_run_list(context, l.index, l.count) : 0;
+  return l.count > 0 ? __atn_run_list(context, l.index, l.count) : ATN_STATE_KEPT;
 }
 
 }  // namespace
@@ -164,8 +167,8 @@ int __atn_match_event(atn_context* context, int restart, int previous, atn_event
     walk.unit = 0;
     walk.atn = -1;
     walk.top = nullptr;
-    if (!next_instance()) return 0;
-  } else if (previous == 1) {
+    if (!next_instance()) return ATN_WALK_OVER;
+  } else if (previous == ATN_STATE_CHANGED) {
     skip_state();
   }
   for (;;) {
@@ -176,7 +179,7 @@ int __atn_match_event(atn_context* context, int restart, int previous, atn_event
         const uint32_t changes = state_changes;
         if (__atn_call_sub_atn(focus, transition)) {
           // Offer the event to the new innermost instance.
-          if (!begin_instance() && !next_instance()) return 0;
+          if (!begin_instance() && !next_instance()) return ATN_WALK_OVER;
         } else if (state_changes != changes) {
           // The sub-ATN started and returned at once: its caller has moved
           // on as if a transition had changed its state.
@@ -188,7 +191,7 @@ int __atn_match_event(atn_context* context, int restart, int previous, atn_event
       }
       if (__atn_transition_matches(event, transition)) {
         *context = {walk.focus, transition, ATN_MODE_EVENT, event, walk.state, nullptr, nullptr};
-        return 1;
+        return ATN_MATCH_FOUND;
       }
     }
     if (walk.read != walk.write) {
@@ -196,13 +199,14 @@ int __atn_match_event(atn_context* context, int restart, int previous, atn_event
       if (examine_state()) continue;
       walk.read = walk.write;
     }
-    if (!next_instance()) return 0;
+    if (!next_instance()) return ATN_WALK_OVER;
   }
 }
 
 int __atn_execute_transition(atn_context* context) {
   const atn_transition* transition = context->transition;
-  if (transition->condition != 0 && dispatch(context, context->state, transition->condition) == 0) return 2;
+  if (transition->condition != 0 && dispatch(context, context->state, transition->condition) == 0)
+    return ATN_CONDITION_FAILED;
   if (KX_trace_logic && atn_trace_switch) __atn_trace_transition(context);
   if (transition->action > 0) {
     if (event_hook) event_hook(context->event ? context->event->strings : nullptr);
@@ -210,7 +214,7 @@ int __atn_execute_transition(atn_context* context) {
   }
   if (context->mode == ATN_MODE_EXIT || context->mode == ATN_MODE_SUSPEND ||
       transition->next_state == ATN_NO_CHANGE)
-    return 0;
+    return ATN_STATE_KEPT;
   return __atn_change_state(context, transition->next_state, transition->argument);
 }
 
@@ -227,7 +231,7 @@ int __atn_change_state(atn_context* context, int32_t code, int32_t argument) {
     KX_PRINT_ERROR("Run error : ATN %s: state <%s> keeps changing state from its own lists; "
                    "it stays there.\n",
                    atn->name, state_name(atn, instance->current_state));
-    return 0;
+    return ATN_STATE_KEPT;
   }
   struct nesting_guard {
     nesting_guard() { ++nesting; }
@@ -252,20 +256,20 @@ int __atn_change_state(atn_context* context, int32_t code, int32_t argument) {
       case ATN_PREVIOUS_STATE:
         if (instance->previous_state < 0) {
           KX_MSG_FATAL(74, 1, "No previous state...");
-          return 0;
+          return ATN_STATE_KEPT;
         }
         target = instance->previous_state;
         break;
       case ATN_EXIT:
         __atn_disarm_instance_timers(instance);
         instance->active = 0;
-        return 1;
+        return ATN_STATE_CHANGED;
       case ATN_RETURN:
-        if (__atn_return_from_sub_atn(instance) == -3) {
+        if (__atn_return_from_sub_atn(instance) == ATN_EXIT) {
           __atn_disarm_instance_timers(instance);
           instance->active = 0;
         }
-        return 1;
+        return ATN_STATE_CHANGED;
       case ATN_SAME_STATE:
         target = instance->current_state;
         break;
@@ -280,7 +284,7 @@ int __atn_change_state(atn_context* context, int32_t code, int32_t argument) {
       KX_PRINT_ERROR("Run error : ATN %s: the next state of state <%s> is not a state of the automaton; "
                      "it stays in <%s>.\n",
                      atn->name, state_name(atn, instance->current_state), state_name(atn, instance->current_state));
-    return 0;
+    return ATN_STATE_KEPT;
   }
 
   const bool changed = mode != ATN_MODE_START && target != instance->current_state;
@@ -306,20 +310,22 @@ int __atn_change_state(atn_context* context, int32_t code, int32_t argument) {
   }
 
   atn_state& state = atn->states[target];
-  if (mode == ATN_MODE_START && run_list_of(context, state, ATN_LIST_RESUME) == 1) return 1;
+  if (mode == ATN_MODE_START && run_list_of(context, state, ATN_LIST_RESUME) == ATN_STATE_CHANGED)
+    return ATN_STATE_CHANGED;
   record_state(atn, state.name);
   if (!state.visited) {
     state.visited = 1;
-    if (run_list_of(context, state, ATN_LIST_FIRST_VISIT) == 1) return 1;
+    if (run_list_of(context, state, ATN_LIST_FIRST_VISIT) == ATN_STATE_CHANGED) return ATN_STATE_CHANGED;
   }
   // A "SAME_STATE" asked by an ENTER or NILEVENT transition would run the
   // ENTER list again and again.
-  if (!(mode == ATN_MODE_ENTER && code == ATN_SAME_STATE) && run_list_of(context, state, ATN_LIST_ENTER) == 1)
-    return 1;
-  if (run_list_of(context, state, ATN_LIST_NILEVENT) == 1) return 1;
-  if (run_list_of(context, state, ATN_LIST_FIFTH) == 1) return 1;
+  if (!(mode == ATN_MODE_ENTER && code == ATN_SAME_STATE) &&
+      run_list_of(context, state, ATN_LIST_ENTER) == ATN_STATE_CHANGED)
+    return ATN_STATE_CHANGED;
+  if (run_list_of(context, state, ATN_LIST_NILEVENT) == ATN_STATE_CHANGED) return ATN_STATE_CHANGED;
+  if (run_list_of(context, state, ATN_LIST_FIFTH) == ATN_STATE_CHANGED) return ATN_STATE_CHANGED;
   if (state.sub_atn_transition != -1) __atn_call_sub_atn(instance, &atn->transitions[state.sub_atn_transition]);
-  return 1;
+  return ATN_STATE_CHANGED;
 }
 
 int __atn_run_list(atn_context* context, const int32_t* index, int32_t count) {
@@ -332,9 +338,9 @@ int __atn_run_list(atn_context* context, const int32_t* index, int32_t count) {
     list_event.iteration = atn_iteration;
     context->event = &list_event;
     const int r = __atn_execute_transition(context);
-    if (r == 1 || r == 2) return r;
+    if (r == ATN_STATE_CHANGED || r == ATN_CONDITION_FAILED) return r;
   }
-  return 0;
+  return ATN_STATE_KEPT;
 }
 
 int atn_run_state_list(atn_context* context, const atn_state* state, atn_list_kind list) {
@@ -357,7 +363,7 @@ int __atn_call_sub_atn(atn_instance* instance, atn_transition* transition) {
 
 int __atn_return_from_sub_atn(atn_instance* instance) {
   atn_instance* caller = instance->caller;
-  if (!caller) return -3;
+  if (!caller) return ATN_EXIT;
   atn_transition* transition = caller->calling_transition;
   __atn_disarm_instance_timers(instance);
   instance->caller = nullptr;
@@ -367,7 +373,7 @@ int __atn_return_from_sub_atn(atn_instance* instance) {
   atn_context context = {caller, transition, ATN_MODE_EVENT, nullptr, caller->current_state, nullptr, nullptr};
   __atn_change_state(&context, transition ? transition->next_state : ATN_SAME_STATE,
                      transition ? transition->argument : 0);
-  return 0;
+  return ATN_RETURNED;
 }
 
 int32_t __atn_state_index(const char* name, const atn_descriptor* atn) {

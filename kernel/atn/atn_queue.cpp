@@ -64,7 +64,7 @@ void offer(atn_event_node* event) {
     const int r = __atn_execute_transition(&context);
     // A change of state runs the new state's lists on the same context, so
     // the consume flag is that of the last transition the context ran.
-    if (r != 2 && context.transition->consume != 0) break;
+    if (r != ATN_CONDITION_FAILED && context.transition->consume != 0) break;
     found = __atn_match_event(&context, 0, r, event);
   }
 }

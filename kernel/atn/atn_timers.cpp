@@ -137,7 +137,7 @@ void __atn_fire_due_timers() {
     firing = nullptr;
     firing_context = nullptr;
     if (!firing_removed) {
-      if (r != 1 && def->periodic) __atn_arm_timer(instance, def, state);
+      if (r != ATN_STATE_CHANGED && def->periodic) __atn_arm_timer(instance, def, state);
       // Not necessarily at the front any more: the action may have armed a
       // timer that is due earlier.
       unlink(timer);
@@ -145,7 +145,7 @@ void __atn_fire_due_timers() {
     }
     __atn_free_string_list(timer_event.strings);
     timer_event.strings = nullptr;
-    if (r == 1) break;
+    if (r == ATN_STATE_CHANGED) break;
   }
 }
 

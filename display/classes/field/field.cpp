@@ -6,6 +6,7 @@
 #include <string>
 
 #include "display/plugs/plugs.h"
+#include "display/plugs/system_plugs.h"
 #include "display/model/class_record.h"
 #include "display/frames/crt_record.h"
 #include "display/model/display_hooks.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-enum : int32_t { kStatePlug = -14, kClickPlug = 1 };
 enum : uint32_t { kAlwaysActive = 3 };
 enum : uint32_t { kStyleFill = 1, kStyleBox = 2, kStyleNode = 3 };
 
@@ -155,13 +155,14 @@ void KX_field_init_text(field_object* f, field_desc* desc) {
   }
   if (is_input_field(f)) {
     if (f->recall) memcpy(f->recall, f->text, static_cast<size_t>(w) + 1);
-    if (is_numeric(first_type(f))) KX_send_float_plug(f, 0, KX_field_item_value(f, KX_field_first_item(f)));
+    if (is_numeric(first_type(f)))
+      KX_send_float_plug(f, KX_FIELD_VALUE_PLUG, KX_field_item_value(f, KX_field_first_item(f)));
   }
   if (desc->dialog_member) {
     if (KX_display_hooks.dialog_register) KX_display_hooks.dialog_register(f);
     if (mode_always_active(f)) {
       KX_add_active_object(f);
-      KX_send_int_plug(f, kClickPlug, 0);
+      KX_send_int_plug(f, KX_FIELD_CLICK_PLUG, 0);
     }
   }
   if (desc->head.input_areas) {
@@ -259,7 +260,7 @@ void KX_field_push(gnode* node) {
   KX_split_object_name(o, true, &frame_part, &object_part);
   if (KX_trace_logic) KX_MSG_TRACE(16, 14, "\n== USER INPUT ==> ");
   Generate_Select(frame_part, object_part);
-  KX_send_int_plug(o, kClickPlug, 1);
+  KX_send_int_plug(o, KX_FIELD_CLICK_PLUG, 1);
 }
 
 void KX_field_device_value(gobject* object, float, float, float) { KX_field_push(object); }
@@ -282,7 +283,7 @@ void KX_output_field_receive_plugs(gobject* object) {
   const int32_t since = f->plugs->last_receive_iteration;
   const bool numeric = is_numeric(first_type(f));
   for (Plug_Entry* e = f->plugs->receive_entries; e; e = e->next) {
-    if (e->plug != 0) continue;
+    if (e->plug != KX_FIELD_VALUE_PLUG) continue;
     if (numeric) {
       float v = 0;
       if (KX_plug_read_float(e, since, &v) == KX_PLUG_READ) KX_field_write_number(f, v, 0);
@@ -297,7 +298,7 @@ void KX_output_field_receive_plugs(gobject* object) {
 
 void KX_input_field_receive_plugs(gobject* object) {
   auto* f = static_cast<field_object*>(object);
-  Plug_Entry* e = desc_of(f) ? KX_find_receive_entry(f, kStatePlug) : nullptr;
+  Plug_Entry* e = desc_of(f) ? KX_find_receive_entry(f, KX_PLUG_STATE) : nullptr;
   if (!e) return;
   const int32_t since = f->plugs->last_receive_iteration;
   const int32_t t = first_type(f);

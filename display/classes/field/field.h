@@ -89,6 +89,11 @@ struct field_object : gobject {
 
 constexpr int32_t KX_FIELD_FORMAT_SIZE = 16;
 
+// Plug 0 takes an Output Field's value and gives an Input Field's at the end
+// of input (an Input Field takes its value on KX_PLUG_STATE); plug 1 of both
+// sends 1 when the field is clicked.
+enum : int32_t { KX_FIELD_VALUE_PLUG = 0, KX_FIELD_CLICK_PLUG = 1 };
+
 extern const class_record KX_input_field_class;
 extern const class_record KX_output_field_class;
 

@@ -299,9 +299,9 @@ uint8_t KX_field_end_input(field_edit_record* e, int32_t terminator) {
   KX_field_post_event(f, valid, terminator);
   if (valid) {
     if (first->type >= KX_ITEM_UNSIGNED && first->type <= KX_ITEM_SIGNED_DECIMAL) {
-      KX_send_float_plug(f, 0, KX_field_item_value(f, first));
+      KX_send_float_plug(f, KX_FIELD_VALUE_PLUG, KX_field_item_value(f, first));
     } else if (f->plugs) {
-      KX_plug_send(f->plugs->send_entries, 0, KX_PLUG_SRC_I8, f->text,
+      KX_plug_send(f->plugs->send_entries, KX_FIELD_VALUE_PLUG, KX_PLUG_SRC_I8, f->text,
                    static_cast<int32_t>(strlen(f->text)) + 1);
     }
   }

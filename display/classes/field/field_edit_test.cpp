@@ -249,8 +249,9 @@ TEST_F(FieldEdit, TheInputMethodTextIsCutToTheWidth) {
 namespace {
 
 TEST_F(FieldEdit, KeysArriveThroughTheKeyboardAndDownMovesTheDialogHighlight) {
-  field_case first({template_item("XXXX", 4, 0, KX_ITEM_TEXT)}, 4, KX_JUSTIFY_LEFT, 0, "ab");
-  field_case second({template_item("XXXX", 4, 0, KX_ITEM_TEXT)}, 4);
+  using items = std::vector<field_item>;
+  field_case& first = keep<field_case>(items{template_item("XXXX", 4, 0, KX_ITEM_TEXT)}, 4, KX_JUSTIFY_LEFT, 0, "ab");
+  field_case& second = keep<field_case>(items{template_item("XXXX", 4, 0, KX_ITEM_TEXT)}, 4);
   for (field_case* f : {&first, &second}) {
     f->desc.dialog_member = 1;
     f->style.insert_mode = KX_EDIT_OVERWRITE;
