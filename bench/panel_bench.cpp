@@ -6,6 +6,7 @@
 // full redraw repaints the whole panel every iteration.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <ctime>
 
 #include "app/panel_in_process.h"
@@ -57,10 +58,17 @@ void run(benchmark::State& state, bool full) {
   state.counters["second_pass"] = double(damage_after.second_passes - damage_before.second_passes) / n;
 }
 
+// KIVO_BENCH_ITERATIONS fixes the number of iterations, so that two runs
+// under an instruction counter differ only by the iterations they add.
+void fixed_iterations(benchmark::internal::Benchmark* b) {
+  const char* n = std::getenv("KIVO_BENCH_ITERATIONS");
+  if (n && std::atoll(n) > 0) b->Iterations(std::atoll(n));
+}
+
 void BM_PanelIterationDirtyOnly(benchmark::State& state) { run(state, false); }
-BENCHMARK(BM_PanelIterationDirtyOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PanelIterationDirtyOnly)->Unit(benchmark::kMicrosecond)->Apply(fixed_iterations);
 
 void BM_PanelIterationFullRedraw(benchmark::State& state) { run(state, true); }
-BENCHMARK(BM_PanelIterationFullRedraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PanelIterationFullRedraw)->Unit(benchmark::kMicrosecond)->Apply(fixed_iterations);
 
 }  // namespace
