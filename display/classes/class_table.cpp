@@ -14,10 +14,23 @@
 #include "display/raster/raster.h"
 #include "kernel/input/input_devices.h"
 
+// One row per class, in class-code order.
 const class_record* const KX_class_table[] = {
-    &KX_dial_class,         &KX_scale_class,  &KX_tape_class,         &KX_adi_class,    &KX_light_class,
-    &KX_output_field_class, &KX_frame_class,  &KX_graphic_class,      &KX_reference_class, &KX_pot_class,
-    &KX_knob_class,         &KX_button_class, &KX_switch_class,       &KX_crt_class,    &KX_input_field_class,
+    &KX_dial_class,
+    &KX_scale_class,
+    &KX_tape_class,
+    &KX_adi_class,
+    &KX_light_class,
+    &KX_output_field_class,
+    &KX_frame_class,
+    &KX_graphic_class,
+    &KX_reference_class,
+    &KX_pot_class,
+    &KX_knob_class,
+    &KX_button_class,
+    &KX_switch_class,
+    &KX_crt_class,
+    &KX_input_field_class,
     &KX_raster_class,
 };
 const size_t KX_class_count = sizeof KX_class_table / sizeof KX_class_table[0];
