@@ -2,6 +2,7 @@
 // readers, and the object option file. Loading must stay linear: the 10^6
 // figure within about ten times the 10^5 one.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +60,12 @@ std::string object_log_of(int64_t lines) {
 
 void quiet() {
   msg_error_hook = nullptr;
+  // Every size on memory fresh from the system, as a run's one read at
+  // start-up has it: left to itself the allocator keeps freed blocks below
+  // 32 MB for the next iteration, and only the largest size would be
+  // measured on memory it must first fault in.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 128 * 1024);
   static const bool moved = [] {
     const std::string empty = folder() + "/empty";
     mkdir(empty.c_str(), 0700);
