@@ -1,20 +1,32 @@
 #include "display/model/object_log.h"
 
 #include <cstring>
+#include <iterator>
+#include <map>
+#include <string_view>
 
 #include "display/model/object_services.h"
 #include "support/util/mem.h"
 #include "support/util/msg.h"
+#include "support/util/start_file.h"
 
 namespace {
+
+// The lists stay the log's form (callers walk them); the indexes beside them
+// find a name's place in logarithmic time, so that a long file loads in
+// n log n rather than walking the list for every line. Keys view the names
+// the records own.
+using object_index = std::map<std::string_view, KX_obl_object*>;
 
 struct obl_frame {
   char* name;
   obl_frame* next;  // ascending name order
   KX_obl_object* objects;
+  object_index* index;
 };
 
 obl_frame* frames = nullptr;
+std::map<std::string_view, obl_frame*> frame_index;
 char* file_name = nullptr;
 
 // A line of the file is read whole when it fits; longer lines are reported
@@ -25,10 +37,11 @@ constexpr size_t kFrameNameMax = 81;
 const char* kBlanks = " \t";
 const char* kWordEnd = " \t\r\n";
 
-obl_frame** frame_slot(const char* name) {
-  obl_frame** slot = &frames;
-  while (*slot && strcmp((*slot)->name, name) < 0) slot = &(*slot)->next;
-  return slot;
+// The link that should point at a record of this name: the next link of the
+// record before it in the index, or the head of the list.
+template <typename Record, typename Index>
+Record** list_slot(Record** head, const Index& index, typename Index::const_iterator place) {
+  return place == index.begin() ? head : &std::prev(place)->second->next;
 }
 
 KX_obl_object* new_object(const char* name, uint8_t flags, KX_obl_object* next) {
@@ -111,7 +124,7 @@ void KX_obl_read(const char* base_name) {
   if (!base_name) return;
   KX_free_string(file_name);
   file_name = make_file_name(base_name);
-  FILE* f = fopen(file_name, "r");
+  FILE* f = kx_open_start_file(file_name);
   if (!f) return;
   char frame[kFrameNameMax + 1] = "";
   char buffer[kLineBuffer];
@@ -146,33 +159,38 @@ void KX_obl_read(const char* base_name) {
 
 KX_obl_object* KX_obl_frame_objects(const char* frame) {
   if (!frame) frame = "";
-  for (obl_frame* f = frames; f; f = f->next) {
-    const int order = strcmp(f->name, frame);
-    if (order == 0) return f->objects;
-    if (order > 0) break;
-  }
-  return nullptr;
+  const auto found = frame_index.find(frame);
+  return found == frame_index.end() ? nullptr : found->second->objects;
 }
 
 void KX_obl_add(const char* frame, const char* object, uint8_t flags) {
   if (!frame) frame = "";
-  obl_frame** slot = frame_slot(frame);
-  if (!*slot || strcmp((*slot)->name, frame) != 0) {
+  auto place = frame_index.lower_bound(frame);
+  if (place == frame_index.end() || place->first != frame) {
+    obl_frame** slot = list_slot(&frames, frame_index, place);
     auto* f = mem_new<obl_frame>();
     f->name = KX_strdup(frame);
     f->next = *slot;
+    f->objects = nullptr;
+    f->index = new object_index;
     *slot = f;
-    if (object) f->objects = new_object(object, flags, nullptr);
+    frame_index.emplace_hint(place, f->name, f);
+    if (object) {
+      f->objects = new_object(object, flags, nullptr);
+      f->index->emplace(f->objects->name, f->objects);
+    }
     return;
   }
   if (!object) return;
-  KX_obl_object** o = &(*slot)->objects;
-  while (*o && strcmp((*o)->name, object) < 0) o = &(*o)->next;
-  if (*o && strcmp((*o)->name, object) == 0) {
-    (*o)->flags |= flags;
-  } else {
-    *o = new_object(object, flags, *o);
+  obl_frame* f = place->second;
+  auto at = f->index->lower_bound(object);
+  if (at != f->index->end() && at->first == object) {
+    at->second->flags |= flags;
+    return;
   }
+  KX_obl_object** slot = list_slot(&f->objects, *f->index, at);
+  *slot = new_object(object, flags, *slot);
+  f->index->emplace_hint(at, (*slot)->name, *slot);
 }
 
 void KX_obl_write() {
@@ -189,10 +207,12 @@ void KX_obl_write() {
       fprintf(out, "\n");
     }
     frames = f->next;
+    delete f->index;
     free_objects(f->objects);
     KX_free_string(f->name);
     mem_delete(f);
   }
+  frame_index.clear();
   if (out) fclose(out);
   KX_free_string(file_name);
   file_name = nullptr;

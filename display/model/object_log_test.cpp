@@ -1,7 +1,10 @@
 #include "display/model/object_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -118,6 +121,60 @@ TEST_F(ObjectLog, AMissingFileReadsNothingAndAnUnwritableOneStillFreesTheLog) {
   KX_obl_add("F", "a", 1);
   KX_obl_write();
   EXPECT_EQ(KX_obl_frame_objects("F"), nullptr);
+}
+
+// Made here rather than checked in: a long file, its names in falling order
+// and spread over frames, must load whole and come out sorted (each name's
+// place is found through an index; the time is measured in the benchmark).
+TEST_F(ObjectLog, AHundredThousandLinesLoadWholeAndComeOutSorted) {
+  std::string text;
+  char line[64];
+  for (int frame = 9; frame >= 0; --frame) {
+    snprintf(line, sizeof line, "frame F%d\n", frame);
+    text += line;
+    for (int i = 9999; i >= 0; --i) {
+      snprintf(line, sizeof line, "   object o%05d %s\n", i, i % 2 ? "-nr -trans" : "-nr");
+      text += line;
+    }
+    text += "\n";
+  }
+  write_file("long.OBL", text);
+  KX_obl_read(path("long").c_str());
+  KX_obl_add("F3", "o04711", KX_OBL_REFERENCED);
+  int count = 0;
+  for (int frame = 0; frame < 10; ++frame) {
+    const std::string name = "F" + std::to_string(frame);
+    const KX_obl_object* previous = nullptr;
+    for (const KX_obl_object* o = KX_obl_frame_objects(name.c_str()); o; o = o->next, ++count) {
+      if (previous) {
+        ASSERT_LT(strcmp(previous->name, o->name), 0) << name << " " << o->name;
+      }
+      previous = o;
+    }
+  }
+  EXPECT_EQ(count, 100000);
+  KX_obl_write();
+  const std::string written = read_file("long.OBL");
+  const std::string first = "frame F0\n   object o00000  -nr\n   object o00001  -nr -trans\n";
+  EXPECT_EQ(written.substr(0, first.size()), first);
+  EXPECT_NE(written.find("frame F3\n"), std::string::npos);
+  EXPECT_NE(written.find("   object o04711  -trans\n"), std::string::npos);
+}
+
+// An object option file that is not a regular file would block or never
+// end; it is named and the log starts empty.
+TEST_F(ObjectLog, WhatIsNotARegularFileIsNamedAndReadAsMissing) {
+  ASSERT_EQ(mkfifo(path("pipe.OBL").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/zero", path("zero.OBL").c_str()), 0);
+  for (const char* name : {"pipe.OBL", "zero.OBL"}) {
+    msg_capture errors(msg_error_hook);
+    KX_obl_read(path(name).c_str());
+    EXPECT_EQ(KX_obl_frame_objects(""), nullptr);
+    EXPECT_NE(errors.text().find(path(name) + " cannot be read (it is"), std::string::npos) << errors.text();
+    // Writing back is not reading: the log is released without a word.
+    unlink(path(name).c_str());
+    KX_obl_write();
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The runtime's own table of font.map lines: name and mapping, each in a
 // 100-character field. The graphics library reads the same file for its
 // aliases; nothing reads this table but its accessors.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -8,10 +10,11 @@
 #include "support/util/env_expand.h"
 #include "support/util/mem.h"
 #include "support/util/msg.h"
+#include "support/util/start_file.h"
 
 namespace {
 
-constexpr int32_t kRowStep = 30;
+constexpr int32_t kFirstRows = 30;
 constexpr size_t kLineMax = 1023;
 
 struct font_map_table {
@@ -29,9 +32,9 @@ void release_table() {
 bool blank(char c) { return c == ' ' || c == '\t'; }
 
 FILE* open_font_map() {
-  if (FILE* file = fopen("./font.map", "r")) return file;
+  if (FILE* file = kx_open_start_file("./font.map")) return file;
   const char* path = kx_expand_env_vars("$KIVO_DATA/font.map", nullptr);
-  return path ? fopen(path, "r") : nullptr;
+  return path ? kx_open_start_file(path) : nullptr;
 }
 
 // One line of at most 1023 characters; the rest of a longer line is read
@@ -70,7 +73,10 @@ bool parse(char* line, const char** name, size_t* name_length, const char** mapp
 
 bool append(const char* name, size_t name_length, const char* mapping, size_t mapping_length) {
   if (table.count == table.capacity) {
-    const int32_t capacity = table.capacity + kRowStep;
+    // Doubling keeps a long file's load linear; a fixed step copied the
+    // whole table again every few rows.
+    if (table.capacity > INT32_MAX / 2) return false;
+    const int32_t capacity = table.capacity ? table.capacity * 2 : kFirstRows;
     auto* rows = static_cast<font_map_entry*>(mem_alloc(sizeof(font_map_entry) * size_t(capacity)));
     if (!rows) return false;
     if (table.count) memcpy(rows, table.rows, sizeof(font_map_entry) * size_t(table.count));
@@ -85,14 +91,30 @@ bool append(const char* name, size_t name_length, const char* mapping, size_t ma
   return true;
 }
 
+// The lines of the file, so that the table is made once at its full size and
+// no row is copied as it fills; the file is read again from its start.
+int32_t count_lines(FILE* file) {
+  char chunk[1 << 16];
+  int64_t lines = 1;
+  for (size_t n; (n = fread(chunk, 1, sizeof chunk, file)) > 0;) {
+    for (const char* p = chunk; (p = static_cast<const char*>(memchr(p, '\n', size_t(chunk + n - p))));) {
+      ++lines;
+      ++p;
+    }
+  }
+  rewind(file);
+  return lines > INT32_MAX / 2 ? INT32_MAX / 2 : int32_t(lines);
+}
+
 }  // namespace
 
 void KX_read_font_map() {
   FILE* file = open_font_map();
   if (!file) return;
   release_table();
-  table.rows = static_cast<font_map_entry*>(mem_alloc(sizeof(font_map_entry) * kRowStep));
-  table.capacity = table.rows ? kRowStep : 0;
+  const int32_t rows = std::max(count_lines(file), kFirstRows);
+  table.rows = static_cast<font_map_entry*>(mem_alloc(sizeof(font_map_entry) * size_t(rows)));
+  table.capacity = table.rows ? rows : 0;
   char line[kLineMax + 1];
   for (int32_t number = 1; read_line(file, line); number++) {
     const char *name, *mapping;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 
@@ -99,6 +101,51 @@ TEST_F(FontMapTable, CurrentFolderFirstAndTheTableGrows) {
   unlink((data + "/font.map").c_str());
   KX_read_font_map();
   EXPECT_EQ(KX_font_map_count(), 75);
+}
+
+// Made here rather than checked in: a long file must load whole and in order
+// (the table grows by doubling; its time is measured in the benchmark).
+TEST_F(FontMapTable, AHundredThousandLinesLoadWholeAndInOrder) {
+  std::string text;
+  for (int i = 0; i < 100000; i++) text += "font" + std::to_string(i) + " = map" + std::to_string(i) + "\n";
+  write_text(data + "/font.map", text);
+  msg_capture errors(msg_error_hook);
+  KX_read_font_map();
+  ASSERT_EQ(KX_font_map_count(), 100000);
+  EXPECT_EQ(row(0), "font0=map0");
+  EXPECT_EQ(row(65536), "font65536=map65536");
+  EXPECT_EQ(row(99999), "font99999=map99999");
+  EXPECT_EQ(errors.text(), "");
+}
+
+// A font.map in the current folder that is not a regular file would block
+// or never end; it is named and passed over for the data folder's.
+TEST_F(FontMapTable, WhatIsNotARegularFileIsNamedAndPassedOver) {
+  write_text(data + "/font.map", "from=data\n");
+  struct row_case {
+    const char* what;
+    int (*make)(const char* path);
+    const char* why;
+  };
+  const row_case cases[] = {
+      {"a link to /dev/zero", [](const char* p) { return symlink("/dev/zero", p); }, "it is a device"},
+      {"a link to /dev/urandom", [](const char* p) { return symlink("/dev/urandom", p); }, "it is a device"},
+      {"a named pipe", [](const char* p) { return mkfifo(p, 0600); }, "it is a named pipe"},
+      {"a directory", [](const char* p) { return mkdir(p, 0700); }, "it is a directory"},
+      {"a link to nothing", [](const char* p) { return symlink("/nonexistent/font.map", p); },
+       "it is a link to a file that does not exist"},
+      {"a link to itself", [](const char* p) { return symlink("font.map", p); }, "it is a link that leads back to itself"},
+  };
+  for (const row_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(c.make("font.map"), 0);
+    msg_capture errors(msg_error_hook);
+    KX_read_font_map();
+    ASSERT_EQ(KX_font_map_count(), 1);
+    EXPECT_EQ(row(0), "from=data");
+    EXPECT_EQ(errors.text(), std::string("./font.map cannot be read (") + c.why + "); it is taken as missing\n");
+    ASSERT_EQ(remove("font.map"), 0);
+  }
 }
 
 }  // namespace

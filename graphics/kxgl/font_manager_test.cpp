@@ -1,6 +1,7 @@
 #include "graphics/kxgl/font_manager.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "graphics/kxgl/test_util.h"
 #include "support/osi/temp_dir_for_tests.h"
 #include "support/util/mem.h"
+#include "support/util/msg_capture.h"
 
 namespace {
 
@@ -323,6 +325,32 @@ TEST(FontMap, ReadsTheCurrentDirectoryFirst) {
 
   ScopedEnv none("KIVO_DATA", nullptr);
   EXPECT_EQ(kxgl_font_map_new(), nullptr);
+}
+
+TEST(FontMap, AHundredThousandLinesLoadWholeAndInOrder) {
+  temp_dir_for_tests dir("font_map_long");
+  std::string text;
+  for (int i = 0; i < 100000; i++) text += "font" + std::to_string(i) + " = map" + std::to_string(i) + "\n";
+  write_text(dir.path() + "/font.map", text.c_str());
+  Kxgl_Font_Map* map = kxgl_font_map_read((dir.path() + "/font.map").c_str());
+  ASSERT_NE(map, nullptr);
+  ASSERT_EQ(map->count, 100000);
+  EXPECT_STREQ(map->pairs[0].name, "font0");
+  EXPECT_STREQ(map->pairs[99999].alias, "map99999");
+  EXPECT_STREQ(map->lookup(map, "font65536"), "map65536");
+  map->destroy(map);
+}
+
+TEST(FontMap, WhatIsNotARegularFileIsNamedAndTakenAsMissing) {
+  temp_dir_for_tests dir("font_map_special");
+  const std::string zero = dir.path() + "/zero.map", pipe = dir.path() + "/pipe.map";
+  ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& path : {zero, pipe}) {
+    msg_capture errors(msg_error_hook);
+    EXPECT_EQ(kxgl_font_map_read(path.c_str()), nullptr);
+    EXPECT_NE(errors.text().find(path + " cannot be read (it is"), std::string::npos) << errors.text();
+  }
 }
 
 // ---- The built-in default font ------------------------------------------

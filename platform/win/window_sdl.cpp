@@ -2,7 +2,12 @@
 // windows themselves, and the translation of SDL events into our messages.
 #include <SDL.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -265,6 +270,42 @@ SDL_Surface* window_surface(win_window* w) {
   return s;
 }
 
+// SDL's box waits in a loop of its own that SIGTERM and SIGINT do not end:
+// they only leave a quit for the event loop, which is not read until someone
+// clicks OK. So the box is shown by a child process in a process group of its
+// own (SDL may fork again to show it), while this thread waits for the child
+// and watches for that quit; a quit closes the box, and stays queued so that
+// the run then ends as it would have without the box. True when the box was
+// shown (or closed by a quit); false when it could not be, and nothing was
+// waited for.
+bool show_box_apart(uint32_t flags, const char* caption, const char* text, SDL_Window* parent) {
+  SDL_PumpEvents();
+  if (SDL_HasEvent(SDL_QUIT)) return false;  // ending already: no one is there to click
+  fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) return SDL_ShowSimpleMessageBox(flags, caption, text, parent) == 0;
+  if (child == 0) {
+    setpgid(0, 0);
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGINT, SIG_DFL);
+    _exit(SDL_ShowSimpleMessageBox(flags, caption, text, parent) == 0 ? 0 : 1);
+  }
+  setpgid(child, child);  // also here, so that the kill below cannot miss
+  int status = 0;
+  for (;;) {
+    const pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (done < 0 && errno != EINTR) return true;
+    SDL_PumpEvents();
+    if (SDL_HasEvent(SDL_QUIT)) break;
+    SDL_Delay(20);
+  }
+  kill(-child, SIGKILL);
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return true;
+}
+
 }  // namespace
 
 int win_init() {
@@ -412,7 +453,7 @@ int win_message_box(win_window* owner, const char* text, const char* caption, ui
                      : (style & 0xF0) == WIN_MB_ICON_WARNING ? SDL_MESSAGEBOX_WARNING
                                                              : SDL_MESSAGEBOX_INFORMATION;
     SDL_Window* parent = win_is_window(owner) ? sdl_of(owner) : nullptr;
-    if (SDL_ShowSimpleMessageBox(flags, caption, text, parent) == 0) return 1;
+    if (show_box_apart(flags, caption, text, parent)) return 1;
   }
   size_t n = strlen(text);
   fprintf(stderr, "%s%s%s%s", caption, caption[0] ? ": " : "", text,

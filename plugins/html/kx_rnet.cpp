@@ -8,6 +8,7 @@
 
 #include "support/osi/osi.h"
 #include "support/util/mem.h"
+#include "support/util/msg.h"
 #include "support/util/msg_box.h"
 
 const char* const rnet_default_browser = "xdg-open";
@@ -45,6 +46,28 @@ bool kept_as_given(const char* name) {
     if (strstr(name, scheme)) return true;
   }
   return false;
+}
+
+// Whether a document that names a file of this machine is there; an address
+// of another scheme is the browser's to judge. A page named with a "#place"
+// in it is there when the file before the '#' is.
+bool page_exists(const char* document) {
+  static const char kFileScheme[] = "file://";
+  const char* path = document;
+  if (strncmp(path, kFileScheme, sizeof kFileScheme - 1) == 0) {
+    path += sizeof kFileScheme - 1;
+  } else if (strstr(path, "://")) {
+    return true;
+  }
+  if (osi_access(path, 4) == 0) return true;
+  const char* mark = strchr(path, '#');
+  if (!mark || mark == path) return false;
+  char* file = copy_text(path);
+  if (!file) return false;
+  file[mark - path] = '\0';
+  const bool there = osi_access(file, 4) == 0;
+  free_text(file);
+  return there;
 }
 
 }  // namespace
@@ -134,6 +157,11 @@ int rnet_show_document(const char* name) {
   if (!browser_name) return -1;
   char* document = rnet_document_path(name);
   if (!document) return -1;
+  if (!page_exists(document)) {
+    KX_PRINT_ERROR("The help page %s cannot be read; the browser is not started\n", document);
+    free_text(document);
+    return -1;
+  }
   int result = 0;
   if (rnet_connect_browser(browser_name) != 0) result = rnet_start_browser(browser_name, document);
   free_text(document);

@@ -17,6 +17,7 @@
 #include "support/osi/temp_dir_for_tests.h"
 #include "support/util/mem.h"
 #include "support/util/msg_box.h"
+#include "support/util/msg_capture.h"
 
 namespace {
 
@@ -70,11 +71,15 @@ class BrowserLink : public ::testing::Test {
     msg_box_hook = record_box;
     rnet_reset_for_tests();
     rnet_set_spawn_for_tests(record_spawn);
+    for (const char* name : {"a.htm", "b.htm", "it's $HOME.htm"}) std::ofstream(page(name)) << "<html></html>\n";
   }
   void TearDown() override {
     rnet_reset_for_tests();
     msg_box_hook = saved_box_;
   }
+
+  // A page that exists, for the tests that start the browser on one.
+  std::string page(const char* name) const { return pages_.path() + "/" + name; }
 
   static std::string take(char* text) {
     std::string s = text ? text : "(null)";
@@ -84,6 +89,7 @@ class BrowserLink : public ::testing::Test {
 
  private:
   msg_box_fn saved_box_ = nullptr;
+  temp_dir_for_tests pages_{"rnet_pages"};
 };
 
 TEST_F(BrowserLink, BrowserNameComesFromTheEnvironmentWithoutExeEnding) {
@@ -143,9 +149,43 @@ TEST_F(BrowserLink, ShowStartsTheBrowserWithTheDocumentAsItsArgument) {
 
   // The name is made once per run: a later change of BROWSER is not seen.
   scoped_env later("BROWSER", "other");
-  EXPECT_EQ(rnet_show_document("/doc/b.htm"), 0);
+  EXPECT_EQ(rnet_show_document(page("b.htm").c_str()), 0);
   ASSERT_EQ(started.size(), 2u);
-  EXPECT_EQ(started[1], (std::vector<std::string>{"viewer", "/doc/b.htm"}));
+  EXPECT_EQ(started[1], (std::vector<std::string>{"viewer", page("b.htm")}));
+  EXPECT_EQ(boxes, "");
+}
+
+// A page that is not there is said, and no browser is started on it; a page
+// with a place in it counts as its file.
+TEST_F(BrowserLink, AMissingPageIsReportedAndStartsNoBrowser) {
+  scoped_env browser("BROWSER", "viewer");
+  scoped_env path("KIVO_NET_PATH", nullptr);
+  msg_capture errors{msg_error_hook};
+  struct row {
+    std::string name;
+    bool starts;
+  };
+  const row rows[] = {
+      {page("missing.htm"), false},
+      {"file://" + page("missing.htm"), false},
+      {"help/never_written.htm", false},
+      {page("a.htm") + "#section", true},
+      {"file://" + page("a.htm"), true},
+      {"https://host/missing.htm", true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    started.clear();
+    errors.clear();
+    EXPECT_EQ(rnet_show_document(r.name.c_str()), r.starts ? 0 : -1);
+    EXPECT_EQ(started.size(), r.starts ? 1u : 0u);
+    if (r.starts) {
+      EXPECT_EQ(errors.text(), "");
+    } else {
+      EXPECT_NE(errors.text().find("cannot be read; the browser is not started"), std::string::npos)
+          << errors.text();
+    }
+  }
   EXPECT_EQ(boxes, "");
 }
 
@@ -169,7 +209,7 @@ TEST_F(BrowserLink, FailedStartShowsAMessageBoxAndGivesMinusOne) {
   boxes.clear();
   scoped_env path("KIVO_NET_PATH", "/opt/web");
   scoped_env browser("BROWSER", "viewer");
-  EXPECT_EQ(rnet_show_document("/doc/a.htm"), -1);
+  EXPECT_EQ(rnet_show_document(page("a.htm").c_str()), -1);
   EXPECT_EQ(boxes, "Your HTML Browser is not started yet: Cannot execute viewer.\n");
 }
 
@@ -184,7 +224,7 @@ TEST_F(BrowserLink, ARealProgramReceivesTheDocument) {
   rnet_set_spawn_for_tests(nullptr);  // the real starter
   scoped_env browser("BROWSER", "browser");
   scoped_env path("KIVO_NET_PATH", dir.path().c_str());
-  ASSERT_EQ(rnet_show_document("/doc/it's $HOME.htm"), 0);
+  ASSERT_EQ(rnet_show_document(page("it's $HOME.htm").c_str()), 0);
 
   std::string text;
   for (int i = 0; i < 500 && text.empty(); ++i) {
@@ -194,7 +234,7 @@ TEST_F(BrowserLink, ARealProgramReceivesTheDocument) {
     text = s.str();
     if (text.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_EQ(text, "/doc/it's $HOME.htm|");
+  EXPECT_EQ(text, page("it's $HOME.htm") + "|");
 }
 
 }  // namespace

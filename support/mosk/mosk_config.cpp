@@ -14,6 +14,7 @@
 
 #include "support/mosk/mosk.h"
 #include "support/util/msg.h"
+#include "support/util/start_file.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ int mosk_read_config(const char* file, Mosk_List** rows, int* count) {
   *rows = nullptr;
   *count = 0;
   const char* slash = file ? strrchr(file, '/') : nullptr;
-  FILE* in = slash ? fopen(file, "r") : nullptr;
+  FILE* in = slash ? kx_open_start_file(file) : nullptr;
   if (in == nullptr) {
     KX_PRINT_ERROR("Cannot read the service configuration file %s\n", file ? file : "(null)");
     return MOSK_ERR_NO_CONFIG;

@@ -1,6 +1,7 @@
 #include "support/util/def_reader.h"
 
 #include <cstring>
+#include <vector>
 
 #include "support/util/gstr.h"
 #include "support/util/mem.h"
@@ -13,12 +14,17 @@ constexpr int max_depth = 100;
 // ("set B = $A$A" over an empty A), so the steps are bounded as well as the
 // output: characters scanned and definitions compared.
 constexpr size_t steps_per_character = 16;
+// The whole file's work is bounded too: many lines that each stay within
+// their own bound would otherwise add up to minutes. A file earns this much
+// work for every byte read, on top of one full line's worth.
+constexpr size_t file_steps_per_byte = 256;
 
 struct me_definition {
   gstr* name;
   gstr* value;
   size_t name_length;
   me_definition* next;
+  unsigned seen;  // the cycle search that last reached this definition
 };
 
 // A gstr with its length kept beside it, so building a line is linear.
@@ -52,6 +58,12 @@ struct reader_state {
   bool too_large = false;
   size_t max_line = ME_MAX_LINE;
   size_t max_expansion = ME_MAX_LINE;
+  // Work and bytes of the stream being read, counted from its first line.
+  const FILE* stream = nullptr;
+  size_t file_bytes = 0;
+  size_t file_steps = 0;
+  bool file_spent = false;
+  unsigned search = 0;
 };
 
 reader_state me;
@@ -74,6 +86,7 @@ raw_result read_raw_line(FILE* stream) {
   bool escape = false, comment = false, overlong = false;
   for (;;) {
     int c = getc_unlocked(stream);
+    ++me.file_bytes;
     if (c == '\r') {
       const int after = getc_unlocked(stream);
       if (after == '\n') {
@@ -136,23 +149,94 @@ const char* scan_token(const char* p, const char** end) {
   return p;
 }
 
-void define(const char* name, size_t name_length, const char* value) {
-  me_definition** link = &me.definitions;
-  for (me_definition* d = me.definitions; d; d = d->next) {
-    if (d->name_length == name_length && memcmp(d->name->text, name, name_length) == 0) {
-      d->value = gstr_set(d->value, value);
-      return;
+bool spend(size_t steps) {
+  me.steps += steps;
+  me.file_steps += steps;
+  if (me.steps > me.max_expansion * steps_per_character) me.too_large = true;
+  if (me.file_steps > (me.max_expansion + me.file_bytes) * steps_per_character +
+                          me.file_bytes * file_steps_per_byte) {
+    me.file_spent = me.too_large = true;
+  }
+  return !me.too_large;
+}
+
+// The definition that a "$" right before p names, as expansion picks it.
+const me_definition* named_at(const char* p) {
+  for (const me_definition* d = me.definitions; d; d = d->next) {
+    if (!spend(1)) return nullptr;
+    if (strncmp(p, d->name->text, d->name_length) == 0) return d;
+  }
+  return nullptr;
+}
+
+// Whether expanding `target` would come back to it, directly or through
+// others. Every other definition was checked when it was set, so a cycle can
+// only pass through this one. The walk keeps its own stack: a chain of
+// definitions may be longer than the call stack is deep.
+bool refers_to_itself(me_definition* target) {
+  const unsigned search = ++me.search;
+  std::vector<const me_definition*> pending{target};
+  while (!pending.empty() && !me.too_large) {
+    const me_definition* d = pending.back();
+    pending.pop_back();
+    for (const char* p = strchr(d->value->text, '$'); p; p = strchr(p, '$')) {
+      ++p;
+      me_definition* named = const_cast<me_definition*>(named_at(p));
+      if (!named) continue;
+      if (named == target) return true;
+      if (named->seen != search) {
+        named->seen = search;
+        pending.push_back(named);
+      }
     }
   }
-  // Before the first shorter name: equal lengths keep the order of definition.
-  while (*link && (*link)->name_length >= name_length) link = &(*link)->next;
-  auto* d = mem_new<me_definition>();
-  if (!d) return;
-  d->name = gstr_append_n(nullptr, 0, name, name_length);
-  d->value = gstr_set(nullptr, value);
-  d->name_length = name_length;
-  d->next = *link;
-  *link = d;
+  return false;
+}
+
+// A definition that refers to itself would expand without end (up to the
+// nesting limit, doubling at every level), so it is refused when it is set.
+void define(const char* name, size_t name_length, const char* value) {
+  me_definition** link = &me.definitions;
+  me_definition* d = me.definitions;
+  while (d && !(d->name_length == name_length && memcmp(d->name->text, name, name_length) == 0)) d = d->next;
+  gstr* before = nullptr;
+  if (d) {
+    before = d->value;
+    d->value = gstr_set(nullptr, value);
+  } else {
+    // Before the first shorter name: equal lengths keep the order of definition.
+    while (*link && (*link)->name_length >= name_length) link = &(*link)->next;
+    d = mem_new<me_definition>();
+    if (!d) return;
+    d->name = gstr_append_n(nullptr, 0, name, name_length);
+    d->value = gstr_set(nullptr, value);
+    d->name_length = name_length;
+    d->seen = me.search;
+    d->next = *link;
+    *link = d;
+  }
+  me.steps = 0;
+  me.too_large = false;
+  const bool cycle = refers_to_itself(d);
+  if (!cycle && !me.too_large) {
+    gstr_free(before);
+    return;
+  }
+  if (cycle) {
+    MSG_ERROR(5, 4, "Line %d: the definition of %.*s refers to itself and is ignored\n", me.lines,
+              static_cast<int>(name_length), name);
+  } else if (!me.file_spent) {
+    MSG_ERROR(5, 6, "Line %d: the definition of %.*s names too many others to check and is ignored\n",
+              me.lines, static_cast<int>(name_length), name);
+  }
+  gstr_free(d->value);
+  if (before) {
+    d->value = before;
+    return;
+  }
+  *link = d->next;
+  gstr_free(d->name);
+  mem_delete(d);
 }
 
 // "set NAME = VALUE": the value is the rest of the line from its first word.
@@ -168,12 +252,6 @@ bool parse_definition(const char* line) {
   if (!value || *value == '=') return false;
   define(name, static_cast<size_t>(name_end - name), value);
   return true;
-}
-
-bool spend(size_t steps) {
-  me.steps += steps;
-  if (me.steps > me.max_expansion * steps_per_character) me.too_large = true;
-  return !me.too_large;
 }
 
 void expand_into(const char* text) {
@@ -194,13 +272,9 @@ void expand_into(const char* text) {
     }
     if (*p != '$') break;
     ++p;
-    for (const me_definition* d = me.definitions; d; d = d->next) {
-      if (!spend(1)) break;
-      if (strncmp(p, d->name->text, d->name_length) == 0) {
-        expand_into(d->value->text);
-        p += d->name_length;
-        break;
-      }
+    if (const me_definition* d = named_at(p)) {
+      expand_into(d->value->text);
+      p += d->name_length;
     }
   }
   --me.depth;
@@ -210,17 +284,33 @@ void expand_into(const char* text) {
 
 const char* me_read_line(FILE* stream, bool skip_blank) {
   if (!stream) return nullptr;
-  for (;;) {
+  if (stream != me.stream) {
+    me.stream = stream;
+    me.file_bytes = me.file_steps = 0;
+    me.file_spent = false;
+  }
+  while (!me.file_spent) {
     const raw_result r = read_raw_line(stream);
-    if (r == raw_result::end) return nullptr;
+    if (r == raw_result::end) {
+      me.stream = nullptr;
+      return nullptr;
+    }
     if (r == raw_result::skipped) continue;
-    if (parse_definition(me.raw.text())) continue;
-    me.expanded.clear();
-    me.expanded.append("", 0);  // the line exists even when it expands to nothing
-    me.depth = 0;
-    me.steps = 0;
-    me.too_large = false;
-    expand_into(me.raw.text());
+    const bool definition = parse_definition(me.raw.text());
+    if (!definition) {
+      me.expanded.clear();
+      me.expanded.append("", 0);  // the line exists even when it expands to nothing
+      me.depth = 0;
+      me.steps = 0;
+      me.too_large = false;
+      expand_into(me.raw.text());
+    }
+    if (me.file_spent) {
+      MSG_ERROR(5, 5, "Line %d: the definitions take more work than a file of this size can need; the rest of the file is skipped\n",
+                me.lines);
+      break;
+    }
+    if (definition) continue;
     if (me.too_large) {
       MSG_ERROR(5, 2, "Line %d: expanding the definitions gives more than %d characters; the line is skipped\n",
                 me.lines, static_cast<int>(me.max_expansion));
@@ -229,6 +319,7 @@ const char* me_read_line(FILE* stream, bool skip_blank) {
     if (skip_blank && blank(me.expanded.text(), me.expanded.length)) continue;
     return me.expanded.text();
   }
+  return nullptr;
 }
 
 int me_line_number() { return me.lines; }
@@ -245,6 +336,9 @@ void me_free_definitions() {
   me.lines = 0;
   me.raw.release();
   me.expanded.release();
+  me.stream = nullptr;
+  me.file_bytes = me.file_steps = 0;
+  me.file_spent = false;
 }
 
 void me_set_limits_for_tests(size_t max_line, size_t max_expansion) {

@@ -88,35 +88,75 @@ TEST_F(DefReaderTest, LinesThatAreNotDefinitions) {
             (Lines{"set X", "set X =", "setX = 1", "set = 1", "set Y = = 1", "XY"}));
 }
 
-TEST_F(DefReaderTest, SelfReferenceStopsAtTheNestingLimit) {
-  const Lines lines = read_all("set A = x$A\n"
-                               "$A\n"
-                               "next\n");
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], std::string(99, 'x'));
-  EXPECT_EQ(lines[1], "next");
-  EXPECT_TRUE(errors.empty()) << errors;
+// A definition that reaches itself is refused when it is set, with one
+// message naming its line; the name then stays as it was before.
+TEST_F(DefReaderTest, DefinitionsThatReferToThemselvesAreRefused) {
+  struct Case {
+    const char* name;
+    std::string text;
+    Lines lines;
+    std::vector<std::string> messages;
+  };
+  std::string twenty, hundred;
+  for (int i = 0; i < 20; ++i) twenty += "$A\n";
+  for (int i = 0; i < 100; ++i) hundred += "$A$B\n";
+  const Case cases[] = {
+      {"direct", "set A = x$A\n$A\nnext\n", {"A", "next"}, {"Line 1: the definition of A refers to itself"}},
+      {"doubling", "set A = $A$A\n" + twenty, Lines(20, "A"), {"Line 1: the definition of A refers"}},
+      {"through another", "set A = <$B>\nset B = $A\n" + hundred, Lines(100, "<B>B"),
+       {"Line 2: the definition of B refers to itself"}},
+      {"through a longer name set later", "set A = $BC\nset B = b\n$A\nset BC = $A\n$A\n", {"bC", "bC"},
+       {"Line 4: the definition of BC refers"}},
+      {"a redefinition keeps the old value", "set A = 1\nset B = $A\nset A = $B\n$A $B\n", {"1 1"},
+       {"Line 3: the definition of A refers"}},
+      {"a chain without a cycle is kept", "set A = a\nset B = $A$A\nset C = $B$B\n$C\n", {"aaaa"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    errors_.clear();
+    EXPECT_EQ(read_all(c.text), c.lines);
+    for (const std::string& m : c.messages) EXPECT_NE(errors.find(m), std::string::npos) << errors;
+    // Once each: the refused line is reported, the lines that use the name are not.
+    EXPECT_EQ(errors.find("Line", c.messages.empty() ? 0 : errors.find("Line") + 1), std::string::npos) << errors;
+    me_free_definitions();
+  }
 }
 
 TEST_F(DefReaderTest, DeepChainsStopAtTheNestingLimit) {
   std::string text;
-  for (int i = 1; i <= 300; ++i) text += "set D" + std::to_string(i) + " = d$D" + std::to_string(i + 1) + "\n";
-  text += "$D1\n";
+  // Names of one length, so that no name is the start of another: the chain
+  // has no cycle, only depth.
+  char line[64];
+  for (int i = 1; i <= 300; ++i) {
+    snprintf(line, sizeof line, "set D%03d = d$D%03d\n", i, i + 1);
+    text += line;
+  }
+  text += "$D001\n";
   const Lines lines = read_all(text);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], std::string(99, 'd'));
+  EXPECT_TRUE(errors.empty()) << errors;
 }
 
-TEST_F(DefReaderTest, SelfDoublingExpansionIsRejected) {
-  // Each level doubles: 2^99 copies unless the growth is bounded.
-  const Lines lines = read_all("set A = x$A$A\n"
+// Doubling chains of 2^k copies: legal definitions whose expansion is too
+// large for one line.
+std::string doubling_chain(int levels, const char* first) {
+  std::string text = std::string("set L0 = ") + first + "\n";
+  for (int i = 1; i <= levels; ++i) {
+    text += "set L" + std::to_string(i) + " = $L" + std::to_string(i - 1) + "$L" + std::to_string(i - 1) + "\n";
+  }
+  return text;
+}
+
+TEST_F(DefReaderTest, DoublingExpansionIsRejected) {
+  const Lines lines = read_all(doubling_chain(21, "x") +
                                "before\n"
-                               "$A\n"
+                               "$L21\n"
                                "after $B\n"
                                "set B = b\n"
                                "$B\n");
   EXPECT_EQ(lines, (Lines{"before", "after B", "b"}));
-  EXPECT_NE(errors.find("Line 3: expanding the definitions gives more than 1048576 characters; "
+  EXPECT_NE(errors.find("Line 24: expanding the definitions gives more than 1048576 characters; "
                         "the line is skipped"),
             std::string::npos)
       << errors;
@@ -125,12 +165,30 @@ TEST_F(DefReaderTest, SelfDoublingExpansionIsRejected) {
 TEST_F(DefReaderTest, ExpansionThatDoublesOnlyWorkIsRejectedToo) {
   // Nothing is produced, but the calls still double at every level.
   me_set_limits_for_tests(0, 4096);
-  EXPECT_EQ(read_all("set E = $\n"
-                     "set A = $A$A$E\n"
-                     "[$A]\n"
+  EXPECT_EQ(read_all("set E = $\n" + doubling_chain(30, "$E") +
+                     "[$L30]\n"
                      "ok\n"),
             (Lines{"ok"}));
-  EXPECT_NE(errors.find("Line 3: expanding the definitions"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("Line 33: expanding the definitions"), std::string::npos) << errors;
+}
+
+// Many lines that each stay within their own bound: the file as a whole runs
+// out of work and the rest of it is skipped, with one message.
+TEST_F(DefReaderTest, TheWholeFileHasAWorkBound) {
+  me_set_limits_for_tests(0, 4096);
+  std::string text = doubling_chain(11, "y");  // 2048 characters a use
+  for (int i = 0; i < 2000; ++i) text += "$L11\n";
+  text += "never\n";
+  const Lines lines = read_all(text);
+  EXPECT_LT(lines.size(), 2000u);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), std::string(2048, 'y'));
+  EXPECT_NE(errors.find("the definitions take more work than a file of this size can need; the rest of the file "
+                        "is skipped"),
+            std::string::npos)
+      << errors;
+  // The next file starts with a fresh allowance.
+  EXPECT_EQ(read_all("$L0\n"), (Lines{"y"}));
 }
 
 TEST_F(DefReaderTest, OverlongLinesAreSkipped) {

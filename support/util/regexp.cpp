@@ -513,6 +513,10 @@ outcome run(const char* input, const char** end) {
           return outcome::error;
         }
         const long fit = fit_count(input, count, min, next_char);
+        // The characters scanned are work as well as the nodes run: nested
+        // repeats over a long subject can otherwise take seconds below the
+        // step bound.
+        m.steps += count + (count - fit);
         if (fit < min) {
           failed = true;
           break;
@@ -549,6 +553,7 @@ outcome run(const char* input, const char** end) {
     // Back to the latest choice, undoing the group marks recorded since.
     for (;;) {
       if (m.depth == 0) return outcome::no_match;
+      if (++m.steps > MAX_STEPS) return abandon();
       const choice ch = m.stack[--m.depth];
       if (ch.kind == RESTORE) {
         *slot(ch.count) = ch.position;
@@ -565,6 +570,7 @@ outcome run(const char* input, const char** end) {
         break;
       }
       const long fit = fit_count(ch.position, ch.count, ch.min, ch.next_char);
+      m.steps += ch.count - fit;
       if (fit < ch.min) continue;
       if (fit > ch.min && !push({ch.scan, ch.position, static_cast<int32_t>(fit - 1), ch.min, REPEAT, ch.next_char})) {
         return abandon();

@@ -269,6 +269,18 @@ TEST_F(Regexp, HostileSubjectsNeitherHangNorOverflow) {
   EXPECT_NE(error_text.find("match abandoned"), std::string::npos);
   error_text.clear();
 
+  // Nested repeats whose every try scans the rest of the subject: the
+  // characters scanned count as work too, so the match is given up instead
+  // of running for seconds below the step bound. (Found by the fuzz target;
+  // the subject is the pattern itself.)
+  const std::string nested = std::string("(.*(.*[^a-y]+a`x?yAy)M\xbaT\xf5)Ma") + std::string(112, '\x12') +
+                             std::string(20, '\x04') + std::string(5, '\x12') + "*\xa7YTy";
+  compiled scans(nested.c_str());
+  ASSERT_NE(scans.r, nullptr);
+  EXPECT_EQ(regexp_execute(scans.r, nested.c_str()), 0);
+  EXPECT_NE(error_text.find("match abandoned"), std::string::npos);
+  error_text.clear();
+
   // A loop over a long subject keeps its choices on the heap, not the stack.
   compiled loop("^(ab)*$");
   std::string pairs;

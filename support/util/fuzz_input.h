@@ -1,0 +1,58 @@
+// For the libFuzzer targets whose parser reads a named file: one file per
+// process, in $TMPDIR, written again for every input and removed at exit.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+// A directory of this process's own, made once and removed at exit with the
+// files put in it through fuzz_write_file.
+inline const std::string& fuzz_temp_dir() {
+  static std::string dir;
+  static std::vector<std::string> files;
+  if (dir.empty()) {
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kivo_fuzz_XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (!mkdtemp(buffer.data())) abort();
+    dir = buffer.data();
+    atexit([] {
+      for (const char* name : {"font.map", "input", "input.OBL", "Services.txt"}) {
+        remove((dir + "/" + name).c_str());
+      }
+      rmdir(dir.c_str());
+    });
+  }
+  return dir;
+}
+
+// Writes the input to <dir>/name (name one of those removed at exit) and
+// returns the path.
+inline std::string fuzz_write_file(const char* name, const uint8_t* data, size_t size) {
+  const std::string path = fuzz_temp_dir() + "/" + name;
+  if (FILE* f = fopen(path.c_str(), "wb")) {
+    if (size) fwrite(data, 1, size, f);
+    fclose(f);
+  }
+  return path;
+}
+
+#include <cstdarg>
+
+// An error hook that formats every message and shows none, so that the
+// message arguments are checked as well without flooding the output.
+inline int fuzz_print(const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  const int n = vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  return n;
+}
