@@ -5,6 +5,10 @@ BUILD_TEST_RELEASE := build/release-test
 BUILD_BENCH := build/bench
 JOBS        ?= $(shell nproc)
 
+# Compiler cache keys relative to the checkout, so that another clone of the
+# tree (CI's) finds what this one compiled.
+export CCACHE_BASEDIR := $(CURDIR)
+
 .PHONY: run test test-release bench deps build-run build-test build-test-release clean
 
 deps:
