@@ -280,6 +280,18 @@ void expand_into(const char* text) {
   --me.depth;
 }
 
+// A spent file is read to its end, so that the stream itself says it is done:
+// a stream's address cannot tell files apart, since a closed stream's memory
+// is soon handed to the next one opened.
+void skip_rest(FILE* stream) {
+  if (fseek(stream, 0, SEEK_END) != 0) {
+    char chunk[4096];
+    while (fread(chunk, 1, sizeof chunk, stream) > 0) {
+    }
+  }
+  me.stream = nullptr;
+}
+
 }  // namespace
 
 const char* me_read_line(FILE* stream, bool skip_blank) {
@@ -289,7 +301,7 @@ const char* me_read_line(FILE* stream, bool skip_blank) {
     me.file_bytes = me.file_steps = 0;
     me.file_spent = false;
   }
-  while (!me.file_spent) {
+  for (;;) {
     const raw_result r = read_raw_line(stream);
     if (r == raw_result::end) {
       me.stream = nullptr;
@@ -308,6 +320,7 @@ const char* me_read_line(FILE* stream, bool skip_blank) {
     if (me.file_spent) {
       MSG_ERROR(5, 5, "Line %d: the definitions take more work than a file of this size can need; the rest of the file is skipped\n",
                 me.lines);
+      skip_rest(stream);
       break;
     }
     if (definition) continue;

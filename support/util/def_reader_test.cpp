@@ -189,6 +189,13 @@ TEST_F(DefReaderTest, TheWholeFileHasAWorkBound) {
       << errors;
   // The next file starts with a fresh allowance.
   EXPECT_EQ(read_all("$L0\n"), (Lines{"y"}));
+
+  // Asked again, a spent file gives nothing more of its rest.
+  FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+  while (me_read_line(f, true)) {
+  }
+  EXPECT_EQ(me_read_line(f, true), nullptr);
+  fclose(f);
 }
 
 TEST_F(DefReaderTest, OverlongLinesAreSkipped) {
