@@ -8,7 +8,7 @@
 #include "app/generated_app.h"
 #include "display/frames/frames.h"
 #include "display/model/lookup.h"
-#include "kernel/atn/atn_test_fixture.h"
+#include "kernel/atn/atn_test_support.h"
 
 namespace {
 

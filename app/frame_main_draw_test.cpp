@@ -17,7 +17,7 @@
 #include "display/classes/field/field.h"
 #include "display/port/font_front.h"
 #include "graphics/fnt/font_io.h"
-#include "graphics/gil/gil_test_util.h"
+#include "graphics/gil/gil_test_support.h"
 #include "graphics/kxgl/font.h"
 
 // The template's rows and the field glue live with the frame's constructor;

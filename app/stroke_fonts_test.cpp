@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "graphics/fnt/font_io.h"
-#include "graphics/kxgl/test_util.h"
+#include "graphics/kxgl/kxgl_test_support.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "display/plugs/attr_override.h"
 #include "display/update/redraw.h"
 #include "graphics/gil/gil.h"
-#include "graphics/gil/gil_test_util.h"
+#include "graphics/gil/gil_test_support.h"
 #include "support/util/mem.h"
 #include "support/util/msg_capture.h"
 

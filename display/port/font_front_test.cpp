@@ -9,7 +9,7 @@
 
 #include "graphics/fnt/font_io.h"
 #include "graphics/kxgl/font_manager.h"
-#include "graphics/kxgl/test_util.h"
+#include "graphics/kxgl/kxgl_test_support.h"
 #include "graphics/kxgl/wingdi/dc_test_support.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "display/port/font_front.h"
-#include "graphics/kxgl/test_util.h"
-#include "support/osi/temp_dir_for_tests.h"
+#include "graphics/kxgl/kxgl_test_support.h"
+#include "support/osi/temp_dir_test_support.h"
 #include "support/util/msg_capture.h"
 
 namespace {

@@ -11,8 +11,8 @@
 
 #include "display/raster/raster.h"
 #include "graphics/gl2win/graphics_system.h"
-#include "graphics/kxgl/bmp_writer_for_tests.h"
-#include "support/osi/temp_dir_for_tests.h"
+#include "graphics/kxgl/bmp_writer_test_support.h"
+#include "support/osi/temp_dir_test_support.h"
 #include "support/util/msg_capture.h"
 
 class raster_dir_for_tests {

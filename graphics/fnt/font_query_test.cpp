@@ -4,7 +4,7 @@
 
 #include "graphics/kxgl/font_manager.h"
 #include "graphics/kxgl/system.h"
-#include "graphics/kxgl/test_util.h"
+#include "graphics/kxgl/kxgl_test_support.h"
 
 namespace {
 

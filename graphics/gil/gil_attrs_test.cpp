@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/gil/gil.h"
-#include "graphics/gil/gil_test_util.h"
+#include "graphics/gil/gil_test_support.h"
 #include "graphics/gl2win/graphics_system.h"
 #include "graphics/kxgl/display_colors.h"
 #include "graphics/kxgl/pattern_table.h"

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "graphics/gil/gil.h"
-#include "graphics/gil/gil_test_util.h"
+#include "graphics/gil/gil_test_support.h"
 #include "graphics/kxgl/sin_cos.h"
 
 namespace {

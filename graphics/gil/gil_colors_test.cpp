@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "graphics/gil/gil.h"
-#include "graphics/gil/gil_test_util.h"
+#include "graphics/gil/gil_test_support.h"
 #include "graphics/gl2win/graphics_system.h"
 #include "graphics/kxgl/display_colors.h"
 #include "graphics/kxgl/system.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/gil/gil.h"
-#include "graphics/gil/gil_test_util.h"
+#include "graphics/gil/gil_test_support.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "graphics/kxgl/font.h"
 #include "graphics/kxgl/pattern_table.h"
 #include "graphics/kxgl/settings.h"
-#include "graphics/kxgl/test_util.h"
+#include "graphics/kxgl/kxgl_test_support.h"
 #include "support/mosk/mosk.h"
-#include "support/osi/temp_dir_for_tests.h"
+#include "support/osi/temp_dir_test_support.h"
 
 namespace {
 

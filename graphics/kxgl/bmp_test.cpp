@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "graphics/kxgl/bmp_writer_for_tests.h"
-#include "support/osi/temp_dir_for_tests.h"
+#include "graphics/kxgl/bmp_writer_test_support.h"
+#include "support/osi/temp_dir_test_support.h"
 #include "support/util/mem.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "graphics/kxgl/colormap.h"
 #include "graphics/kxgl/display_colors.h"
-#include "graphics/kxgl/test_util.h"
+#include "graphics/kxgl/kxgl_test_support.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/kxgl/settings.h"
-#include "graphics/kxgl/test_util.h"
+#include "graphics/kxgl/kxgl_test_support.h"
 
 namespace {
 

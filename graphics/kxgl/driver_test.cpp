@@ -8,7 +8,7 @@
 #include "graphics/kxgl/renderer.h"
 #include "graphics/kxgl/settings.h"
 #include "graphics/kxgl/surface.h"
-#include "graphics/kxgl/test_util.h"
+#include "graphics/kxgl/kxgl_test_support.h"
 
 namespace {
 

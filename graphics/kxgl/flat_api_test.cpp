@@ -9,7 +9,7 @@
 #include "graphics/kxgl/font.h"
 #include "graphics/kxgl/pattern_table.h"
 #include "graphics/kxgl/surface.h"
-#include "graphics/kxgl/test_util.h"
+#include "graphics/kxgl/kxgl_test_support.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "graphics/kxgl/postscript/ps_glyph_font.h"
 #include "graphics/kxgl/wingdi/dc_glyph_font.h"
 #include "graphics/kxgl/stroke_font.h"
-#include "graphics/kxgl/test_util.h"
-#include "support/osi/temp_dir_for_tests.h"
+#include "graphics/kxgl/kxgl_test_support.h"
+#include "support/osi/temp_dir_test_support.h"
 #include "support/util/mem.h"
 #include "support/util/msg_capture.h"
 

@@ -6,7 +6,7 @@
 #include "graphics/kxgl/pattern_table.h"
 #include "graphics/kxgl/settings.h"
 #include "graphics/kxgl/surface.h"
-#include "graphics/kxgl/test_util.h"
+#include "graphics/kxgl/kxgl_test_support.h"
 #include "kernel/main/services.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "graphics/kxgl/test_util.h"
+#include "graphics/kxgl/kxgl_test_support.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "graphics/fnt/font_io.h"
-#include "graphics/kxgl/test_util.h"
-#include "support/osi/temp_dir_for_tests.h"
+#include "graphics/kxgl/kxgl_test_support.h"
+#include "support/osi/temp_dir_test_support.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "graphics/kxgl/renderer.h"
 #include "graphics/kxgl/settings.h"
 #include "graphics/kxgl/sin_cos.h"
-#include "graphics/kxgl/test_util.h"
+#include "graphics/kxgl/kxgl_test_support.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "kernel/atn/atn_internal.h"
-#include "kernel/atn/atn_test_fixture.h"
+#include "kernel/atn/atn_test_support.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "kernel/atn/atn_test_fixture.h"
+#include "kernel/atn/atn_test_support.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The engine against the tables of the instrument panel's ATN unit MAIN,
 // written here as the code generator writes them.
-#include "kernel/atn/atn_test_fixture.h"
+#include "kernel/atn/atn_test_support.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // inherited states, sub-ATNs, and the order in which queued events are
 // offered.
 #include "kernel/atn/atn_internal.h"
-#include "kernel/atn/atn_test_fixture.h"
+#include "kernel/atn/atn_test_support.h"
 
 namespace {
 

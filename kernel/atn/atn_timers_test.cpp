@@ -1,7 +1,7 @@
 // State timers on an injected clock: arming on entry, disarming on exit,
 // firing in due-time order, periodic timers, freezing.
 #include "kernel/atn/atn_internal.h"
-#include "kernel/atn/atn_test_fixture.h"
+#include "kernel/atn/atn_test_support.h"
 
 namespace {
 

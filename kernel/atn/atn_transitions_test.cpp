@@ -2,7 +2,7 @@
 // state runs on entry and exit, suspend and resume.
 #include <algorithm>
 
-#include "kernel/atn/atn_test_fixture.h"
+#include "kernel/atn/atn_test_support.h"
 
 namespace {
 

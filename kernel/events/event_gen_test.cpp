@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kernel/atn/atn_globals.h"
-#include "kernel/atn/atn_test_fixture.h"
+#include "kernel/atn/atn_test_support.h"
 
 namespace {
 

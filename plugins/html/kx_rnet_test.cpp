@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/osi/temp_dir_for_tests.h"
+#include "support/osi/temp_dir_test_support.h"
 #include "support/util/mem.h"
 #include "support/util/msg_box.h"
 #include "support/util/msg_capture.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "support/osi/osi.h"
-#include "support/osi/temp_dir_for_tests.h"
+#include "support/osi/temp_dir_test_support.h"
 #include "support/util/msg_capture.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "support/osi/temp_dir_for_tests.h"
+#include "support/osi/temp_dir_test_support.h"
 
 namespace {
 

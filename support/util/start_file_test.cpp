@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "support/osi/temp_dir_for_tests.h"
+#include "support/osi/temp_dir_test_support.h"
 #include "support/util/msg_capture.h"
 
 namespace {

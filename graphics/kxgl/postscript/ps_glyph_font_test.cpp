@@ -11,7 +11,7 @@
 #include "graphics/kxgl/postscript/ps_glyph_font.h"
 #include "graphics/kxgl/wingdi/dc_glyph_font.h"
 #include "graphics/kxgl/renderer.h"
-#include "graphics/kxgl/test_util.h"
+#include "graphics/kxgl/kxgl_test_support.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "graphics/kxgl/pattern_table.h"
 #include "graphics/kxgl/wingdi/dc_pattern_fill.h"
 #include "graphics/kxgl/wingdi/dc_test_support.h"
-#include "support/osi/temp_dir_for_tests.h"
+#include "support/osi/temp_dir_test_support.h"
 
 namespace {
 

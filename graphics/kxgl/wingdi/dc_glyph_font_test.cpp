@@ -10,7 +10,7 @@
 #include "graphics/kxgl/wingdi/dc_glyph_font.h"
 #include "graphics/kxgl/stroke_font.h"
 #include "graphics/kxgl/wingdi/dc_test_support.h"
-#include "support/osi/temp_dir_for_tests.h"
+#include "support/osi/temp_dir_test_support.h"
 
 namespace {
 

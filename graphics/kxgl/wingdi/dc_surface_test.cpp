@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "graphics/kxgl/wingdi/dc_test_support.h"
-#include "support/osi/temp_dir_for_tests.h"
+#include "support/osi/temp_dir_test_support.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "graphics/kxgl/display_colors.h"
 #include "graphics/kxgl/system.h"
-#include "graphics/kxgl/test_util.h"
+#include "graphics/kxgl/kxgl_test_support.h"
 #include "graphics/kxgl/wingdi/dc_driver.h"
 #include "graphics/kxgl/wingdi/dc_renderer.h"
 #include "graphics/kxgl/wingdi/dc_surface.h"

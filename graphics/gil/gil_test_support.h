@@ -11,7 +11,7 @@
 #include "graphics/gil/gil.h"
 #include "graphics/kxgl/flat_api.h"
 #include "graphics/kxgl/record_backend_test_support.h"
-#include "graphics/kxgl/test_util.h"
+#include "graphics/kxgl/kxgl_test_support.h"
 #include "kernel/main/options.h"
 #include "kernel/main/runtime_flags.h"
 #include "support/util/msg.h"
