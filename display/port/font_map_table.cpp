@@ -91,20 +91,6 @@ bool append(const char* name, size_t name_length, const char* mapping, size_t ma
   return true;
 }
 
-// The lines of the file, so that the table is made once at its full size and
-// no row is copied as it fills; the file is read again from its start.
-int32_t count_lines(FILE* file) {
-  char chunk[1 << 16];
-  int64_t lines = 1;
-  for (size_t n; (n = fread(chunk, 1, sizeof chunk, file)) > 0;) {
-    for (const char* p = chunk; (p = static_cast<const char*>(memchr(p, '\n', size_t(chunk + n - p))));) {
-      ++lines;
-      ++p;
-    }
-  }
-  rewind(file);
-  return lines > INT32_MAX / 2 ? INT32_MAX / 2 : int32_t(lines);
-}
 
 }  // namespace
 
@@ -112,7 +98,7 @@ void KX_read_font_map() {
   FILE* file = open_font_map();
   if (!file) return;
   release_table();
-  const int32_t rows = std::max(count_lines(file), kFirstRows);
+  const int32_t rows = std::max(kx_count_start_file_lines(file), kFirstRows);
   table.rows = static_cast<font_map_entry*>(mem_alloc(sizeof(font_map_entry) * size_t(rows)));
   table.capacity = table.rows ? rows : 0;
   char line[kLineMax + 1];

@@ -34,19 +34,6 @@ Kxgl_Font_Map* font_map_make() {
   return map;
 }
 
-// An upper bound of the lines of the file, read again from its start.
-int32_t count_lines(FILE* file) {
-  char chunk[1 << 16];
-  int64_t lines = 1;
-  for (size_t n; (n = fread(chunk, 1, sizeof chunk, file)) > 0;) {
-    for (const char* p = chunk; (p = static_cast<const char*>(memchr(p, '\n', size_t(chunk + n - p))));) {
-      ++lines;
-      ++p;
-    }
-  }
-  rewind(file);
-  return lines > INT32_MAX / 2 ? INT32_MAX / 2 : int32_t(lines);
-}
 
 }  // namespace
 
@@ -132,7 +119,7 @@ Kxgl_Font_Map* kxgl_font_map_read(const char* path) {
   Kxgl_Font_Map* map = font_map_make();
   // Room for every line at once: growing a large array while its pairs'
   // texts are allocated between the steps leaves the heap slow to search.
-  const int32_t lines = count_lines(f);
+  const int32_t lines = kx_count_start_file_lines(f);
   if (map && lines > PAIR_STEP) {
     map->pairs = static_cast<Kxgl_Font_Map_Pair*>(mem_alloc(sizeof(Kxgl_Font_Map_Pair) * size_t(lines)));
     map->capacity = map->pairs ? lines : 0;

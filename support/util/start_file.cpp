@@ -62,3 +62,16 @@ FILE* kx_open_start_file(const char* path) {
 }
 
 void kx_set_start_file_max_for_tests(size_t bytes) { max_bytes = bytes ? bytes : KX_START_FILE_MAX; }
+
+int32_t kx_count_start_file_lines(FILE* file) {
+  char chunk[1 << 16];
+  int64_t lines = 1;
+  for (size_t n; (n = fread(chunk, 1, sizeof chunk, file)) > 0;) {
+    for (const char* p = chunk; (p = static_cast<const char*>(memchr(p, '\n', size_t(chunk + n - p))));) {
+      ++lines;
+      ++p;
+    }
+  }
+  rewind(file);
+  return lines > INT32_MAX / 2 ? INT32_MAX / 2 : int32_t(lines);
+}

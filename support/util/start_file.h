@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 // Files larger than this are refused rather than read for minutes.
@@ -16,6 +17,11 @@ constexpr size_t KX_START_FILE_MAX = size_t{256} << 20;
 // directory, a device or pipe, too large) is reported on the error hook,
 // naming it, and is then taken as missing.
 FILE* kx_open_start_file(const char* path);
+
+// An upper bound of the lines of an opened start-up file, so that a table
+// read from it can be made once at its full size; the file is then read
+// again from its start.
+int32_t kx_count_start_file_lines(FILE* file);
 
 // Tests only: a smaller size bound (0 restores the default).
 void kx_set_start_file_max_for_tests(size_t max_bytes);
