@@ -2,6 +2,7 @@
 // it starts and then waits, consuming every event. The panel is animated by
 // its plugs, not by the ATN.
 #include "app/generated_app.h"
+#include "actions/actions.h"
 #include "display/frames/frames.h"
 #include "kernel/atn/atn.h"
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/actions.h"
 #include "app/frame_main.h"
 #include "app/frame_main_draw.h"
 #include "app/panel_in_process.h"

@@ -86,9 +86,9 @@ void redraw() {
 void set_up(bool panels_disjoint) {
   if (block && disjoint == panels_disjoint) return;
   if (block) {
-    Remove_Frame("", "BENCH");
+    KX_remove_named_frame("", "BENCH");
     disjoint = panels_disjoint;
-    Get_Frame("", "BENCH", 0, FOREGROUND_FRAME);
+    KX_get_frame("", "BENCH", 0, FOREGROUND_FRAME);
     block = reinterpret_cast<bench_block*>(root->foreground.head);
     redraw();
     return;
@@ -127,7 +127,7 @@ void set_up(bool panels_disjoint) {
   root->viewport = Pixel_Rect{0, 999, 0, 999};
   root->viewport_valid = 1;
   KX_root_crt = root;
-  Get_Frame("", "BENCH", 0, FOREGROUND_FRAME);
+  KX_get_frame("", "BENCH", 0, FOREGROUND_FRAME);
   block = reinterpret_cast<bench_block*>(root->foreground.head);
   redraw();
 }

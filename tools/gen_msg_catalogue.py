@@ -2,7 +2,8 @@
 """Generates the two message catalogues from the calls that name their rows.
 
 A call names a row as  NAME(set, number, "English text" ...)  where NAME is
-kx_msg_lookup / KX_MSG_FATAL / KX_MSG_ERROR / KX_MSG_TRACE (runtime catalogue)
+kx_msg_lookup / KX_MSG_FATAL / KX_MSG_ERROR / KX_MSG_TRACE or the AR_TRACE of an
+action-routine row (runtime catalogue)
 or msg_lookup / MSG_FATAL / MSG_ERROR / MSG_TRACE (support catalogue). Rows
 that no call names stay empty and give the caller's default at run time.
 Two calls that give one row different texts stop the build.
@@ -20,7 +21,7 @@ SUPPORT_COUNTS = [167, 2, 6, 113, 19, 4, 1, 15, 23, 5, 10, 23, 6, 5, 26, 41, 1, 
 
 CATALOGUES = {
     "kx": ("kx_runtime_catalogue", RUNTIME_COUNTS,
-           ("kx_msg_lookup", "KX_MSG_FATAL", "KX_MSG_ERROR", "KX_MSG_TRACE")),
+           ("kx_msg_lookup", "KX_MSG_FATAL", "KX_MSG_ERROR", "KX_MSG_TRACE", "AR_TRACE")),
     "support": ("kx_support_catalogue", SUPPORT_COUNTS,
                 ("msg_lookup", "MSG_FATAL", "MSG_ERROR", "MSG_TRACE")),
 }

@@ -80,7 +80,7 @@ class InstrumentPlugs : public PlugTest {
     bench_desc.tmpl = &bench_template;
     static frame_template* const templates[] = {&deck_template, &bench_template, nullptr};
     KX_register_frame_templates(templates);
-    Get_Frame("", "BENCH", 0, 0);
+    KX_get_frame("", "BENCH", 0, 0);
     b = reinterpret_cast<bench_block*>(KX_find_in_table(&root->names, "BENCH"));
     ASSERT_NE(b, nullptr);
   }

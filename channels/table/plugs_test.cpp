@@ -45,7 +45,7 @@ float RampNow() {
 using Plugs = PlugTest;
 
 TEST_F(Plugs, AStimulationMemberReachesItsObjectsOncePerPassWithTheirPeriods) {
-  Get_Frame("", "DECK", 0, 0);
+  KX_get_frame("", "DECK", 0, 0);
   deck_block* d = deck();
   ASSERT_NE(d, nullptr);
   Chan_Record* stimulation = KX_find_chan("Stimulation", nullptr);
@@ -69,7 +69,7 @@ TEST_F(Plugs, AStimulationMemberReachesItsObjectsOncePerPassWithTheirPeriods) {
 }
 
 TEST_F(Plugs, TheFirstReceiveOfAPacedObjectIsNotDelayed) {
-  Get_Frame("", "DECK", 0, 0);
+  KX_get_frame("", "DECK", 0, 0);
   deck_block* d = deck();
   float speed = 4.0f;
   KX_write_chan_member(&speed, KX_CHAN_FLOAT, 1, 1.0f, 0.0f, Ship(), 0, KX_CHAN_FLOAT, 1,
@@ -80,7 +80,7 @@ TEST_F(Plugs, TheFirstReceiveOfAPacedObjectIsNotDelayed) {
 }
 
 TEST_F(Plugs, AnInputObjectsValueReachesItsMemberAndTheMembersReaders) {
-  Get_Frame("", "DECK", 0, 0);
+  KX_get_frame("", "DECK", 0, 0);
   deck_block* d = deck();
   Connect(&d->gauge, OUTPUT, Ship(), "speed", 2.0f, 1.0f);
   Connect(&d->lamp, VALUE, Ship(), "speed");
@@ -112,8 +112,8 @@ TEST_F(Plugs, AnInputObjectsValueReachesItsMemberAndTheMembersReaders) {
 }
 
 TEST_F(Plugs, LocalChannelsGetOneCopyPerFrameInstance) {
-  Get_Frame("", "DECK", 0, 0);
-  Get_Frame("", "DECK", 2, 0);
+  KX_get_frame("", "DECK", 0, 0);
+  KX_get_frame("", "DECK", 2, 0);
   deck_block* one = deck(0);
   deck_block* two = deck(2);
   ASSERT_TRUE(one && two && one != two);
@@ -148,7 +148,7 @@ TEST_F(Plugs, LocalChannelsGetOneCopyPerFrameInstance) {
   listed = 0;
   KX_for_each_chan([](Chan_Record* c) { listed += strcmp(c->name, "Cabin") == 0; });
   EXPECT_EQ(listed, 3);
-  Remove_Frame("", "DECK#2");
+  KX_remove_named_frame("", "DECK#2");
   listed = 0;
   KX_for_each_chan([](Chan_Record* c) { listed += strcmp(c->name, "Cabin") == 0; });
   EXPECT_EQ(listed, 1);
@@ -156,10 +156,10 @@ TEST_F(Plugs, LocalChannelsGetOneCopyPerFrameInstance) {
   // The generated record served the first frame itself; once that frame is
   // gone it belongs to no frame, and keeps nothing of the frame's pool.
   EXPECT_EQ(first, Cabin());
-  Remove_Frame("", "DECK");
+  KX_remove_named_frame("", "DECK");
   EXPECT_EQ(Cabin()->owner_frame, nullptr);
   EXPECT_EQ(Cabin()->queue_head, nullptr);
-  Get_Frame("", "DECK", 3, 0);
+  KX_get_frame("", "DECK", 3, 0);
   EXPECT_EQ(Connect(&deck(3)->lamp, VALUE, Cabin(), "temp")->channel, Cabin());
 }
 
@@ -171,7 +171,7 @@ TEST_F(Plugs, TheRootCrtCannotTakeALocalChannel) {
 }
 
 TEST_F(Plugs, ConnectingAgainRebindsOrStacks) {
-  Get_Frame("", "DECK", 0, 0);
+  KX_get_frame("", "DECK", 0, 0);
   deck_block* d = deck();
   Plug_Entry* first = Connect(&d->gauge, VALUE, Ship(), "speed", 2.0f, 1.0f);
   Plug_Entry* again = Connect(&d->gauge, VALUE, Ship(), "grid", 5.0f, 0.0f);
@@ -197,7 +197,7 @@ TEST_F(Plugs, ConnectingAgainRebindsOrStacks) {
 }
 
 TEST_F(Plugs, ConditionalAndUnconditionalReads) {
-  Get_Frame("", "DECK", 0, 0);
+  KX_get_frame("", "DECK", 0, 0);
   deck_block* d = deck();
   Plug_Entry* e = Connect(&d->gauge, VALUE, Ship(), "speed");
   KX_iteration_counter = 5;
@@ -227,7 +227,7 @@ TEST_F(Plugs, ConditionalAndUnconditionalReads) {
 }
 
 TEST_F(Plugs, AHeldChannelIsNeitherReadNorWrittenByPlugs) {
-  Get_Frame("", "DECK", 0, 0);
+  KX_get_frame("", "DECK", 0, 0);
   deck_block* d = deck();
   Plug_Entry* e = Connect(&d->lamp, VALUE, Ship(), "speed");
   Connect(&d->gauge, OUTPUT, Ship(), "speed");
@@ -248,7 +248,7 @@ TEST_F(Plugs, AHeldChannelIsNeitherReadNorWrittenByPlugs) {
 }
 
 TEST_F(Plugs, ArraysAndTextsTakeTheWholeMemberAndReuseOneBuffer) {
-  Get_Frame("", "DECK", 0, 0);
+  KX_get_frame("", "DECK", 0, 0);
   deck_block* d = deck();
   // The last 4 ints of the 4 x 5 grid.
   Plug_Entry* e = KX_connect_plug(&d->gauge, ARRAY, KX_CHAN_INT, 4, Ship(), 4 + 16 * 4, 1.0f, 0.0f);
@@ -289,7 +289,7 @@ TEST_F(Plugs, ArraysAndTextsTakeTheWholeMemberAndReuseOneBuffer) {
 }
 
 TEST_F(Plugs, AnArrayEntryLongerThanTheChannelIsReadOnlyToItsEnd) {
-  Get_Frame("", "DECK", 0, 0);
+  KX_get_frame("", "DECK", 0, 0);
   deck_block* d = deck();
   // A connection whose count runs far past the data block.
   Plug_Entry* e = KX_connect_plug(&d->gauge, ARRAY, KX_CHAN_DOUBLE, 50, Ship(), 144, 1.0f, 0.0f);
@@ -308,8 +308,8 @@ TEST_F(Plugs, AnArrayEntryLongerThanTheChannelIsReadOnlyToItsEnd) {
 }
 
 TEST_F(Plugs, HiddenFramesLeaveTheReceiveChain) {
-  Get_Frame("", "DECK", 0, 0);
-  Get_Frame("", "DECK", 1, 0);
+  KX_get_frame("", "DECK", 0, 0);
+  KX_get_frame("", "DECK", 1, 0);
   deck_block* one = deck(0);
   deck_block* two = deck(1);
   Connect(&one->gauge, VALUE, Ship(), "speed");
@@ -331,18 +331,18 @@ TEST_F(Plugs, HiddenFramesLeaveTheReceiveChain) {
   EXPECT_EQ(one->gauge.plugs->next_receiver, &one->lamp);
 
   // Removing a frame unlinks its range and unbinds its entries.
-  Remove_Frame("", "DECK");
+  KX_remove_named_frame("", "DECK");
   EXPECT_EQ(KX_first_receiver(), &two->gauge);
   EXPECT_EQ(two->gauge.plugs->next_receiver, nullptr);
   EXPECT_EQ(Ship()->plug_readers, 1);
-  Remove_Frame("", "DECK#1");
+  KX_remove_named_frame("", "DECK#1");
   EXPECT_EQ(KX_first_receiver(), nullptr);
   EXPECT_EQ(Ship()->plug_readers, 0);
   EXPECT_EQ(KX_periodic_receivers, 0);
 }
 
 TEST_F(Plugs, PlugsAndActionRoutinesShareAQueuedChannelOnlyForWriting) {
-  Get_Frame("", "DECK", 0, 0);
+  KX_get_frame("", "DECK", 0, 0);
   deck_block* d = deck();
   msg_capture errors(msg_error_hook);
   Orders()->atn_read = 1;
@@ -358,7 +358,7 @@ TEST_F(Plugs, PlugsAndActionRoutinesShareAQueuedChannelOnlyForWriting) {
 }
 
 TEST_F(Plugs, QueuedChannelsDeliverEveryBlockToTheirReaders) {
-  Get_Frame("", "DECK", 0, 0);
+  KX_get_frame("", "DECK", 0, 0);
   deck_block* d = deck();
   Connect(&d->gauge, OUTPUT, Orders(), "value");
   Connect(&d->inner, VALUE, Orders(), "value");
@@ -383,7 +383,7 @@ TEST_F(Plugs, AReferenceMapsItsFramesChannelsToTheOuterFrames) {
                 KX_CHAN_FLOAT};
   mapping[1] = {nullptr, nullptr, nullptr, nullptr, -1};
   KX_reference_chan_map = [](gobject*) -> const Chan_Mapping* { return mapping; };
-  Get_Frame("", "DECK", 0, 0);
+  KX_get_frame("", "DECK", 0, 0);
   deck_block* d = deck();
   Plug_Entry* mapped = Connect(&d->inner, VALUE, Cabin(), "temp");
   Plug_Entry* kept = Connect(&d->inner, ARRAY, Cabin(), "light");

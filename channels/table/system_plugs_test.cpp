@@ -53,7 +53,7 @@ class SystemPlugs : public PlugTest {
   }
 
   deck_block* Load() {
-    Get_Frame("", "DECK", 0, 0);
+    KX_get_frame("", "DECK", 0, 0);
     return deck();
   }
 };
@@ -254,7 +254,7 @@ frame_template bay_template = [] {
 TEST_F(SystemPlugs, ALoadRequestGoesWithTheFrameItsCrtLiesIn) {
   static frame_template* const templates[] = {&plug_test::deck_template, &bay_template, nullptr};
   KX_register_frame_templates(templates);
-  Get_Frame("", "BAY", 0, 0);
+  KX_get_frame("", "BAY", 0, 0);
   auto* bay = reinterpret_cast<bay_block*>(KX_find_in_table(&root->names, "BAY"));
   ASSERT_NE(bay, nullptr);
   // The root CRT's request removes BAY; the viewer's, later in the queue,

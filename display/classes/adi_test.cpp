@@ -64,7 +64,7 @@ TEST_F(Adi, RollTurnsTheBallModuloItsPeriod) {
     build(adi_adi(c.period));
     KX_adi_set_attitude(&adi, 0, c.roll);
     EXPECT_EQ(adi.roll_angle, c.angle) << c.period << " " << c.roll;
-    Remove_Frame("", "INSTR");
+    KX_remove_named_frame("", "INSTR");
   }
 }
 
@@ -124,7 +124,7 @@ TEST_F(Adi, WhateverThePitchTheCopiesCoverTheCircleAboutTheWindow) {
       ASSERT_LE(bottom, -adi.radius) << length << " " << pitch;
       ASSERT_GE(top, adi.radius) << length << " " << pitch;
     }
-    Remove_Frame("", "INSTR");
+    KX_remove_named_frame("", "INSTR");
   }
 }
 

@@ -101,7 +101,7 @@ TEST_F(Bslite, StatesAreTruncatedAndCheckedAgainstTheClassRange) {
     KX_bslite_set_state(&object, c.value);
     EXPECT_EQ(object.state, c.state) << c.what;
     EXPECT_EQ(shown(), c.shown) << c.what;
-    Remove_Frame("", "INSTR");
+    KX_remove_named_frame("", "INSTR");
   }
 }
 
@@ -166,14 +166,14 @@ TEST_F(Bslite, ADeviceReadPressesAButtonAndPutsASwitchWhereItSays) {
   device_read(&object, 0.9f, 7, 9);
   EXPECT_EQ(object.state, 2);
   EXPECT_EQ(reports(), (lines{"trace:== USER INPUT ==> \n", "event:BUTTON|btn|ON|2"}));
-  Remove_Frame("", "INSTR");
+  KX_remove_named_frame("", "INSTR");
   object = bslite_object{};
   build(KX_switch_create, desc("sw", 3, 1, switch_release));
   clear_reports();
   device_read(&object, 3.9f);  // the position is the value as an integer
   EXPECT_EQ(object.state, 3);
   EXPECT_EQ(reports(), (lines{"trace:== USER INPUT ==> \n", "event:SWITCH|sw|AUTO|3"}));
-  Remove_Frame("", "INSTR");
+  KX_remove_named_frame("", "INSTR");
   object = bslite_object{};
   build(KX_light_create, desc("lamp", 2, 1));
   device_read(&object, 2);
@@ -185,7 +185,7 @@ TEST_F(Bslite, ASwitchNeverReadsPastItsReleaseStates) {
   press(7);  // an input area beyond the states
   EXPECT_EQ(object.state, 1);
   object = bslite_object{};
-  Remove_Frame("", "INSTR");
+  KX_remove_named_frame("", "INSTR");
   build(KX_switch_create, desc("sw", 2, 1, nullptr));
   press(2);
   EXPECT_EQ(object.state, 2) << "without release states nothing springs back";
@@ -236,7 +236,7 @@ TEST_F(Bslite, ReceivedValuesSetTheStateWithoutReporting) {
     EXPECT_EQ(object.state, 3) << "an unchanged member is not read again";
     plugs.receive_entries = nullptr;
     object.plugs = nullptr;
-    Remove_Frame("", "INSTR");
+    KX_remove_named_frame("", "INSTR");
   }
   EXPECT_EQ(reports(), lines{});
 }

@@ -124,7 +124,7 @@ TEST_F(Dial, ValuesTurnTheNeedleToTheirAngles) {
     } else {
       EXPECT_TRUE(angle >= 0 && angle < 3600) << c.what;
     }
-    Remove_Frame("", "INSTR");
+    KX_remove_named_frame("", "INSTR");
   }
 }
 
@@ -134,7 +134,7 @@ TEST_F(Dial, EqualEndAnglesMakeAFullTurnOrNothing) {
   EXPECT_FLOAT_EQ(dial.factor, 360);
   KX_dialknob_set_value(&dial, 5);
   EXPECT_EQ(dial.moving.transform.rotation, 2700);
-  Remove_Frame("", "INSTR");
+  KX_remove_named_frame("", "INSTR");
   dial = dial_object{};
   build(KX_dial_create, describe("stuck", &air_speed_pivot, &full, nullptr, 0, 1500, 1));
   EXPECT_FLOAT_EQ(dial.factor, 0);
@@ -230,7 +230,7 @@ TEST_F(Dial, ADeviceValueCoversTheKnobsRangeOrOnePeriodFromTheBase) {
     clear_reports();
     device_read(&dial, c.read, 7, 9);
     EXPECT_EQ(reports(), (lines{"trace:== USER INPUT ==> \n", c.event})) << c.read;
-    Remove_Frame("", "INSTR");
+    KX_remove_named_frame("", "INSTR");
     dial = dial_object{};
   }
   build(KX_dial_create, air_spd_dl1);
@@ -261,7 +261,7 @@ TEST_F(Dial, ADialReadsPlugZeroAndAKnobItsStatePlug) {
     dial.cls->receive_plugs(&dial);
     EXPECT_FLOAT_EQ(dial.value, value) << dial.cls->class_name;
     dial.plugs = nullptr;
-    Remove_Frame("", "INSTR");
+    KX_remove_named_frame("", "INSTR");
   }
   EXPECT_EQ(reports(), lines{}) << "received values are not reported";
 }
@@ -274,7 +274,7 @@ TEST_F(Dial, DescriptionsWithoutARangeOrPeriodAreReported) {
   turn(0, 90);
   KX_knob_send_plugs(&dial);
   EXPECT_EQ(reports(), lines{});
-  Remove_Frame("", "INSTR");
+  KX_remove_named_frame("", "INSTR");
   load([&] {
     KX_dial_create(&dial, nullptr);
     KX_end_object_gnode();

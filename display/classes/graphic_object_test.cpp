@@ -20,7 +20,7 @@ class GraphicObject : public DisplayTest {
  protected:
   void SetUp() override {
     DisplayTest::SetUp();
-    Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+    KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
     p = panel();
     redraw(root);
     clear_drawing_log();

@@ -173,7 +173,7 @@ TEST_F(Instruments, ReceivedValuesMoveTheMovingPartWithoutReporting) {
     o->cls->receive_plugs(o);
     EXPECT_FLOAT_EQ(*moving, c.shown) << c.what << ": an unchanged member is not read again";
     o->plugs = nullptr;
-    Remove_Frame("", "INSTR");
+    KX_remove_named_frame("", "INSTR");
   }
   EXPECT_EQ(reports(), lines{});
 }

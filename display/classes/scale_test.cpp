@@ -105,7 +105,7 @@ TEST_F(Scale, ADeviceValueCoversThePotentiometersRange) {
   device_read(&scale, 0.25f, 7, 9);
   EXPECT_FLOAT_EQ(scale.value, 4);
   EXPECT_EQ(reports(), (lines{"trace:== USER INPUT ==> \n", "event:POTENTIOMETER|pot|4.000000"}));
-  Remove_Frame("", "INSTR");
+  KX_remove_named_frame("", "INSTR");
   scale = scale_object{};
   build(KX_scale_create, adi_sc1);
   device_read(&scale, 0.5f);

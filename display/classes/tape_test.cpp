@@ -78,7 +78,7 @@ TEST_F(Tape, ValuesSlideTheTapeByTheirOffsets) {
                          (c.desc->period ? c.desc->period->period : c.desc->range->maximum - c.desc->range->minimum);
     EXPECT_NEAR(tape.moving.transform.y, c.offset * factor, 1e-3) << c.desc->head.name << " " << c.value;
     EXPECT_FLOAT_EQ(tape.value, c.value) << "stored unclamped";
-    Remove_Frame("", "INSTR");
+    KX_remove_named_frame("", "INSTR");
   }
 }
 
@@ -131,7 +131,7 @@ TEST_F(Tape, AZeroPeriodOrRangeLeavesTheTapeWhereItIs) {
     KX_tape_set_value(&tape, 42);
     EXPECT_FLOAT_EQ(tape.moving.transform.y, 0) << d.head.name;
     EXPECT_FLOAT_EQ(tape.value, 42) << d.head.name;
-    Remove_Frame("", "INSTR");
+    KX_remove_named_frame("", "INSTR");
   }
 }
 

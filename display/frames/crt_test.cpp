@@ -120,8 +120,8 @@ TEST_F(Crt, ReceivePlugsDriveTheViewAndSelectByAlias) {
 }
 
 TEST_F(Crt, ForegroundBelowDrawsTheForegroundFirst) {
-  Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
-  Get_Frame("", "PANEL", 1, MAP_FRAME);
+  KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
+  KX_get_frame("", "PANEL", 1, MAP_FRAME);
   gobject* map_go = &panel("PANEL#1")->main_go;
   KX_init_attr_override(map_go);
   map_go->overrides->fill_color = 8;
@@ -136,8 +136,8 @@ TEST_F(Crt, ForegroundBelowDrawsTheForegroundFirst) {
 }
 
 TEST_F(Crt, FixedIconsStayUprightRotatingIconsTurnWithTheMap) {
-  Get_Frame("", "PANEL", 1, FIXED_ICON_FRAME);
-  Get_Frame("", "PANEL", 2, ROTATING_ICON_FRAME);
+  KX_get_frame("", "PANEL", 1, FIXED_ICON_FRAME);
+  KX_get_frame("", "PANEL", 2, ROTATING_ICON_FRAME);
   KX_drive_crt(root, KX_DRIVE_ROTATION, 900, 0, 0, 0, 0);
   redraw(root);
   const Matrix_2D& fixed = panel("PANEL#1")->frame.matrix;
@@ -156,7 +156,7 @@ TEST_F(Crt, FixedIconsStayUprightRotatingIconsTurnWithTheMap) {
 }
 
 TEST_F(Crt, LayerInUseAndRelease) {
-  Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+  KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
   EXPECT_TRUE(KX_layer_in_use(nullptr, 1));
   EXPECT_FALSE(KX_layer_in_use(root, 9));
   static crt_record* freed = nullptr;
@@ -179,7 +179,7 @@ TEST_F(Crt, LayerInUseAndRelease) {
 }
 
 TEST_F(Crt, AnInvalidViewportDrawsNoFrames) {
-  Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+  KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
   root->viewport_valid = 0;
   KX_crt_draw(root);
   EXPECT_TRUE(notes().empty());
@@ -202,12 +202,12 @@ TEST_F(NestedCrt, FramesShownInACrtObjectAreFoundDrawnAndGoWithTheOuterFrame) {
   // Warm the growing buffers and free lists so they do not count below: the
   // second round also clears the layers the first one left to repaint.
   for (int round = 0; round < 2; ++round) {
-    Get_Frame("", "BAY", 0, FOREGROUND_FRAME);
-    Get_Frame("BAY.viewer", "PANEL", 0, FOREGROUND_FRAME);
+    KX_get_frame("", "BAY", 0, FOREGROUND_FRAME);
+    KX_get_frame("BAY.viewer", "PANEL", 0, FOREGROUND_FRAME);
     Set_Path(".BAY.viewer.PANEL");
     KX_start_flash(KX_find_object(".BAY.viewer.PANEL", "needle", KX_CLASS_ANY), 100, 50);
     redraw(root);
-    Remove_Frame("", "BAY");
+    KX_remove_named_frame("", "BAY");
     Set_Path("*");
     redraw(root);
   }
@@ -215,12 +215,12 @@ TEST_F(NestedCrt, FramesShownInACrtObjectAreFoundDrawnAndGoWithTheOuterFrame) {
   for (const std::string& e : take_errors()) ADD_FAILURE() << e;
   const int32_t before = mem_current_usage();
 
-  Get_Frame("", "BAY", 0, FOREGROUND_FRAME);
+  KX_get_frame("", "BAY", 0, FOREGROUND_FRAME);
   bay_block* b = bay();
   ASSERT_NE(b, nullptr);
   crt_record* viewer = &b->viewer;
   EXPECT_EQ(viewer->parent, &b->frame);
-  Get_Frame("BAY.viewer", "PANEL", 0, FOREGROUND_FRAME);
+  KX_get_frame("BAY.viewer", "PANEL", 0, FOREGROUND_FRAME);
   panel_block* p = panel("PANEL", viewer);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(panel("PANEL"), nullptr) << "not on the root CRT";
@@ -253,7 +253,7 @@ TEST_F(NestedCrt, FramesShownInACrtObjectAreFoundDrawnAndGoWithTheOuterFrame) {
   // The loads into the viewer left no node of BAY current: a declaration
   // outside a build is refused, and never reaches the freed viewer.
   EXPECT_EQ(KX_get_current_gnode(), nullptr);
-  Remove_Frame("", "BAY");
+  KX_remove_named_frame("", "BAY");
   EXPECT_EQ(bay(), nullptr);
   collector c{};
   KX_init_coll(&c, 0, nullptr);

@@ -209,7 +209,7 @@ void KX_make_frame_name(const char* frame_name, int32_t instance, char* out, siz
   }
 }
 
-void Get_Frame(const char* crt_name, const char* frame_name, int32_t instance, int32_t kind) {
+void KX_get_frame(const char* crt_name, const char* frame_name, int32_t instance, int32_t kind) {
   if (!crt_name) crt_name = "";
   if (!frame_name) frame_name = "";
   if (kx_plug_channels &&
@@ -219,7 +219,7 @@ void Get_Frame(const char* crt_name, const char* frame_name, int32_t instance, i
   if (!get_frame_expanding && KX_collection_hook) {
     if (collection_member* m = KX_collection_hook(KX_frame_dot_object(crt_name, frame_name))) {
       get_frame_expanding = true;
-      for (; m; m = m->next) Get_Frame(m->frame, m->object, instance, kind);
+      for (; m; m = m->next) KX_get_frame(m->frame, m->object, instance, kind);
       get_frame_expanding = false;
       return;
     }
@@ -341,13 +341,13 @@ void KX_unlink_frame(crt_record* crt, frame_instance* frame) {
   }
 }
 
-void Remove_Frame(const char* crt_name, const char* frame_name) {
+void KX_remove_named_frame(const char* crt_name, const char* frame_name) {
   if (!crt_name) crt_name = "";
   if (!frame_name) frame_name = "";
   if (!remove_frame_expanding && KX_collection_hook) {
     if (collection_member* m = KX_collection_hook(KX_frame_dot_object(crt_name, frame_name))) {
       remove_frame_expanding = true;
-      for (; m; m = m->next) Remove_Frame(m->frame, m->object);
+      for (; m; m = m->next) KX_remove_named_frame(m->frame, m->object);
       remove_frame_expanding = false;
       return;
     }

@@ -25,10 +25,10 @@ frame_template* KX_find_frame_template(const char* name);
 frame_instance* KX_alloc_frame_instance(frame_template* tmpl);
 
 // Loading and removal.
-void Get_Frame(const char* crt_name, const char* frame_name, int32_t instance, int32_t kind);
+void KX_get_frame(const char* crt_name, const char* frame_name, int32_t instance, int32_t kind);
 void KX_get_frame_on_crt(crt_record* crt, const char* crt_name, const char* frame_name, int32_t instance,
                          int32_t kind);
-void Remove_Frame(const char* crt_name, const char* frame_name);
+void KX_remove_named_frame(const char* crt_name, const char* frame_name);
 void KX_remove_frame_from_crt(crt_record* crt, const char* crt_name, const char* frame_name);
 void KX_remove_frame(crt_record* crt, frame_instance* frame);
 void KX_unload_frame(crt_record* crt, frame_instance* frame);
@@ -41,7 +41,7 @@ void KX_send_initial_plugs(frame_instance* frame);
 int KX_get_frame_file_mode();
 void KX_set_frame_file_mode(int on);
 int32_t KX_frame_erase_color(gnode* node);
-// The next Get_Frame makes the default window and layers anew.
+// The next KX_get_frame makes the default window and layers anew.
 void KX_set_first_frame_pending();
 
 // Every registry that keeps pointers into frames listens here: it is called

@@ -33,7 +33,7 @@ TEST_F(Frames, TheFirstFrameMakesTheDefaultLayersInColourIndexMode) {
   KX_gopen("");
   KX_init_device_attributes();
   ASSERT_EQ(KX_is_rgb_mode(), 0);
-  Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+  KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
   uint32_t layers[3];
   KX_get_default_layers(&layers[0], &layers[1], &layers[2]);
   EXPECT_EQ(layers[1], 0u) << "the animation layer takes the free planes";
@@ -44,7 +44,7 @@ TEST_F(Frames, TheFirstFrameMakesTheDefaultLayersInColourIndexMode) {
 }
 
 TEST_F(Frames, LoadBuildsTheTemplateIntoTheForegroundListAndItsTables) {
-  Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+  KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
   panel_block* p = panel();
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(root->foreground.head, &p->frame);
@@ -70,35 +70,35 @@ TEST_F(Frames, LoadBuildsTheTemplateIntoTheForegroundListAndItsTables) {
 }
 
 TEST_F(Frames, InstanceNamesIgnoreDirectoriesAndATrailingZeroInstance) {
-  Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
-  Get_Frame("", "dir/PANEL#0", 0, FOREGROUND_FRAME);
-  Get_Frame("", "PANEL", -1, FOREGROUND_FRAME);
+  KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
+  KX_get_frame("", "dir/PANEL#0", 0, FOREGROUND_FRAME);
+  KX_get_frame("", "PANEL", -1, FOREGROUND_FRAME);
   EXPECT_EQ(root->foreground.head, root->foreground.tail) << "all three name the plain instance";
-  Get_Frame("", "PANEL", 2, FOREGROUND_FRAME);
+  KX_get_frame("", "PANEL", 2, FOREGROUND_FRAME);
   panel_block* second = panel("PANEL#2");
   ASSERT_NE(second, nullptr);
   EXPECT_STREQ(second->frame.name, "PANEL#2");
   EXPECT_EQ(KX_find_object("PANEL#2", "needle", KX_CLASS_GRAPHIC), &second->needle);
-  Remove_Frame("", "PANEL#0");
+  KX_remove_named_frame("", "PANEL#0");
   EXPECT_EQ(panel(), nullptr);
   EXPECT_EQ(root->foreground.head, &second->frame);
 }
 
 TEST_F(Frames, ASecondLoadOfAShownInstanceOnlyShowsIt) {
-  Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+  KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
   panel_block* p = panel();
   KX_set_gnode_visible(&p->frame, 0);
   ASSERT_TRUE(p->frame.state_flags & KX_HIDDEN);
-  Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+  KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
   EXPECT_EQ(panel(), p);
   EXPECT_FALSE(p->frame.state_flags & KX_HIDDEN);
 }
 
 TEST_F(Frames, BadLoadsAreReportedAndChangeNothing) {
-  Get_Frame("", "NOPE", 0, FOREGROUND_FRAME);
-  Get_Frame("", "PANEL", 0, MAP_FRAME | PPI_TARGET_FRAME);
-  Get_Frame("", "PANEL", 0, 9);
-  Get_Frame("no_such_crt", "PANEL", 0, FOREGROUND_FRAME);
+  KX_get_frame("", "NOPE", 0, FOREGROUND_FRAME);
+  KX_get_frame("", "PANEL", 0, MAP_FRAME | PPI_TARGET_FRAME);
+  KX_get_frame("", "PANEL", 0, 9);
+  KX_get_frame("no_such_crt", "PANEL", 0, FOREGROUND_FRAME);
   const std::vector<std::string> errors = take_errors();
   ASSERT_EQ(errors.size(), 4u);
   EXPECT_EQ(errors[0], "Cannot load frame <NOPE>.It is not compiled into this prototype.\n");
@@ -107,23 +107,23 @@ TEST_F(Frames, BadLoadsAreReportedAndChangeNothing) {
   EXPECT_EQ(errors[3], "Run error : Cannot find object [no_such_crt.]\n");
   EXPECT_EQ(root->foreground.head, nullptr);
   EXPECT_EQ(root->maps.head, nullptr);
-  Remove_Frame("", "PANEL");
+  KX_remove_named_frame("", "PANEL");
   EXPECT_TRUE(take_errors().empty()) << "removing a frame that is not there does nothing";
 }
 
 TEST_F(Frames, FirstForegroundFrameDecidesTheForegroundAndReferenceWindows) {
-  Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+  KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
   // Fit of the 100 x 100 frame window into the square design window, with a
   // margin of 1 % on each side.
   EXPECT_FLOAT_EQ(root->foreground_window[0], -1.0f);
   EXPECT_FLOAT_EQ(root->foreground_window[1], 101.0f);
   EXPECT_FLOAT_EQ(root->reference_window[1], 100.0f);
-  Get_Frame("", "PANEL", 3, FOREGROUND_FRAME);
+  KX_get_frame("", "PANEL", 3, FOREGROUND_FRAME);
   EXPECT_FLOAT_EQ(root->foreground_window[1], 101.0f);
 }
 
 TEST_F(Frames, FramePlugsMoveScaleAndRotate) {
-  Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+  KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
   panel_block* p = panel();
   KX_init_plug_record(&p->frame);
   probe_channel x("X"), y("Y"), sx("SX"), rot("Rot"), bad("Bad");
@@ -166,17 +166,17 @@ void note_unload(frame_instance*) { ++unloads; }
 
 TEST_F(Frames, RemovalReturnsThePoolAndForgetsEverythingThatPointedIntoIt) {
   // Warm the growing buffers and free lists so they do not count below.
-  Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+  KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
   Set_Path(".PANEL");
   KX_start_flash(&panel()->inner_go, 100, 50);
   KX_keyboard_connect(root, 0);
-  Remove_Frame("", "PANEL");
+  KX_remove_named_frame("", "PANEL");
   KX_keyboard_disconnect(root, nullptr, 1);
   const int32_t before = mem_current_usage();
 
   unloads = 0;
   KX_add_frame_unload_listener(note_unload);
-  Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+  KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
   panel_block* p = panel();
   // A receive plug puts the needle on the plug layer's receive chain.
   probe_channel value;
@@ -190,7 +190,7 @@ TEST_F(Frames, RemovalReturnsThePoolAndForgetsEverythingThatPointedIntoIt) {
   ASSERT_EQ(KX_get_path_node(), &p->inner);
   KX_start_flash(&p->inner_go, 100, 50);
   ASSERT_GT(mem_current_usage(), before);
-  Remove_Frame("", "PANEL");
+  KX_remove_named_frame("", "PANEL");
   KX_remove_frame_unload_listener(note_unload);
 
   EXPECT_EQ(mem_current_usage(), before);
@@ -238,11 +238,11 @@ TEST_F(Frames, AnInstalledWatchIsAskedForFrameFilesAndToldOfLoadsAndRemovals) {
       .path_changed = [](const char*) {},
   };
   KX_display_watch = &watch;
-  Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+  KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
   EXPECT_EQ(loaded, &panel()->frame);
-  Remove_Frame("", "PANEL");
+  KX_remove_named_frame("", "PANEL");
   KX_set_frame_file_mode(1);
-  Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+  KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
   KX_set_frame_file_mode(0);
   KX_display_watch = nullptr;
   EXPECT_EQ(told, (std::vector<std::string>{"loaded PANEL 0", "removed", "file PANEL.FRM PANEL.FRM 0"}));
@@ -250,9 +250,9 @@ TEST_F(Frames, AnInstalledWatchIsAskedForFrameFilesAndToldOfLoadsAndRemovals) {
 }
 
 TEST_F(Frames, RemoveAllFramesEmptiesEveryList) {
-  Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
-  Get_Frame("", "PANEL", 1, MAP_FRAME);
-  Get_Frame("", "PANEL", 2, ROTATING_ICON_FRAME);
+  KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
+  KX_get_frame("", "PANEL", 1, MAP_FRAME);
+  KX_get_frame("", "PANEL", 2, ROTATING_ICON_FRAME);
   EXPECT_NE(root->maps.head, nullptr);
   EXPECT_NE(root->icons.head, nullptr);
   KX_remove_all_frames(root);
@@ -264,12 +264,12 @@ TEST_F(Frames, RemoveAllFramesEmptiesEveryList) {
 
 TEST_F(Frames, EraseColourDependsOnTheFramesPlaceInItsCrt) {
   root->background_color = 12;
-  Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+  KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
   panel_block* fg = panel();
   EXPECT_EQ(KX_frame_erase_color(&fg->lamp), 12);
-  Get_Frame("", "PANEL", 1, FOREGROUND_FRAME);
+  KX_get_frame("", "PANEL", 1, FOREGROUND_FRAME);
   EXPECT_EQ(KX_frame_erase_color(&panel("PANEL#1")->lamp), -1) << "not the first of its list";
-  Get_Frame("", "PANEL", 2, MAP_FRAME);
+  KX_get_frame("", "PANEL", 2, MAP_FRAME);
   panel_block* map = panel("PANEL#2");
   EXPECT_EQ(KX_frame_erase_color(&fg->lamp), -1) << "a map lies under it";
   EXPECT_EQ(KX_frame_erase_color(&map->lamp), 12);
@@ -286,13 +286,13 @@ TEST_F(Frames, CollectionsExpandIntoOneCallPerMember) {
   KX_collection_hook = [](const char* name) -> collection_member* {
     return std::string(name) == "grp.both" ? &first : nullptr;
   };
-  Get_Frame("grp", "both", 0, FOREGROUND_FRAME);
+  KX_get_frame("grp", "both", 0, FOREGROUND_FRAME);
   EXPECT_NE(panel("PANEL#3"), nullptr);
   EXPECT_NE(panel("PANEL#4"), nullptr);
   // Loading a member again finds it under the name it was loaded by.
-  Get_Frame("", "PANEL#3", 0, FOREGROUND_FRAME);
+  KX_get_frame("", "PANEL#3", 0, FOREGROUND_FRAME);
   EXPECT_EQ(root->foreground.head->next_sibling, root->foreground.tail);
-  Remove_Frame("grp", "both");
+  KX_remove_named_frame("grp", "both");
   KX_collection_hook = nullptr;
   EXPECT_EQ(root->foreground.head, nullptr);
 }
@@ -305,12 +305,12 @@ TEST_F(Frames, ForwardedCallsAreNotRunHere) {
     forwarded.push_back(std::to_string(number) + " " + (first ? first : "") + " " + (second ? second : ""));
     return true;
   };
-  Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+  KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
   probe_forwarder = nullptr;
   EXPECT_EQ(panel(), nullptr);
   EXPECT_EQ(forwarded, std::vector<std::string>{"40  PANEL"});
   // With nothing to forward to, the call runs here.
-  Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+  KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
   EXPECT_NE(panel(), nullptr);
 }
 

@@ -134,7 +134,7 @@ TEST_F(WindowDisplay, AFrameIsShownRedrawnWhereDirtyResizedAndClosed) {
     // The first frame shown with no window makes the default window.
     msg_capture traces(msg_trace_hook);
     KX_trace_logic = 1;
-    Get_Frame("", "PROBES", 0, FOREGROUND_FRAME);
+    KX_get_frame("", "PROBES", 0, FOREGROUND_FRAME);
     KX_trace_logic = 0;
     const size_t creating = traces.text().find(">>> Creating default window\n");
     EXPECT_NE(creating, std::string::npos) << traces.text();
@@ -178,7 +178,7 @@ TEST_F(WindowDisplay, AFrameIsShownRedrawnWhereDirtyResizedAndClosed) {
 }
 
 TEST_F(WindowDisplay, PointerInputReachesTheClassInWorldCoordinates) {
-  Get_Frame("", "PROBES", 0, FOREGROUND_FRAME);
+  KX_get_frame("", "PROBES", 0, FOREGROUND_FRAME);
   KX_update_all_crts();
   probe_block* b = probes();
   mouse(WIN_LBUTTON_DOWN, WIN_MK_LBUTTON, &b->knob, 70, 22);
@@ -202,7 +202,7 @@ TEST_F(WindowDisplay, InHelpModeAClickShowsTheObjectsHelpDocument) {
   static const help_row rows[] = {{"knob", 1, "knob.htm", nullptr}};
   probe_template.help_count = 1;
   probe_template.help_rows = rows;
-  Get_Frame("", "PROBES", 0, FOREGROUND_FRAME);
+  KX_get_frame("", "PROBES", 0, FOREGROUND_FRAME);
   KX_update_all_crts();
   probe_block* b = probes();
   KX_set_help_display_fct([](const char* document) {

@@ -74,7 +74,7 @@ class Dialog : public DisplayTest {
     dialog_template.constructor = dialog_create;
     static frame_template* const templates[] = {&dialog_template, nullptr};
     KX_register_frame_templates(templates);
-    Get_Frame("", "DIALOG", 0, FOREGROUND_FRAME);
+    KX_get_frame("", "DIALOG", 0, FOREGROUND_FRAME);
     b = reinterpret_cast<dialog_block*>(KX_find_in_table(&root->names, "DIALOG"));
     ASSERT_NE(b, nullptr);
   }
@@ -172,7 +172,7 @@ TEST_F(Dialog, AliasesSelectUnorderedObjectsAndNamesTheObjectsOfTheCrtsFrame) {
 
 TEST_F(Dialog, RemovingTheFrameEmptiesTheChainAndTheCurrentObject) {
   KX_dialog_key(root, KX_KEY_DOWN);
-  Remove_Frame("", "DIALOG");
+  KX_remove_named_frame("", "DIALOG");
   EXPECT_EQ(root->dialog_current, nullptr);
   EXPECT_EQ(root->dialog_first, nullptr);
   EXPECT_EQ(root->dialog_last, nullptr);

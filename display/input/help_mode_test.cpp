@@ -63,7 +63,7 @@ class HelpMode : public DisplayTest {
     panel_template.help_page_count = page_count;
     panel_template.state_help_count = paged_count;
     panel_template.state_help_rows = paged_count > 0 ? pages : nullptr;
-    Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+    KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
     return panel();
   }
 };
@@ -143,7 +143,7 @@ TEST_F(HelpMode, WhatHelpModeLetsBePickedFollowsTheFramesTables) {
     EXPECT_EQ(KX_help_excludes(o), c.excluded) << c.rows << " " << c.paged << " " << c.named;
     EXPECT_FALSE(KX_help_excludes(root));
     Enable_Help_Mode(0);
-    Remove_Frame("", "PANEL");
+    KX_remove_named_frame("", "PANEL");
   }
 }
 
@@ -185,7 +185,7 @@ TEST_F(HelpMode, AGraphicalObjectTakingInputJoinsItsFrameAsTheHelpTableSays) {
     bool active = false;
     for (gobject* o = p->frame.active; o; o = o->next_active) active |= o == &p->main_go;
     EXPECT_EQ(active, c.joins) << c.rows;
-    Remove_Frame("", "PANEL");
+    KX_remove_named_frame("", "PANEL");
   }
 }
 

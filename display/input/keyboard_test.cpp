@@ -24,7 +24,7 @@ class Keyboard : public DisplayTest {
     KX_display_hooks.key_input = record_key;
     offered.clear();
     used_by_hook = 0;
-    Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+    KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
     p = panel();
   }
   void TearDown() override {
@@ -87,7 +87,7 @@ TEST_F(Keyboard, AHookThatDisconnectsItsObjectDoesNotDisturbTheOthers) {
 TEST_F(Keyboard, RemovingAFrameDropsTheConnectionsIntoIt) {
   KX_keyboard_connect(&p->needle, 1);
   KX_keyboard_connect(root, 0);
-  Remove_Frame("", "PANEL");
+  KX_remove_named_frame("", "PANEL");
   KX_keyboard_dispatch_key('z');
   ASSERT_EQ(offered.size(), 1u);
   EXPECT_EQ(offered[0].substr(offered[0].find(':')), ":122");

@@ -20,7 +20,7 @@ class PointerInput : public DisplayTest {
   void SetUp() override {
     DisplayTest::SetUp();
     register_probes();
-    Get_Frame("", "PROBES", 0, FOREGROUND_FRAME);
+    KX_get_frame("", "PROBES", 0, FOREGROUND_FRAME);
     b = probes();
     ASSERT_NE(b, nullptr);
     KX_init_input_context(root);
@@ -45,8 +45,8 @@ TEST_F(PointerInput, APressOnAButtonIsOneCallWithEverythingAndTheReleaseCallsNot
 TEST_F(PointerInput, APressInsideACrtObjectReachesTheObjectShownInIt) {
   static frame_template* const templates[] = {&probe_template, &bay_template, nullptr};
   KX_register_frame_templates(templates);
-  Get_Frame("", "BAY", 0, FOREGROUND_FRAME);
-  Get_Frame("BAY.viewer", "PROBES", 0, FOREGROUND_FRAME);
+  KX_get_frame("", "BAY", 0, FOREGROUND_FRAME);
+  KX_get_frame("BAY.viewer", "PROBES", 0, FOREGROUND_FRAME);
   probe_block* inner = probes(&bay()->viewer);
   ASSERT_NE(inner, nullptr);
   redraw(root);
@@ -56,7 +56,7 @@ TEST_F(PointerInput, APressInsideACrtObjectReachesTheObjectShownInIt) {
   at(1, &b->knob, 70, 20);
   at(0, &b->knob, 70, 20);
   EXPECT_EQ(probe_calls, (lines{"button 1/1/1 20 25 1", "knob 1/1/0 70 20 1", "knob 1/1/1 70 20 1"}));
-  Remove_Frame("", "BAY");
+  KX_remove_named_frame("", "BAY");
 }
 
 TEST_F(PointerInput, AKnobDraggedOffOntoNothingEndsWithoutALeave) {
@@ -128,8 +128,8 @@ TEST_F(PointerInput, InHelpModeTheObjectGoesToHelpInsteadOfItsClass) {
   static const help_row rows[] = {{"button", 1, "button.htm", nullptr}};
   probe_template.help_count = 1;
   probe_template.help_rows = rows;
-  Remove_Frame("", "PROBES");
-  Get_Frame("", "PROBES", 0, FOREGROUND_FRAME);
+  KX_remove_named_frame("", "PROBES");
+  KX_get_frame("", "PROBES", 0, FOREGROUND_FRAME);
   b = probes();
   redraw(root);
   KX_set_help_display_fct([](const char* document) {
@@ -160,7 +160,7 @@ TEST_F(PointerInput, AClassWithoutAnInputHandlerIsReportedEachTime) {
 
 TEST_F(PointerInput, RemovingTheFrameUnderAHeldPointerForgetsItsObjects) {
   at(1, &b->knob, 70, 20);
-  Remove_Frame("", "PROBES");
+  KX_remove_named_frame("", "PROBES");
   EXPECT_EQ(root->input->current, nullptr);
   EXPECT_EQ(root->input->active, nullptr);
   KX_pointer_button_event(root, 0, 10, 10, 2);  // the release finds nothing to end

@@ -68,7 +68,7 @@ class TransformQueue : public DisplayTest {
  protected:
   void SetUp() override {
     DisplayTest::SetUp();
-    Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+    KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
     p = panel();
     redraw(root);
   }
@@ -158,7 +158,7 @@ TEST_F(Geometry, RootPanZoomAndRealSize) {
   KX_set_real_size_root_crt(true);
   EXPECT_EQ(root->window->real_size, 0) << "no FOREGROUND frame yet";
   panel_desc.fit = 0;
-  Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+  KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
   panel_desc.fit = 1;
   EXPECT_FLOAT_EQ(root->window->real_size_ratio, 10.0f);
   EXPECT_FLOAT_EQ(root->foreground_window[0], -450.0f) << "one frame unit shown as one design unit";

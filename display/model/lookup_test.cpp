@@ -11,7 +11,7 @@ class Lookup : public DisplayTest {
  protected:
   void SetUp() override {
     DisplayTest::SetUp();
-    Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+    KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
     p = panel();
   }
   panel_block* p = nullptr;
@@ -41,8 +41,8 @@ TEST_F(Lookup, NamesResolveThroughFramesReferencesAndTheirSpellings) {
 }
 
 TEST_F(Lookup, InstanceNamesReachTheirOwnInstanceOnly) {
-  Get_Frame("", "PANEL", 2, FOREGROUND_FRAME);
-  Get_Frame("", "PANEL", 10, FOREGROUND_FRAME);
+  KX_get_frame("", "PANEL", 2, FOREGROUND_FRAME);
+  KX_get_frame("", "PANEL", 10, FOREGROUND_FRAME);
   panel_block* second = panel("PANEL#2");
   panel_block* tenth = panel("PANEL#10");
   ASSERT_NE(second, nullptr);
@@ -60,7 +60,7 @@ TEST_F(Lookup, InstanceNamesReachTheirOwnInstanceOnly) {
 }
 
 TEST_F(Lookup, WithoutAPathTheNewestForegroundFrameWins) {
-  Get_Frame("", "PANEL", 1, FOREGROUND_FRAME);
+  KX_get_frame("", "PANEL", 1, FOREGROUND_FRAME);
   EXPECT_EQ(KX_find_object(nullptr, "needle", KX_CLASS_GRAPHIC), &panel("PANEL#1")->needle);
 }
 

@@ -92,7 +92,7 @@ TEST_F(NodeTree, AStateNodeItsClassHidesStartsHiddenAndClean) {
 }
 
 TEST_F(NodeTree, ObjectsKnowTheirOwnerClipAnchorAndActiveList) {
-  Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+  KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
   panel_block* p = panel();
   EXPECT_EQ(p->lamp.owner, root);
   EXPECT_EQ(p->frame.clip_rect, &root->viewport) << "a frame is clipped by its CRT";
@@ -112,8 +112,8 @@ TEST_F(NodeTree, ObjectsKnowTheirOwnerClipAnchorAndActiveList) {
 int statics_seen = 0;
 
 TEST_F(NodeTree, ForEachOfKindReachesTheFramesOfACrt) {
-  Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
-  Get_Frame("", "PANEL", 1, MAP_FRAME);
+  KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
+  KX_get_frame("", "PANEL", 1, MAP_FRAME);
   statics_seen = 0;
   KX_for_each_gnode_of_kind(root, KX_NODE_STATIC, [](gnode*) { ++statics_seen; });
   EXPECT_EQ(statics_seen, 8);

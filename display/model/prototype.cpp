@@ -93,14 +93,14 @@ void KX_load_init_frames(const KX_proto_desc* desc) {
   // The counts are the generator's; the tables bound them.
   const int32_t rasters = desc->init_raster_count < desc->raster_count ? desc->init_raster_count : desc->raster_count;
   for (int32_t i = 0; desc->rasters && i < rasters; ++i) {
-    Get_Frame("", desc->rasters[i].name, 0, RASTER_FRAME);
+    KX_get_frame("", desc->rasters[i].name, 0, RASTER_FRAME);
   }
   if (tracing()) {
     KX_MSG_TRACE(41, 2, ">>> End loading -init_load rasters.\n");
     KX_MSG_TRACE(41, 3, ">>> Begin loading -init_load frames:\n");
   }
   for (int32_t i = 0; desc->frame_templates && i < desc->init_frame_count && desc->frame_templates[i]; ++i) {
-    Get_Frame("", desc->frame_templates[i]->name, 0, FOREGROUND_FRAME);
+    KX_get_frame("", desc->frame_templates[i]->name, 0, FOREGROUND_FRAME);
   }
   if (tracing()) KX_MSG_TRACE(41, 4, ">>> End loading -init_load frames.\n");
   KX_init_load_atns();

@@ -85,7 +85,7 @@ class RasterFrames : public dc_test::WinGdiTest {
   }
 
   frame_instance* show(const std::string& name, int32_t instance = 0) {
-    Get_Frame("", name.c_str(), instance, RASTER_FRAME);
+    KX_get_frame("", name.c_str(), instance, RASTER_FRAME);
     std::string shown = instance == 0 ? name : name + "#" + std::to_string(instance);
     size_t slash = shown.rfind('/');
     if (slash != std::string::npos) shown = shown.substr(slash + 1);
@@ -141,7 +141,7 @@ TEST_F(RasterFrames, EveryDepthAndCodingDrawsItsPicture) {
     EXPECT_EQ(width, im.width);
     EXPECT_EQ(height, im.height);
     EXPECT_EQ(picture, expected_picture(im));
-    Remove_Frame("", name.c_str());
+    KX_remove_named_frame("", name.c_str());
   }
   EXPECT_EQ(errors.text(), "");
 }
@@ -163,7 +163,7 @@ TEST_F(RasterFrames, TwoFramesShareOneImageUntilTheLastRelease) {
   EXPECT_EQ(second->raster.pattern_id, id);
 
   // The first frame goes: the other still draws the shared pattern.
-  Remove_Frame("", "gauge");
+  KX_remove_named_frame("", "gauge");
   EXPECT_EQ(image->reference_count, 1);
   ASSERT_NE(pattern(id), nullptr);
   EXPECT_NE(pattern(id)->data, nullptr);
@@ -171,7 +171,7 @@ TEST_F(RasterFrames, TwoFramesShareOneImageUntilTheLastRelease) {
   EXPECT_EQ(drawn(), expected_picture(im));
 
   // The last one takes the image and its pattern with it.
-  Remove_Frame("", "gauge#1");
+  KX_remove_named_frame("", "gauge#1");
   EXPECT_EQ(KX_raster_cache_head(), nullptr);
   EXPECT_EQ(pattern(id)->data, nullptr);
   draw();
@@ -185,13 +185,13 @@ TEST_F(RasterFrames, RetentionKeepsImagesAndPatterns) {
   raster_image* image = frame->raster.image;
   const int32_t id = image->pattern_id;
   KX_set_raster_retention();
-  Remove_Frame("", "kept");
+  KX_remove_named_frame("", "kept");
   EXPECT_EQ(KX_raster_cache_head(), image);
   EXPECT_NE(pattern(id)->data, nullptr);
   // Shown again, it is the same image.
   frame = static_cast<raster_object*>(show(dir.file("kept")));
   EXPECT_EQ(frame->raster.image, image);
-  Remove_Frame("", "kept");
+  KX_remove_named_frame("", "kept");
   KX_clear_raster_retention();
   image->reference_count = 1;
   KX_release_raster_image(image);
@@ -222,8 +222,8 @@ TEST_F(RasterFrames, PrototypeTableHostPrefixesAndBackslashesResolveNames) {
   KX_register_prototype(&description);
 
   auto* by_table = static_cast<raster_object*>(show("dial"));
-  Get_Frame("", "tower:elsewhere\\dial", 1, RASTER_FRAME);
-  Get_Frame("", "pictures\\dial", 2, RASTER_FRAME);
+  KX_get_frame("", "tower:elsewhere\\dial", 1, RASTER_FRAME);
+  KX_get_frame("", "pictures\\dial", 2, RASTER_FRAME);
   auto* by_host = static_cast<raster_object*>(KX_find_in_table(&root->names, "dial#1"));
   auto* by_path = static_cast<raster_object*>(KX_find_in_table(&root->names, "dial#2"));
   EXPECT_EQ(errors.text(), "");
@@ -235,18 +235,18 @@ TEST_F(RasterFrames, PrototypeTableHostPrefixesAndBackslashesResolveNames) {
   EXPECT_EQ(by_host->raster.image, image);
   EXPECT_EQ(by_path->raster.image, image);
   EXPECT_EQ(image->reference_count, 3);
-  Remove_Frame("", "dial#1");
-  Remove_Frame("", "dial#2");
+  KX_remove_named_frame("", "dial#1");
+  KX_remove_named_frame("", "dial#2");
   draw();
   EXPECT_EQ(drawn(), expected_picture(im));
-  Remove_Frame("", "dial");
+  KX_remove_named_frame("", "dial");
 
   // Without a description the name is the path.
   KX_prototype_reset_for_tests();
   errors.clear();
   show("dial");
   EXPECT_EQ(errors.text(), "Cannot find the bitmap : dial \n");
-  Remove_Frame("", "dial");
+  KX_remove_named_frame("", "dial");
 }
 
 TEST_F(RasterFrames, TransparencyLeavesTheFirstPixelsColourOut) {
@@ -267,7 +267,7 @@ TEST_F(RasterFrames, TransparencyLeavesTheFirstPixelsColourOut) {
     ASSERT_EQ(height, 2);
     EXPECT_EQ(picture[0], kBlack);  // the background shows through
     EXPECT_NE(picture[1], kBlack);
-    Remove_Frame("", name);
+    KX_remove_named_frame("", name);
   }
   unsetenv("KIVO_RASTER_TRANSPARENCY");
   unsetenv("WINGDI_TRANSPARENCY");
@@ -396,7 +396,7 @@ class RasterObjects : public RasterFrames {
   }
   // The frame is shown at the CRT's centre.
   void show_logo() {
-    Get_Frame("", "LOGO", 0, FOREGROUND_FRAME);
+    KX_get_frame("", "LOGO", 0, FOREGROUND_FRAME);
     auto* frame = static_cast<frame_instance*>(KX_find_in_table(&root->names, "LOGO"));
     ASSERT_NE(frame, nullptr);
     // A foreground frame is shown in the root CRT's fitted window (its
@@ -438,13 +438,13 @@ TEST_F(RasterObjects, CompressedRasterIsUnpackedThroughTheCompressor) {
   // keeps it.
   auto* block = reinterpret_cast<logo_block*>(KX_find_in_table(&root->names, "LOGO"));
   const int32_t id = block->logo.raster->pattern_id;
-  Remove_Frame("", "LOGO");
+  KX_remove_named_frame("", "LOGO");
   EXPECT_EQ(pattern(id)->data, nullptr);
   KX_set_raster_retention();
   show_logo();
   block = reinterpret_cast<logo_block*>(KX_find_in_table(&root->names, "LOGO"));
   const int32_t kept = block->logo.raster->pattern_id;
-  Remove_Frame("", "LOGO");
+  KX_remove_named_frame("", "LOGO");
   EXPECT_NE(pattern(kept)->data, nullptr);
   KX_clear_raster_retention();
 }

@@ -48,7 +48,7 @@ extern graphic_desc main_go_desc, needle_desc, lamp_desc, inner_go_desc;
 extern node_transform needle_transform;
 
 crt_record* make_root_crt(float size = 1000.0f);
-// Registers the panel template and makes the next Get_Frame set up the
+// Registers the panel template and makes the next KX_get_frame set up the
 // default window's layers again.
 void register_panel();
 panel_block* panel(const char* name = "PANEL", crt_record* crt = nullptr);

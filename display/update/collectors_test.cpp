@@ -55,7 +55,7 @@ class Collectors : public DisplayTest {
 };
 
 TEST_F(Collectors, WriteOnlyWhenTheValueChanges) {
-  Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+  KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
   frame_instance* f = &panel()->frame;
   collector* c = declare(f, 3, bound_entries(1));
   KX_add_frame_collectors(f);
@@ -78,8 +78,8 @@ TEST_F(Collectors, WriteOnlyWhenTheValueChanges) {
 }
 
 TEST_F(Collectors, RemovingOneInstanceKeepsTheOthersRunning) {
-  Get_Frame("", "PANEL", 1, FOREGROUND_FRAME);
-  Get_Frame("", "PANEL", 2, FOREGROUND_FRAME);
+  KX_get_frame("", "PANEL", 1, FOREGROUND_FRAME);
+  KX_get_frame("", "PANEL", 2, FOREGROUND_FRAME);
   std::vector<Plug_Entry*> entries;
   for (const char* name : {"PANEL#1", "PANEL#2"}) {
     frame_instance* f = &panel(name)->frame;
@@ -94,7 +94,7 @@ TEST_F(Collectors, RemovingOneInstanceKeepsTheOthersRunning) {
   const probe_record& sent = probe_of(probe_sent_channel());
   ASSERT_EQ(sent.plug_writers, 4);
   ASSERT_EQ(sent.plug_readers, 4);
-  Remove_Frame("", "PANEL#1");
+  KX_remove_named_frame("", "PANEL#1");
   // Two collectors of two entries each let go of the channel.
   EXPECT_EQ(sent.plug_writers, 2);
   EXPECT_EQ(sent.plug_readers, 2);
@@ -110,7 +110,7 @@ TEST_F(Collectors, DeclaringOutsideAFrameBuildIsRefused) {
   collector c{};
   KX_set_current_gnode(nullptr);
   KX_init_coll(&c, 0, evaluate);
-  Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+  KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
   KX_set_current_gnode(&panel()->frame);
   KX_init_coll(&c, 128, evaluate);
   KX_set_current_gnode(nullptr);

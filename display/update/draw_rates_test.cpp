@@ -18,7 +18,7 @@ class DrawRates : public DisplayTest {
     now_ms = 1000;
     saved_source = KX_set_tick_source([] { return now_ms; });
     KX_reset_time_base();
-    Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+    KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
     p = panel();
     redraw(root);
     clear_drawing_log();
@@ -89,7 +89,7 @@ TEST_F(DrawRates, CancellingAppliesTheHeldRequestAtOnceAndZeroOnlyCancels) {
 TEST_F(DrawRates, RemovingTheFrameDropsItsLimits) {
   Set_Object_Draw_Rate("PANEL", "lamp", 500);
   Set_Object_Draw_Rate("PANEL", "needle", 500);
-  Remove_Frame("", "PANEL");
+  KX_remove_named_frame("", "PANEL");
   EXPECT_EQ(KX_draw_rates_in_use, 0);
   now_ms += 1000;
   KX_draw_rates->tick();  // nothing left to tick

@@ -10,7 +10,7 @@ class Flashing : public DisplayTest {
  protected:
   void SetUp() override {
     DisplayTest::SetUp();
-    Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+    KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
     lamp = &panel()->lamp;
     KX_iteration_time = time_val{0, 0};
   }

@@ -12,7 +12,7 @@ class Redraw : public DisplayTest {
  protected:
   void SetUp() override {
     DisplayTest::SetUp();
-    Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+    KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
     p = panel();
     redraw(root);
     clear_drawing_log();
@@ -36,8 +36,8 @@ class Redraw : public DisplayTest {
 using lines = std::vector<std::string>;
 
 TEST_F(Redraw, FirstRedrawDrawsEverythingThenNothingIsDirty) {
-  Remove_Frame("", "PANEL");
-  Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+  KX_remove_named_frame("", "PANEL");
+  KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
   // The layers of the frame removed are cleared first.
   EXPECT_EQ(draws(), (lines{"clear_layer", "draw:main_go", "draw:needle", "draw:lamp", "draw:inner_go"}));
   EXPECT_EQ(root->dirty, 0u);
@@ -78,9 +78,9 @@ TEST_F(Redraw, EraseThroughTheOwnerRestoresTheOwnersBackground) {
   // RGB mode: the device gets the rows' own colours.
   KX_def_color(1, 1, 0, 0);
   KX_def_color(3, 3, 0, 0);
-  Remove_Frame("", "PANEL");
+  KX_remove_named_frame("", "PANEL");
   panel_desc.erase_through_owner = 1;
-  Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+  KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
   panel_desc.erase_through_owner = 0;
   p = panel();
   ASSERT_EQ(p->lamp.owner, &p->main_go);
@@ -187,9 +187,9 @@ TEST_F(Redraw, ClippedDrawingCullsOutsideChildrenAndClearsTheCullBox) {
 }
 
 TEST_F(Redraw, AFrameThatClipsItsChildrenDrawsThemThroughTheClipBox) {
-  Remove_Frame("", "PANEL");
+  KX_remove_named_frame("", "PANEL");
   panel_desc.clip_children = 1;
-  Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+  KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
   const lines drawn_now = draws();
   panel_desc.clip_children = 0;
   EXPECT_EQ(drawn_now, (lines{"clear_layer", "draw:main_go", "draw:needle", "draw:lamp", "draw:inner_go"}));
@@ -199,7 +199,7 @@ TEST_F(Redraw, AFrameThatClipsItsChildrenDrawsThemThroughTheClipBox) {
 }
 
 TEST_F(Redraw, HidingAFrameOnItsOwnLayersRepaintsThem) {
-  Get_Frame("", "PANEL", 1, FOREGROUND_FRAME);
+  KX_get_frame("", "PANEL", 1, FOREGROUND_FRAME);
   panel_block* b = panel("PANEL#1");
   auto* second = &b->frame;
   for (uint32_t& layer : second->layers) layer = 5;
@@ -213,10 +213,10 @@ TEST_F(Redraw, HidingAFrameOnItsOwnLayersRepaintsThem) {
 }
 
 TEST_F(Redraw, AnEraseNothingBelowTheCrtCanTakeRepaintsTheRootCrt) {
-  Remove_Frame("", "PANEL");
+  KX_remove_named_frame("", "PANEL");
   panel_desc.no_erase_propagation = 1;
   inner_desc.no_erase_propagation = 1;
-  Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+  KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
   panel_desc.no_erase_propagation = 0;
   inner_desc.no_erase_propagation = 0;
   p = panel();

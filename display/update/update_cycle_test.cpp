@@ -39,7 +39,7 @@ class UpdateCycle : public DisplayTest {
     KX_options.norefresh = 1;
     crt = KX_create_window_crt("w", "", nullptr, nullptr, 0, 1000, 0, 1000);
     KX_set_crt_viewport(crt, 0, 999, 0, 999);
-    Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+    KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
     p = panel("PANEL", crt);
   }
   void TearDown() override {

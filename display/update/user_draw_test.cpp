@@ -58,7 +58,7 @@ TEST_F(UserDraw, BadDeclarationsAreReportedAndDropped) {
                    "                         for frame \"PANEL\", object \"lamp\"\n",
                    "There was an error in user-drawing specification\nfor frame \"PANEL\", object \"lamp\"\nThis "
                    "specification is skipped.\n\n"}));
-  Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+  KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
   EXPECT_EQ(drawing(), (lines{"draw:main_go", "draw:needle", "draw:lamp", "draw:inner_go"}));
 }
 
@@ -67,20 +67,20 @@ TEST_F(UserDraw, PreDrawingsRunInDeclarationOrderBeforeTheNodeAndPostDrawingsAft
   KX_def_predraw_fct("PANEL", "lamp", KX_UDRAW_OBJECT, 0, nullptr, user_b, 3, 0);
   KX_def_postdraw_fct("PANEL", "lamp", KX_UDRAW_OBJECT, 0, nullptr, user_after, 1, 0);
   KX_def_predraw_fct("OTHER", "lamp", KX_UDRAW_OBJECT, 0, nullptr, user_b, 3, 0);
-  Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+  KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
   EXPECT_EQ(drawing(), (lines{"draw:main_go", "draw:needle", "user:a", "user:b", "draw:lamp", "user:after",
                               "draw:inner_go"}));
 }
 
 TEST_F(UserDraw, AReplacingDrawingHidesTheNodesOwnDrawing) {
   KX_def_predraw_fct("PANEL", "lamp", KX_UDRAW_OBJECT, 0, nullptr, user_a, 3, 1);
-  Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+  KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
   EXPECT_EQ(drawing(), (lines{"draw:main_go", "draw:needle", "user:a", "draw:inner_go"}));
 }
 
 TEST_F(UserDraw, ATestThatAsksForARedrawMarksItsNodeForErasing) {
   KX_def_postdraw_fct("PANEL", "lamp", KX_UDRAW_OBJECT, 0, asked, user_after, 3, 0);
-  Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+  KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
   drawing();
   gnode* node = panel()->lamp.first_child;
   while (node && node->kind != KX_NODE_POST_USER) node = node->next_sibling;
@@ -92,14 +92,14 @@ TEST_F(UserDraw, ATestThatAsksForARedrawMarksItsNodeForErasing) {
   KX_run_user_tests();
   EXPECT_TRUE(node->draw_flags & KX_DRAW_ERASE);
   EXPECT_EQ(drawing(), (lines{"user:after"}));  // it draws in the current layer alone
-  Remove_Frame("", "PANEL");
+  KX_remove_named_frame("", "PANEL");
   KX_run_user_tests();  // the test went with the frame
 }
 
 TEST_F(UserDraw, MissingTargetsAreReported) {
   KX_def_predraw_fct("PANEL", "ghost", KX_UDRAW_OBJECT, 0, nullptr, user_a, 3, 0);
   KX_def_predraw_fct("PANEL", "lamp", KX_UDRAW_MOVING, 0, nullptr, user_a, 3, 0);
-  Get_Frame("", "PANEL", 0, FOREGROUND_FRAME);
+  KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
   EXPECT_EQ(take_errors(),
             (lines{"Error(KX_add_utest_list): Object \"ghost\" could not be found under Frame \"PANEL\"\n",
                    "                          Drawing functions not installed.\n\n",

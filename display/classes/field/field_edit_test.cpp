@@ -235,7 +235,7 @@ TEST_F(FieldEdit, TheInputMethodTextIsCutToTheWidth) {
     const auto* b = reinterpret_cast<const uint8_t*>(c->text.get());
     EXPECT_EQ(std::vector<uint8_t>(b, b + w.width + 1), w.bytes) << w.width;
     key(KX_KEY_RETURN);
-    Remove_Frame("", "INSTR");
+    KX_remove_named_frame("", "INSTR");
   }
   const lines one_field = {"set_geometry", "launch empty", "get_text", "terminate", "destroy"};
   lines all;

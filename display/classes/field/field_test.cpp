@@ -23,7 +23,7 @@ class Field : public InstrumentTest {
     build(c);
     KX_field_write_number(&c.field, value, integer);
     const std::string s = c.shown();
-    Remove_Frame("", "INSTR");
+    KX_remove_named_frame("", "INSTR");
     return s;
   }
 };
@@ -86,7 +86,7 @@ TEST_F(Field, TheFormatBufferSpellsTheTemplate) {
     field_case f({c.first}, c.first.width, c.justification, c.zero);
     build(f);
     EXPECT_STREQ(f.format.get(), c.format);
-    Remove_Frame("", "INSTR");
+    KX_remove_named_frame("", "INSTR");
   }
 }
 
@@ -120,7 +120,7 @@ TEST_F(Field, LongTextsAreCutToTheWidth) {
     build(f);
     KX_field_write_string(&f.field, c.text);
     EXPECT_EQ(f.shown(), c.shown) << c.justification << " " << c.text;
-    Remove_Frame("", "INSTR");
+    KX_remove_named_frame("", "INSTR");
   }
 }
 
@@ -151,7 +151,7 @@ TEST_F(Field, TextsAreValidatedAgainstTheTemplate) {
     field_case f(c.items, c.width);
     build(f);
     EXPECT_EQ(KX_field_validate_text(&f.field, c.text), c.valid) << c.text;
-    Remove_Frame("", "INSTR");
+    KX_remove_named_frame("", "INSTR");
   }
 }
 
@@ -199,7 +199,7 @@ TEST_F(Field, MergingLaysATextOverTheTemplate) {
     build(f);
     KX_field_merge_text(&f.field, c.text);
     EXPECT_EQ(f.shown(), c.shown) << c.text;
-    Remove_Frame("", "INSTR");
+    KX_remove_named_frame("", "INSTR");
   }
 }
 
@@ -227,7 +227,7 @@ TEST_F(Field, ClearingBlanksTheFieldAndPutsBackItsLiterals) {
   KX_field_write_number(&boxed.field, 12, 1);
   KX_field_clear(&boxed.field);
   EXPECT_EQ(std::string(boxed.text.get(), 5), std::string(5, '\0'));
-  Remove_Frame("", "INSTR");
+  KX_remove_named_frame("", "INSTR");
   field_case date(date_items(), 8);
   build(date, true);
   KX_field_write_string(&date.field, "11/22/33");
@@ -258,7 +258,7 @@ TEST_F(Field, AnOutputFieldPlacesItsInitialNumberText) {
     field_case f({template_item(c.picture, c.width, 0, c.type)}, c.width, c.justification, c.zero, c.initial);
     build(f);
     EXPECT_EQ(f.shown(), c.shown) << c.picture << " '" << c.initial << "'";
-    Remove_Frame("", "INSTR");
+    KX_remove_named_frame("", "INSTR");
   }
 }
 
@@ -281,7 +281,7 @@ TEST_F(Field, SixteenBitTextsArePlacedByBytes) {
     KX_field_write_string(&f.field, form);
     const auto* b = reinterpret_cast<const uint8_t*>(f.text.get());
     EXPECT_EQ(std::vector<uint8_t>(b, b + c.bytes.size()), c.bytes) << c.justification;
-    Remove_Frame("", "INSTR");
+    KX_remove_named_frame("", "INSTR");
   }
   field_case narrow({template_item("XXXX", 4, 0, KX_ITEM_TEXT)}, 4);
   build(narrow);
@@ -344,7 +344,7 @@ TEST_F(Field, AnEditedHighlightedFieldDrawsItsBoxCaretAndColour) {
     root->edit.field = nullptr;
     frame->colors = nullptr;
     frame->color_count = 0;
-    Remove_Frame("", "INSTR");
+    KX_remove_named_frame("", "INSTR");
   }
 }
 
@@ -364,7 +364,7 @@ TEST_F(Field, ReceivedValuesAreWrittenAndTheirTextsReleased) {
   KX_output_field_receive_plugs(&digits.field);
   EXPECT_EQ(digits.shown(), "  12");
   digits.field.plugs = nullptr;
-  Remove_Frame("", "INSTR");
+  KX_remove_named_frame("", "INSTR");
   // A text field reads texts, and frees each one it got.
   field_case text({template_item("XXXX", 4, 0, KX_ITEM_TEXT)}, 4);
   build(text);
@@ -382,7 +382,7 @@ TEST_F(Field, ReceivedValuesAreWrittenAndTheirTextsReleased) {
   EXPECT_EQ(text.shown(), "ab  ");
   EXPECT_EQ(mem_current_usage(), memory);
   text.field.plugs = nullptr;
-  Remove_Frame("", "INSTR");
+  KX_remove_named_frame("", "INSTR");
   // An Input Field reads its state plug, as an integer for integer items.
   field_case input({template_item("IIII", 4, 0, KX_ITEM_SIGNED)}, 4, KX_JUSTIFY_RIGHT);
   build(input, true);

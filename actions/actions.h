@@ -1,0 +1,6 @@
+// The action routines: the public interface that ATN actions and the
+// application call.
+#pragma once
+
+#include "actions/core/collections.h"
+#include "actions/core/own_steps.h"
