@@ -4,3 +4,4 @@
 
 #include "actions/core/collections.h"
 #include "actions/core/own_steps.h"
+#include "actions/named_attrs.h"
