@@ -59,14 +59,14 @@ intptr_t failure_of(const ar_row& row) {
 const char* text_or_empty(const char* t) { return t ? t : ""; }
 
 // A float as the integer a %d wants, without undefined behaviour.
-long long saturate(double v) {
+int saturate(double v) {
   if (std::isnan(v)) return 0;
-  if (v >= 9.2e18) return std::numeric_limits<long long>::max();
-  if (v <= -9.2e18) return std::numeric_limits<long long>::min();
-  return static_cast<long long>(v);
+  if (v >= std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  if (v <= std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  return static_cast<int>(v);
 }
 
-long long as_integer(ar_type t, const ar_value& v) {
+int as_integer(ar_type t, const ar_value& v) {
   switch (t) {
     case ar_type::i32:
     case ar_type::i16:
@@ -181,8 +181,7 @@ std::string KX_ar_format(const char* format, const ar_row& row, const ar_value* 
       case 'X':
       case 'o':
       case 'c':
-        spec += "ll";
-        spec += conv == 'c' ? 'd' : conv;
+        spec += conv;
         if (conv == 'c') {
           append_formatted(out, "%c", static_cast<char>(as_integer(type, *v)));
         } else {
