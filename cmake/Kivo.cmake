@@ -113,3 +113,83 @@ function(kivo_fuzz name)
     set_tests_properties(${name}_fuzz PROPERTIES TIMEOUT 120)
   endif()
 endfunction()
+
+# kivo_fuzz_system(<name> SOURCES <file>... DIRS <dir>... [GENERATED <file>...]
+#                  [PKG <pkg-config prefix>...] [LINK <flag or file>...] [SEEDS <dir>])
+#   A libFuzzer target over much of the system: every library source of the
+#   given folders (paths from the top of the tree) besides the listed files.
+#   Each source is compiled by clang++ on its own (through the compiler
+#   cache when there is one), so a change rebuilds only what it touches.
+function(kivo_fuzz_system name)
+  cmake_parse_arguments(K "" "SEEDS" "SOURCES;DIRS;GENERATED;PKG;LINK" ${ARGN})
+  if(NOT KIVO_FUZZ)
+    return()
+  endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(KIVO_FUZZ_CXX ${CMAKE_CXX_COMPILER})
+  else()
+    find_program(KIVO_FUZZ_CXX NAMES clang++ clang++-16 clang++-15 clang++-14)
+  endif()
+  if(NOT KIVO_FUZZ_CXX)
+    message(STATUS "kivo_fuzz_system: no clang++, ${name}_fuzz is not built")
+    return()
+  endif()
+  set(srcs)
+  foreach(d ${K_DIRS})
+    file(GLOB s CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${d}/*.cpp)
+    list(FILTER s EXCLUDE REGEX "_(test|fuzz|test_support)\\.cpp$")
+    list(APPEND srcs ${s})
+  endforeach()
+  foreach(s ${K_SOURCES})
+    list(APPEND srcs ${CMAKE_SOURCE_DIR}/${s})
+  endforeach()
+  foreach(s ${K_GENERATED})
+    list(APPEND srcs ${CMAKE_BINARY_DIR}/${s})
+  endforeach()
+  set(cflags)
+  set(ldflags)
+  foreach(p ${K_PKG})
+    list(APPEND cflags ${${p}_CFLAGS})
+    list(APPEND ldflags ${${p}_LDFLAGS})
+  endforeach()
+  set(sanitize -fsanitize=address,undefined -fno-sanitize-recover=undefined)
+  set(objdir ${CMAKE_BINARY_DIR}/fuzz/${name}_objects)
+  file(MAKE_DIRECTORY ${objdir})
+  set(objs)
+  foreach(src ${srcs})
+    string(REPLACE "${CMAKE_SOURCE_DIR}/" "" flat ${src})
+    string(REPLACE "${CMAKE_BINARY_DIR}/" "" flat ${flat})
+    string(REPLACE "/" "_" flat ${flat})
+    set(obj ${objdir}/${flat}.o)
+    add_custom_command(
+      OUTPUT ${obj}
+      COMMAND ${CCACHE_PROGRAM} ${KIVO_FUZZ_CXX} -std=c++20 -g -O1 -fno-omit-frame-pointer
+              -fsanitize=fuzzer-no-link ${sanitize} -w -I${CMAKE_SOURCE_DIR} ${cflags}
+              -MD -MF ${obj}.d -c ${src} -o ${obj}
+      DEPENDS ${src}
+      DEPFILE ${obj}.d
+      VERBATIM)
+    list(APPEND objs ${obj})
+  endforeach()
+  set(out ${CMAKE_BINARY_DIR}/fuzz/${name}_fuzz)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${KIVO_FUZZ_CXX} -fsanitize=fuzzer ${sanitize} ${objs} -o ${out} ${K_LINK} ${ldflags}
+            -lpthread -ldl
+    DEPENDS ${objs}
+    COMMENT "Linking the fuzz target ${name}_fuzz with clang"
+    VERBATIM)
+  add_custom_target(${name}_fuzz ALL DEPENDS ${out})
+  if(KIVO_TESTS)
+    set(corpus ${CMAKE_BINARY_DIR}/fuzz/${name}_corpus)
+    file(MAKE_DIRECTORY ${corpus})
+    set(seeds)
+    if(K_SEEDS)
+      set(seeds ${CMAKE_SOURCE_DIR}/${K_SEEDS})
+    endif()
+    add_test(NAME ${name}_fuzz
+             COMMAND ${out} -max_total_time=20 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+                     ${corpus} ${seeds})
+    set_tests_properties(${name}_fuzz PROPERTIES TIMEOUT 120)
+  endif()
+endfunction()
