@@ -1,5 +1,6 @@
 #include "app/panel_services.h"
 
+#include "actions/core/actions_install.h"
 #include "app/app_install.h"
 #include "channels/table/channels_install.h"
 #include "display/classes/class_table.h"
@@ -14,6 +15,7 @@ const kx_install_fn panel_installs[] = {
     display_install,
     display_classes_install,
     channels_install,
+    actions_install,
     app_install,
 };
 const size_t panel_install_count = sizeof panel_installs / sizeof panel_installs[0];

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "channels/comm/actions_service.h"
 #include "graphics/gil/gil.h"
 #include "display/frames/window_glue.h"
 #include "kernel/main/kernel_services.h"
@@ -18,6 +19,7 @@ class PanelServices : public ::testing::Test {
   void TearDown() override {
     kernel_test::no_services();
     ntwnd_display = nullptr;
+    kx_actions = nullptr;
     kx_font_front_end = nullptr;
   }
 };
@@ -32,6 +34,7 @@ TEST_F(PanelServices, EveryInstalledServiceIsComplete) {
   EXPECT_TRUE(KX_service_complete(ntwnd_display));
   EXPECT_TRUE(KX_service_complete(kx_font_front_end));
   EXPECT_TRUE(KX_service_complete(kx_channels));
+  EXPECT_TRUE(KX_service_complete(kx_actions));
 }
 
 // No networking, DDE server, media controllers, device-bound objects, GDI
