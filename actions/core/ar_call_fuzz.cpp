@@ -2,7 +2,7 @@
 // its row's layout into a call on the display's test panel, as a peer's call
 // would arrive, or one of this process's own.
 //
-// Layout of an input: two bytes choose the row; one byte chooses the names
+// Layout of one call (an input holds up to eight): two bytes choose the row; one byte chooses the names
 // (the input's own texts, or names of the panel's frame and objects) and
 // whether a peer calls; then each argument in the row's order: a text as a
 // length byte (255 for null) and its bytes, numbers in their width, arrays
@@ -44,6 +44,7 @@ class reader {
     at_ += n;
     return v;
   }
+  bool done() const { return at_ >= size_; }
   std::string bytes(size_t n) {
     n = n < size_ - at_ ? n : size_ - at_;
     std::string s(reinterpret_cast<const char*>(data_ + at_), n);
@@ -63,7 +64,7 @@ constexpr int32_t ARRAY_ROOM = 4096;
 // that lies about its array's length is not what is tried here.
 int32_t bounded_count(int32_t v) { return v > ARRAY_ROOM ? ARRAY_ROOM : v; }
 
-void run_one(const uint8_t* data, size_t size);
+void run_one(reader& in);
 
 }  // namespace
 
@@ -74,7 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   msg_trace_hook = fuzz_print;
   msg_fatal_hook = ignore_fatal;
   KX_get_frame("", "PANEL", 0, 0);
-  run_one(data, size);
+  // Up to eight calls in a row, each from its own slice of the input, so
+  // that what one call leaves behind meets the next.
+  reader in(data, size);
+  for (int call = 0; call < 8 && !in.done(); ++call) run_one(in);
   KX_reset_collections();
   panel.TearDown();
   return 0;
@@ -82,9 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 namespace {
 
-void run_one(const uint8_t* data, size_t size) {
-
-  reader in(data, size);
+void run_one(reader& in) {
   const ar_row& row = KX_ar_table[in.take<uint16_t>() % AR_COUNT];
   if (row.id == AR_Exit_Re) return;
   const uint8_t mode = in.take<uint8_t>();

@@ -53,20 +53,22 @@ constexpr ar_row KX_ar_table[AR_COUNT] = {
      .args = {TEXT("frame"), TEXT("object")},
      .body = ar_update_object},
 
-    // Routines of the display and the kernel that take their own steps and
-    // print their own trace lines.
+    // Routines of the display and the kernel that print their own trace
+    // lines; the frame loaders share the dispatcher's forwarding and
+    // collections, the others take their own steps.
     {.id = AR_Get_Frame,
      .name = "Get_Frame",
      .numbers = {N(1), N(40)},
-     .form = ar_form::crt,
-     .flags = AR_OWN_STEPS,
+     .form = ar_form::frame_object,
+     .flags = AR_FORWARDS | AR_COLLECTIONS,
+     .forward = 40,
      .args = {TEXT("crt"), TEXT("frame"), I32("instance"), I32("kind")},
      .body = ar_get_frame},
     {.id = AR_Remove_Frame,
      .name = "Remove_Frame",
      .numbers = {N(2)},
-     .form = ar_form::crt,
-     .flags = AR_OWN_STEPS,
+     .form = ar_form::frame_object,
+     .flags = AR_COLLECTIONS,
      .args = {TEXT("crt"), TEXT("frame")},
      .body = ar_remove_frame},
     {.id = AR_Set_Path,

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "channels/dde/dde_link.h"
-#include "channels/table/ar_forward.h"
 #include "channels/table/chan_test_support.h"
 #include "support/util/mem.h"
 
@@ -202,14 +201,8 @@ TEST_F(ChanTable, FreeingKeepsRecordsTheAllocatorDidNotMake) {
   EXPECT_EQ(KX_find_chan("Ship", nullptr), Ship());
 }
 
-// Until communications and DDE are started their entry points leave every
-// call to run here and every value as it is.
-TEST_F(ChanTable, CommunicationAndDdeEntryPointsAreInertUntilStarted) {
-  EXPECT_FALSE(KX_forward_ar_call(1, "proc!frame", "object", nullptr, nullptr));
-  KX_ar_forwarder = [](int32_t, const char*, const char*, const void*, const void*) { return true; };
-  EXPECT_TRUE(KX_forward_ar_call(1, "proc!frame", "object", nullptr, nullptr));
-  KX_ar_forwarder = nullptr;
-
+// Until DDE is started its entry points leave every value as it is.
+TEST_F(ChanTable, DdeEntryPointsAreInertUntilStarted) {
   dcdde_setup_links("Ship");
   int32_t value = 5;
   dcdde_member_modified("Ship", &value, 1, KX_CHAN_INT);

@@ -1,6 +1,5 @@
 #include "channels/table/channels_install.h"
 
-#include "channels/table/ar_forward.h"
 #include "channels/table/chan_plugs.h"
 #include "channels/table/channel.h"
 #include "channels/table/stimulation.h"
@@ -25,7 +24,6 @@ constexpr kx_plug_channel_service plug_channels = {
     .receive_due = KX_chan_receive_due,
     .release_frame_chans = KX_release_frame_chans,
     .init_table = KX_init_chan_table,
-    .forward_ar_call = KX_forward_ar_call,
     .pause_stimulation = KX_pause_stimulation,
 };
 

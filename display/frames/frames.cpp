@@ -25,14 +25,11 @@
 
 namespace {
 
-constexpr int32_t kGetFrameArClass = 40;
 constexpr size_t kNameSize = 256;
 
 frame_template* registry[KX_NAME_HASH_BUCKETS] = {};
 bool frame_file_mode = false;
 bool first_frame_pending = true;
-bool get_frame_expanding = false;
-bool remove_frame_expanding = false;
 
 constexpr int kMaxListeners = 32;
 frame_unload_listener listeners[kMaxListeners] = {};
@@ -212,18 +209,6 @@ void KX_make_frame_name(const char* frame_name, int32_t instance, char* out, siz
 void KX_get_frame(const char* crt_name, const char* frame_name, int32_t instance, int32_t kind) {
   if (!crt_name) crt_name = "";
   if (!frame_name) frame_name = "";
-  if (kx_plug_channels &&
-      kx_plug_channels->forward_ar_call(kGetFrameArClass, crt_name, frame_name, &instance, &kind)) {
-    return;
-  }
-  if (!get_frame_expanding && KX_collection_hook) {
-    if (collection_member* m = KX_collection_hook(KX_frame_dot_object(crt_name, frame_name))) {
-      get_frame_expanding = true;
-      for (; m; m = m->next) KX_get_frame(m->frame, m->object, instance, kind);
-      get_frame_expanding = false;
-      return;
-    }
-  }
   if (first_frame_pending) {
     if (!KX_root_crt) {
       if (KX_trace_logic && msg_trace_hook) {
@@ -344,14 +329,6 @@ void KX_unlink_frame(crt_record* crt, frame_instance* frame) {
 void KX_remove_named_frame(const char* crt_name, const char* frame_name) {
   if (!crt_name) crt_name = "";
   if (!frame_name) frame_name = "";
-  if (!remove_frame_expanding && KX_collection_hook) {
-    if (collection_member* m = KX_collection_hook(KX_frame_dot_object(crt_name, frame_name))) {
-      remove_frame_expanding = true;
-      for (; m; m = m->next) KX_remove_named_frame(m->frame, m->object);
-      remove_frame_expanding = false;
-      return;
-    }
-  }
   if (trace_on()) {
     KX_print_trace_prefix();
     KX_MSG_TRACE(11, 10, "Remove_Frame(\"%s\", \"%s\")\n", crt_name, frame_name);

@@ -280,38 +280,4 @@ TEST_F(Frames, EraseColourDependsOnTheFramesPlaceInItsCrt) {
   EXPECT_EQ(KX_frame_erase_color(&fg->inner_go), -1);
 }
 
-TEST_F(Frames, CollectionsExpandIntoOneCallPerMember) {
-  static collection_member second{"", "PANEL#4", nullptr};
-  static collection_member first{"", "PANEL#3", &second};
-  KX_collection_hook = [](const char* name) -> collection_member* {
-    return std::string(name) == "grp.both" ? &first : nullptr;
-  };
-  KX_get_frame("grp", "both", 0, FOREGROUND_FRAME);
-  EXPECT_NE(panel("PANEL#3"), nullptr);
-  EXPECT_NE(panel("PANEL#4"), nullptr);
-  // Loading a member again finds it under the name it was loaded by.
-  KX_get_frame("", "PANEL#3", 0, FOREGROUND_FRAME);
-  EXPECT_EQ(root->foreground.head->next_sibling, root->foreground.tail);
-  KX_remove_named_frame("grp", "both");
-  KX_collection_hook = nullptr;
-  EXPECT_EQ(root->foreground.head, nullptr);
-}
-
-std::vector<std::string> forwarded;
-
-TEST_F(Frames, ForwardedCallsAreNotRunHere) {
-  forwarded.clear();
-  probe_forwarder = [](int32_t number, const char* first, const char* second, const void*, const void*) {
-    forwarded.push_back(std::to_string(number) + " " + (first ? first : "") + " " + (second ? second : ""));
-    return true;
-  };
-  KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
-  probe_forwarder = nullptr;
-  EXPECT_EQ(panel(), nullptr);
-  EXPECT_EQ(forwarded, std::vector<std::string>{"40  PANEL"});
-  // With nothing to forward to, the call runs here.
-  KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
-  EXPECT_NE(panel(), nullptr);
-}
-
 }  // namespace

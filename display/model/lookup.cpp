@@ -189,9 +189,13 @@ gobject* KX_find_object(const char* frame, const char* object, int32_t wanted_cl
   name[n + on] = '\0';
 
   gnode* root = KX_root_crt;
-  if (!name[0]) return KX_root_crt;
   gobject* found = nullptr;
-  if (name[0] == '.') {
+  if (!name[0]) {
+    // The empty name is the root CRT, which must still be of the class the
+    // caller wants: a caller writes through the class it asked for.
+    if (!KX_root_crt) return nullptr;
+    found = KX_root_crt;
+  } else if (name[0] == '.') {
     found = KX_walk_path(root, name + 1);
   } else if (path_node && path_node == root) {
     found = KX_walk_path(root, name);

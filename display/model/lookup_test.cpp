@@ -82,6 +82,19 @@ TEST_F(Lookup, BadNamesAndWrongClassesGiveTheirMessagesAndNull) {
   EXPECT_EQ(errors[5], "Run error : Object [a.b] is the wrong class\n");
 }
 
+// The empty name is the root CRT, for callers that want a CRT or anything;
+// a caller that wants another class gets null, not a CRT to write into as
+// that class.
+TEST_F(Lookup, TheEmptyNameIsTheRootCrtOnlyWhereACrtWillDo) {
+  EXPECT_EQ(KX_find_object("", "", KX_CLASS_ANY), root);
+  EXPECT_EQ(KX_find_object(nullptr, nullptr, KX_CLASS_CRT), root);
+  EXPECT_TRUE(take_errors().empty());
+  EXPECT_EQ(KX_find_object(nullptr, "", KX_CLASS_GRAPHIC), nullptr);
+  const std::vector<std::string> errors = take_errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("Run error : Object [] is not", 0), 0u) << errors[0];
+}
+
 TEST_F(Lookup, SetPathMakesNamesRelative) {
   Set_Path("*");
   Set_Path("ref");

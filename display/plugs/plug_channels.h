@@ -54,10 +54,6 @@ struct kx_plug_channel_service {
   void (*release_frame_chans)(frame_instance* frame);
   // The prototype's generated channels (null-terminated) become the table.
   void (*init_table)(Chan_Record* const* records);
-  // True when the action-routine call was sent to the process that owns the
-  // names; the caller then returns.
-  bool (*forward_ar_call)(int32_t ar_class, const char* first_name, const char* second_name,
-                          const void* third, const void* fourth);
   // Pauses (1) or resumes (0) the Stimulation clock.
   void (*pause_stimulation)(int flag);
 };

@@ -10,7 +10,6 @@
 #include "display/update/update_state.h"
 #include "kernel/main/options.h"
 
-probe_forwarder_fn probe_forwarder = nullptr;
 
 namespace {
 
@@ -177,11 +176,6 @@ void probe_release_frame_chans(frame_instance*) {}
 
 void probe_init_table(Chan_Record* const* records) { registered = records; }
 
-bool probe_forward(int32_t ar_class, const char* first_name, const char* second_name, const void* third,
-                   const void* fourth) {
-  return probe_forwarder && probe_forwarder(ar_class, first_name, second_name, third, fourth);
-}
-
 void probe_pause(int flag) { stimulation_paused = flag != 0; }
 
 constexpr kx_plug_channel_service probe_service = {
@@ -197,7 +191,6 @@ constexpr kx_plug_channel_service probe_service = {
     .receive_due = probe_receive_due,
     .release_frame_chans = probe_release_frame_chans,
     .init_table = probe_init_table,
-    .forward_ar_call = probe_forward,
     .pause_stimulation = probe_pause,
 };
 
@@ -209,7 +202,6 @@ void empty_layers() {
   stimulation_paused = false;
   any_written = true;
   always_new_present = false;
-  probe_forwarder = nullptr;
 }
 
 void next_iteration() { KX_iteration_counter = KX_iteration_counter == 0x40000000 ? 0 : KX_iteration_counter + 1; }

@@ -83,8 +83,3 @@ void probe_clear_sent();
 Chan_Record* probe_registered(const char* name);
 // Whether the display paused the Stimulation clock.
 bool probe_stimulation_paused();
-// What the action-routine forwarding does with a call: null (the start)
-// runs every call here.
-using probe_forwarder_fn = bool (*)(int32_t ar_class, const char* first_name, const char* second_name,
-                                    const void* third, const void* fourth);
-extern probe_forwarder_fn probe_forwarder;
