@@ -124,6 +124,8 @@ TEST_F(ChannelMembers, EachFailureGivesItsMessageAndItsSimErrorCode) {
        "Sim_Error=3;"},
       {"Orders", "", "", "pending", {0}, 0, 2, "%s: Member [pending] does not belong to channel [Orders].\n",
        "Sim_Error=3;"},
+      {"Cabin", "", "DECK", "nope", {0}, 0, 2, "%s: Member [nope] does not belong to channel [Cabin].\n",
+       "Sim_Error=3;"},
       {"Cabin", "", "DECK", "light", {-1, 1}, 0, 2, "%s: Member [light] does not have 2 elements.\n",
        "Sim_Error=6;"},
       {"Ship", "", "", "grid", {-2, 4, 0}, 0, 2, "%s: Member [grid] first index [4] is out of range.\n",

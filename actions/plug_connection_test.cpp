@@ -263,6 +263,10 @@ TEST_F(PlugConnections, TurningOffAnObjectWithoutPlugsGivesItARecord) {
   EXPECT_EQ(d->scope.plugs->enabled, 0);
   Turn_Object("DECK.scope", 1);
   EXPECT_EQ(d->scope.plugs->enabled, 1);
+  // Any state but 0 is on: the plug update serves a record whose word is 1.
+  Turn_Object("DECK.scope", 0);
+  Turn_Object("DECK.scope", -2);
+  EXPECT_EQ(d->scope.plugs->enabled, 1);
   Turn_Object("DECK.nothing", 0);
   EXPECT_EQ(Errors(), "Run error : Cannot find object [DECK.nothing]\n");
   // The path form over a collection.
