@@ -4,4 +4,6 @@
 
 #include "actions/core/collections.h"
 #include "actions/core/own_steps.h"
+#include "actions/channel_members.h"
 #include "actions/named_attrs.h"
+#include "actions/plug_connection.h"

@@ -25,8 +25,17 @@ inline int64_t clock() { return clock_ms; }
 
 // Starts the panel with the given options (argv[0] is the program's name) and
 // runs its first iteration, which shows frame MAIN. False when no window
-// system can be opened.
+// system can be opened. The panel starts once per process: test suites that
+// share a program share its panel, and a later call gives the first's answer.
+inline bool start_once(int argc, char** argv);
 inline bool start(int argc, char** argv) {
+  static const bool started = start_once(argc, argv);
+  // A suite in between may have taken the services away (installing them
+  // again keeps the same records).
+  if (started) panel_install_services();
+  return started;
+}
+inline bool start_once(int argc, char** argv) {
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
   unsetenv("SDL_VIDEODRIVER");

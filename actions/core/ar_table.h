@@ -51,10 +51,33 @@ enum ar_id : int16_t {
   // Frame placement and stacking.
 
   // Plug connections.
+  AR_Connect_Plug,
+  AR_Connect_Plug1,
+  AR_Connect_Plug2,
+  AR_Connect_Plug3,
+  AR_Disconnect_Plug,
+  AR_Set_Plug_Connection,
+  AR_Turn_Object,
 
   // Fields and keyboards.
 
   // Channel members.
+  AR_Channel_Member_Get_Buffer,
+  AR_Channel_Member_Get_Buffer1,
+  AR_Channel_Member_Get_Buffer2,
+  AR_Channel_Member_Get_Buffer3,
+  AR_Channel_Member_Put_Buffer,
+  AR_Channel_Member_Put_Buffer1,
+  AR_Channel_Member_Put_Buffer2,
+  AR_Channel_Member_Put_Buffer3,
+  AR_Channel_Member_Get_Address,
+  AR_Channel_Member_Get_Address1,
+  AR_Channel_Member_Get_Address2,
+  AR_Channel_Member_Get_Address3,
+  AR_KX_get_chan_member_raw,
+  AR_KX_chan_member_address,
+  AR_Channel_Put_Whole_Buffer,
+  AR_Channel_Set_Updated,
 
   // The window system.
 

@@ -8,8 +8,8 @@
 #include <limits>
 
 #include "channels/comm/ar_forward.h"
+#include "channels/table/channel.h"
 #include "display/model/lookup.h"
-#include "kernel/atn/atn_globals.h"
 #include "kernel/events/events.h"
 #include "kernel/main/runtime_flags.h"
 #include "support/util/msg.h"
@@ -287,4 +287,6 @@ intptr_t KX_call_ar_row(const ar_row& row, ar_value* args, bool from_peer) {
 
 intptr_t KX_call_ar(ar_id id, ar_value* args) { return KX_call_ar_row(KX_ar_table[id], args, false); }
 
-void KX_ar_set_sim_error(int32_t code) { Store_Integer_Global("Sim_Error", code); }
+// Through the ATN engine as the channel table stores its codes: nothing is
+// stored while no engine is installed.
+void KX_ar_set_sim_error(int32_t code) { KX_chan_sim_error(code); }
