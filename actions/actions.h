@@ -4,4 +4,7 @@
 
 #include "actions/core/collections.h"
 #include "actions/core/own_steps.h"
+#include "actions/flash.h"
+#include "actions/instruments.h"
 #include "actions/named_attrs.h"
+#include "actions/unimplemented.h"
