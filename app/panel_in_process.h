@@ -64,4 +64,15 @@ inline void run_for(int64_t ms) {
   for (int64_t done = 0; done < ms; done += 16) step(16);
 }
 
+// The panel of the whole test program: started by the first suite that
+// asks, shared by the others (a process starts it only once).
+inline bool start_once() {
+  static char name[] = "panel";
+  static char* argv[] = {name, nullptr};
+  static const bool started = start(1, argv);
+  // A suite in between may have taken the service records away again.
+  if (started) panel_install_services();
+  return started;
+}
+
 }  // namespace panel_in_process
