@@ -558,6 +558,18 @@ TEST_F(Drives, APeersBadMenuCallIsAnErrorAndTheRunGoesOn) {
   EXPECT_EQ(menu.item, 3) << "the next call still runs";
 }
 
+TEST_F(Drives, AMenuClassWithoutItsDriveSlotsIsLeftAlone) {
+  // The rotor stand-in, re-badged: a Menu by code that cannot be driven.
+  const class_record bare_menu = {.class_code = KX_CLASS_MENU, .class_name = "Menu", .own_viewport = 0, .plug_count = 2};
+  const class_record* own = rotor.cls;
+  rotor.cls = &bare_menu;
+  Drive_Menu("INSTR", "rt", AR_MENU_SELECT, 9, 1);
+  rotor.cls = own;
+  EXPECT_EQ(fatals, lines{});
+  EXPECT_EQ(take_errors(), lines{});
+  EXPECT_EQ(reports(), lines{});
+}
+
 TEST_F(Drives, MoveObjectMovesFramesOnlyAndRefusesEverythingElse) {
   auto* frame = static_cast<frame_instance*>(KX_find_object("", "INSTR", KX_CLASS_FRAME));
   ASSERT_NE(frame, nullptr);
