@@ -5,5 +5,8 @@
 #include "actions/core/collections.h"
 #include "actions/core/own_steps.h"
 #include "actions/channel_members.h"
+#include "actions/flash.h"
+#include "actions/instruments.h"
 #include "actions/named_attrs.h"
 #include "actions/plug_connection.h"
+#include "actions/unimplemented.h"

@@ -73,4 +73,12 @@ inline void run_for(int64_t ms) {
   for (int64_t done = 0; done < ms; done += 16) step(16);
 }
 
+// The panel of the whole test program: started by the first suite that
+// asks, shared by the others (a process starts it only once).
+inline bool start_once() {
+  static char name[] = "panel";
+  static char* argv[] = {name, nullptr};
+  return start(1, argv);
+}
+
 }  // namespace panel_in_process

@@ -37,11 +37,7 @@ bool started = false;
 
 class Panel : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static char name[] = "panel";
-    static char* argv[] = {name, nullptr};
-    started = panel_in_process::start(1, argv);
-  }
+  static void SetUpTestSuite() { started = panel_in_process::start_once(); }
   void SetUp() override {
     if (!started) GTEST_SKIP() << "no window system";
   }

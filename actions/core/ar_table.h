@@ -41,10 +41,54 @@ enum ar_id : int16_t {
   // Transparency, palette and layers.
 
   // Flashing.
+  AR_Flash_Object,
+  AR_Unflash_Object,
+  AR_Start_Flash,
+  AR_Stop_Flash,
+  AR_Set_Flash_Period,
+  AR_Set_Flash_Duty_Cycle,
 
   // Unimplemented and single-process routines.
+  AR_Store_ZUL_Value,
+  AR_Retrieve_ZUL_Value,
+  AR_Increment_ZUL_Value,
+  AR_Drive_XY_Object,
+  AR_Flash_Color,
+  AR_Save_Screen,
+  AR_Set_AR_Call_Lock,
+  AR_Set_AR_Call_Limit,
+  AR_Set_Channel_Transfer_Threshold,
+  AR_Channel_Shmem_Lock,
+  AR_Store_Integer_Sim,
+  AR_Retrieve_Integer_Sim,
+  AR_Increment_Integer_Sim,
+  AR_Store_Float_Sim,
+  AR_Retrieve_Float_Sim,
+  AR_Increment_Float_Sim,
+  AR_Store_String_Sim,
+  AR_Retrieve_String_Sim,
+  AR_Append_String_Sim,
+  AR_Mark_Message_Updated,
+  AR_Set_Xapp_Mode,
+  AR_Set_Warehouse,
+  AR_Remove_Gbl_Shm,
 
   // Instrument drives.
+  AR_Drive_Menu,
+  AR_Drive_Rotor,
+  AR_Drive_Scale,
+  AR_Reset_Scale,
+  AR_Drive_Pot,
+  AR_Drive_Dial,
+  AR_Reset_Dial,
+  AR_Drive_Knob,
+  AR_Drive_Light,
+  AR_Drive_Button,
+  AR_Drive_Switch,
+  AR_Drive_Barchart,
+  AR_Drive_Adi,
+  AR_Drive_Tape,
+  AR_Move_Object,
 
   // CRT views.
 

@@ -29,7 +29,9 @@ bool KX_check_description(const gobject* object, const void* description, bool c
   if (!description) {
     KX_MSG_ERROR(6, 2, "Object <%s> of class %s has no description\n", name, cls);
   } else {
-    KX_MSG_ERROR(6, 3, "Object <%s> of class %s has an incomplete description\n", name, cls);
+    // Printed as it stands: the catalogue row next to the one above belongs
+    // to Move_Object's trace.
+    KX_PRINT_ERROR("Object <%s> of class %s has an incomplete description\n", name, cls);
   }
   return false;
 }

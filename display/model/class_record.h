@@ -78,6 +78,15 @@ enum : uint32_t {
   KX_CLASS_TAKES_FOCUS = 1u << 5,
 };
 
+// What Drive_Menu reads of a Menu.
+struct menu_drive_view {
+  int32_t item_count;
+  const char* const* item_codes;  // item 1 first: the code its events carry
+  uint8_t highlight_events;  // highlighting generates events
+  uint8_t select_unhighlights;  // selecting removes the highlight
+  int32_t current_item;  // 1..item_count
+};
+
 struct class_record {
   int32_t class_code;
   const char* class_name;
@@ -120,6 +129,14 @@ struct class_record {
   // is then the object's own (0, 0).
   void (*transform_queued)(gobject* object, uint32_t code, bool first) = nullptr;
   void (*apply_transforms)(gobject* object) = nullptr;
+  // The action routines' drives of the classes whose value does not come
+  // through one of the other slots: a Rotor's position, a Barchart's value.
+  void (*drive_position)(gobject* object, int32_t position) = nullptr;
+  void (*drive_value)(gobject* object, float value) = nullptr;
+  // A Menu: what its drive reads (false: no description), and its current
+  // item set with the highlight on (1) or off (0).
+  bool (*menu_view)(gobject* object, menu_drive_view* view) = nullptr;
+  void (*menu_set_state)(gobject* object, int32_t item, int32_t highlight) = nullptr;
 };
 
 // The class code of an object node, -1 for any other node.

@@ -23,7 +23,8 @@ struct Remote_Ar_Table {
   // const char*, numbers as long, float values as double)
   void (*send_remote_event)(int32_t event_number, ...);
   void (*enable_event_broadcast)();
-  void (*save_screen)();
+  // Number 136 of a peer: the action routine Save_Screen (logical unit, name).
+  int (*save_screen)(const char* lu, const char* name);
 };
 extern const Remote_Ar_Table* KX_remote_ar_table;
 

@@ -1,0 +1,282 @@
+#include "actions/instruments.h"
+
+#include <cmath>
+#include <string>
+
+#include "actions/core/dispatch.h"
+#include "channels/comm/ar_forward.h"
+#include "display/classes/adi.h"
+#include "display/classes/button.h"
+#include "display/classes/dial.h"
+#include "display/classes/scale.h"
+#include "display/classes/tape.h"
+#include "display/frames/frame_instance.h"
+#include "display/frames/frames.h"
+#include "display/model/class_record.h"
+#include "display/model/lookup.h"
+#include "display/plugs/plugs.h"
+#include "graphics/kxgl/flat_api.h"
+#include "kernel/events/events.h"
+#include "support/util/msg.h"
+
+namespace {
+
+const char* text_or_empty(const char* t) { return t ? t : ""; }
+
+// A peer's 16-bit field arrives widened: keep it 16 bits.
+int16_t as_i16(const ar_value& v) { return static_cast<int16_t>(v.i); }
+
+// Forwarding and collection expansion, for the rows that take their own
+// steps: true when nothing is left to do here.
+bool handled_elsewhere(ar_call& c) {
+  const ar_row& row = *c.row;
+  if ((row.flags & AR_FORWARDS) && (KX_forward_ar_call(row, c.args) & 0xFF)) return true;
+  return KX_ar_expand(row, c.args, c.from_peer);
+}
+
+// The shared steps up to the lookup, for rows whose class (a Dial's is 0)
+// the dispatcher would not look up: the object, or null.
+gobject* found_after_shared_steps(ar_call& c) {
+  if (handled_elsewhere(c)) return nullptr;
+  KX_ar_trace(*c.row, c.args);
+  return KX_ar_lookup(*c.row, c.args);
+}
+
+const char* menu_action_name(int16_t action) {
+  switch (action) {
+    case AR_MENU_HIGHLIGHT: return "AR_MENU_HIGHLIGHT";
+    case AR_MENU_SELECT: return "AR_MENU_SELECT";
+    default: return "UNKNOWN_ACTION";
+  }
+}
+
+// The trace prints the action by its name where the row has a number.
+void trace_menu(const ar_row& row, const ar_value* args) {
+  if (!KX_ar_trace_on(row)) return;
+  ar_row shown = row;
+  shown.args[2] = {"action", ar_type::text};
+  ar_value named[5];
+  for (int i = 0; i < 5; ++i) named[i] = args[i];
+  named[2].text = menu_action_name(as_i16(args[2]));
+  KX_ar_trace(shown, named);
+}
+
+// A bad item or action ends the run; a peer's bad call must not end this
+// process, so it is reported as an error and the run goes on.
+void refuse_menu(const ar_call& c, bool bad_state) {
+  const char* menu = text_or_empty(c.args[1].text);
+  if (c.from_peer) {
+    if (bad_state) {
+      KX_PRINT_ERROR("Run error : Bad state number for device [%s]\n", menu);
+    } else {
+      KX_PRINT_ERROR("Run error : Bad action for device [%s]\n", menu);
+    }
+  } else if (bad_state) {
+    KX_PRINT_FATAL("Run error : Bad state number for device [%s]\n", menu);
+  } else {
+    KX_PRINT_FATAL("Run error : Bad action for device [%s]\n", menu);
+  }
+}
+
+}  // namespace
+
+void Drive_Menu(const char* frame, const char* menu, int16_t action, int16_t state, int16_t events) {
+  ar_value a[] = {{.text = frame}, {.text = menu}, {.i = action}, {.i = state}, {.i = events}};
+  KX_call_ar(AR_Drive_Menu, a);
+}
+
+void Drive_Rotor(const char* frame, const char* rotor, int16_t position) {
+  ar_value a[] = {{.text = frame}, {.text = rotor}, {.i = position}};
+  KX_call_ar(AR_Drive_Rotor, a);
+}
+
+void Drive_Scale(const char* frame, const char* scale, float value) {
+  ar_value a[] = {{.text = frame}, {.text = scale}, {.f = value}};
+  KX_call_ar(AR_Drive_Scale, a);
+}
+
+void Reset_Scale(const char* frame, const char* scale) {
+  ar_value a[] = {{.text = frame}, {.text = scale}};
+  KX_call_ar(AR_Reset_Scale, a);
+}
+
+void Drive_Pot(const char* frame, const char* potentiometer, float value) {
+  ar_value a[] = {{.text = frame}, {.text = potentiometer}, {.f = value}};
+  KX_call_ar(AR_Drive_Pot, a);
+}
+
+void Drive_Dial(const char* frame, const char* dial, float value) {
+  ar_value a[] = {{.text = frame}, {.text = dial}, {.f = value}};
+  KX_call_ar(AR_Drive_Dial, a);
+}
+
+void Reset_Dial(const char* frame, const char* dial) {
+  ar_value a[] = {{.text = frame}, {.text = dial}};
+  KX_call_ar(AR_Reset_Dial, a);
+}
+
+void Drive_Knob(const char* frame, const char* knob, float value) {
+  ar_value a[] = {{.text = frame}, {.text = knob}, {.f = value}};
+  KX_call_ar(AR_Drive_Knob, a);
+}
+
+void Drive_Light(const char* frame, const char* light, int16_t state) {
+  ar_value a[] = {{.text = frame}, {.text = light}, {.i = state}};
+  KX_call_ar(AR_Drive_Light, a);
+}
+
+void Drive_Button(const char* frame, const char* button, int16_t state) {
+  ar_value a[] = {{.text = frame}, {.text = button}, {.i = state}};
+  KX_call_ar(AR_Drive_Button, a);
+}
+
+void Drive_Switch(const char* frame, const char* switch_name, int16_t state) {
+  ar_value a[] = {{.text = frame}, {.text = switch_name}, {.i = state}};
+  KX_call_ar(AR_Drive_Switch, a);
+}
+
+void Drive_Barchart(const char* frame, const char* barchart, float value) {
+  ar_value a[] = {{.text = frame}, {.text = barchart}, {.f = value}};
+  KX_call_ar(AR_Drive_Barchart, a);
+}
+
+void Drive_Adi(const char* frame, const char* adi, float roll, float pitch) {
+  ar_value a[] = {{.text = frame}, {.text = adi}, {.f = roll}, {.f = pitch}};
+  KX_call_ar(AR_Drive_Adi, a);
+}
+
+void Drive_Tape(const char* frame, const char* tape, float value) {
+  ar_value a[] = {{.text = frame}, {.text = tape}, {.f = value}};
+  KX_call_ar(AR_Drive_Tape, a);
+}
+
+void Move_Object(const char* frame, const char* object, float x, float y) {
+  ar_value a[] = {{.text = frame}, {.text = object}, {.f = x}, {.f = y}};
+  KX_call_ar(AR_Move_Object, a);
+}
+
+intptr_t ar_drive_menu(ar_call& c) {
+  const ar_row& row = *c.row;
+  if (KX_ar_expand(row, c.args, c.from_peer)) return 0;
+  trace_menu(row, c.args);
+  gobject* o = KX_ar_lookup(row, c.args);
+  if (!o) return 0;
+  const class_record* cls = o->cls;
+  menu_drive_view view{};
+  if (!cls->menu_view || !cls->menu_set_state || !cls->menu_view(o, &view)) return 0;
+  const int16_t action = as_i16(c.args[2]);
+  const int16_t state = as_i16(c.args[3]);
+  if (state < 1 || state > view.item_count) {
+    refuse_menu(c, true);
+    return 0;
+  }
+  int32_t highlight;
+  if (action == AR_MENU_HIGHLIGHT) {
+    highlight = 1;
+  } else if (action == AR_MENU_SELECT) {
+    highlight = view.select_unhighlights ? 0 : 1;
+  } else {
+    refuse_menu(c, false);
+    return 0;
+  }
+  cls->menu_set_state(o, state, highlight);
+  if (as_i16(c.args[4]) == 0) return 0;
+
+  cls->menu_view(o, &view);
+  int16_t item = static_cast<int16_t>(view.current_item);
+  const char* code =
+      view.item_codes && item >= 1 && item <= view.item_count ? view.item_codes[item - 1] : nullptr;
+  Plug_Entry* sends = o->plugs ? o->plugs->send_entries : nullptr;
+  // The name lives in a buffer the lookups share.
+  const std::string name = text_or_empty(KX_get_relative_name(o));
+  if (view.highlight_events) {
+    KX_set_event_state_value(item);
+    Generate_Menu_Highlight(name.c_str(), code);
+    KX_plug_send(sends, 0, KX_PLUG_SRC_I16, &item, 1);
+  }
+  if (action == AR_MENU_SELECT) {
+    KX_set_event_state_value(item);
+    Generate_Menu_Select(name.c_str(), code);
+    KX_plug_send(sends, 1, KX_PLUG_SRC_I16, &item, 1);
+  }
+  return 0;
+}
+
+intptr_t ar_drive_rotor(ar_call& c) {
+  if (c.object->cls->drive_position) c.object->cls->drive_position(c.object, as_i16(c.args[2]));
+  return 0;
+}
+
+intptr_t ar_drive_barchart(ar_call& c) {
+  if (c.object->cls->drive_value) c.object->cls->drive_value(c.object, c.args[2].f);
+  return 0;
+}
+
+intptr_t ar_drive_scale(ar_call& c) {
+  KX_potscale_set_value(static_cast<scale_object*>(c.object), c.args[2].f);
+  return 0;
+}
+
+intptr_t ar_reset_scale(ar_call& c) {
+  auto* scale = static_cast<scale_object*>(c.object);
+  const auto* d = static_cast<const scale_desc*>(scale->descriptor);
+  if (d) KX_potscale_set_value(scale, d->minimum);
+  return 0;
+}
+
+intptr_t ar_drive_dial(ar_call& c) {
+  if (gobject* o = found_after_shared_steps(c)) KX_dialknob_set_value(static_cast<dial_object*>(o), c.args[2].f);
+  return 0;
+}
+
+intptr_t ar_reset_dial(ar_call& c) {
+  if (gobject* o = found_after_shared_steps(c)) {
+    auto* dial = static_cast<dial_object*>(o);
+    KX_dialknob_set_value(dial, dial->initial_value);
+  }
+  return 0;
+}
+
+intptr_t ar_drive_knob(ar_call& c) {
+  KX_dialknob_set_value(static_cast<dial_object*>(c.object), c.args[2].f);
+  return 0;
+}
+
+intptr_t ar_drive_state(ar_call& c) {
+  KX_bslite_set_state(static_cast<bslite_object*>(c.object), static_cast<float>(as_i16(c.args[2])));
+  return 0;
+}
+
+intptr_t ar_drive_adi(ar_call& c) {
+  // Roll comes first in the call, pitch first in the operation.
+  KX_adi_set_attitude(static_cast<adi_object*>(c.object), c.args[3].f, c.args[2].f);
+  return 0;
+}
+
+intptr_t ar_drive_tape(ar_call& c) {
+  // The tape draws on its frame's layer.
+  const gnode* frame = c.object->frame ? c.object->frame : c.object;
+  kxgl_select_layer(frame->layer_mask);
+  KX_tape_set_value(static_cast<tape_object*>(c.object), c.args[2].f);
+  return 0;
+}
+
+intptr_t ar_move_object(ar_call& c) {
+  if (handled_elsewhere(c)) return 0;
+  KX_ar_trace(*c.row, c.args);
+  gobject* o = KX_ar_lookup(*c.row, c.args);
+  const float x = c.args[2].f;
+  const float y = c.args[3].f;
+  if (o && KX_class_code(o) == KX_CLASS_FRAME) {
+    // A position that is not a number would reach the drawing's pixels.
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+      KX_PRINT_ERROR("Run error : Move_Object: position (%f, %f) of [%s] is not a number\n", x, y,
+                     text_or_empty(c.args[1].text));
+      return 0;
+    }
+    KX_set_frame_transform(static_cast<frame_instance*>(o), KX_FRAME_X | KX_FRAME_Y, 0, 1.0f, 1.0f, x, y);
+    return 0;
+  }
+  KX_MSG_ERROR(6, 4, "Run error  : Cannot perform Move_Object on device [%s]\n", text_or_empty(c.args[1].text));
+  return 0;
+}
