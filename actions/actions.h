@@ -4,4 +4,5 @@
 
 #include "actions/core/collections.h"
 #include "actions/core/own_steps.h"
+#include "actions/fields.h"
 #include "actions/named_attrs.h"
