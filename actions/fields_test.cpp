@@ -412,6 +412,38 @@ TEST_F(Fields, ACollectionOfFieldsIsWrittenMemberByMember) {
   EXPECT_TRUE(take_errors().empty());
 }
 
+TEST_F(Fields, BadInputGivesAMessageOrNothingAndNeverACrash) {
+  const std::string long_name(300, 'n');
+  Write_Field("INSTR", long_name.c_str(), "x");
+  EXPECT_EQ(take_errors(), lines{"Run error : Cannot find object [INSTR." + long_name + "]\n"});
+  // No names at all name the root CRT, which is no field.
+  EXPECT_STREQ(Get_Field(nullptr, nullptr), "");
+  EXPECT_EQ(take_errors(), lines{"Run error : Object [] is not an Input or Output Field\n"});
+  Write_Field("INSTR", "out", "ab");
+  const std::string before = out.shown();
+  Write_Field("INSTR", "out", nullptr);
+  EXPECT_EQ(out.shown(), before);
+  struct Case {
+    float value;
+    const char* shown;
+  } numbers[] = {{std::nanf(""), "***.**"},
+                 {std::numeric_limits<float>::infinity(), "***.**"},
+                 {-std::numeric_limits<float>::infinity(), "***.**"},
+                 {1e30f, "***.**"},
+                 {1.5f, "1.50  "}};
+  for (const Case& c : numbers) {
+    Write_Field_Float("INSTR", "num", c.value);
+    EXPECT_EQ(num.shown(), c.shown) << c.value;
+  }
+  Write_Field_Int("INSTR", "num", INT_MIN);
+  EXPECT_EQ(num.shown(), "***.**");
+  Set_Edit_Mode(nullptr, 1);
+  EXPECT_EQ(root->edit.insert_mode, KX_EDIT_OVERWRITE);
+  Write_Key_Value(long_name.c_str(), 1);
+  Connect_Keyboard(long_name.c_str());
+  EXPECT_EQ(take_errors().size(), 2u);
+}
+
 TEST_F(Fields, RowsCarryTheirNumbersAndLayouts) {
   using t = ar_type;
   struct Case {
