@@ -5,6 +5,7 @@
 #include "actions/core/collections.h"
 #include "actions/core/own_steps.h"
 #include "actions/channel_members.h"
+#include "actions/fields.h"
 #include "actions/flash.h"
 #include "actions/instruments.h"
 #include "actions/named_attrs.h"

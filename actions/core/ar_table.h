@@ -37,6 +37,16 @@ enum ar_id : int16_t {
   // Object appearance.
 
   // Named attribute tables and current attributes.
+  AR_Set_Current_Color,
+  AR_Set_Current_Linestyle,
+  AR_Set_Current_Texture,
+  AR_Add_Color,
+  AR_Add_Linestyle,
+  AR_Add_Linestylethick,
+  AR_Add_Texture,
+  AR_Create_Default_Linestyles,
+  AR_Create_Default_Textures,
+  AR_Create_Default_Colors,
 
   // Transparency, palette and layers.
 
@@ -104,6 +114,26 @@ enum ar_id : int16_t {
   AR_Turn_Object,
 
   // Fields and keyboards.
+  AR_Write_Field,
+  AR_Write_Field_Float,
+  AR_Write_Field_Int,
+  AR_Recall_Field,
+  AR_Clear_Field,
+  AR_Read_Field,
+  AR_Read_Field_Pos,
+  AR_Get_Field,
+  AR_Validate_Field,
+  AR_Hilite_Field,
+  AR_Set_Edit_Mode,
+  AR_Color_Of_Scratchpad,
+  AR_Clear_Scratchpad,
+  AR_Write_In_Scratchpad,
+  AR_Update_Scratchpad,
+  AR_Write_Key_String,
+  AR_Write_Key_Value,
+  AR_Connect_Keyboard,
+  AR_Disconnect_Keyboard,
+  AR_Set_I_Field_Cursor,
 
   // Channel members.
   AR_Channel_Member_Get_Buffer,
