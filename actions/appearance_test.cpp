@@ -346,3 +346,39 @@ TEST_F(Appearance, DecrementColourUsageInRgbModeOnlyTraces) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TransformObject, AStillNodeGivesUpItsKeptBackgroundUpToTheFirstThatMoves) {
+  p->lamp.state_flags |= KX_STOPS_ERASE;
+  p->main_go.state_flags |= KX_DISJOINT_CHILDREN;
+  ASSERT_NE(p->lamp.background, nullptr);
+  ASSERT_NE(p->main_go.background, nullptr);
+  const int16_t frame_flags = p->frame.state_flags;
+  const int32_t steps[] = {3};
+  const float values[] = {4.0f};
+  Transform_Object("PANEL", "lamp", 1, steps, values);
+  EXPECT_EQ(p->lamp.state_flags & (KX_STOPS_ERASE | KX_DISJOINT_CHILDREN), 0);
+  EXPECT_EQ(p->main_go.state_flags & (KX_STOPS_ERASE | KX_DISJOINT_CHILDREN), 0);
+  EXPECT_EQ(p->lamp.background, nullptr);
+  EXPECT_EQ(p->main_go.background, nullptr);
+  EXPECT_EQ(p->frame.state_flags, frame_flags);
+  // Without the flag on the object nothing is dropped.
+  p->needle.state_flags |= KX_DISJOINT_CHILDREN;
+  Transform_Object("PANEL", "needle", 1, steps, values);
+  EXPECT_NE(p->needle.state_flags & KX_DISJOINT_CHILDREN, 0);
+  expect_no_errors();
+}
+
+TEST_F(Appearance, AFontSetOnAnObjectIsAnsweredForItAndItsChildren) {
+  const int32_t id = KX_font_id_by_name("Standard");
+  if (id < 0) GTEST_SKIP() << "no font front end here";
+  Set_Font("PANEL.main_go", "Standard");
+  expect_no_errors();
+  ASSERT_NE(p->main_go.overrides, nullptr);
+  EXPECT_EQ(p->main_go.overrides->font, id);
+  EXPECT_STREQ(Get_Object_Font("PANEL.main_go"), KX_get_font_name(id));
+  EXPECT_STREQ(Get_Object_Font("PANEL.lamp"), KX_get_font_name(id));
+}
+
+}  // namespace
