@@ -2,6 +2,7 @@
 // application call.
 #pragma once
 
+#include "actions/appearance.h"
 #include "actions/core/collections.h"
 #include "actions/core/own_steps.h"
 #include "actions/channel_members.h"
