@@ -4,4 +4,6 @@
 
 #include "actions/core/collections.h"
 #include "actions/core/own_steps.h"
+#include "actions/crt_view.h"
+#include "actions/frame_placement.h"
 #include "actions/named_attrs.h"
