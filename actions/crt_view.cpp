@@ -2,10 +2,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
+#include <string>
 
 #include "actions/core/dispatch.h"
 #include "actions/core/own_steps.h"
-#include "channels/comm/ar_forward.h"
 #include "display/frames/crt.h"
 #include "display/model/geometry.h"
 #include "display/model/node_tree.h"

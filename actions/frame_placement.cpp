@@ -1,7 +1,9 @@
 #include "actions/frame_placement.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "actions/core/dispatch.h"
 #include "channels/comm/ar_forward.h"
