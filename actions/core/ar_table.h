@@ -131,8 +131,36 @@ enum ar_id : int16_t {
   AR_Move_Object,
 
   // CRT views.
+  AR_Drive_Crt_Azi,
+  AR_Drive_Crt_Pos,
+  AR_Drive_Crt_Range,
+  AR_Drive_Crt_X_Range,
+  AR_Drive_Crt_Y_Range,
+  AR_Remove_Frames,
+  AR_Replace_Frame,
+  AR_Get_Ortho,
+  AR_Set_Crt_Unit,
+  AR_Get_Crt_Unit,
+  AR_Set_Crt_Display,
+  AR_Pan_Root_Crt,
+  AR_Zoom_Root_Crt,
+  AR_Reset_Pan_Zoom_Root_Crt,
+  AR_Toggle_Real_Size_On_Root_Crt,
 
   // Frame placement and stacking.
+  AR_Scale_Frame,
+  AR_Rotate_Frame,
+  AR_Rotate_Frame_Float,
+  AR_Set_Frame_VPL,
+  AR_Pop_Frame,
+  AR_Push_Frame,
+  AR_Pop_Foreground,
+  AR_Push_Foreground,
+  AR_Rotate_VPL,
+  AR_Scale_VPL,
+  AR_Move_VPL,
+  AR_Swap_Frame,
+  AR_Swap_Object,
 
   // Plug connections.
   AR_Connect_Plug,

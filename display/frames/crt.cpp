@@ -1,6 +1,7 @@
 #include "display/frames/crt.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -126,7 +127,7 @@ void KX_crt_init(crt_record* crt, const crt_desc* desc) {
     crt->range_y = std::fabs(desc->range_y);
     crt->rotation = desc->rotation;
     crt->world_units = desc->world_units;
-    crt->unit_name = desc->unit_name;
+    KX_set_crt_unit_name(crt, desc->unit_name);
     crt->unit_factor = desc->unit_factor;
     crt->dialog = desc->dialog;
   }
@@ -142,6 +143,11 @@ void KX_crt_init(crt_record* crt, const crt_desc* desc) {
   crt->dialog_frames = nullptr;
 }
 
+void KX_set_crt_unit_name(crt_record* crt, const char* name) {
+  if (!crt) return;
+  snprintf(crt->unit_name, sizeof crt->unit_name, "%s", name ? name : "");
+}
+
 void KX_drive_crt(crt_record* crt, uint32_t mask, float rotation, float rx, float ry, float px, float py) {
   if (!crt || mask == 0) return;
   if (!crt->world_units) {
@@ -151,7 +157,9 @@ void KX_drive_crt(crt_record* crt, uint32_t mask, float rotation, float rx, floa
     py *= crt->unit_factor;
   }
   bool changed = false;
-  if (mask & KX_DRIVE_ROTATION) {
+  if ((mask & KX_DRIVE_ROTATION) && std::isfinite(rotation)) {
+    // Beyond a 16-bit integer only the angle within a turn is kept.
+    if (!(rotation > -32768.0f && rotation < 32768.0f)) rotation = std::fmod(rotation, 3600.0f);
     const auto r = static_cast<int16_t>(std::trunc(rotation));
     if (crt->rotation != r || crt->view_rotation != r) {
       crt->rotation = crt->view_rotation = r;

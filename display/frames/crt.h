@@ -34,6 +34,9 @@ enum crt_plug : int32_t {
   KX_CRT_PLUG_KEY = 6,     // a key code for the CRT's key input
 };
 
+// The unit name, cut to the room the record has for it; null: none.
+void KX_set_crt_unit_name(crt_record* crt, const char* name);
+
 // Operation mask bits of KX_drive_crt.
 enum : uint32_t {
   KX_DRIVE_ROTATION = 2,

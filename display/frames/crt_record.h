@@ -11,6 +11,10 @@ struct input_context;
 struct dialog_record;
 struct frame_instance;
 
+// Room for a CRT's unit name, its terminating zero included: what a peer's
+// call carries.
+constexpr int KX_CRT_UNIT_SIZE = 16;
+
 struct frame_list {
   frame_instance* head;
   frame_instance* tail;
@@ -30,7 +34,7 @@ struct crt_record : gcontainer {  // names: the frames shown
   const dialog_record* dialog;
   field_edit_record edit;  // the field being edited here
   uint8_t world_units;
-  const char* unit_name;
+  char unit_name[KX_CRT_UNIT_SIZE];
   float unit_factor;
   gobject* dialog_first;
   gobject* dialog_last;

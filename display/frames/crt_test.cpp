@@ -19,6 +19,26 @@ namespace {
 
 using Crt = DisplayTest;
 
+TEST_F(Crt, ARotationThatIsNoNumberIsIgnoredAndAHugeOneKeptWithinATurn) {
+  KX_drive_crt(root, KX_DRIVE_ROTATION, 450.7f, 0, 0, 0, 0);
+  EXPECT_EQ(root->rotation, 450);
+  KX_drive_crt(root, KX_DRIVE_ROTATION, std::nanf(""), 0, 0, 0, 0);
+  KX_drive_crt(root, KX_DRIVE_ROTATION, INFINITY, 0, 0, 0, 0);
+  EXPECT_EQ(root->rotation, 450);
+  for (float huge : {1e20f, -1e20f, 32768.0f, -40000.0f}) {
+    KX_drive_crt(root, KX_DRIVE_ROTATION, huge, 0, 0, 0, 0);
+    EXPECT_GT(root->rotation, -3600) << huge;
+    EXPECT_LT(root->rotation, 3600) << huge;
+  }
+}
+
+TEST_F(Crt, TheUnitNameIsCutToTheRoomTheRecordHas) {
+  KX_set_crt_unit_name(root, "a_unit_name_of_twenty");
+  EXPECT_STREQ(root->unit_name, "a_unit_name_of_");
+  KX_set_crt_unit_name(root, nullptr);
+  EXPECT_STREQ(root->unit_name, "");
+}
+
 TEST_F(Crt, ANegativeRangeMirrorsAndAPositiveOneUndoesIt) {
   KX_drive_crt(root, KX_DRIVE_RANGE_Y, 0, 0, -50, 0, 0);
   EXPECT_FLOAT_EQ(root->range_y, 50);

@@ -39,6 +39,7 @@ void KX_frame_create(frame_instance* frame, const frame_desc* desc, int32_t inst
   frame->class_descriptor = desc;
   frame->frame_kind = static_cast<uint32_t>(kind);
   frame->instance = static_cast<uint32_t>(instance);
+  frame->level = 0;
   frame->spare_plug_entries = nullptr;
   for (int32_t i = plug_count - 1; plug_pool && i >= 0; --i) {
     plug_pool[i].next = frame->spare_plug_entries;

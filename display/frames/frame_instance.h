@@ -48,6 +48,9 @@ struct frame_instance : gcontainer {  // names: the frame's objects
   frame_instance* sub_frames;  // chain of frames embedded through References
   uint32_t layers[3];  // under, animation, over
   void* ppi_target;
+  // Visual priority level, 0..255: within a CRT list a higher level is
+  // drawn first, so level 0 lies on top.
+  int32_t level;
 };
 
 inline uint32_t KX_frame_base_kind(const frame_instance* f) { return f->frame_kind & ~uint32_t{PPI_TARGET_FRAME}; }

@@ -1,0 +1,263 @@
+#include "actions/crt_view.h"
+
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+
+#include "actions/core/dispatch.h"
+#include "actions/core/own_steps.h"
+#include "display/frames/crt.h"
+#include "display/model/geometry.h"
+#include "display/model/node_tree.h"
+#include "display/update/redraw.h"
+#include "kernel/events/events.h"
+#include "support/util/msg.h"
+
+namespace {
+
+crt_record* crt_of(ar_call& c) { return static_cast<crt_record*>(c.object); }
+
+// A NaN or infinite value would poison the view for good (and end up as a
+// pixel position): it is refused before anything changes.
+bool finite_values(const char* routine, std::initializer_list<float> values) {
+  for (float v : values) {
+    if (!std::isfinite(v)) {
+      KX_PRINT_ERROR("Run error : %s: %f is not a usable value\n", routine, static_cast<double>(v));
+      return false;
+    }
+  }
+  return true;
+}
+
+float width_of(const float* w) { return w[1] - w[0]; }
+float height_of(const float* w) { return w[3] - w[2]; }
+
+bool root_crt_ready() { return KX_root_crt && KX_root_crt->window; }
+
+}  // namespace
+
+intptr_t ar_drive_crt_azi(ar_call& c) {
+  const float degrees = c.args[1].f;
+  if (!finite_values("Drive_Crt_Azi", {degrees})) return 0;
+  KX_drive_crt(crt_of(c), KX_DRIVE_ROTATION, degrees * 10.0f, 0, 0, 0, 0);
+  return 0;
+}
+
+intptr_t ar_drive_crt_pos(ar_call& c) {
+  const float x = c.args[1].f, y = c.args[2].f;
+  if (!finite_values("Drive_Crt_Pos", {x, y})) return 0;
+  KX_drive_crt(crt_of(c), KX_DRIVE_POSITION_X | KX_DRIVE_POSITION_Y, 0, 0, 0, x, y);
+  return 0;
+}
+
+intptr_t ar_drive_crt_range(ar_call& c) {
+  const float x = c.args[1].f, y = c.args[2].f;
+  if (!finite_values("Drive_Crt_Range", {x, y})) return 0;
+  KX_drive_crt(crt_of(c), KX_DRIVE_RANGE_X | KX_DRIVE_RANGE_Y, 0, x, y, 0, 0);
+  return 0;
+}
+
+intptr_t ar_drive_crt_x_range(ar_call& c) {
+  crt_record* crt = crt_of(c);
+  const float x = c.args[1].f;
+  if (!finite_values("Drive_Crt_X_Range", {x})) return 0;
+  KX_drive_crt(crt, KX_DRIVE_RANGE_X, 0, x, crt->range_y, 0, 0);
+  return 0;
+}
+
+intptr_t ar_drive_crt_y_range(ar_call& c) {
+  crt_record* crt = crt_of(c);
+  const float y = c.args[1].f;
+  if (!finite_values("Drive_Crt_Y_Range", {y})) return 0;
+  KX_drive_crt(crt, KX_DRIVE_RANGE_Y, 0, crt->range_x, y, 0, 0);
+  return 0;
+}
+
+intptr_t ar_remove_frames(ar_call& c) {
+  KX_set_gnode_dirty(c.object, KX_REDRAW_ERASE);
+  KX_remove_all_frames(crt_of(c));
+  return 0;
+}
+
+intptr_t ar_replace_frame(ar_call& c) {
+  Remove_Frame(c.args[0].text, c.args[1].text);
+  Get_Frame(c.args[0].text, c.args[2].text, 0, 0);
+  return 0;
+}
+
+intptr_t ar_get_ortho(ar_call& c) {
+  const float* w = crt_of(c)->map_window;
+  for (int i = 0; i < 4; ++i) *static_cast<float*>(c.args[1 + i].out) = w[i];
+  return 0;
+}
+
+intptr_t ar_set_crt_unit(ar_call& c) {
+  crt_record* crt = crt_of(c);
+  const float factor = c.args[2].f;
+  if (!finite_values("Set_Crt_Unit", {factor})) return 0;
+  KX_set_crt_unit_name(crt, c.args[1].text);
+  crt->unit_factor = factor;
+  crt->world_units = factor >= 1.0f && factor < 1.0f + 0.000001f ? 1 : 0;
+  return 0;
+}
+
+intptr_t ar_get_crt_unit(ar_call& c) {
+  const crt_record* crt = crt_of(c);
+  // The row gives the buffer's size; the record never holds a longer name.
+  const size_t room = static_cast<size_t>(c.row->args[1].size);
+  const size_t n = strnlen(crt->unit_name, sizeof crt->unit_name - 1);
+  auto* out = static_cast<char*>(c.args[1].out);
+  const size_t copied = n < room ? n : room - 1;
+  std::memcpy(out, crt->unit_name, copied);
+  out[copied] = '\0';
+  *static_cast<float*>(c.args[2].out) = crt->unit_factor;
+  return 0;
+}
+
+intptr_t ar_set_crt_display(ar_call& c) {
+  const ar_row& row = *c.row;
+  KX_ar_trace(row, c.args);
+  const float left = c.args[1].f, right = c.args[2].f, bottom = c.args[3].f, top = c.args[4].f;
+  if (!finite_values("Set_Crt_Display", {left, right, bottom, top})) return 0;
+  if (left > right || bottom > top) return 0;
+  auto* crt = static_cast<crt_record*>(KX_ar_lookup(row, c.args));
+  if (!crt || !crt->parent) return 0;
+  // Generated descriptions live in writable memory: the new rectangle is the
+  // CRT's from now on.
+  auto* desc = const_cast<crt_desc*>(KX_crt_description(crt));
+  if (!desc) return 0;
+  float* d = desc->design;
+  // The world window keeps its scale: it grows or shrinks with the
+  // rectangle, which a zero extent on either side would make meaningless.
+  if (width_of(d) == 0 || height_of(d) == 0 || right == left || top == bottom ||
+      width_of(crt->map_window) == 0 || height_of(crt->map_window) == 0) {
+    KX_PRINT_ERROR("Run error : Set_Crt_Display: CRT [%s] cannot take or leave a rectangle without width or height\n",
+                   c.args[0].text ? c.args[0].text : "");
+    return 0;
+  }
+  // The shown window follows from the rectangle, the ranges and the world
+  // position: with the same world units per design unit, the edges of the
+  // window move with the edges of the rectangle and the position stays.
+  const float sx = crt->range_x / width_of(d), sy = crt->range_y / height_of(d);
+  const float range_x = sx * (right - left), range_y = sy * (top - bottom);
+  if (!std::isfinite(range_x) || !std::isfinite(range_y)) return 0;
+  crt->range_x = range_x;
+  crt->range_y = range_y;
+  d[0] = left;
+  d[1] = right;
+  d[2] = bottom;
+  d[3] = top;
+  KX_compute_map_window(crt);
+  // The old place is erased through the enclosing CRT; the CRT takes its
+  // new viewport at its next full update.
+  if (gobject* outer = KX_get_enclosing_crt(crt->parent)) KX_set_gnode_dirty(outer, KX_REDRAW_FULL_UPDATE);
+  KX_set_gnode_dirty(crt, KX_REDRAW_FULL_UPDATE);
+  return 0;
+}
+
+intptr_t ar_pan_root_crt(ar_call& c) {
+  const float dx = c.args[0].f, dy = c.args[1].f;
+  if (!finite_values("Pan_Root_Crt", {dx, dy})) return 0;
+  if (root_crt_ready()) KX_pan_root_crt(dx, dy);
+  return 0;
+}
+
+intptr_t ar_zoom_root_crt(ar_call& c) {
+  const ar_row& row = *c.row;
+  const bool zoom_set = c.args[1].i != 0;
+  if (KX_ar_trace_on(row)) {
+    // The mode prints by name.
+    static constexpr ar_row shown{.args = {{"percent", ar_type::f32}, {"mode", ar_type::text}}};
+    ar_value v[] = {c.args[0], {.text = zoom_set ? "ZOOM_SET" : "ZOOM_ADD"}};
+    KX_print_trace_prefix();
+    const std::string line = KX_ar_format(kx_msg_lookup(row.trace.set, row.trace.number, row.trace.format), shown, v);
+    if (msg_trace_hook) msg_trace_hook("%s", line.c_str());
+  }
+  const float percent = c.args[0].f;
+  if (!finite_values("Zoom_Root_Crt", {percent})) return 0;
+  if (root_crt_ready()) KX_zoom_root_crt(percent / 100.0f, zoom_set);
+  return 0;
+}
+
+intptr_t ar_reset_pan_zoom_root_crt(ar_call&) {
+  if (root_crt_ready()) KX_reset_pan_zoom_root_crt();
+  return 0;
+}
+
+intptr_t ar_toggle_real_size_on_root_crt(ar_call& c) {
+  if (root_crt_ready()) KX_set_real_size_root_crt(c.args[0].i != 0);
+  return 0;
+}
+
+void Drive_Crt_Azi(const char* crt, float degrees) {
+  ar_value a[] = {{.text = crt}, {.f = degrees}};
+  KX_call_ar(AR_Drive_Crt_Azi, a);
+}
+
+void Drive_Crt_Pos(const char* crt, float x, float y) {
+  ar_value a[] = {{.text = crt}, {.f = x}, {.f = y}};
+  KX_call_ar(AR_Drive_Crt_Pos, a);
+}
+
+void Drive_Crt_Range(const char* crt, float range_x, float range_y) {
+  ar_value a[] = {{.text = crt}, {.f = range_x}, {.f = range_y}};
+  KX_call_ar(AR_Drive_Crt_Range, a);
+}
+
+void Drive_Crt_X_Range(const char* crt, float range_x) {
+  ar_value a[] = {{.text = crt}, {.f = range_x}};
+  KX_call_ar(AR_Drive_Crt_X_Range, a);
+}
+
+void Drive_Crt_Y_Range(const char* crt, float range_y) {
+  ar_value a[] = {{.text = crt}, {.f = range_y}};
+  KX_call_ar(AR_Drive_Crt_Y_Range, a);
+}
+
+void Remove_Frames(const char* crt) {
+  ar_value a[] = {{.text = crt}};
+  KX_call_ar(AR_Remove_Frames, a);
+}
+
+void Replace_Frame(const char* crt, const char* old_frame, const char* new_frame) {
+  ar_value a[] = {{.text = crt}, {.text = old_frame}, {.text = new_frame}};
+  KX_call_ar(AR_Replace_Frame, a);
+}
+
+void Get_Ortho(const char* crt, float* left, float* right, float* bottom, float* top) {
+  ar_value a[] = {{.text = crt}, {.out = left}, {.out = right}, {.out = bottom}, {.out = top}};
+  KX_call_ar(AR_Get_Ortho, a);
+}
+
+void Set_Crt_Unit(const char* crt, const char* unit, float factor) {
+  ar_value a[] = {{.text = crt}, {.text = unit}, {.f = factor}};
+  KX_call_ar(AR_Set_Crt_Unit, a);
+}
+
+void Get_Crt_Unit(const char* crt, char* unit, float* factor) {
+  ar_value a[] = {{.text = crt}, {.out = unit}, {.out = factor}};
+  KX_call_ar(AR_Get_Crt_Unit, a);
+}
+
+void Set_Crt_Display(const char* crt, float left, float right, float bottom, float top) {
+  ar_value a[] = {{.text = crt}, {.f = left}, {.f = right}, {.f = bottom}, {.f = top}};
+  KX_call_ar(AR_Set_Crt_Display, a);
+}
+
+void Pan_Root_Crt(float dx, float dy) {
+  ar_value a[] = {{.f = dx}, {.f = dy}};
+  KX_call_ar(AR_Pan_Root_Crt, a);
+}
+
+void Zoom_Root_Crt(float percent, uint8_t zoom_set) {
+  ar_value a[] = {{.f = percent}, {.i = zoom_set}};
+  KX_call_ar(AR_Zoom_Root_Crt, a);
+}
+
+void Reset_Pan_Zoom_Root_Crt() { KX_call_ar(AR_Reset_Pan_Zoom_Root_Crt, nullptr); }
+
+void Toggle_Real_Size_On_Root_Crt(uint8_t on) {
+  ar_value a[] = {{.i = on}};
+  KX_call_ar(AR_Toggle_Real_Size_On_Root_Crt, a);
+}
