@@ -11,6 +11,8 @@
 #include "actions/flash.h"
 #include "actions/frame_placement.h"
 #include "actions/instruments.h"
+#include "actions/layers.h"
 #include "actions/named_attrs.h"
 #include "actions/plug_connection.h"
 #include "actions/unimplemented.h"
+#include "actions/window_system.h"

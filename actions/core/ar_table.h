@@ -79,6 +79,20 @@ enum ar_id : int16_t {
   AR_Create_Default_Colors,
 
   // Transparency, palette and layers.
+  AR_Set_Transparency,
+  AR_Modify_Palette,
+  AR_Modify_Color,
+  AR_Reset_Palette,
+  AR_Dim_Colors,
+  AR_Set_Current_Layer,
+  AR_Create_Layer,
+  AR_Modify_Layer,
+  AR_Remove_Layer,
+  AR_Remove_Layers,
+  AR_Appear_Layer,
+  AR_Hide_Layer,
+  AR_Set_Layer_Priority,
+  AR_Set_Frame_Layer,
 
   // Flashing.
   AR_Flash_Object,
@@ -212,6 +226,8 @@ enum ar_id : int16_t {
   AR_Channel_Set_Updated,
 
   // The window system.
+  AR_Set_XCursor,
+  AR_Update_Colormap,
 
   AR_COUNT
 };

@@ -197,7 +197,7 @@ int32_t KX_get_current_color() { return s.color; }
 void KX_def_texture(int32_t index, const uint16_t rows[16]) {
   if (!rows) return;
   if (!device_id_fits(index, s.base_texture)) {
-    KX_MSG_ERROR(21, 53, "KX_def_texture(%d): texture index out of range\n", index);
+    KX_MSG_ERROR(21, 64, "KX_def_texture(%d): texture index out of range\n", index);
     return;
   }
   if (!s.textures.hold_index(index)) return;
@@ -295,7 +295,7 @@ int32_t KX_texture_count() { return s.textures.count; }
 void KX_def_linestyle(int32_t index, int32_t mask, float width) {
   if (mask < 0 || !(width >= 1.0f)) return;
   if (!device_id_fits(index, s.base_linestyle)) {
-    KX_MSG_ERROR(21, 54, "KX_def_linestyle(%d): line style index out of range\n", index);
+    KX_MSG_ERROR(21, 65, "KX_def_linestyle(%d): line style index out of range\n", index);
     return;
   }
   if (!s.linestyles.hold_index(index)) return;

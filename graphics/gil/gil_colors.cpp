@@ -79,7 +79,7 @@ void mark_used(int32_t index) {
 // outside the table.
 bool check_set_index(const char* operation, int16_t index) {
   if (in_table(index)) return true;
-  KX_MSG_ERROR(21, 51, "%s(%d): color index out of range\n", operation, index);
+  KX_MSG_ERROR(21, 17, "%s(%d): color index out of range\n", operation, index);
   return false;
 }
 
@@ -184,7 +184,7 @@ int32_t KX_gopen(const char* signature) {
   // Planes beyond the display's do not exist: a longer signature names only
   // the display's planes and leaves none free.
   if (length > planes) {
-    KX_MSG_ERROR(21, 52, "KX_gopen: signature <%s> names more than the display's %d bitplanes\n", signature,
+    KX_MSG_ERROR(21, 18, "KX_gopen: signature <%s> names more than the display's %d bitplanes\n", signature,
                  planes);
   }
   g.free_planes = std::max(planes - length, 0);

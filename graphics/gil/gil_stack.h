@@ -20,7 +20,7 @@ struct gil_stack {
   // False when the value was refused.
   bool push(const char* what, uint16_t value) {
     if (refused > 0 || depth + 1 >= capacity) {
-      if (refused++ == 0) KX_MSG_ERROR(21, 55, "Too many %s overrides: more than 100 pushed\n", what);
+      if (refused++ == 0) KX_MSG_ERROR(21, 19, "Too many %s overrides: more than 100 pushed\n", what);
       return false;
     }
     entries[++depth] = value;

@@ -1,5 +1,6 @@
 #include "graphics/kxgl/color_names.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -101,4 +102,16 @@ uint32_t kxgl_parse_color(const char* text) {
   if (!kxgl_color_cache_find(process_cache, text, &color) && !kxgl_color_cache_add(process_cache, text, &color))
     KX_PRINT_ERROR("unknown colour name \"%s\": white is used\n", text);
   return color;
+}
+
+int32_t KX_color_text(char* buffer, uint32_t red, uint32_t green, uint32_t blue) {
+  if (!buffer) return 0;
+  if (red > 255 || green > 255 || blue > 255) return snprintf(buffer, 8, "*******");
+  // Written piece by piece, as callers have always read the count: the
+  // characters of the last piece, the blue component's two digits.
+  buffer[0] = '#';
+  int32_t n = 0;
+  const uint32_t parts[] = {red, green, blue};
+  for (int i = 0; i < 3; i++) n = snprintf(buffer + 1 + 2 * i, 3, "%02X", parts[i]);
+  return n;
 }

@@ -32,6 +32,12 @@ struct Kxgl_Color_Cache : Kxgl_Object {
 // message, for a text that names no colour.
 uint32_t kxgl_parse_color(const char* text);
 
+// Writes "#RRGGBB" (upper-case digits, 8 bytes with the terminating zero)
+// into buffer, or "*******" when a component is above 255; returns the
+// characters of the last piece written (2 for a colour, 7 for the stars).
+// The buffer holds at least 8 bytes.
+int32_t KX_color_text(char* buffer, uint32_t red, uint32_t green, uint32_t blue);
+
 Kxgl_Color_Cache* kxgl_color_cache_new();
 bool kxgl_color_cache_add(Kxgl_Color_Cache* cache, const char* name, uint32_t* color);
 bool kxgl_color_cache_find(Kxgl_Color_Cache* cache, const char* name, uint32_t* color);

@@ -106,4 +106,21 @@ TEST_F(Colormap, OtherKindsAreRefused) {
   kxgl_unref(map);
 }
 
+TEST(KxglColorNames, AColourTextIsAHashAndSixUpperCaseDigitsOrStars) {
+  struct {
+    uint32_t red, green, blue;
+    const char* text;
+    int32_t result;
+  } const cases[] = {
+      {255, 0, 10, "#FF000A", 2}, {0, 0, 0, "#000000", 2},        {15, 16, 171, "#0F10AB", 2},
+      {256, 0, 0, "*******", 7},  {0, 0, 0xFFFFFFFFu, "*******", 7}, {0, 1000, 0, "*******", 7},
+  };
+  for (auto& c : cases) {
+    char buffer[8] = "junkjun";
+    EXPECT_EQ(KX_color_text(buffer, c.red, c.green, c.blue), c.result) << c.text;
+    EXPECT_STREQ(buffer, c.text);
+  }
+  EXPECT_EQ(KX_color_text(nullptr, 1, 2, 3), 0);
+}
+
 }  // namespace

@@ -174,6 +174,17 @@ int32_t kxgl_remove_layer(uint32_t id) {
   return 1;
 }
 
+int32_t kxgl_remove_layer_slot(int32_t slot) {
+  Kxgl_Renderer* r = renderer();
+  if (!r || !kxgl_has_layer(slot)) return 0;
+  if (slot == 0) {
+    kxgl_renderer_remove_layer_slot(r, 0);
+  } else {
+    r->ops->remove_layer(r, static_cast<uint32_t>(slot));
+  }
+  return kxgl_has_layer(slot) ? 0 : 1;
+}
+
 int32_t kxgl_get_layer_count() {
   Kxgl_Renderer* r = renderer();
   return r ? r->layer_count : 0;

@@ -38,6 +38,10 @@ int16_t kxgl_next_raster_id();
 // Layers.
 int32_t kxgl_add_layer(uint32_t id);
 int32_t kxgl_remove_layer(uint32_t id);
+// Removes the layer in that slot, the first one included (a layer made on
+// a renderer without layers takes slot 0, which kxgl_remove_layer keeps as
+// the base layer): 1 when the slot held a layer and no longer does.
+int32_t kxgl_remove_layer_slot(int32_t slot);
 int32_t kxgl_get_layer_count();
 void kxgl_select_layer(uint32_t id);
 void kxgl_clear_layer();

@@ -215,6 +215,25 @@ TEST_F(FlatApi, LayersOfTheCurrentRenderer) {
   EXPECT_EQ(kxgl_has_layer(1), 0);
 }
 
+TEST_F(FlatApi, ALayerMadeInTheFirstSlotCanBeRemovedBySlot) {
+  EXPECT_EQ(kxgl_remove_layer_slot(0), 0);  // no driver
+  kxgl_set_setting(KXGL_KEY_OWN_SURFACE_FIRST_LAYER, 1);
+  open();
+  ASSERT_EQ(kxgl_add_layer(1), 0);
+  ASSERT_EQ(kxgl_add_layer(2), 1);
+  const int32_t count = kxgl_get_layer_count();
+  // By id, 0 names the base layer, which stays.
+  kxgl_remove_layer(0);
+  EXPECT_EQ(kxgl_has_layer(0), 1);
+  EXPECT_EQ(kxgl_remove_layer_slot(0), 1);
+  EXPECT_EQ(kxgl_has_layer(0), 0);
+  EXPECT_EQ(kxgl_get_layer_count(), count - 1);
+  EXPECT_EQ(kxgl_remove_layer_slot(0), 0);  // already gone
+  EXPECT_EQ(kxgl_remove_layer_slot(1), 1);
+  EXPECT_EQ(kxgl_has_layer(1), 0);
+  for (int32_t slot : {-1, KXGL_LAYER_SLOTS, 1024, INT32_MIN}) EXPECT_EQ(kxgl_remove_layer_slot(slot), 0);
+}
+
 TEST_F(FlatApi, MakeCurrentFollowsTheDeviceOnlyOnAChange) {
   open();
   EXPECT_EQ(kxgl_make_current(d), d);

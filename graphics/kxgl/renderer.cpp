@@ -393,8 +393,11 @@ int32_t kxgl_renderer_add_layer(Kxgl_Renderer* renderer, uint32_t id) {
 
 void kxgl_renderer_remove_layer(Kxgl_Renderer* renderer, uint32_t id) {
   if (!renderer || id == 0) return;
-  int32_t slot = kxgl_renderer_slot_of_id(renderer, id);
-  Kxgl_Surface* layer = layer_at(renderer, slot);
+  kxgl_renderer_remove_layer_slot(renderer, kxgl_renderer_slot_of_id(renderer, id));
+}
+
+void kxgl_renderer_remove_layer_slot(Kxgl_Renderer* renderer, int32_t slot) {
+  Kxgl_Surface* layer = renderer ? layer_at(renderer, slot) : nullptr;
   if (!layer) return;
   if (renderer->current_surface == layer) renderer->current_surface = nullptr;
   kxgl_release(renderer->layers[slot]);

@@ -191,6 +191,9 @@ void kxgl_renderer_destroy(Kxgl_Object* renderer);
 // Layer helpers.
 int32_t kxgl_renderer_slot_of_id(Kxgl_Renderer* renderer, uint32_t id);
 int32_t kxgl_renderer_first_layer(Kxgl_Renderer* renderer);
+// Removes the layer of that slot, slot 0 included (an id of 0 names the
+// base layer, which remove_layer keeps).
+void kxgl_renderer_remove_layer_slot(Kxgl_Renderer* renderer, int32_t slot);
 uint32_t kxgl_renderer_layers_stamp(Kxgl_Renderer* renderer);
 void kxgl_driver_update_refresh_modes(Kxgl_Driver* driver);
 
