@@ -482,9 +482,10 @@ TEST_F(Layers, SetFrameLayerReportsWhatItCannotFind) {
   errors = take_errors();
   ASSERT_FALSE(errors.empty());
   EXPECT_EQ(errors.back(), "Set_Frame_Layer: frame <NOFRAME> not found\n");
-  // Empty names find the root CRT, which is not a frame.
+  // Empty names name the root CRT, which is not a frame.
   Set_Frame_Layer(nullptr, nullptr, 0);
-  EXPECT_EQ(take_errors(), (std::vector<std::string>{"Set_Frame_Layer: frame <> not found\n"}));
+  EXPECT_EQ(take_errors(), (std::vector<std::string>{"Run error : Object [] is not a Frame\n",
+                                                     "Set_Frame_Layer: frame <> not found\n"}));
   Set_Frame_Layer("", "PANEL", 5);
   EXPECT_EQ(take_errors(), (std::vector<std::string>{"Set_Frame_Layer: invalid layer id\n"}));
   EXPECT_EQ(panel_frame()->layers[1], 1u);

@@ -25,15 +25,21 @@ namespace {
 // Numbers no routine answers: reserved, or without behaviour.
 const std::set<int> no_routine = {12, 29, 35, 36, 46, 47, 53, 144, 145, 146, 147, 183, 184};
 
-// Numbers whose routines come with the classes, objects, plots, data sets,
-// text fields, printing and media still to be built.
+// Numbers whose routines come with what is still to be built.
 const std::set<int> not_yet_built = {
-    21,  22,  23,  32,  33,  34,  37,  60,  61,  62,  63,  64,  65,  66,  67,  68,  75,  76,  77,  78,
-    80,  81,  82,  83,  89,  90,  91,  92,  93,  94,  95,  96,  97,  98,  99,  100, 101, 102, 103, 104,
-    105, 106, 107, 108, 116, 117, 122, 124, 125, 126, 127, 128, 129, 130, 143, 148, 149, 150, 153, 162,
-    166, 167, 168, 169, 170, 171, 172, 173, 174, 175, 176, 177, 178, 179, 180, 181, 182, 185, 186, 187,
-    188, 189, 190, 191, 192, 196, 197, 199, 201, 206, 209, 210, 211, 212, 213, 214, 216, 217, 218, 220,
-    221, 222, 223, 224, 225, 226, 227, 228, 229, 230, 231, 232, 233, 234, 235, 236, 237, 265};
+    // Locators, cursors, PPIs, GDI objects, text fields, the geographic
+    // conversion.
+    60, 61, 62, 63, 64, 65, 66, 67, 68, 80, 81, 82, 83, 124, 125, 126, 127, 128, 129, 130, 143, 148, 150,
+    153, 185, 186, 187, 188, 189, 190, 191, 192, 217, 218, 265,
+    // Plots, buffers and data sets.
+    89, 90, 91, 92, 93, 94, 95, 96, 97, 98, 99, 100, 101, 102, 103, 104, 105, 106, 107, 108, 166, 167, 168,
+    169, 170, 171, 172, 173, 174, 175, 176, 177, 178, 179, 180, 182, 196, 197, 213, 214,
+    // Primitive objects.
+    116, 117, 206,
+    // Printing.
+    199, 201,
+    // Media.
+    220, 221, 222, 223, 224, 225, 226, 227, 228, 229, 230, 231, 232, 233, 234, 235, 236, 237};
 
 TEST(ArTable, RowsAreNamedOnceAndHaveBodies) {
   std::set<std::string> names;
@@ -45,7 +51,9 @@ TEST(ArTable, RowsAreNamedOnceAndHaveBodies) {
     for (int i = 0; i < ar_arg_count(row); ++i) {
       const ar_arg& a = row.args[i];
       EXPECT_NE(a.name, nullptr);
-      if (a.type == ar_type::out_text) EXPECT_GT(a.size, 0) << a.name;
+      if (a.type == ar_type::out_text) {
+        EXPECT_GT(a.size, 0) << a.name;
+      }
       if (a.count_arg >= 0) {
         ASSERT_LT(a.count_arg, ar_arg_count(row)) << a.name;
         ar_type t = row.args[a.count_arg].type;
@@ -56,7 +64,9 @@ TEST(ArTable, RowsAreNamedOnceAndHaveBodies) {
       EXPECT_GE(ar_arg_count(row), 2);
       EXPECT_EQ(row.args[1].type, ar_type::text);
     }
-    if (row.form != ar_form::none) EXPECT_EQ(row.args[0].type, ar_type::text);
+    if (row.form != ar_form::none) {
+      EXPECT_EQ(row.args[0].type, ar_type::text);
+    }
   }
   EXPECT_EQ(KX_find_ar_row("No_Such_Routine"), nullptr);
   EXPECT_EQ(KX_find_ar_row(nullptr), nullptr);
@@ -78,7 +88,9 @@ TEST(ArTable, EveryNumberHasItsRowsOrIsKnownToHaveNone) {
   // A number chosen by a selector has no row that takes it whatever the
   // selector is.
   for (auto [key, name] : seen)
-    if (key.second >= 0) EXPECT_EQ(seen.count({key.first, -1}), 0u) << key.first;
+    if (key.second >= 0) {
+      EXPECT_EQ(seen.count({key.first, -1}), 0u) << key.first;
+    }
   for (int n = 1; n <= 265; ++n) {
     SCOPED_TRACE(n);
     bool has_rows = rows_of.count(n) > 0;
@@ -144,8 +156,9 @@ TEST(ArTable, EveryTraceFormatFitsTheArgumentsItPrints) {
           << "%" << convs[i] << " for " << row.args[printed[i]].name;
     }
     // The catalogue's text is the row's own.
-    if (row.trace.set && !(row.flags & AR_PLAIN_TRACE))
+    if (row.trace.set && !(row.flags & AR_PLAIN_TRACE)) {
       EXPECT_STREQ(kx_msg_lookup(row.trace.set, row.trace.number, nullptr), row.trace.format);
+    }
   }
 }
 
