@@ -361,8 +361,10 @@ void position_of(const gobject* o, float& x, float& y) {
   y = desc ? desc->origin_y : 0.0f;
 }
 
-// A translation record of the object's frame: it goes with the frame.
+// A translation record of the object's frame: it goes with the frame. An
+// object outside any frame (a root CRT) has no pool to keep one in.
 node_transform* new_translation(gobject* o) {
+  if (!o->frame) return nullptr;
   auto* t = static_cast<node_transform*>(KX_frame_alloc(o->frame, sizeof(node_transform)));
   if (t) *t = KX_identity_transform;
   o->transform = t;
@@ -378,19 +380,14 @@ intptr_t ar_swap_object(ar_call& c) {
   float x1, y1, x2, y2;
   position_of(o1, x1, y1);
   position_of(o2, x2, y2);
+  // A new record is the identity, so one rule serves both cases; neither
+  // object moves unless both have a record.
   node_transform* t1 = o1->transform ? o1->transform : new_translation(o1);
-  if (!t1) return 0;
+  node_transform* t2 = o2->transform ? o2->transform : new_translation(o2);
+  if (!t1 || !t2) return 0;
   const float a = t1->x, b = t1->y;
-  node_transform* t2 = o2->transform;
-  if (!t2) {
-    t1->x = x2 - x1;
-    t1->y = y2 - y1;
-    t2 = new_translation(o2);
-    if (!t2) return 0;
-  } else {
-    t1->x = x2 - x1 + t2->x;
-    t1->y = y2 - y1 + t2->y;
-  }
+  t1->x = x2 - x1 + t2->x;
+  t1->y = y2 - y1 + t2->y;
   t2->x = x1 - x2 + a;
   t2->y = y1 - y2 + b;
   t1->flags |= KX_TRANSFORM_TRANSLATE;
