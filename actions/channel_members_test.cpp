@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "actions/actions.h"
 #include "actions/core/dispatch.h"
+#include "actions/core/hook_texts_test_support.h"
 #include "channels/table/plug_test_support.h"
 #include "kernel/main/runtime_flags.h"
 #include "support/util/msg.h"
@@ -22,28 +24,6 @@ namespace {
 using plug_test::deck;
 using plug_test::OUTPUT;
 using plug_test::VALUE;
-
-std::string errors_seen, traces_seen;
-int collect(std::string& into, const char* format, va_list ap) {
-  char buffer[4096];
-  vsnprintf(buffer, sizeof buffer, format, ap);
-  into += buffer;
-  return 0;
-}
-int collect_error(const char* format, ...) {
-  va_list ap;
-  va_start(ap, format);
-  collect(errors_seen, format, ap);
-  va_end(ap);
-  return 0;
-}
-int collect_trace(const char* format, ...) {
-  va_list ap;
-  va_start(ap, format);
-  collect(traces_seen, format, ap);
-  va_end(ap);
-  return 0;
-}
 
 // What the communication layer was told, in order.
 std::vector<std::string> comm_calls;
@@ -62,12 +42,7 @@ class ChannelMembers : public plug_test::PlugTest {
   void SetUp() override {
     PlugTest::SetUp();
     KX_get_frame("", "DECK", 0, 0);
-    saved_error = msg_error_hook;
-    saved_trace = msg_trace_hook;
-    msg_error_hook = collect_error;
-    msg_trace_hook = collect_trace;
-    errors_seen.clear();
-    traces_seen.clear();
+    hooks.emplace();
     comm_calls.clear();
     chan_test::sim_errors.clear();
   }
@@ -75,12 +50,11 @@ class ChannelMembers : public plug_test::PlugTest {
     KX_trace_logic = 0;
     KX_comm_table = nullptr;
     KX_chan_updated_hook = nullptr;
-    msg_error_hook = saved_error;
-    msg_trace_hook = saved_trace;
+    hooks.reset();
     PlugTest::TearDown();
   }
   // The errors and "Sim_Error" codes since the last call.
-  std::string Errors() { return std::exchange(errors_seen, ""); }
+  std::string Errors() { return std::exchange(hook_texts::errors(), ""); }
   std::string SimErrors() { return std::exchange(chan_test::sim_errors, ""); }
   Chan_Record* DeckCabin() { return KX_find_chan("Cabin", &deck()->frame); }
   template <class T>
@@ -90,7 +64,7 @@ class ChannelMembers : public plug_test::PlugTest {
     return v;
   }
 
-  msg_print_fn saved_error = nullptr, saved_trace = nullptr;
+  std::optional<hook_texts> hooks;
 };
 
 TEST_F(ChannelMembers, TheStimulationSineIsReadAndAWriteAccessIsRefusedForAGet) {
@@ -428,7 +402,7 @@ TEST_F(ChannelMembers, TracesNameTheRoutineAndComeBeforeAnyCheck) {
   KX_get_chan_member_raw("Ship", "", "", "speed", 0, 1, 3, &v, 1, 1);
   KX_chan_member_address("Ship", "", "", "speed", 0, 0);
   Channel_Put_Whole_Buffer("Ship", "", "", &v, 4);
-  EXPECT_EQ(traces_seen,
+  EXPECT_EQ(hook_texts::traces(),
             "Channel_Member_Get_Buffer(\"Ship\",\"\",\"\",\"speed\",...)\n"
             "Channel_Member_Put_Buffer2(\"Ship\",\"\",\"x\",\"grid\",...)\n"
             "Channel_Member_Get_Address1(\"Nowhere\",\"\",\"\",\"m\",...)\n"

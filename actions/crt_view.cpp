@@ -18,18 +18,6 @@ namespace {
 
 crt_record* crt_of(ar_call& c) { return static_cast<crt_record*>(c.object); }
 
-// A NaN or infinite value would poison the view for good (and end up as a
-// pixel position): it is refused before anything changes.
-bool finite_values(const char* routine, std::initializer_list<float> values) {
-  for (float v : values) {
-    if (!std::isfinite(v)) {
-      KX_PRINT_ERROR("Run error : %s: %f is not a usable value\n", routine, static_cast<double>(v));
-      return false;
-    }
-  }
-  return true;
-}
-
 float width_of(const float* w) { return w[1] - w[0]; }
 float height_of(const float* w) { return w[3] - w[2]; }
 
@@ -39,21 +27,21 @@ bool root_crt_ready() { return KX_root_crt && KX_root_crt->window; }
 
 intptr_t ar_drive_crt_azi(ar_call& c) {
   const float degrees = c.args[1].f;
-  if (!finite_values("Drive_Crt_Azi", {degrees})) return 0;
+  if (!KX_ar_finite("Drive_Crt_Azi", {degrees})) return 0;
   KX_drive_crt(crt_of(c), KX_DRIVE_ROTATION, degrees * 10.0f, 0, 0, 0, 0);
   return 0;
 }
 
 intptr_t ar_drive_crt_pos(ar_call& c) {
   const float x = c.args[1].f, y = c.args[2].f;
-  if (!finite_values("Drive_Crt_Pos", {x, y})) return 0;
+  if (!KX_ar_finite("Drive_Crt_Pos", {x, y})) return 0;
   KX_drive_crt(crt_of(c), KX_DRIVE_POSITION_X | KX_DRIVE_POSITION_Y, 0, 0, 0, x, y);
   return 0;
 }
 
 intptr_t ar_drive_crt_range(ar_call& c) {
   const float x = c.args[1].f, y = c.args[2].f;
-  if (!finite_values("Drive_Crt_Range", {x, y})) return 0;
+  if (!KX_ar_finite("Drive_Crt_Range", {x, y})) return 0;
   KX_drive_crt(crt_of(c), KX_DRIVE_RANGE_X | KX_DRIVE_RANGE_Y, 0, x, y, 0, 0);
   return 0;
 }
@@ -61,7 +49,7 @@ intptr_t ar_drive_crt_range(ar_call& c) {
 intptr_t ar_drive_crt_x_range(ar_call& c) {
   crt_record* crt = crt_of(c);
   const float x = c.args[1].f;
-  if (!finite_values("Drive_Crt_X_Range", {x})) return 0;
+  if (!KX_ar_finite("Drive_Crt_X_Range", {x})) return 0;
   KX_drive_crt(crt, KX_DRIVE_RANGE_X, 0, x, crt->range_y, 0, 0);
   return 0;
 }
@@ -69,7 +57,7 @@ intptr_t ar_drive_crt_x_range(ar_call& c) {
 intptr_t ar_drive_crt_y_range(ar_call& c) {
   crt_record* crt = crt_of(c);
   const float y = c.args[1].f;
-  if (!finite_values("Drive_Crt_Y_Range", {y})) return 0;
+  if (!KX_ar_finite("Drive_Crt_Y_Range", {y})) return 0;
   KX_drive_crt(crt, KX_DRIVE_RANGE_Y, 0, crt->range_x, y, 0, 0);
   return 0;
 }
@@ -95,7 +83,7 @@ intptr_t ar_get_ortho(ar_call& c) {
 intptr_t ar_set_crt_unit(ar_call& c) {
   crt_record* crt = crt_of(c);
   const float factor = c.args[2].f;
-  if (!finite_values("Set_Crt_Unit", {factor})) return 0;
+  if (!KX_ar_finite("Set_Crt_Unit", {factor})) return 0;
   KX_set_crt_unit_name(crt, c.args[1].text);
   crt->unit_factor = factor;
   crt->world_units = factor >= 1.0f && factor < 1.0f + 0.000001f ? 1 : 0;
@@ -119,7 +107,7 @@ intptr_t ar_set_crt_display(ar_call& c) {
   const ar_row& row = *c.row;
   KX_ar_trace(row, c.args);
   const float left = c.args[1].f, right = c.args[2].f, bottom = c.args[3].f, top = c.args[4].f;
-  if (!finite_values("Set_Crt_Display", {left, right, bottom, top})) return 0;
+  if (!KX_ar_finite("Set_Crt_Display", {left, right, bottom, top})) return 0;
   if (left > right || bottom > top) return 0;
   auto* crt = static_cast<crt_record*>(KX_ar_lookup(row, c.args));
   if (!crt || !crt->parent) return 0;
@@ -158,7 +146,7 @@ intptr_t ar_set_crt_display(ar_call& c) {
 
 intptr_t ar_pan_root_crt(ar_call& c) {
   const float dx = c.args[0].f, dy = c.args[1].f;
-  if (!finite_values("Pan_Root_Crt", {dx, dy})) return 0;
+  if (!KX_ar_finite("Pan_Root_Crt", {dx, dy})) return 0;
   if (root_crt_ready()) KX_pan_root_crt(dx, dy);
   return 0;
 }
@@ -175,7 +163,7 @@ intptr_t ar_zoom_root_crt(ar_call& c) {
     if (msg_trace_hook) msg_trace_hook("%s", line.c_str());
   }
   const float percent = c.args[0].f;
-  if (!finite_values("Zoom_Root_Crt", {percent})) return 0;
+  if (!KX_ar_finite("Zoom_Root_Crt", {percent})) return 0;
   if (root_crt_ready()) KX_zoom_root_crt(percent / 100.0f, zoom_set);
   return 0;
 }

@@ -179,16 +179,6 @@ void bad_kind(vpl_routine r) {
   }
 }
 
-bool finite_values(const char* routine, std::initializer_list<float> values) {
-  for (float v : values) {
-    if (!std::isfinite(v)) {
-      KX_PRINT_ERROR("Run error : %s: %f is not a usable value\n", routine, static_cast<double>(v));
-      return false;
-    }
-  }
-  return true;
-}
-
 // Rotate_VPL, Scale_VPL and Move_VPL: the arguments after the CRT name are
 // the routine's values, then first level, last level and kind.
 intptr_t level_range(ar_call& c, vpl_routine r, int values) {
@@ -200,7 +190,7 @@ intptr_t level_range(ar_call& c, vpl_routine r, int values) {
     bad_level(r);
     return 0;
   }
-  if (r != ROTATE && !finite_values(c.row->name, {c.args[1].f, c.args[2].f})) return 0;
+  if (r != ROTATE && !KX_ar_finite(c.row->name, {c.args[1].f, c.args[2].f})) return 0;
   auto* crt = static_cast<crt_record*>(KX_ar_lookup(*c.row, c.args));
   if (!crt) return 0;
   frame_list* list = list_of(crt, kind);
@@ -236,7 +226,7 @@ frame_instance* frame_of(ar_call& c) { return static_cast<frame_instance*>(c.obj
 
 intptr_t ar_scale_frame(ar_call& c) {
   const float sx = c.args[2].f, sy = c.args[3].f;
-  if (!finite_values("Scale_Frame", {sx, sy})) return 0;
+  if (!KX_ar_finite("Scale_Frame", {sx, sy})) return 0;
   KX_set_frame_transform(frame_of(c), KX_FRAME_SCALE_X | KX_FRAME_SCALE_Y, 0, sx, sy, 0, 0);
   return 0;
 }

@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "actions/actions.h"
 #include "actions/core/dispatch.h"
+#include "actions/core/hook_texts_test_support.h"
 #include "channels/table/plug_test_support.h"
 #include "kernel/main/runtime_flags.h"
 #include "support/util/msg.h"
@@ -23,50 +25,22 @@ using plug_test::OUTPUT;
 using plug_test::receipts;
 using plug_test::VALUE;
 
-std::string errors_seen, traces_seen;
-int collect(std::string& into, const char* format, va_list ap) {
-  char buffer[4096];
-  vsnprintf(buffer, sizeof buffer, format, ap);
-  into += buffer;
-  return 0;
-}
-int collect_error(const char* format, ...) {
-  va_list ap;
-  va_start(ap, format);
-  collect(errors_seen, format, ap);
-  va_end(ap);
-  return 0;
-}
-int collect_trace(const char* format, ...) {
-  va_list ap;
-  va_start(ap, format);
-  collect(traces_seen, format, ap);
-  va_end(ap);
-  return 0;
-}
-
 class PlugConnections : public plug_test::PlugTest {
  protected:
   void SetUp() override {
     PlugTest::SetUp();
     KX_reset_collections();
     KX_get_frame("", "DECK", 0, 0);
-    saved_error = msg_error_hook;
-    saved_trace = msg_trace_hook;
-    msg_error_hook = collect_error;
-    msg_trace_hook = collect_trace;
-    errors_seen.clear();
-    traces_seen.clear();
+    hooks.emplace();
     chan_test::sim_errors.clear();
   }
   void TearDown() override {
     KX_trace_logic = 0;
     KX_reset_collections();
-    msg_error_hook = saved_error;
-    msg_trace_hook = saved_trace;
+    hooks.reset();
     PlugTest::TearDown();
   }
-  std::string Errors() { return std::exchange(errors_seen, ""); }
+  std::string Errors() { return std::exchange(hook_texts::errors(), ""); }
   std::string SimErrors() { return std::exchange(chan_test::sim_errors, ""); }
   static Plug_Entry* Entry(gobject* object, int32_t plug) {
     if (!object->plugs) return nullptr;
@@ -76,7 +50,7 @@ class PlugConnections : public plug_test::PlugTest {
     return nullptr;
   }
 
-  msg_print_fn saved_error = nullptr, saved_trace = nullptr;
+  std::optional<hook_texts> hooks;
 };
 
 TEST_F(PlugConnections, TheIndexWordGivesOneIndexOrTheCountOfThoseThatFollow) {
@@ -102,7 +76,7 @@ TEST_F(PlugConnections, TheIndexWordGivesOneIndexOrTheCountOfThoseThatFollow) {
   EXPECT_EQ(Connect_Plug("DECK", "scope", VALUE, "Ship", "cube", -4, 0, 0, 0, 0, 0), -1);
   EXPECT_EQ(Errors(), "Connect_Plug : Number of dimensions is invalid [4].\n");
   EXPECT_EQ(SimErrors(), "Sim_Error=6;");
-  EXPECT_EQ(traces_seen, "") << "refused before anything else";
+  EXPECT_EQ(hook_texts::traces(), "") << "refused before anything else";
   EXPECT_EQ(Entry(&d->scope, VALUE), nullptr);
 }
 
@@ -284,7 +258,7 @@ TEST_F(PlugConnections, TracesFollowTheirFormats) {
   Disconnect_Plug("DECK", "gauge", VALUE);
   Set_Plug_Connection("DECK", "gauge", VALUE, 6, 1.5f, -2.0f, 30);
   Turn_Object("DECK.gauge", 0);
-  EXPECT_EQ(traces_seen,
+  EXPECT_EQ(hook_texts::traces(),
             "Connect_Plug( \"DECK\", \"gauge\", 0, \"Ship\", \"speed\", ... )\n"
             "Connect_Plug3( \"DECK\", \"gauge\", 0, \"Ship\", \"cube\", ... )\n"
             "Disconnect_Plug( \"DECK\", \"gauge\", 0 )\n"

@@ -59,6 +59,34 @@ function(kivo_tests lib)
                        PROPERTIES ENVIRONMENT "KIVO_DATA=${CMAKE_SOURCE_DIR}/data")
 endfunction()
 
+# The clang++ that builds the fuzz targets, in KIVO_FUZZ_CXX (unset when
+# there is none).
+macro(kivo_find_fuzz_compiler)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(KIVO_FUZZ_CXX ${CMAKE_CXX_COMPILER})
+  else()
+    find_program(KIVO_FUZZ_CXX NAMES clang++ clang++-16 clang++-15 clang++-14)
+  endif()
+endmacro()
+
+# The CTest test that runs a fuzz target for 20 seconds over a scratch corpus
+# and the seeds.
+function(kivo_fuzz_test name out seeds_dir)
+  if(NOT KIVO_TESTS)
+    return()
+  endif()
+  set(corpus ${CMAKE_BINARY_DIR}/fuzz/${name}_corpus)
+  file(MAKE_DIRECTORY ${corpus})
+  set(seeds)
+  if(seeds_dir)
+    set(seeds ${CMAKE_SOURCE_DIR}/${seeds_dir})
+  endif()
+  add_test(NAME ${name}_fuzz
+           COMMAND ${out} -max_total_time=20 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+                   ${corpus} ${seeds})
+  set_tests_properties(${name}_fuzz PROPERTIES TIMEOUT 120)
+endfunction()
+
 # kivo_fuzz(<name> SOURCES <file>... [GENERATED <file>...] [SEEDS <dir>])
 #   A libFuzzer target <name>_fuzz, with KIVO_FUZZ on and clang++ at hand.
 #   clang++ builds it straight from the listed sources (paths from the top of
@@ -73,11 +101,7 @@ function(kivo_fuzz name)
   if(NOT KIVO_FUZZ)
     return()
   endif()
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    set(KIVO_FUZZ_CXX ${CMAKE_CXX_COMPILER})
-  else()
-    find_program(KIVO_FUZZ_CXX NAMES clang++ clang++-16 clang++-15 clang++-14)
-  endif()
+  kivo_find_fuzz_compiler()
   if(NOT KIVO_FUZZ_CXX)
     message(STATUS "kivo_fuzz: no clang++, ${name}_fuzz is not built")
     return()
@@ -100,18 +124,7 @@ function(kivo_fuzz name)
     COMMENT "Building the fuzz target ${name}_fuzz with clang"
     VERBATIM)
   add_custom_target(${name}_fuzz ALL DEPENDS ${out})
-  if(KIVO_TESTS)
-    set(corpus ${CMAKE_BINARY_DIR}/fuzz/${name}_corpus)
-    file(MAKE_DIRECTORY ${corpus})
-    set(seeds)
-    if(K_SEEDS)
-      set(seeds ${CMAKE_SOURCE_DIR}/${K_SEEDS})
-    endif()
-    add_test(NAME ${name}_fuzz
-             COMMAND ${out} -max_total_time=20 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
-                     ${corpus} ${seeds})
-    set_tests_properties(${name}_fuzz PROPERTIES TIMEOUT 120)
-  endif()
+  kivo_fuzz_test(${name} ${out} "${K_SEEDS}")
 endfunction()
 
 # kivo_fuzz_system(<name> SOURCES <file>... DIRS <dir>... [GENERATED <file>...]
@@ -125,11 +138,7 @@ function(kivo_fuzz_system name)
   if(NOT KIVO_FUZZ)
     return()
   endif()
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    set(KIVO_FUZZ_CXX ${CMAKE_CXX_COMPILER})
-  else()
-    find_program(KIVO_FUZZ_CXX NAMES clang++ clang++-16 clang++-15 clang++-14)
-  endif()
+  kivo_find_fuzz_compiler()
   if(NOT KIVO_FUZZ_CXX)
     message(STATUS "kivo_fuzz_system: no clang++, ${name}_fuzz is not built")
     return()
@@ -180,16 +189,5 @@ function(kivo_fuzz_system name)
     COMMENT "Linking the fuzz target ${name}_fuzz with clang"
     VERBATIM)
   add_custom_target(${name}_fuzz ALL DEPENDS ${out})
-  if(KIVO_TESTS)
-    set(corpus ${CMAKE_BINARY_DIR}/fuzz/${name}_corpus)
-    file(MAKE_DIRECTORY ${corpus})
-    set(seeds)
-    if(K_SEEDS)
-      set(seeds ${CMAKE_SOURCE_DIR}/${K_SEEDS})
-    endif()
-    add_test(NAME ${name}_fuzz
-             COMMAND ${out} -max_total_time=20 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
-                     ${corpus} ${seeds})
-    set_tests_properties(${name}_fuzz PROPERTIES TIMEOUT 120)
-  endif()
+  kivo_fuzz_test(${name} ${out} "${K_SEEDS}")
 endfunction()

@@ -105,7 +105,10 @@ void run_one(reader& in) {
         if (n == 255) {
           args[i].text = nullptr;
         } else {
-          texts[i] = in.bytes(n == 254 ? 300 : n);
+          // Ended as an 8-bit and as a 16-bit text, at either alignment,
+          // as a text of this process or a zero-filled field of a message
+          // is.
+          texts[i] = in.bytes(n == 254 ? 300 : n) + std::string(3, '\0');
           args[i].text = texts[i].c_str();
         }
         break;

@@ -289,4 +289,14 @@ intptr_t KX_call_ar(ar_id id, ar_value* args) { return KX_call_ar_row(KX_ar_tabl
 
 // Through the ATN engine as the channel table stores its codes: nothing is
 // stored while no engine is installed.
+bool KX_ar_finite(const char* routine, std::initializer_list<float> values) {
+  for (float v : values) {
+    if (!std::isfinite(v)) {
+      KX_PRINT_ERROR("Run error : %s: %f is not a usable value\n", routine, static_cast<double>(v));
+      return false;
+    }
+  }
+  return true;
+}
+
 void KX_ar_set_sim_error(int32_t code) { KX_chan_sim_error(code); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "actions/core/ar_table.h"
@@ -30,6 +31,11 @@ gobject* KX_ar_lookup(const ar_row& row, const ar_value* args);
 // translated format may differ) prints the argument in the conversion's
 // type instead of reading something else.
 std::string KX_ar_format(const char* format, const ar_row& row, const ar_value* args);
+
+// A NaN or infinite value would poison what it drives for good (and end up
+// as a pixel position): false after "Run error : <routine>: <value> is not a
+// usable value" for the first such value.
+bool KX_ar_finite(const char* routine, std::initializer_list<float> values);
 
 // The error code of the channel routines, in the ATN integer global
 // "Sim_Error".

@@ -62,17 +62,10 @@ int KX_time_compare(const time_val* a, const time_val* b) {
 }
 
 bool KX_time_elapsed(const time_val* start, const time_val* now, int32_t msecs) {
-  time_val deadline = *start;
-  if (msecs >= 1000) {
-    deadline.sec += msecs / 1000;
-    msecs %= 1000;
-  }
-  deadline.usec += msecs * 1000;
-  if (deadline.usec >= 1000000) {
-    deadline.usec -= 1000000;
-    deadline.sec += 1;
-  }
-  return deadline.sec < now->sec || (deadline.sec == now->sec && deadline.usec <= now->usec);
+  // In 64-bit microseconds a period of any int32 size, negative included,
+  // cannot overflow.
+  const int64_t deadline = int64_t{start->sec} * 1000000 + start->usec + int64_t{msecs} * 1000;
+  return deadline <= int64_t{now->sec} * 1000000 + now->usec;
 }
 
 void KX_wait_msecs(int32_t) {}

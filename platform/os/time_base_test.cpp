@@ -73,6 +73,11 @@ TEST_F(TimeBase, ElapsedWhenTheDeadlineIsNotLaterThanNow) {
       {tv(4, 1), tv(4, 0), 0, false},
       {tv(1, 500000), tv(3, 999999), 2500, false},
       {tv(1, 500000), tv(4, 0), 2500, true},
+      // Periods at the ends of their type: no overflow, the plain answer.
+      {tv(4, 0), tv(4, 0), INT32_MIN, true},
+      {tv(4, 0), tv(0, 0), -3000000, true},
+      {tv(4, 0), tv(2000000, 0), INT32_MAX, false},
+      {tv(4, 0), tv(2147488, 0), INT32_MAX, true},
   };
   for (const auto& c : cases)
     EXPECT_EQ(KX_time_elapsed(&c.start, &c.now, c.ms), c.want)
