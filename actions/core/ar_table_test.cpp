@@ -313,6 +313,31 @@ TEST_F(ArSweep, UnknownNamesAreReportedAndRequestNoRedraw) {
   }
 }
 
+TEST_F(ArSweep, ObjectsOfAnotherClassAreRefusedByTheLookupAndRequestNoRedraw) {
+  const pattern benign{"", 0, 1.0f, 0, 0};
+  int tried = 0;
+  for (const ar_row& row : KX_ar_table) {
+    if (skipped(row) || row.form == ar_form::none || row.class_code == 0 || row.class_code == 35 ||
+        (row.flags & AR_OWN_STEPS))
+      continue;
+    SCOPED_TRACE(row.name);
+    // The panel's frame, or its graphical object where a frame is wanted.
+    const bool wants_frame = row.class_code == 8;
+    const char* path = wants_frame ? "PANEL.lamp" : "PANEL";
+    call_args c;
+    fill(row, benign, row.form == ar_form::frame_object ? "PANEL" : path, wants_frame ? "lamp" : "", c);
+    redraw(root);
+    take_errors();
+    KX_call_ar_row(row, c.values, false);
+    auto errors = take_errors();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.front().rfind("Run error : Object [", 0), 0u) << errors.front();
+    EXPECT_EQ(root->dirty, 0u);
+    ++tried;
+  }
+  EXPECT_GT(tried, 10);
+}
+
 TEST_F(ArSweep, EachRowTracesItsLineUnderTheLogicTraceAndOnlyMarkedRowsUnderTheColourTrace) {
   const pattern benign{"", 0, 1.0f, 0, 0};
   for (int mode = 0; mode < 2; ++mode) {
