@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "actions/appearance.h"
+#include "actions/channel_members.h"
 #include "actions/core/collections.h"
 #include "actions/core/own_steps.h"
-#include "actions/channel_members.h"
 #include "actions/crt_view.h"
 #include "actions/fields.h"
 #include "actions/flash.h"

@@ -287,8 +287,6 @@ intptr_t KX_call_ar_row(const ar_row& row, ar_value* args, bool from_peer) {
 
 intptr_t KX_call_ar(ar_id id, ar_value* args) { return KX_call_ar_row(KX_ar_table[id], args, false); }
 
-// Through the ATN engine as the channel table stores its codes: nothing is
-// stored while no engine is installed.
 bool KX_ar_finite(const char* routine, std::initializer_list<float> values) {
   for (float v : values) {
     if (!std::isfinite(v)) {
@@ -299,4 +297,6 @@ bool KX_ar_finite(const char* routine, std::initializer_list<float> values) {
   return true;
 }
 
+// Through the ATN engine as the channel table stores its codes: nothing is
+// stored while no engine is installed.
 void KX_ar_set_sim_error(int32_t code) { KX_chan_sim_error(code); }
