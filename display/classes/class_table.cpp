@@ -1,6 +1,7 @@
 #include "display/classes/class_table.h"
 
 #include "display/classes/adi.h"
+#include "display/classes/barchart.h"
 #include "display/classes/button.h"
 #include "display/classes/dial.h"
 #include "display/classes/field/field.h"
@@ -18,6 +19,7 @@
 const class_record* const KX_class_table[] = {
     &KX_dial_class,
     &KX_scale_class,
+    &KX_barchart_class,
     &KX_tape_class,
     &KX_adi_class,
     &KX_light_class,

@@ -2,6 +2,7 @@
 // a dial's needle points and what a tape's window lets through.
 #include <gtest/gtest.h>
 
+#include "display/classes/barchart.h"
 #include "display/classes/dial.h"
 #include "display/test_support/instrument_panel_test_support.h"
 #include "display/model/node_tree.h"
@@ -160,6 +161,46 @@ TEST_F(InstrumentPixels, TheTapeShowsOnlyWhatLiesInItsWindow) {
   EXPECT_NE(at(100, 60), kBlue) << "the strip below the window is clipped";
   EXPECT_NE(at(70, 100), kBlue) << "and beside it";
   EXPECT_NE(at(130, 100), kBlue);
+}
+
+// A bar 100 long along x from its origin.
+void draw_bar(gnode*) {
+  KX_set_fill_color(kNeedleColor);
+  KX_prim_fill_rect(0, 90, 100, 110);
+}
+
+TEST_F(InstrumentPixels, ABarchartAtHalfItsRangeShowsHalfItsBar) {
+  static const node_transform at_left = {20, 0, 1, 1, 0, KX_TRANSFORM_TRANSLATE};
+  static barchart_desc desc{};
+  desc.head.name = "bar";
+  desc.head.box[1] = desc.head.box[3] = kSize;
+  desc.transform = &at_left;
+  desc.extent_start = 20;
+  desc.extent_end = 180;  // the full bar is 160 long
+  desc.base_point = 20;
+  desc.part_end = 100;
+  desc.range_second = 100;
+  barchart_object bar{};
+  load_instrument_frame(
+      root,
+      [&] {
+        KX_barchart_create(&bar, &desc);
+        KX_barchart_init_scale(&bar, &desc);
+        KX_begin_moving_gnode();
+        add_static(1, draw_bar);
+        KX_end_moving_gnode();
+        KX_end_object_gnode();
+      },
+      kSize);
+  KX_barchart_set_value(&bar, 50);
+  draw();
+  EXPECT_EQ(at(22, 100), kRed) << "the bar starts at its origin";
+  EXPECT_EQ(at(95, 100), kRed);
+  EXPECT_NE(at(105, 100), kRed) << "and ends halfway along its 160";
+  KX_barchart_set_value(&bar, 100);
+  draw();
+  EXPECT_EQ(at(175, 100), kRed) << "the whole range fills it";
+  EXPECT_NE(at(185, 100), kRed);
 }
 
 }  // namespace
