@@ -1,0 +1,181 @@
+#include "display/classes/rotor.h"
+
+#include "display/input/input_record.h"
+#include "display/input/pointer_input.h"
+#include "display/model/class_record.h"
+#include "display/frames/frames.h"
+#include "display/model/node_tree.h"
+#include "display/plugs/system_plugs.h"
+#include "display/test_support/instrument_panel_test_support.h"
+#include "display/test_support/probe_channel_test_support.h"
+#include "display/test_support/probe_panel_test_support.h"
+#include "display/update/redraw.h"
+
+namespace {
+
+using lines = std::vector<std::string>;
+
+// Four positions a quarter turn apart; a release on the third settles on
+// the fourth.
+const rotor_position quarters[] = {{1, "N", 0}, {2, "W", 900}, {4, "S", 1800}, {4, "E", 2700}};
+const input_area rotor_area[] = {{KX_AREA_CIRCLE, {500, 500, 200, 0}}, {KX_AREA_END, {}}};
+
+rotor_desc describe(const rotor_position* positions, int32_t count, int32_t initial) {
+  rotor_desc d{};
+  d.head.name = "rot";
+  d.head.receive_period = 1;
+  d.head.box[1] = d.head.box[3] = 1000;
+  d.head.input_areas = rotor_area;
+  d.centre_x = d.centre_y = 500;
+  d.position_count = count;
+  d.initial_position = initial;
+  d.positions = positions;
+  return d;
+}
+
+class Rotor : public InstrumentTest {
+ protected:
+  void build(const rotor_desc& d) {
+    description = d;
+    // A frame loaded already is not built again.
+    rotor.plugs = nullptr;
+    if (loaded) KX_remove_named_frame("", "INSTR");
+    loaded = true;
+    rotor = rotor_object{};
+    load([&] {
+      KX_rotor_create(&rotor, &description);
+      KX_rotor_init_moving_part(&rotor, &description);
+      KX_begin_moving_gnode();
+      add_static(1);
+      KX_end_moving_gnode();
+      KX_end_object_gnode();
+    });
+    KX_init_input_context(root);
+    rotor.plugs = &plugs;
+  }
+  void TearDown() override {
+    rotor.plugs = nullptr;
+    InstrumentTest::TearDown();
+  }
+  // The SELECT button held (or up) over a point of the frame.
+  void at(uint8_t held, float x, float y) {
+    int px = 0, py = 0;
+    probe_pixel(&rotor, x, y, &px, &py);
+    KX_pointer_button_event(root, held, px, py, 2);
+  }
+  rotor_desc description{};
+  rotor_object rotor{};
+  Plug_Record plugs = probe_sends();
+  bool loaded = false;
+};
+
+TEST_F(Rotor, ItStartsAtItsInitialPositionTurnedAboutItsCentre) {
+  build(describe(quarters, 4, 2));
+  EXPECT_EQ(rotor.position, 2);
+  EXPECT_EQ(rotor.moving.transform.rotation, 900);
+  EXPECT_EQ(rotor.moving.transform.flags & (KX_TRANSFORM_ROTATE | KX_TRANSFORM_TRANSLATE),
+            KX_TRANSFORM_ROTATE | KX_TRANSFORM_TRANSLATE);
+  EXPECT_FLOAT_EQ(rotor.moving.transform.x, 500);
+  KX_rotor_send_plugs(&rotor);
+  EXPECT_EQ(reports(), lines{"send:0=2"});
+}
+
+TEST_F(Rotor, TurnedAQuarterItStepsToTheNextPositionAndReportsInOrder) {
+  build(describe(quarters, 4, 1));
+  at(1, 600, 500);  // at 0 degrees: where the turn starts
+  at(1, 500, 600);  // a quarter turn counter-clockwise
+  EXPECT_EQ(rotor.position, 2);
+  EXPECT_EQ(rotor.moving.transform.rotation, 900);
+  at(0, 500, 600);
+  EXPECT_EQ(rotor.position, 2);
+  EXPECT_EQ(reports(), (lines{"send:0=2", "trace:== USER INPUT ==> \n", "event:ROTOR|rot|W|2"}));
+}
+
+TEST_F(Rotor, AReleaseOnAPositionWithAnotherTargetSettlesThere) {
+  build(describe(quarters, 4, 2));
+  at(1, 500, 600);  // at 90 degrees, position 2
+  at(1, 400, 500);  // turned to 180: position 3, whose target is 4
+  at(0, 400, 500);
+  EXPECT_EQ(rotor.position, 4);
+  EXPECT_EQ(rotor.moving.transform.rotation, 2700);
+  EXPECT_EQ(reports(), (lines{"send:0=3", "trace:== USER INPUT ==> \n", "event:ROTOR|rot|S|3",  //
+                              "send:0=4", "trace:== USER INPUT ==> \n", "event:ROTOR|rot|E|4"}));
+}
+
+TEST_F(Rotor, AnAbortedTurnGoesBackSilently) {
+  build(describe(quarters, 4, 1));
+  input_record r{};
+  r.object = &rotor;
+  KX_rotor_input(&r, 1, 0, 0, 600, 500, 1);  // the start, notified only
+  KX_rotor_input(&r, 1, 0, 0, 500, 600, 1);
+  EXPECT_EQ(rotor.position, 2);
+  KX_rotor_input(&r, 0, 0, 1, 0, 0, 0);
+  EXPECT_EQ(rotor.position, 1);
+  EXPECT_EQ(rotor.moving.transform.rotation, 0);
+  EXPECT_EQ(reports(), lines{});
+}
+
+TEST_F(Rotor, ADragOfLessThanATenthIsIgnored) {
+  build(describe(quarters, 4, 1));
+  input_record r{};
+  r.object = &rotor;
+  KX_rotor_input(&r, 1, 1, 0, 600, 500, 1);
+  KX_rotor_input(&r, 1, 1, 0, 600, 500.01f, 1);
+  EXPECT_EQ(rotor.position, 1);
+  EXPECT_EQ(reports(), lines{});
+}
+
+TEST_F(Rotor, TheNearestPositionIsMeasuredAroundTheCircle) {
+  build(describe(quarters, 4, 1));
+  struct nearest_case {
+    int32_t angle, position;
+  };
+  const nearest_case cases[] = {{3500, 1}, {100, 1}, {2800, 4}, {1350, 2}, {1351, 3}, {0, 1}, {1800, 3}};
+  for (const nearest_case& c : cases) EXPECT_EQ(KX_rotor_nearest_position(&rotor, c.angle), c.position) << c.angle;
+}
+
+TEST_F(Rotor, SetPositionsOutsideTheRangeOrAtTheShownAngleChangeNothing) {
+  static const rotor_position twins[] = {{1, "A", 450}, {2, "B", 450}, {3, "C", 900}};
+  build(describe(twins, 3, 1));
+  for (int32_t n : {0, 4, -1, INT32_MIN, INT32_MAX}) {
+    KX_rotor_set_position(&rotor, n);
+    EXPECT_EQ(rotor.position, 1) << n;
+  }
+  KX_rotor_set_position(&rotor, 2);
+  EXPECT_EQ(rotor.position, 1) << "its twin at the same angle does not become current";
+  KX_rotor_set_position(&rotor, 3);
+  EXPECT_EQ(rotor.position, 3);
+  EXPECT_EQ(rotor.moving.transform.rotation, 900);
+  EXPECT_EQ(reports(), lines{}) << "a set reports nothing";
+}
+
+TEST_F(Rotor, TheSystemPlugAndADeviceReadSetThePosition) {
+  build(describe(quarters, 4, 1));
+  probe_channel channel("Plug");
+  Plug_Entry entry = channel.entry(KX_PLUG_STATE);
+  Plug_Record with_entry = probe_sends();
+  with_entry.receive_entries = &entry;
+  rotor.plugs = &with_entry;
+  channel.write(3.7f);
+  KX_rotor_receive_plugs(&rotor);
+  EXPECT_EQ(rotor.position, 3) << "truncated";
+  rotor.plugs = &plugs;
+  EXPECT_EQ(reports(), lines{});
+  device_read(&rotor, 2);
+  EXPECT_EQ(rotor.position, 2);
+  EXPECT_EQ(reports(), (lines{"send:0=2", "trace:== USER INPUT ==> \n", "event:ROTOR|rot|W|2"}));
+}
+
+TEST_F(Rotor, ABadInitialPositionOrNoPositionsLeaveItUsable) {
+  build(describe(quarters, 4, 9));
+  EXPECT_EQ(rotor.position, 1);
+  EXPECT_FALSE(take_errors().empty());
+  build(describe(nullptr, 0, 1));
+  EXPECT_FALSE(take_errors().empty());
+  KX_rotor_set_position(&rotor, 1);
+  KX_rotor_select(&rotor, 1, 1, 1);
+  device_read(&rotor, 1);
+  EXPECT_EQ(reports(), lines{});
+}
+
+}  // namespace
