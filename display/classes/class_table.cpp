@@ -6,6 +6,7 @@
 #include "display/classes/dial.h"
 #include "display/classes/field/field.h"
 #include "display/classes/graphic_object.h"
+#include "display/classes/menu.h"
 #include "display/classes/reference.h"
 #include "display/classes/rotor.h"
 #include "display/classes/scale.h"
@@ -35,6 +36,7 @@ const class_record* const KX_class_table[] = {
     &KX_crt_class,
     &KX_input_field_class,
     &KX_rotor_class,
+    &KX_menu_class,
     &KX_raster_class,
 };
 const size_t KX_class_count = sizeof KX_class_table / sizeof KX_class_table[0];
