@@ -8,6 +8,7 @@
 #include "display/classes/reference.h"
 #include "display/classes/scale.h"
 #include "display/classes/tape.h"
+#include "display/classes/text_field/text_field.h"
 #include "display/frames/crt.h"
 #include "display/frames/frames.h"
 #include "display/model/class_record.h"
@@ -31,6 +32,7 @@ const class_record* const KX_class_table[] = {
     &KX_switch_class,
     &KX_crt_class,
     &KX_input_field_class,
+    &KX_text_field_class,
     &KX_raster_class,
 };
 const size_t KX_class_count = sizeof KX_class_table / sizeof KX_class_table[0];
