@@ -11,6 +11,7 @@
 #include "display/classes/rotor.h"
 #include "display/classes/scale.h"
 #include "display/classes/tape.h"
+#include "display/classes/text_field/text_field.h"
 #include "display/frames/crt.h"
 #include "display/frames/frames.h"
 #include "display/model/class_record.h"
@@ -37,6 +38,7 @@ const class_record* const KX_class_table[] = {
     &KX_input_field_class,
     &KX_rotor_class,
     &KX_menu_class,
+    &KX_text_field_class,
     &KX_raster_class,
 };
 const size_t KX_class_count = sizeof KX_class_table / sizeof KX_class_table[0];
