@@ -10,6 +10,7 @@
 #include "actions/fields.h"
 #include "actions/flash.h"
 #include "actions/frame_placement.h"
+#include "actions/geo.h"
 #include "actions/instruments.h"
 #include "actions/layers.h"
 #include "actions/named_attrs.h"

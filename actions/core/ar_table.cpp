@@ -14,6 +14,7 @@
 #include "actions/fields.h"
 #include "actions/flash.h"
 #include "actions/frame_placement.h"
+#include "actions/geo.h"
 #include "actions/instruments.h"
 #include "actions/layers.h"
 #include "actions/named_attrs.h"
@@ -1637,6 +1638,16 @@ constexpr ar_row KX_ar_table[AR_COUNT] = {
      .numbers = {N(163)},
      .form = ar_form::none,
      .body = ar_update_colormap},
+
+    // The geographic conversion.
+    {.id = AR_Ogdi_Geo_To_Pixel,
+     .name = "Ogdi_Geo_To_Pixel",
+     .numbers = {N(265)},
+     .form = ar_form::none,
+     .result = ar_result::i32,
+     .args = {TEXT("name"), {"column", ar_type::out_i32}, {"row", ar_type::out_i32}, F32("latitude"),
+              F32("longitude")},
+     .body = ar_ogdi_geo_to_pixel},
 };
 
 namespace {

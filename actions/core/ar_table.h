@@ -229,6 +229,9 @@ enum ar_id : int16_t {
   AR_Set_XCursor,
   AR_Update_Colormap,
 
+  // The geographic conversion.
+  AR_Ogdi_Geo_To_Pixel,
+
   AR_COUNT
 };
 
