@@ -179,11 +179,10 @@ TEST_F(CursorRoutines, RefusalsAndUnusableValuesAreReportedAndChangeNothing) {
       {"Move_Cursor on nothing", [] { Move_Cursor("INSTR", "nothing", 1, 1); },
        {"Run error : Cannot find object [INSTR.nothing]\n",
         "Run error  : Cannot perform Move_Object on device [nothing]\n"}},
-      // The lookup names no class it has no name for.
       {"Move_Cursor on a button", [] { Move_Cursor("INSTR", "bt", 1, 1); },
-       {"Run error  : Cannot perform Move_Object on device [bt]\n"}},
+       {"Run error : Object [INSTR.bt] is not a Cursor\n", "Run error  : Cannot perform Move_Object on device [bt]\n"}},
       {"Move_Cursor null names", [] { Move_Cursor(nullptr, nullptr, 1, 1); },
-       {"Run error  : Cannot perform Move_Object on device []\n"}},
+       {"Run error : Object [] is not a Cursor\n", "Run error  : Cannot perform Move_Object on device []\n"}},
       {"Move_Cursor NaN", [] { Move_Cursor("INSTR", "cur", kNaN, 1); },
        {"Run error : Move_Cursor: nan is not a usable value\n"}},
       {"azimuth infinite", [] { Drive_Cursor_Vertical_Azimuth("INSTR", "cur", kInf); },
