@@ -7,6 +7,7 @@
 #include "actions/core/own_steps.h"
 #include "actions/channel_members.h"
 #include "actions/crt_view.h"
+#include "actions/cursor.h"
 #include "actions/fields.h"
 #include "actions/flash.h"
 #include "actions/frame_placement.h"

@@ -231,6 +231,16 @@ enum ar_id : int16_t {
 
   // The geographic conversion.
   AR_Ogdi_Geo_To_Pixel,
+  // Cursor routines.
+  AR_Drive_Cursor_Vertical_Azimuth,
+  AR_Drive_Cursor_Range,
+  AR_Drive_Cursor_X_Range,
+  AR_Drive_Cursor_Y_Range,
+  AR_Drive_Cursor_Ref_Value,
+  AR_Drive_Cursor_Trigger,
+  AR_Set_Cursor_Selection_Rep,
+  AR_Set_Cursor_Deselection_Rep,
+  AR_Move_Cursor,
 
   AR_COUNT
 };

@@ -3,6 +3,7 @@
 #include "display/classes/adi.h"
 #include "display/classes/barchart.h"
 #include "display/classes/button.h"
+#include "display/classes/cursor.h"
 #include "display/classes/dial.h"
 #include "display/classes/field/field.h"
 #include "display/classes/graphic_object.h"
@@ -39,6 +40,7 @@ const class_record* const KX_class_table[] = {
     &KX_rotor_class,
     &KX_menu_class,
     &KX_text_field_class,
+    &KX_cursor_class,
     &KX_raster_class,
 };
 const size_t KX_class_count = sizeof KX_class_table / sizeof KX_class_table[0];

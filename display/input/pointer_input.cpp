@@ -313,7 +313,7 @@ bool KX_pointer_update(input_context* c, uint8_t held, int margin) {
   if (!held && !c->held) return false;
   if (held && c->held) pointer.drag_margin = margin;
   hit_result h;
-  gobject* o = hit_test(c->crt, c->current, &h);
+  gobject* o = hit_test(c->top, c->current, &h);
   if (!help_mode_on()) {
     if (!c->held) {
       call_object(c, nullptr, o, h.x, h.y, h.part, KX_POINTER_PRESS);
@@ -349,8 +349,36 @@ void forget_in(input_context* c, const gnode* top) {
   }
 }
 
+void free_context(input_context* c) {
+  while (c->active) drop_record(c, c->active);
+  for (input_context** slot = &contexts; *slot; slot = &(*slot)->next) {
+    if (*slot == c) {
+      *slot = c->next;
+      break;
+    }
+  }
+  mem_delete(c);
+}
+
 void forget_frame(frame_instance* frame) {
   for (input_context* c = contexts; c; c = c->next) forget_in(c, frame);
+  // A context held by an object of the frame goes with it; one whose top
+  // is the frame can reach nothing any more.
+  for (input_context* c = contexts; c;) {
+    input_context* next = c->next;
+    if (c->holder && lies_in(c->holder, frame)) {
+      free_context(c);
+    } else if (c->top == frame) {
+      c->top = nullptr;
+    }
+    c = next;
+  }
+}
+
+void listen_for_frames() {
+  if (listening) return;
+  KX_add_frame_unload_listener(forget_frame);
+  listening = true;
 }
 
 }  // namespace
@@ -368,6 +396,7 @@ int KX_pointer_button_event(crt_record* crt, uint8_t held, int x, int y, int mar
 int KX_pointer_motion_event(input_context* c, uint8_t held, float x, float y, const Matrix_2D* matrix,
                             const int16_t* viewport) {
   if (!c) return 0;
+  if (!std::isfinite(x) || !std::isfinite(y)) return 0;
   pointer.fx = x;
   pointer.fy = y;
   if (matrix && viewport) {
@@ -377,20 +406,21 @@ int KX_pointer_motion_event(input_context* c, uint8_t held, float x, float y, co
       tx = (tx + 1.0f) * static_cast<float>(viewport[1] - viewport[0]) / 2.0f + viewport[0];
       ty = (ty + 1.0f) * static_cast<float>(viewport[3] - viewport[2]) / 2.0f + viewport[2];
     }
-    pointer.px = static_cast<int>(clamp(tx, -1e9f, 1e9f));
-    pointer.py = static_cast<int>(clamp(ty, -1e9f, 1e9f));
+    if (!std::isfinite(tx) || !std::isfinite(ty)) return 0;
+    // The hit test reads the position in pixels, as a button event gives it.
+    pointer.fx = clamp(tx, -1e9f, 1e9f);
+    pointer.fy = clamp(ty, -1e9f, 1e9f);
+    pointer.px = static_cast<int>(pointer.fx);
+    pointer.py = static_cast<int>(pointer.fy);
   }
   return KX_pointer_update(c, held, 2) ? 1 : 0;
 }
 
 void KX_init_input_context(crt_record* crt) {
   if (!crt || crt->input) return;
-  if (!listening) {
-    KX_add_frame_unload_listener(forget_frame);
-    listening = true;
-  }
+  listen_for_frames();
   auto* c = mem_new<input_context>();
-  c->crt = crt;
+  c->top = crt;
   c->next = contexts;
   contexts = c;
   crt->input = c;
@@ -398,16 +428,18 @@ void KX_init_input_context(crt_record* crt) {
 
 void KX_free_input_context(crt_record* crt) {
   if (!crt || !crt->input) return;
-  input_context* c = crt->input;
-  while (c->active) drop_record(c, c->active);
-  for (input_context** slot = &contexts; *slot; slot = &(*slot)->next) {
-    if (*slot == c) {
-      *slot = c->next;
-      break;
-    }
-  }
-  mem_delete(c);
+  free_context(crt->input);
   crt->input = nullptr;
+}
+
+input_context* KX_new_object_input_context(gobject* holder) {
+  if (!holder) return nullptr;
+  listen_for_frames();
+  auto* c = mem_new<input_context>();
+  c->holder = holder;
+  c->next = contexts;
+  contexts = c;
+  return c;
 }
 
 const class_behaviour* KX_class_behaviour(int32_t class_code) {
@@ -425,7 +457,8 @@ void KX_pointer_forget_object(gobject* object) {
   gnode* top = object;
   while (top->parent) top = top->parent;
   if (KX_is_crt_or_ppi(top)) {
-    if (input_context* c = static_cast<crt_record*>(top)->input) {
+    // Every context: a Cursor's own may hold the object too.
+    for (input_context* c = contexts; c; c = c->next) {
       if (c->current == object) c->current = nullptr;
       if (c->grab && c->grab->object == object) c->grab = nullptr;
       if (input_record* r = record_of(c, object)) drop_record(c, r);

@@ -32,12 +32,13 @@ struct input_area {
 };
 
 struct input_context {
-  crt_record* crt;
+  gnode* top;  // the CRT (or the frame) whose objects the pointer reaches
   gobject* current;  // the object the held pointer is on
   input_record* grab;  // receives drag, leave and release when set
   input_record* active;
   uint8_t held;
   input_context* next;  // every context, for frame removal
+  gobject* holder;  // an object's own context: ends with the holder's frame
 };
 
 // The SELECT button state (non-zero: held) at pixel (x, y), y bottom-up.
@@ -49,6 +50,10 @@ int KX_pointer_motion_event(input_context* context, uint8_t held, float x, float
                             const int16_t* viewport);
 void KX_init_input_context(crt_record* crt);
 void KX_free_input_context(crt_record* crt);
+// A context of an object that drives pointer input itself (a Cursor); its
+// holder sets top before each event. It is freed when the frame holding the
+// holder is unloaded.
+input_context* KX_new_object_input_context(gobject* holder);
 // Whether the class of a code takes pointer input, and its behaviour as it
 // stands (its record's, or what Define_Class_Input_Behaviour made of it).
 int32_t KX_class_input_defined(int32_t class_code);

@@ -91,6 +91,7 @@ const char* class_name(int32_t code) {
       {KX_CLASS_INPUT_FIELD, "Input Field"},
       {KX_CLASS_ROTOR, "Rotor"},
       {KX_CLASS_PRIMITIVE, "Primitive Object"},
+      {KX_CLASS_CURSOR, "Cursor"},
       {KX_CLASS_PPI, "PPI"},
   };
   for (const auto& row : names) {

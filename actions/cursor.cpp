@@ -1,0 +1,131 @@
+#include "actions/cursor.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "actions/core/ar_table.h"
+#include "actions/core/dispatch.h"
+#include "display/classes/cursor.h"
+#include "display/model/class_record.h"
+#include "support/util/msg.h"
+
+namespace {
+
+cursor_object* cursor_of(const ar_call& c) { return static_cast<cursor_object*>(c.object); }
+
+const char* text_or_empty(const char* s) { return s ? s : ""; }
+
+// Representation numbers are 16-bit in the cursor; one beyond that range
+// names no representation at all rather than a wrapped one.
+int16_t representation_number(int32_t n) { return static_cast<int16_t>(std::clamp<int32_t>(n, 0, INT16_MAX)); }
+
+}  // namespace
+
+void Drive_Cursor_Vertical_Azimuth(const char* frame, const char* cursor, float azimuth) {
+  ar_value a[] = {{.text = frame}, {.text = cursor}, {.f = azimuth}};
+  KX_call_ar(AR_Drive_Cursor_Vertical_Azimuth, a);
+}
+void Drive_Cursor_Range(const char* frame, const char* cursor, float x_range, float y_range) {
+  ar_value a[] = {{.text = frame}, {.text = cursor}, {.f = x_range}, {.f = y_range}};
+  KX_call_ar(AR_Drive_Cursor_Range, a);
+}
+void Drive_Cursor_X_Range(const char* frame, const char* cursor, float x_range) {
+  ar_value a[] = {{.text = frame}, {.text = cursor}, {.f = x_range}};
+  KX_call_ar(AR_Drive_Cursor_X_Range, a);
+}
+void Drive_Cursor_Y_Range(const char* frame, const char* cursor, float y_range) {
+  ar_value a[] = {{.text = frame}, {.text = cursor}, {.f = y_range}};
+  KX_call_ar(AR_Drive_Cursor_Y_Range, a);
+}
+void Drive_Cursor_Ref_Value(const char* frame, const char* cursor, float x_reference, float y_reference) {
+  ar_value a[] = {{.text = frame}, {.text = cursor}, {.f = x_reference}, {.f = y_reference}};
+  KX_call_ar(AR_Drive_Cursor_Ref_Value, a);
+}
+void Drive_Cursor_Trigger(const char* frame, const char* cursor, int32_t state) {
+  ar_value a[] = {{.text = frame}, {.text = cursor}, {.i = state}};
+  KX_call_ar(AR_Drive_Cursor_Trigger, a);
+}
+void Set_Cursor_Selection_Rep(const char* frame, const char* cursor, int32_t representation) {
+  ar_value a[] = {{.text = frame}, {.text = cursor}, {.i = representation}};
+  KX_call_ar(AR_Set_Cursor_Selection_Rep, a);
+}
+void Set_Cursor_Deselection_Rep(const char* frame, const char* cursor, int32_t representation) {
+  ar_value a[] = {{.text = frame}, {.text = cursor}, {.i = representation}};
+  KX_call_ar(AR_Set_Cursor_Deselection_Rep, a);
+}
+void Move_Cursor(const char* frame, const char* cursor, float x, float y) {
+  ar_value a[] = {{.text = frame}, {.text = cursor}, {.f = x}, {.f = y}};
+  KX_call_ar(AR_Move_Cursor, a);
+}
+
+intptr_t ar_drive_cursor_vertical_azimuth(ar_call& c) {
+  const float degrees = c.args[2].f;
+  if (!KX_ar_finite("Drive_Cursor_Vertical_Azimuth", {degrees})) return 0;
+  cursor_object* o = cursor_of(c);
+  KX_cursor_set_mapping(o, KX_cursor_azimuth_tenths(degrees), o->reference_x, o->reference_y, o->x_range,
+                        o->y_range);
+  return 0;
+}
+
+intptr_t ar_drive_cursor_range(ar_call& c) {
+  const float x = c.args[2].f, y = c.args[3].f;
+  if (!KX_ar_finite("Drive_Cursor_Range", {x, y})) return 0;
+  cursor_object* o = cursor_of(c);
+  KX_cursor_set_mapping(o, o->vertical_azimuth, o->reference_x, o->reference_y, x, y);
+  return 0;
+}
+
+intptr_t ar_drive_cursor_x_range(ar_call& c) {
+  const float x = c.args[2].f;
+  if (!KX_ar_finite("Drive_Cursor_X_Range", {x})) return 0;
+  cursor_object* o = cursor_of(c);
+  KX_cursor_set_mapping(o, o->vertical_azimuth, o->reference_x, o->reference_y, x, o->y_range);
+  return 0;
+}
+
+intptr_t ar_drive_cursor_y_range(ar_call& c) {
+  const float y = c.args[2].f;
+  if (!KX_ar_finite("Drive_Cursor_Y_Range", {y})) return 0;
+  cursor_object* o = cursor_of(c);
+  KX_cursor_set_mapping(o, o->vertical_azimuth, o->reference_x, o->reference_y, o->x_range, y);
+  return 0;
+}
+
+intptr_t ar_drive_cursor_ref_value(ar_call& c) {
+  const float x = c.args[2].f, y = c.args[3].f;
+  if (!KX_ar_finite("Drive_Cursor_Ref_Value", {x, y})) return 0;
+  cursor_object* o = cursor_of(c);
+  KX_cursor_set_mapping(o, o->vertical_azimuth, x, y, o->x_range, o->y_range);
+  return 0;
+}
+
+intptr_t ar_drive_cursor_trigger(ar_call& c) {
+  KX_cursor_trigger(cursor_of(c), static_cast<float>(c.args[2].i));
+  return 0;
+}
+
+intptr_t ar_set_cursor_selection_rep(ar_call& c) {
+  cursor_object* o = cursor_of(c);
+  KX_cursor_set_reps(o, representation_number(c.args[2].i), o->deselection_rep);
+  return 0;
+}
+
+intptr_t ar_set_cursor_deselection_rep(ar_call& c) {
+  cursor_object* o = cursor_of(c);
+  KX_cursor_set_reps(o, o->selection_rep, representation_number(c.args[2].i));
+  return 0;
+}
+
+intptr_t ar_move_cursor(ar_call& c) {
+  if (KX_ar_expand(*c.row, c.args, c.from_peer)) return 0;
+  KX_ar_trace(*c.row, c.args);
+  gobject* o = KX_ar_lookup(*c.row, c.args);
+  if (!o) {
+    KX_MSG_ERROR(6, 4, "Run error  : Cannot perform Move_Object on device [%s]\n", text_or_empty(c.args[1].text));
+    return 0;
+  }
+  const float x = c.args[2].f, y = c.args[3].f;
+  if (!KX_ar_finite("Move_Cursor", {x, y})) return 0;
+  KX_cursor_move(static_cast<cursor_object*>(o), x, y, false);
+  return 0;
+}
