@@ -12,6 +12,7 @@
 #include "actions/frame_placement.h"
 #include "actions/instruments.h"
 #include "actions/layers.h"
+#include "actions/locator.h"
 #include "actions/named_attrs.h"
 #include "actions/plug_connection.h"
 #include "actions/unimplemented.h"

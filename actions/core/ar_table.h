@@ -229,6 +229,16 @@ enum ar_id : int16_t {
   AR_Set_XCursor,
   AR_Update_Colormap,
 
+  // Locator routines.
+  AR_Drive_LD_X_Range,
+  AR_Drive_LD_Y_Range,
+  AR_Drive_LD_Range,
+  AR_Drive_LD_Ref_Value,
+  AR_Drive_LD_Vertical_Azimuth,
+  AR_Drive_Locator,
+  AR_Scale_Loc_Moving_Part,
+  AR_Align_Locators,
+
   AR_COUNT
 };
 
