@@ -14,6 +14,7 @@
 #include "actions/geo.h"
 #include "actions/instruments.h"
 #include "actions/layers.h"
+#include "actions/locator.h"
 #include "actions/named_attrs.h"
 #include "actions/plug_connection.h"
 #include "actions/unimplemented.h"

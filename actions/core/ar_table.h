@@ -241,6 +241,15 @@ enum ar_id : int16_t {
   AR_Set_Cursor_Selection_Rep,
   AR_Set_Cursor_Deselection_Rep,
   AR_Move_Cursor,
+  // Locator routines.
+  AR_Drive_LD_X_Range,
+  AR_Drive_LD_Y_Range,
+  AR_Drive_LD_Range,
+  AR_Drive_LD_Ref_Value,
+  AR_Drive_LD_Vertical_Azimuth,
+  AR_Drive_Locator,
+  AR_Scale_Loc_Moving_Part,
+  AR_Align_Locators,
 
   AR_COUNT
 };

@@ -1,0 +1,49 @@
+// The locators' routines: their mapping between values and positions, a
+// simulated press, drag or release at a value, the moving part's scale, and
+// one locator's moving part put where another's is.
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/main/ar_row.h"
+
+struct gobject;
+
+// Actions of Drive_Locator.
+enum : int32_t { AR_LOCATOR_PRESS = 0, AR_LOCATOR_RELEASE = 1, AR_LOCATOR_DRAG = 2 };
+
+// Flags of Drive_Locator beyond the report bits: the moving part jumps to
+// the point (or follows the motion) for this call only.
+enum : int32_t { AR_LOCATOR_JUMP = 16, AR_LOCATOR_FOLLOW = 32 };
+
+void Drive_LD_X_Range(const char* frame, const char* locator, float x_range);
+void Drive_LD_Y_Range(const char* frame, const char* locator, float y_range);
+void Drive_LD_Range(const char* frame, const char* locator, float x_range, float y_range);
+void Drive_LD_Ref_Value(const char* frame, const char* locator, float x_reference, float y_reference);
+// Degrees; kept in tenths.
+void Drive_LD_Vertical_Azimuth(const char* frame, const char* locator, float azimuth);
+// Acts as the pointer would at the point of value (x, y). With report flags
+// (other than the two mode bits) the locator reports as for the user;
+// without, a press or drag only moves its part and a release does nothing.
+// A bad action ends the run, unless a peer asked for it.
+void Drive_Locator(const char* frame, const char* locator, int32_t action, float x, float y, int32_t flags);
+// Relative to the scale the moving part was made with; non-positive scales
+// are ignored.
+void Scale_Loc_Moving_Part(const char* frame, const char* locator, float scale_x, float scale_y);
+// Puts the moving part of locator 2 where locator 1's is, kept inside
+// locator 2's limits; nothing is reported.
+void Align_Locators(const char* frame, const char* locator_1, const char* locator_2);
+
+// The point in the locator's coordinates whose value is (x, y): the inverse
+// of its absolute mapping. An axis of range 0 gives the origin's coordinate.
+void locator_value_to_point(const gobject* locator, float x, float y, float* point_x, float* point_y);
+
+// The rows' bodies (actions/core/ar_table.cpp).
+intptr_t ar_drive_ld_x_range(ar_call& call);
+intptr_t ar_drive_ld_y_range(ar_call& call);
+intptr_t ar_drive_ld_range(ar_call& call);
+intptr_t ar_drive_ld_ref_value(ar_call& call);
+intptr_t ar_drive_ld_vertical_azimuth(ar_call& call);
+intptr_t ar_drive_locator(ar_call& call);
+intptr_t ar_scale_loc_moving_part(ar_call& call);
+intptr_t ar_align_locators(ar_call& call);
