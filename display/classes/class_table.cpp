@@ -5,6 +5,7 @@
 #include "display/classes/dial.h"
 #include "display/classes/field/field.h"
 #include "display/classes/graphic_object.h"
+#include "display/classes/ppi.h"
 #include "display/classes/reference.h"
 #include "display/classes/scale.h"
 #include "display/classes/tape.h"
@@ -31,6 +32,7 @@ const class_record* const KX_class_table[] = {
     &KX_switch_class,
     &KX_crt_class,
     &KX_input_field_class,
+    &KX_ppi_class,
     &KX_raster_class,
 };
 const size_t KX_class_count = sizeof KX_class_table / sizeof KX_class_table[0];
