@@ -14,5 +14,6 @@
 #include "actions/layers.h"
 #include "actions/named_attrs.h"
 #include "actions/plug_connection.h"
+#include "actions/ppi.h"
 #include "actions/unimplemented.h"
 #include "actions/window_system.h"

@@ -229,6 +229,16 @@ enum ar_id : int16_t {
   AR_Set_XCursor,
   AR_Update_Colormap,
 
+  // PPI routines.
+  AR_Set_Target_Intensity,
+  AR_Drive_Ppi_Pos,
+  AR_Drive_Ppi_Range,
+  AR_Drive_Ppi_X_Range,
+  AR_Drive_Ppi_Y_Range,
+  AR_Drive_Ppi_Azi,
+  AR_Drive_Ppi_Sweep_Rate,
+  AR_Drive_Ppi_Transmit_Range,
+
   AR_COUNT
 };
 
