@@ -17,5 +17,6 @@
 #include "actions/locator.h"
 #include "actions/named_attrs.h"
 #include "actions/plug_connection.h"
+#include "actions/ppi.h"
 #include "actions/unimplemented.h"
 #include "actions/window_system.h"

@@ -250,6 +250,15 @@ enum ar_id : int16_t {
   AR_Drive_Locator,
   AR_Scale_Loc_Moving_Part,
   AR_Align_Locators,
+  // PPI routines.
+  AR_Set_Target_Intensity,
+  AR_Drive_Ppi_Pos,
+  AR_Drive_Ppi_Range,
+  AR_Drive_Ppi_X_Range,
+  AR_Drive_Ppi_Y_Range,
+  AR_Drive_Ppi_Azi,
+  AR_Drive_Ppi_Sweep_Rate,
+  AR_Drive_Ppi_Transmit_Range,
 
   AR_COUNT
 };

@@ -9,6 +9,7 @@
 #include "display/classes/graphic_object.h"
 #include "display/classes/locator.h"
 #include "display/classes/menu.h"
+#include "display/classes/ppi.h"
 #include "display/classes/reference.h"
 #include "display/classes/rotor.h"
 #include "display/classes/scale.h"
@@ -43,6 +44,7 @@ const class_record* const KX_class_table[] = {
     &KX_text_field_class,
     &KX_cursor_class,
     &KX_locator_class,
+    &KX_ppi_class,
     &KX_raster_class,
 };
 const size_t KX_class_count = sizeof KX_class_table / sizeof KX_class_table[0];

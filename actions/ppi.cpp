@@ -1,0 +1,122 @@
+#include "actions/ppi.h"
+
+#include "actions/core/dispatch.h"
+#include "display/classes/ppi.h"
+#include "display/frames/crt.h"
+#include "display/frames/frame_instance.h"
+#include "support/util/msg.h"
+
+namespace {
+
+ppi_record* ppi_of(ar_call& c) { return static_cast<ppi_record*>(c.object); }
+
+// Every target's range and azimuth come from the view: after any drive they
+// are worked out again, a linear scan's scale first when the ranges moved.
+void follow_view(ppi_record* ppi, bool ranges_moved) {
+  if (ranges_moved && ppi->descriptor && ppi->descriptor->sweep_type == KX_PPI_LINEAR_SCAN) {
+    KX_update_ppi_scan_scale(ppi);
+  }
+  KX_for_each_ppi_target(ppi, 0, KX_ppi_locate_target);
+}
+
+}  // namespace
+
+intptr_t ar_set_target_intensity(ar_call& c) {
+  auto* frame = static_cast<frame_instance*>(c.object);
+  if (!frame->ppi_target) {
+    KX_MSG_ERROR(22, 9, "Run Error: Frame <%s> is not a target frame\n", frame->name ? frame->name : "");
+    return 0;
+  }
+  KX_set_target_intensity(frame, c.args[2].i);
+  return 0;
+}
+
+intptr_t ar_drive_ppi_pos(ar_call& c) {
+  const float x = c.args[1].f, y = c.args[2].f;
+  if (!KX_ar_finite("Drive_Ppi_Pos", {x, y})) return 0;
+  KX_drive_crt(ppi_of(c), KX_DRIVE_POSITION_X | KX_DRIVE_POSITION_Y, 0, 0, 0, x, y);
+  follow_view(ppi_of(c), false);
+  return 0;
+}
+
+intptr_t ar_drive_ppi_range(ar_call& c) {
+  const float x = c.args[1].f, y = c.args[2].f;
+  if (!KX_ar_finite("Drive_Ppi_Range", {x, y})) return 0;
+  KX_drive_crt(ppi_of(c), KX_DRIVE_RANGE_X | KX_DRIVE_RANGE_Y, 0, x, y, 0, 0);
+  follow_view(ppi_of(c), true);
+  return 0;
+}
+
+intptr_t ar_drive_ppi_x_range(ar_call& c) {
+  const float x = c.args[1].f;
+  if (!KX_ar_finite("Drive_Ppi_X_Range", {x})) return 0;
+  KX_drive_crt(ppi_of(c), KX_DRIVE_RANGE_X, 0, x, 0, 0, 0);
+  follow_view(ppi_of(c), true);
+  return 0;
+}
+
+intptr_t ar_drive_ppi_y_range(ar_call& c) {
+  const float y = c.args[1].f;
+  if (!KX_ar_finite("Drive_Ppi_Y_Range", {y})) return 0;
+  KX_drive_crt(ppi_of(c), KX_DRIVE_RANGE_Y, 0, 0, y, 0, 0);
+  follow_view(ppi_of(c), true);
+  return 0;
+}
+
+intptr_t ar_drive_ppi_azi(ar_call& c) {
+  KX_drive_crt(ppi_of(c), KX_DRIVE_ROTATION, static_cast<float>(c.args[1].i) * 10.0f, 0, 0, 0, 0);
+  follow_view(ppi_of(c), false);
+  return 0;
+}
+
+intptr_t ar_drive_ppi_sweep_rate(ar_call& c) {
+  if (!KX_ar_finite("Drive_Ppi_Sweep_Rate", {c.args[1].f})) return 0;
+  KX_set_ppi_sweep_rate(ppi_of(c), c.args[1].f);
+  return 0;
+}
+
+intptr_t ar_drive_ppi_transmit_range(ar_call& c) {
+  if (!KX_ar_finite("Drive_Ppi_Transmit_Range", {c.args[1].f})) return 0;
+  KX_set_ppi_transmit_range(ppi_of(c), c.args[1].f);
+  return 0;
+}
+
+void Set_Target_Intensity(const char* ppi, const char* frame, int16_t level) {
+  ar_value a[] = {{.text = ppi}, {.text = frame}, {.i = level}};
+  KX_call_ar(AR_Set_Target_Intensity, a);
+}
+
+void Drive_Ppi_Pos(const char* ppi, float x, float y) {
+  ar_value a[] = {{.text = ppi}, {.f = x}, {.f = y}};
+  KX_call_ar(AR_Drive_Ppi_Pos, a);
+}
+
+void Drive_Ppi_Range(const char* ppi, float range_x, float range_y) {
+  ar_value a[] = {{.text = ppi}, {.f = range_x}, {.f = range_y}};
+  KX_call_ar(AR_Drive_Ppi_Range, a);
+}
+
+void Drive_Ppi_X_Range(const char* ppi, float range_x) {
+  ar_value a[] = {{.text = ppi}, {.f = range_x}};
+  KX_call_ar(AR_Drive_Ppi_X_Range, a);
+}
+
+void Drive_Ppi_Y_Range(const char* ppi, float range_y) {
+  ar_value a[] = {{.text = ppi}, {.f = range_y}};
+  KX_call_ar(AR_Drive_Ppi_Y_Range, a);
+}
+
+void Drive_Ppi_Azi(const char* ppi, int16_t degrees) {
+  ar_value a[] = {{.text = ppi}, {.i = degrees}};
+  KX_call_ar(AR_Drive_Ppi_Azi, a);
+}
+
+void Drive_Ppi_Sweep_Rate(const char* ppi, float rate) {
+  ar_value a[] = {{.text = ppi}, {.f = rate}};
+  KX_call_ar(AR_Drive_Ppi_Sweep_Rate, a);
+}
+
+void Drive_Ppi_Transmit_Range(const char* ppi, float range) {
+  ar_value a[] = {{.text = ppi}, {.f = range}};
+  KX_call_ar(AR_Drive_Ppi_Transmit_Range, a);
+}

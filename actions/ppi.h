@@ -1,0 +1,30 @@
+// Routines of PPIs: their view (driven as a CRT's, after which every target
+// is placed anew), their sweep rate and transmit range, and the intensity at
+// which a target frame lights up.
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/main/ar_row.h"
+
+// level is 1-based; 0 or one above the PPI's level count keeps the target
+// hidden.
+void Set_Target_Intensity(const char* ppi, const char* frame, int16_t level);
+void Drive_Ppi_Pos(const char* ppi, float x, float y);
+void Drive_Ppi_Range(const char* ppi, float range_x, float range_y);
+void Drive_Ppi_X_Range(const char* ppi, float range_x);
+void Drive_Ppi_Y_Range(const char* ppi, float range_y);
+// degrees: whole degrees.
+void Drive_Ppi_Azi(const char* ppi, int16_t degrees);
+void Drive_Ppi_Sweep_Rate(const char* ppi, float rate);
+void Drive_Ppi_Transmit_Range(const char* ppi, float range);
+
+// The rows' bodies (actions/core/ar_table.cpp).
+intptr_t ar_set_target_intensity(ar_call& call);
+intptr_t ar_drive_ppi_pos(ar_call& call);
+intptr_t ar_drive_ppi_range(ar_call& call);
+intptr_t ar_drive_ppi_x_range(ar_call& call);
+intptr_t ar_drive_ppi_y_range(ar_call& call);
+intptr_t ar_drive_ppi_azi(ar_call& call);
+intptr_t ar_drive_ppi_sweep_rate(ar_call& call);
+intptr_t ar_drive_ppi_transmit_range(ar_call& call);
