@@ -231,6 +231,7 @@ enum ar_id : int16_t {
 
   // The geographic conversion.
   AR_Ogdi_Geo_To_Pixel,
+
   // Cursor routines.
   AR_Drive_Cursor_Vertical_Azimuth,
   AR_Drive_Cursor_Range,
@@ -241,6 +242,7 @@ enum ar_id : int16_t {
   AR_Set_Cursor_Selection_Rep,
   AR_Set_Cursor_Deselection_Rep,
   AR_Move_Cursor,
+
   // Locator routines.
   AR_Drive_LD_X_Range,
   AR_Drive_LD_Y_Range,
@@ -250,6 +252,7 @@ enum ar_id : int16_t {
   AR_Drive_Locator,
   AR_Scale_Loc_Moving_Part,
   AR_Align_Locators,
+
   // PPI routines.
   AR_Set_Target_Intensity,
   AR_Drive_Ppi_Pos,
