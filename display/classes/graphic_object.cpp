@@ -1,4 +1,5 @@
 #include "display/classes/graphic_object.h"
+#include "display/classes/instrument.h"
 
 #include "display/plugs/plugs.h"
 #include "display/classes/field/field.h"
@@ -50,21 +51,6 @@ const graphic_desc* description_of(const gobject* o) { return static_cast<const 
 
 void send_int(gobject* o, int32_t value) {
   if (o->plugs) KX_plug_send(o->plugs->send_entries, kSelectPlug, KX_PLUG_SRC_I32, &value, 1);
-}
-
-// The device colour of a row of the frame's colour table, -1 when none.
-int32_t frame_color(const gobject* o, int32_t row) {
-  const auto* f = static_cast<const frame_instance*>(o->frame);
-  if (!f || !f->colors || row < 0 || row >= f->color_count) return -1;
-  return f->colors[row].color_index;
-}
-
-int32_t frame_texture(const gobject* o, int32_t row) {
-  const auto* f = static_cast<const frame_instance*>(o->frame);
-  const frame_desc* fd = f ? KX_frame_description(f) : nullptr;
-  const frame_template* t = fd ? fd->tmpl : nullptr;
-  if (!t || !t->textures || row < 0 || row >= t->texture_count) return -1;
-  return t->textures[row].texture_index;
 }
 
 }  // namespace
@@ -140,14 +126,14 @@ void KX_graphic_draw(gnode* node) {
     if (const auto* f = static_cast<const frame_instance*>(g->frame)) KX_select_layer(f->layers[1]);
     const graphic_highlight* box = desc ? desc->highlight : nullptr;
     if (dialog->highlight_style == kStyleBox && box) {
-      const int32_t color = frame_color(g, box->color_row);
+      const int32_t color = KX_frame_row_color(g, box->color_row);
       if (color >= 0) KX_set_fill_color(static_cast<int16_t>(color));
-      const int32_t texture = frame_texture(g, box->texture_row);
+      const int32_t texture = KX_frame_row_texture(g, box->texture_row);
       if (texture >= 0) KX_set_texture(texture);
       KX_prim_fill_rect(box->x1, box->y1, box->x2, box->y2);
     }
     if (dialog->highlight_style == kStyleFill || dialog->highlight_style == kStyleBox) {
-      const int32_t color = frame_color(g, dialog->highlight_color_row);
+      const int32_t color = KX_frame_row_color(g, dialog->highlight_color_row);
       if (color >= 0) {
         KX_push_fill_color(static_cast<uint16_t>(color));
         pushed = true;

@@ -54,24 +54,12 @@ int32_t clamp_edge(int32_t w) { return w < 0 ? 0 : w > kWidestEdge ? kWidestEdge
 int32_t smaller(int32_t a, int32_t b) { return a < b ? a : b; }
 float bigger_f(float a, float b) { return a > b ? a : b; }
 
-int32_t frame_color(const gobject* o, int32_t row) {
-  const auto* f = static_cast<const frame_instance*>(o->frame);
-  if (!f || !f->colors || row < 0 || row >= f->color_count) return -1;
-  return f->colors[row].color_index;
-}
-int32_t frame_texture(const gobject* o, int32_t row) {
-  const auto* f = static_cast<const frame_instance*>(o->frame);
-  const frame_desc* fd = f ? KX_frame_description(f) : nullptr;
-  const frame_template* t = fd ? fd->tmpl : nullptr;
-  if (!t || !t->textures || row < 0 || row >= t->texture_count) return -1;
-  return t->textures[row].texture_index;
-}
 void pen(const gobject* o, int32_t row) {
-  const int32_t c = frame_color(o, row);
+  const int32_t c = KX_frame_row_color(o, row);
   if (c >= 0) KX_set_pen_color(static_cast<int16_t>(c));
 }
 void fill(const gobject* o, int32_t row) {
-  const int32_t c = frame_color(o, row);
+  const int32_t c = KX_frame_row_color(o, row);
   if (c >= 0) KX_set_fill_color(static_cast<int16_t>(c));
 }
 
@@ -496,7 +484,7 @@ void KX_tf_draw_contents(gobject* object) {
   }
   if (f.background == 1) {
     fill(o, f.background_color);
-    KX_push_texture(frame_texture(o, f.background_texture) < 0 ? 0 : frame_texture(o, f.background_texture));
+    KX_push_texture(KX_frame_row_texture(o, f.background_texture) < 0 ? 0 : KX_frame_row_texture(o, f.background_texture));
     KX_prim_fill_rect(static_cast<float>(X1), static_cast<float>(Y1), static_cast<float>(X2),
                       static_cast<float>(Y2));
     KX_pop_texture();
