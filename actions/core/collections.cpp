@@ -30,8 +30,10 @@ member_record* record_of(collection_member* m) {
   return reinterpret_cast<member_record*>(reinterpret_cast<char*>(m) - offsetof(member_record, entry));
 }
 
+collection*& bucket_of(const char* name) { return buckets[KX_name_hash(name) & (BUCKETS - 1)]; }
+
 collection** find(const char* name) {
-  collection** at = &buckets[KX_name_hash(name) & (BUCKETS - 1)];
+  collection** at = &bucket_of(name);
   while (*at && (*at)->name != name) at = &(*at)->next;
   return at;
 }
@@ -42,21 +44,21 @@ const char* or_empty(const char* t) { return t ? t : ""; }
 
 intptr_t ar_add_to_collection(ar_call& call) {
   const char* name = or_empty(call.args[0].text);
+  // The buckets are empty before the first call and after a reset, which
+  // releases every record.
   if (!initialised) {
     KX_collection_hook = KX_collection_members;
     initialised = true;
-    std::fill(std::begin(buckets), std::end(buckets), nullptr);
   }
-  collection** at = find(name);
-  if (!*at) {
-    auto* c = new collection{name};
-    c->next = buckets[KX_name_hash(name) & (BUCKETS - 1)];
-    buckets[KX_name_hash(name) & (BUCKETS - 1)] = c;
-    at = find(name);
+  collection* c = *find(name);
+  if (!c) {
+    collection*& head = bucket_of(name);
+    c = new collection{name, nullptr, head};
+    head = c;
   }
   auto* m = new member_record{{}, or_empty(call.args[1].text), or_empty(call.args[2].text)};
-  m->entry = {m->frame.c_str(), m->object.c_str(), (*at)->members};
-  (*at)->members = &m->entry;
+  m->entry = {m->frame.c_str(), m->object.c_str(), c->members};
+  c->members = &m->entry;
   return 0;
 }
 
@@ -95,8 +97,8 @@ collection_member* KX_collection_members(const char* name) {
 }
 
 void KX_reset_collections() {
-  // The records are kept, as a table that is started again would not reach
-  // them: released here so that a reset does not leak.
+  // A table started again would never reach the old records: they are
+  // released here so that a reset does not leak.
   for (collection*& head : buckets) {
     while (head) {
       collection* c = head;
