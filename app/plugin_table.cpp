@@ -3,6 +3,11 @@
 // starts. Rows in the form the registry's own source writer gives them.
 #include "app/generated_app.h"
 #include "plugins/compressor/compressor.h"
+#include "plugins/gif2bmp/gif2bmp.h"
+#include "plugins/jpg2bmp/jpg2bmp.h"
+#include "plugins/pcx2bmp/pcx2bmp.h"
+#include "plugins/tif2bmp/tif2bmp.h"
+#include "plugins/xrs2bmp/xrs2bmp.h"
 #include "support/mosk/mosk.h"
 
 namespace {
@@ -35,6 +40,12 @@ Mosk_List my_list[] = {
      "microtype", 1, nullptr, 0},
     {"COMPRESSOR", "Compressor_Zlib", entry(Compressor_Zlib), ".zlib", "Generic Compressor using ZLib", 1, 0,
      "compressor", 1, nullptr, 0},
+    {"RASTER", "pcx2bmp", entry(pcx2bmp), ".pcx", "PaintBrush Format", 1, 0, "pcx2bmp", 1, nullptr, 0},
+    {"RASTER", "gif2bmp", entry(gif2bmp), ".gif", "Graphic Interchange Format", 1, 0, "gif2bmp", 1, nullptr, 0},
+    {"RASTER", "jpg2bmp", entry(jpg2bmp), ".jpg", "Joint Photographic Experts's Group", 1, 0, "jpg2bmp", 1, nullptr,
+     0},
+    {"RASTER", "tif2bmp", entry(tif2bmp), ".tif", "Tag Image File Format", 1, 0, "tif2bmp", 1, nullptr, 0},
+    {"RASTER", "xrs2bmp", entry(xrs2bmp), ".XRS", "X-Window Dump File Format", 1, 0, "xrs2bmp", 1, nullptr, 0},
     {nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, 0, nullptr, 0},
 };
 

@@ -87,17 +87,17 @@ function(kivo_fuzz_test name out seeds_dir)
   set_tests_properties(${name}_fuzz PROPERTIES TIMEOUT 120)
 endfunction()
 
-# kivo_fuzz(<name> SOURCES <file>... [GENERATED <file>...] [SEEDS <dir>])
+# kivo_fuzz(<name> SOURCES <file>... [GENERATED <file>...] [SEEDS <dir>] [LINK <flag>...])
 #   A libFuzzer target <name>_fuzz, with KIVO_FUZZ on and clang++ at hand.
 #   clang++ builds it straight from the listed sources (paths from the top of
 #   the tree; GENERATED ones from the build tree), whatever compiler builds
 #   the rest, so its sanitizer runtime never meets another compiler's and
 #   the main build keeps its own flags. List the sources the target needs
 #   and no more: a fuzz target that links a whole library links SDL and
-#   Cairo too. A CTest test runs it for 20 seconds over a scratch corpus
-#   and the seeds.
+#   Cairo too. LINK names the system libraries the sources call (-ljpeg).
+#   A CTest test runs it for 20 seconds over a scratch corpus and the seeds.
 function(kivo_fuzz name)
-  cmake_parse_arguments(K "" "SEEDS" "SOURCES;GENERATED" ${ARGN})
+  cmake_parse_arguments(K "" "SEEDS" "SOURCES;GENERATED;LINK" ${ARGN})
   if(NOT KIVO_FUZZ)
     return()
   endif()
@@ -119,7 +119,7 @@ function(kivo_fuzz name)
     COMMAND ${KIVO_FUZZ_CXX} -std=c++20 -g -O1 -fno-omit-frame-pointer
             -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
             -Wall -Wextra -Wno-unused-parameter
-            -I${CMAKE_SOURCE_DIR} ${srcs} -o ${out}
+            -I${CMAKE_SOURCE_DIR} ${srcs} ${K_LINK} -o ${out}
     DEPENDS ${srcs}
     COMMENT "Building the fuzz target ${name}_fuzz with clang"
     VERBATIM)

@@ -8,6 +8,7 @@
 #include "display/raster/raster.h"
 #include "graphics/kxgl/flat_api.h"
 #include "support/mosk/mosk.h"
+#include "support/mosk/raster_service.h"
 #include "support/osi/osi.h"
 #include "support/util/mem.h"
 
@@ -19,9 +20,6 @@ uint8_t resolver_on = 0;
 raster_resolver_fn resolver = nullptr;
 int32_t raster_area[4];
 
-// A RASTER service converts the named file to a BMP file beside it and
-// returns that file's name, or null.
-using raster_converter_fn = const char* (*)(const char* name);
 
 bool exists(const std::string& path) { return osi_access(path.c_str(), 0) == 0; }
 
@@ -148,8 +146,9 @@ int32_t KX_search_raster_file(const char* path, raster_image* image, int32_t mod
       if (!row_ext || strcasecmp(row_ext, ext.c_str()) != 0) continue;
       mosk_addref(rows[i], 0);
       auto entry = reinterpret_cast<raster_converter_fn>(mosk_query(rows[i], MOSK_FIELD_ENTRY));
-      const char* result = entry ? entry(converter_input(p).c_str()) : nullptr;
+      char* result = entry ? entry(converter_input(p).c_str()) : nullptr;
       if (result) converted = result;
+      free(result);
       mosk_release(rows[i], 0);
     }
   } else {
@@ -158,8 +157,9 @@ int32_t KX_search_raster_file(const char* path, raster_image* image, int32_t mod
       auto row_ext = reinterpret_cast<const char*>(mosk_query(rows[i], MOSK_FIELD_EXTENSION));
       mosk_addref(rows[i], 0);
       auto entry = reinterpret_cast<raster_converter_fn>(mosk_query(rows[i], MOSK_FIELD_ENTRY));
-      const char* result = entry ? entry(converter_input(p + (row_ext ? row_ext : "")).c_str()) : nullptr;
+      char* result = entry ? entry(converter_input(p + (row_ext ? row_ext : "")).c_str()) : nullptr;
       if (result) converted = result;
+      free(result);
       mosk_release(rows[i], 0);
     }
   }

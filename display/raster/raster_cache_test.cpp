@@ -66,16 +66,17 @@ TEST(RasterCache, ExtensionHelpers) {
 std::vector<std::string> converter_calls;
 std::string converter_output;
 
-const char* gif_to_bmp(const char* name) {
+// The name given back is the caller's to free, as a real converter's is.
+char* gif_to_bmp(const char* name) {
   converter_calls.push_back(std::string("gif ") + name);
   if (osi_access(name, 0) != 0) return nullptr;
   std::string n = name;
   converter_output = n.substr(0, n.rfind('.')) + ".BMP";
   bmp_test::write_file(converter_output, bmp_test::file_image(bmp_test::indexed_picture(8, 3, 3)));
-  return converter_output.c_str();
+  return strdup(converter_output.c_str());
 }
 
-const char* pcx_to_bmp(const char* name) {
+char* pcx_to_bmp(const char* name) {
   converter_calls.push_back(std::string("pcx ") + name);
   return nullptr;
 }
