@@ -7,6 +7,7 @@
 #include "plugins/jpg2bmp/jpg2bmp.h"
 #include "plugins/pcx2bmp/pcx2bmp.h"
 #include "plugins/tif2bmp/tif2bmp.h"
+#include "plugins/uime/uime.h"
 #include "plugins/xrs2bmp/xrs2bmp.h"
 #include "support/mosk/mosk.h"
 
@@ -46,6 +47,12 @@ Mosk_List my_list[] = {
      0},
     {"RASTER", "tif2bmp", entry(tif2bmp), ".tif", "Tag Image File Format", 1, 0, "tif2bmp", 1, nullptr, 0},
     {"RASTER", "xrs2bmp", entry(xrs2bmp), ".XRS", "X-Window Dump File Format", 1, 0, "xrs2bmp", 1, nullptr, 0},
+    {"UIME", "UIME_wininit", entry(UIME_wininit), ".xxx", "Simple Unicode Input Method Editor", 1, 0, "uime", 1,
+     nullptr, 0},
+    {"UIME", "UIME_kxinit", entry(UIME_kxinit), ".xxx", "TQX Standard Input Method Editor", 1, 0, "uime", 1, nullptr,
+     0},
+    {"UIME", "UIME_asianinit", entry(UIME_asianinit), ".xxx", "TQX Asian Input Method Editor", 1, 0, "uime", 1,
+     nullptr, 0},
     {nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, 0, nullptr, 0},
 };
 

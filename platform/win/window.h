@@ -223,6 +223,29 @@ int win_peek_message(win_msg* msg);
 // Ctrl+letter); printable characters arrive as WIN_CHAR from the text input.
 int win_translate_message(const win_msg* msg);
 win_result win_dispatch_message(const win_msg* msg);
+
+// ---- Text from the system's input method --------------------------------------
+// While a sink is set, the input method's composition and committed text go to
+// it instead of arriving at the keyboard's window as WIN_CHAR messages.
+struct win_text_input_sink {
+  // The uncommitted composition, UTF-8, with the cursor at `start`.
+  void (*editing)(void* context, const char* utf8, int start, int length);
+  // Text the user committed, UTF-8.
+  void (*commit)(void* context, const char* utf8);
+  void* context;
+};
+// Null hands the text back to the windows.
+void win_set_text_input_sink(const win_text_input_sink* sink);
+const win_text_input_sink* win_text_input_sink_now();
+// Where the input method shows its candidates, in screen pixels.
+void win_set_text_input_rect(int x, int y, int width, int height);
+// UTF-8 to UTF-16 units (a character past U+FFFF as a surrogate pair), at
+// most `capacity` units; a pair that would not fit whole is left out.
+// Returns the number of units written.
+int win_utf8_to_utf16(const char* utf8, uint16_t* out, int capacity);
+// Queues the events an input method sends for the window: a composition
+// (`committed` 0) or committed text. For tests; 0 when nothing was queued.
+int win_queue_input_method_text(win_window* window, const char* utf8, int committed);
 // Default handling: WIN_SYS_COMMAND close sends WIN_CLOSE, WIN_CLOSE destroys
 // the window, WIN_ERASE_BACKGROUND fills with the class background.
 win_result win_def_window_proc(win_window* window, uint32_t message, win_wparam wparam,

@@ -172,6 +172,8 @@ uint32_t key_code(SDL_Keycode k) {
   return WIN_VK_OTHER;
 }
 
+const win_text_input_sink* text_sink = nullptr;
+
 win_window* keyboard_target(uint32_t window_id) {
   win_window* w = window_of_id(window_id);
   return w ? w : win_get_focus();
@@ -185,22 +187,19 @@ void key_event(const SDL_KeyboardEvent& e) {
 }
 
 void text_event(const SDL_TextInputEvent& e) {
+  if (text_sink != nullptr) {
+    text_sink->commit(text_sink->context, e.text);
+    return;
+  }
   win_window* w = keyboard_target(e.windowID);
   if (w == nullptr) return;
-  const auto* s = reinterpret_cast<const unsigned char*>(e.text);
-  while (*s) {
-    uint32_t c = *s++;
-    int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    c &= more == 3 ? 0x07 : more == 2 ? 0x0F : more == 1 ? 0x1F : 0x7F;
-    while (more-- > 0 && (*s & 0xC0) == 0x80) c = (c << 6) | (*s++ & 0x3F);
-    if (c >= 0x10000) {  // two UTF-16 units
-      c -= 0x10000;
-      post(w, WIN_CHAR, 0xD800 + (c >> 10), 1);
-      post(w, WIN_CHAR, 0xDC00 + (c & 0x3FF), 1);
-    } else {
-      post(w, WIN_CHAR, c, 1);
-    }
-  }
+  uint16_t units[SDL_TEXTINPUTEVENT_TEXT_SIZE];
+  const int n = win_utf8_to_utf16(e.text, units, SDL_TEXTINPUTEVENT_TEXT_SIZE);
+  for (int i = 0; i < n; i++) post(w, WIN_CHAR, units[i], 1);
+}
+
+void editing_event(const SDL_TextEditingEvent& e) {
+  if (text_sink != nullptr) text_sink->editing(text_sink->context, e.text, e.start, e.length);
 }
 
 // Mouse messages go to the window holding the capture when there is one,
@@ -248,6 +247,7 @@ bool translate(const SDL_Event& e) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: key_event(e.key); return true;
     case SDL_TEXTINPUT: text_event(e.text); return true;
+    case SDL_TEXTEDITING: editing_event(e.edit); return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: button_event(e.button); return true;
     case SDL_MOUSEMOTION: motion_event(e.motion); return true;
@@ -537,4 +537,46 @@ int win_read_pixels(win_window* window, uint32_t* pixels, int width, int height)
                            SDL_PIXELFORMAT_RGB888, pixels, width * 4) == 0
              ? 1
              : 0;
+}
+
+void win_set_text_input_sink(const win_text_input_sink* sink) { text_sink = sink; }
+
+const win_text_input_sink* win_text_input_sink_now() { return text_sink; }
+
+void win_set_text_input_rect(int x, int y, int width, int height) {
+  SDL_Rect r{x, y, width, height};
+  SDL_SetTextInputRect(&r);
+}
+
+int win_utf8_to_utf16(const char* utf8, uint16_t* out, int capacity) {
+  if (utf8 == nullptr || out == nullptr) return 0;
+  const auto* s = reinterpret_cast<const unsigned char*>(utf8);
+  int n = 0;
+  while (*s && n < capacity) {
+    uint32_t c = *s++;
+    int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    c &= more == 3 ? 0x07 : more == 2 ? 0x0F : more == 1 ? 0x1F : 0x7F;
+    while (more-- > 0 && (*s & 0xC0) == 0x80) c = (c << 6) | (*s++ & 0x3F);
+    if (c >= 0x110000) continue;
+    if (c >= 0x10000) {
+      if (n + 2 > capacity) break;
+      c -= 0x10000;
+      out[n++] = static_cast<uint16_t>(0xD800 + (c >> 10));
+      out[n++] = static_cast<uint16_t>(0xDC00 + (c & 0x3FF));
+    } else {
+      out[n++] = static_cast<uint16_t>(c);
+    }
+  }
+  return n;
+}
+
+int win_queue_input_method_text(win_window* window, const char* utf8, int committed) {
+  if (!win_is_window(window) || window->native == nullptr || utf8 == nullptr) return 0;
+  SDL_Event e{};
+  e.type = committed ? SDL_TEXTINPUT : SDL_TEXTEDITING;
+  char* text = committed ? e.text.text : e.edit.text;
+  const uint32_t id = SDL_GetWindowID(sdl_of(window));
+  if (committed) e.text.windowID = id; else e.edit.windowID = id;
+  strncpy(text, utf8, SDL_TEXTINPUTEVENT_TEXT_SIZE - 1);
+  return SDL_PushEvent(&e) == 1 ? 1 : 0;
 }
