@@ -38,7 +38,7 @@ intptr_t ar_drive_gdi(ar_call& c) {
     KX_MSG_ERROR(20, 9, "Cannot locate GDI [%s] in prototype\n", object_name);
     return -1;
   }
-  auto* o = static_cast<gdi_object*>(found);
+  auto* o = static_cast<gdi_user_object*>(found);
   const char* driver = KX_gdi_driver_name(o);
   if (!driver) {
     KX_GDI_LOCATION();

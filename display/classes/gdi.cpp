@@ -22,7 +22,7 @@ void (*KX_gdi_exit_hook)(gnode* object, int all) = nullptr;
 namespace {
 
 gdi_list_node* list_head = nullptr;
-gdi_object* current = nullptr;
+gdi_user_object* current = nullptr;
 // Where an open callback leaves its two words.
 int32_t open_word1 = 0, open_word2 = 0;
 
@@ -31,16 +31,16 @@ int32_t open_word1 = 0, open_word2 = 0;
 // GDI object leaves the outer one current again afterwards.
 class current_scope {
  public:
-  explicit current_scope(gdi_object* object) : saved_(current) { current = object; }
+  explicit current_scope(gdi_user_object* object) : saved_(current) { current = object; }
   ~current_scope() { current = saved_; }
   current_scope(const current_scope&) = delete;
   current_scope& operator=(const current_scope&) = delete;
 
  private:
-  gdi_object* saved_;
+  gdi_user_object* saved_;
 };
 
-const gdi_desc* description_of(const gdi_object* o) { return static_cast<const gdi_desc*>(o->class_descriptor); }
+const gdi_desc* description_of(const gdi_user_object* o) { return static_cast<const gdi_desc*>(o->class_descriptor); }
 
 int32_t user_of(const gdi_desc* d) { return d ? d->head.device_minor : 0; }
 
@@ -51,7 +51,7 @@ Fn callback(driv_callback slot) {
   return reinterpret_cast<Fn>(slot);
 }
 
-void clear_callbacks(gdi_object* o) { o->callbacks = {}; }
+void clear_callbacks(gdi_user_object* o) { o->callbacks = {}; }
 
 // A pixel coordinate as the driver gets it: truncated, held within 16 bits
 // (a projection far off the window, or not a number, must not wrap).
@@ -69,7 +69,7 @@ void* entry_data(const Plug_Entry* e) {
 
 // Read and write passes differ only in the list, the system plug, the
 // callback and the message.
-void io_pass(gdi_object* o, Plug_Entry* first, int32_t plug, driv_callback slot, bool reading) {
+void io_pass(gdi_user_object* o, Plug_Entry* first, int32_t plug, driv_callback slot, bool reading) {
   const gdi_desc* d = description_of(o);
   int32_t position = 0;
   for (Plug_Entry* e = first; e;) {
@@ -98,7 +98,7 @@ void io_pass(gdi_object* o, Plug_Entry* first, int32_t plug, driv_callback slot,
 }
 
 void close_one(const gdi_list_node* node) {
-  gdi_object* o = node->object;
+  gdi_user_object* o = node->object;
   if (!o->callbacks.close) return;
   int32_t status = 0;
   {
@@ -134,7 +134,7 @@ void install_hooks() {
   KX_gdi_exit_hook = KX_gdi_close;
 }
 
-void pixel_box(gdi_object* o, const gdi_desc* d) {
+void pixel_box(gdi_user_object* o, const gdi_desc* d) {
   float ax = d->x1, ay = d->y1, bx = d->x2, by = d->y2;
   KX_prim_project_point(&ax, &ay);
   KX_prim_project_point(&bx, &by);
@@ -144,11 +144,13 @@ void pixel_box(gdi_object* o, const gdi_desc* d) {
   o->y2 = to_pixel(by);
 }
 
-// The driver draws in pixels: both the viewport and the world window are the
-// object's pixel rectangle, so that a driver coordinate is the pixel itself
-// (a world window of the rectangle alone would stretch it over the CRT's
-// whole viewport). The clip stays the CRT's.
-void driver_draw(gdi_object* o, const gdi_desc* d) {
+// The driver draws in pixels: the viewport is the object's pixel rectangle
+// and the world window the same rectangle out to the pixels' outer edges, so
+// that a driver coordinate is the centre of that pixel and a fill from
+// (x1, y1) to (x2, y2) covers exactly the rectangle's pixels. (A world window
+// of the rectangle alone would stretch it over the CRT's whole viewport.)
+// The clip stays the CRT's.
+void driver_draw(gdi_user_object* o, const gdi_desc* d) {
   const int16_t left = std::min(o->x1, o->x2), right = std::max(o->x1, o->x2);
   const int16_t bottom = std::min(o->y1, o->y2), top = std::max(o->y1, o->y2);
   // A rectangle without width or height has nothing to draw in, and its
@@ -159,7 +161,7 @@ void driver_draw(gdi_object* o, const gdi_desc* d) {
   Pixel_Rect saved{};
   KX_prim_get_viewport(&saved);
   KX_prim_set_viewport(left, right, bottom, top);
-  KX_prim_set_world_window(left, right, bottom, top);
+  KX_prim_set_world_window(left - 0.5f, right + 0.5f, bottom - 0.5f, top + 0.5f);
   if (const auto* f = static_cast<const frame_instance*>(o->frame)) KX_select_layer(f->layers[1]);
   int32_t status = 0;
   {
@@ -195,7 +197,7 @@ void KX_gdi_location(const char* file, int line) {
   KX_PRINT_ERROR("%s[%d] :", path, line);
 }
 
-void KX_gdi_init(gdi_object* o, const gdi_desc* desc) {
+void KX_gdi_init(gdi_user_object* o, const gdi_desc* desc) {
   o->cls = &KX_gdi_class;
   KX_init_object_gnode(o, desc ? &desc->head : nullptr);
   KX_finish_object_init(o);
@@ -210,7 +212,7 @@ void KX_gdi_init(gdi_object* o, const gdi_desc* desc) {
   KX_gdi_open(o, desc);
 }
 
-bool KX_gdi_find_driver(gdi_object* o, const gdi_desc* desc) {
+bool KX_gdi_find_driver(gdi_user_object* o, const gdi_desc* desc) {
   clear_callbacks(o);
   const char* name = desc ? desc->head.device_name : nullptr;
   if (!name || !name[0]) return false;
@@ -225,7 +227,7 @@ bool KX_gdi_find_driver(gdi_object* o, const gdi_desc* desc) {
   return false;
 }
 
-void KX_gdi_bind(gdi_object* o, const gdi_desc* desc) {
+void KX_gdi_bind(gdi_user_object* o, const gdi_desc* desc) {
   o->pending = 0;
   if (!KX_gdi_find_driver(o, desc)) return;
   auto* node = static_cast<gdi_list_node*>(mem_alloc(sizeof(gdi_list_node)));
@@ -236,7 +238,7 @@ void KX_gdi_bind(gdi_object* o, const gdi_desc* desc) {
   *end = node;
 }
 
-void KX_gdi_open(gdi_object* o, const gdi_desc* desc) {
+void KX_gdi_open(gdi_user_object* o, const gdi_desc* desc) {
   const char* name = desc ? desc->head.device_name : nullptr;
   if (KX_driver_kind(name) != KX_DRIVER_GDI) {
     KX_GDI_LOCATION();
@@ -261,22 +263,22 @@ void KX_gdi_open(gdi_object* o, const gdi_desc* desc) {
 }
 
 void KX_gdi_receive_plugs(gobject* object) {
-  auto* o = static_cast<gdi_object*>(object);
+  auto* o = static_cast<gdi_user_object*>(object);
   KX_set_gnode_dirty(o, KX_REDRAW_ERASE);
   o->pending = 1;
 }
 
-void KX_gdi_read_pass(gdi_object* o) {
+void KX_gdi_read_pass(gdi_user_object* o) {
   if (o->plugs) io_pass(o, o->plugs->receive_entries, KX_PLUG_OBJECT_RECEIVE, o->callbacks.read, true);
 }
 
-void KX_gdi_write_pass(gdi_object* o) {
+void KX_gdi_write_pass(gdi_user_object* o) {
   if (o->plugs) io_pass(o, o->plugs->send_entries, KX_PLUG_SEND, o->callbacks.write, false);
 }
 
 void KX_gdi_io(gobject* object) {
   if (KX_class_code(object) != KX_CLASS_GDI) return;
-  auto* o = static_cast<gdi_object*>(object);
+  auto* o = static_cast<gdi_user_object*>(object);
   KX_gdi_read_pass(o);
   KX_gdi_write_pass(o);
   KX_set_gnode_dirty(o, KX_REDRAW_ERASE);
@@ -284,7 +286,7 @@ void KX_gdi_io(gobject* object) {
 }
 
 void KX_gdi_draw(gnode* node) {
-  auto* o = static_cast<gdi_object*>(node);
+  auto* o = static_cast<gdi_user_object*>(node);
   KX_draw_children(o);
   const gdi_desc* d = description_of(o);
   if (d && (o->draw_flags & KX_DRAW_FULL_UPDATE)) pixel_box(o, d);
@@ -322,7 +324,7 @@ void KX_gdi_close(gnode* frame, int all) {
   }
 }
 
-void KX_gdi_error_protocol(gdi_object* o) {
+void KX_gdi_error_protocol(gdi_user_object* o) {
   if (!o || !o->callbacks.error) return;
   const char* text = "GDI Error";
   int32_t status = 0;
@@ -350,12 +352,12 @@ int32_t KX_gdi_def_color(int16_t index, int32_t red, int32_t green, int32_t blue
   return 0;
 }
 
-const char* KX_gdi_driver_name(const gdi_object* o) {
+const char* KX_gdi_driver_name(const gdi_user_object* o) {
   const gdi_desc* d = o ? description_of(o) : nullptr;
   return d && d->head.device_name && d->head.device_name[0] ? d->head.device_name : nullptr;
 }
 
-bool KX_gdi_atn(gdi_object* o, int16_t length, const void* data) {
+bool KX_gdi_atn(gdi_user_object* o, int16_t length, const void* data) {
   if (!o->callbacks.atn) return true;
   int32_t status = 0;
   current_scope scope(o);
@@ -363,7 +365,7 @@ bool KX_gdi_atn(gdi_object* o, int16_t length, const void* data) {
   return status == 0;
 }
 
-gdi_object* KX_gdi_current() { return current; }
+gdi_user_object* KX_gdi_current() { return current; }
 const gdi_list_node* KX_gdi_list() { return list_head; }
 
 void KX_gdi_reset_for_tests() {
@@ -391,4 +393,7 @@ const class_record KX_gdi_class = {
     .plug_directions = gdi_plug_directions,
     .receive_plugs = KX_gdi_receive_plugs,
     .draw = KX_gdi_draw,
+    // The driver draws on the frame's layer 1, though the object may have
+    // no children of its own to give it layers.
+    .flags = KX_CLASS_DRAWS_ON_LAYER,
 };

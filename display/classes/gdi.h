@@ -44,7 +44,7 @@ struct gdi_callbacks {
   driv_callback open, read, write, draw, input, close, atn, error;
 };
 
-struct gdi_object : gobject {
+struct gdi_user_object : gobject {
   int32_t pending;  // the driver draws at the next redraw
   gdi_callbacks callbacks;
   int16_t x1, x2, y1, y2;  // the box in pixels, kept by the draw
@@ -52,7 +52,7 @@ struct gdi_object : gobject {
 
 // One per GDI object whose driver was found, in creation order.
 struct gdi_list_node {
-  gdi_object* object;
+  gdi_user_object* object;
   const gdi_desc* desc;
   gnode* frame;
   gdi_list_node* next;
@@ -60,14 +60,14 @@ struct gdi_list_node {
 
 extern const class_record KX_gdi_class;
 
-void KX_gdi_init(gdi_object* object, const gdi_desc* desc);
-void KX_gdi_bind(gdi_object* object, const gdi_desc* desc);
-bool KX_gdi_find_driver(gdi_object* object, const gdi_desc* desc);
-void KX_gdi_open(gdi_object* object, const gdi_desc* desc);
+void KX_gdi_init(gdi_user_object* object, const gdi_desc* desc);
+void KX_gdi_bind(gdi_user_object* object, const gdi_desc* desc);
+bool KX_gdi_find_driver(gdi_user_object* object, const gdi_desc* desc);
+void KX_gdi_open(gdi_user_object* object, const gdi_desc* desc);
 void KX_gdi_receive_plugs(gobject* object);
 void KX_gdi_io(gobject* object);
-void KX_gdi_read_pass(gdi_object* object);
-void KX_gdi_write_pass(gdi_object* object);
+void KX_gdi_read_pass(gdi_user_object* object);
+void KX_gdi_write_pass(gdi_user_object* object);
 void KX_gdi_draw(gnode* node);
 // With all set every object of the list is closed and the list emptied;
 // otherwise only the objects of that frame (or of the frames it embeds).
@@ -83,17 +83,17 @@ int32_t KX_driver_kind(const char* name);
 // description names none), and one call of its atn callback: false when the
 // driver reported failure (nothing is printed), true otherwise, also when
 // the driver has no atn callback.
-const char* KX_gdi_driver_name(const gdi_object* object);
-bool KX_gdi_atn(gdi_object* object, int16_t length, const void* data);
+const char* KX_gdi_driver_name(const gdi_user_object* object);
+bool KX_gdi_atn(gdi_user_object* object, int16_t length, const void* data);
 // After a failed callback: the driver's own text, or why there is none.
-void KX_gdi_error_protocol(gdi_object* object);
+void KX_gdi_error_protocol(gdi_user_object* object);
 // The line that goes ahead of every message about a driver: the reporting
 // source file and line.
 void KX_gdi_location(const char* file, int line);
 #define KX_GDI_LOCATION() KX_gdi_location(__FILE__, __LINE__)
 
 // The object whose callback is running, null between callbacks.
-gdi_object* KX_gdi_current();
+gdi_user_object* KX_gdi_current();
 // The objects whose drivers were found, oldest first.
 const gdi_list_node* KX_gdi_list();
 
