@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "display/classes/class_table.h"
+#include "display/classes/reference.h"
 #include "display/frames/frame_instance.h"
 #include "display/frames/frames.h"
 #include "display/model/class_record.h"
@@ -144,35 +145,60 @@ std::string joined(const lines& errors) {
 
 // ---- A frame of two GDI objects, loaded as any number of instances --------
 
+// Objects "a" and "b", and "c" in a frame embedded through a Reference.
 struct gdi_block {
   frame_instance frame;
   Plug_Entry plugs[4];
   gdi_user_object a, b;
+  reference_object ref;
+  frame_instance inner;
+  gdi_user_object c;
 };
 
 frame_template gdi_template;
 frame_desc gdi_frame_desc;
-// Both objects' descriptions per instance (0..3): the user argument is
-// 10 x instance + 1 or 2, so that the calls say whose they are.
-gdi_desc descs[4][2];
+// The objects' descriptions per instance (0..3): the user argument is
+// 10 x instance + 1, 2 or 3, so that the calls say whose they are.
+gdi_desc descs[4][3];
 const char* drivers[2] = {"gdi", "gdi"};
+reference_desc ref_desc;
+frame_desc inner_desc;
+bool with_embedded = false;  // "c" is built
+
+void describe(gdi_desc& d, const char* name, const char* driver, int32_t user, float x1) {
+  d = gdi_desc{};
+  d.head.name = name;
+  d.head.device_name = driver;
+  d.head.device_minor = user;
+  d.head.receive_period = 1;
+  d.head.box[1] = d.head.box[3] = 1000;
+  d.x1 = x1, d.x2 = x1 + 200, d.y1 = 100, d.y2 = 400;
+}
 
 frame_instance* gdi_create(frame_instance* block, int32_t kind, int32_t instance) {
   auto* b = reinterpret_cast<gdi_block*>(block ? block : KX_alloc_frame_instance(&gdi_template));
   KX_frame_create(&b->frame, &gdi_frame_desc, instance, kind, 4, b->plugs, nullptr);
   const int i = instance >= 0 && instance < 4 ? instance : 0;
   for (int k = 0; k < 2; ++k) {
-    gdi_desc& d = descs[i][k];
-    d = gdi_desc{};
-    d.head.name = k == 0 ? "a" : "b";
-    d.head.device_name = drivers[k];
-    d.head.device_minor = 10 * i + k + 1;
-    d.head.receive_period = 1;
-    d.head.box[1] = d.head.box[3] = 1000;
-    d.x1 = 100 + 400 * k, d.x2 = 300 + 400 * k, d.y1 = 100, d.y2 = 400;
-    KX_gdi_init(k == 0 ? &b->a : &b->b, &d);
+    describe(descs[i][k], k == 0 ? "a" : "b", drivers[k], 10 * i + k + 1, 100.0f + 400 * k);
+    KX_gdi_init(k == 0 ? &b->a : &b->b, &descs[i][k]);
     KX_end_object_gnode();
   }
+  ref_desc = reference_desc{};
+  ref_desc.head.name = "ref";
+  KX_reference_create(&b->ref, &ref_desc);
+  inner_desc = frame_desc{};
+  inner_desc.head.name = "INNER";
+  inner_desc.head.box[1] = inner_desc.head.box[3] = 1000;
+  inner_desc.window[1] = inner_desc.window[3] = 1000;
+  KX_frame_create(&b->inner, &inner_desc, 0, kind, 0, nullptr, nullptr);
+  if (with_embedded) {
+    describe(descs[i][2], "c", "gdi", 10 * i + 3, 100);
+    KX_gdi_init(&b->c, &descs[i][2]);
+    KX_end_object_gnode();
+  }
+  KX_end_object_gnode();
+  KX_finish_reference();
   KX_end_object_gnode();
   return &b->frame;
 }
@@ -183,6 +209,7 @@ class Gdi : public DisplayTest {
     DisplayTest::SetUp();
     drv::reset();
     drivers[0] = drivers[1] = "gdi";
+    with_embedded = false;
     KX_driver_table = &drv::table;
     gdi_template = frame_template{};
     gdi_template.name = "GDIF";
@@ -418,15 +445,18 @@ TEST_F(Gdi, ObjectsWithoutAUsableDriverStayInertAndUnlisted) {
   }
 }
 
+// The objects of a frame embedded through a Reference live in the outer
+// frame's memory: they are closed with it.
 TEST_F(Gdi, RemovingAFrameClosesOnlyTheObjectsOfThatFrame) {
+  with_embedded = true;
   load(0);
   load(2);
   load(3);
   taken();
-  EXPECT_EQ(listed_users(), (std::vector<int32_t>{1, 2, 21, 22, 31, 32}));
+  EXPECT_EQ(listed_users(), (std::vector<int32_t>{1, 2, 3, 21, 22, 23, 31, 32, 33}));
   remove(2);
-  EXPECT_EQ(taken(), (lines{"close 21 a", "close 22 b"}));
-  EXPECT_EQ(listed_users(), (std::vector<int32_t>{1, 2, 31, 32})) << "the others stay in order";
+  EXPECT_EQ(taken(), (lines{"close 21 a", "close 22 b", "close 23 c"}));
+  EXPECT_EQ(listed_users(), (std::vector<int32_t>{1, 2, 3, 31, 32, 33})) << "the others stay in order";
   remove(2);
   EXPECT_EQ(taken(), lines{}) << "a frame that is not there closes nothing";
   // The exit handler's hook closes what is left and empties the list.
@@ -436,7 +466,7 @@ TEST_F(Gdi, RemovingAFrameClosesOnlyTheObjectsOfThatFrame) {
   (*kx_gdi_objects->gdi_exit_hook)(nullptr, 1);
   kx_gdi_objects = nullptr;
   kx_device_input = nullptr;
-  EXPECT_EQ(taken(), (lines{"close 1 a", "close 2 b", "close 31 a", "close 32 b"}));
+  EXPECT_EQ(taken(), (lines{"close 1 a", "close 2 b", "close 3 c", "close 31 a", "close 32 b", "close 33 c"}));
   EXPECT_EQ(KX_gdi_list(), nullptr);
   // The frames still shown were closed already: their removal calls nothing.
   remove(0);
