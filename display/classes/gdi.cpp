@@ -148,14 +148,12 @@ void pixel_box(gdi_user_object* o, const gdi_desc* d) {
 // and the world window the same rectangle out to the pixels' outer edges, so
 // that a driver coordinate is the centre of that pixel and a fill from
 // (x1, y1) to (x2, y2) covers exactly the rectangle's pixels. (A world window
-// of the rectangle alone would stretch it over the CRT's whole viewport.)
-// The clip stays the CRT's.
+// of the rectangle alone would stretch it over the CRT's whole viewport, and
+// one of no width would make every coordinate infinite; this one is a pixel
+// wide at least.) The clip stays the CRT's.
 void driver_draw(gdi_user_object* o, const gdi_desc* d) {
   const int16_t left = std::min(o->x1, o->x2), right = std::max(o->x1, o->x2);
   const int16_t bottom = std::min(o->y1, o->y2), top = std::max(o->y1, o->y2);
-  // A rectangle without width or height has nothing to draw in, and its
-  // world window would put infinite coordinates into the drawing.
-  if (left == right || bottom == top) return;
   KX_reset_draw_attributes();
   KX_prim_begin_viewport(nullptr, nullptr);
   Pixel_Rect saved{};

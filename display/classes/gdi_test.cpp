@@ -637,14 +637,17 @@ TEST_F(GdiPixels, AMovedObjectsDriverDrawsWhereTheObjectIs) {
   EXPECT_EQ(extent(kRed), (std::vector<int>{o->x1, o->x2, o->y1, o->y2}));
 }
 
-// A box of no width gives the driver nothing to draw in: nothing infinite is
-// drawn and the pending state is spent.
-TEST_F(GdiPixels, ABoxWithoutWidthIsNotDrawn) {
+// A box of no width is one pixel column to the driver: nothing infinite is
+// drawn, and the pending state is spent.
+TEST_F(GdiPixels, ABoxWithoutWidthIsOnePixelColumn) {
   gdi_user_object* o = load(80, 80, 10, 50);
   KX_gdi_receive_plugs(o);
   redraw(root);
-  EXPECT_EQ(drv::calls, (lines{"open 0 gdi"}));
-  EXPECT_EQ(count(kRed), 0);
+  EXPECT_EQ(drv::calls, (lines{"open 0 gdi", "draw 0 gdi"}));
+  ASSERT_EQ(o->x1, o->x2);
+  // A fill of no width covers nothing on this back-end; nothing else may.
+  const std::vector<int> red = extent(kRed);
+  EXPECT_TRUE(red[0] < 0 || (red[0] == o->x1 && red[1] == o->x1)) << red[0] << ".." << red[1];
   EXPECT_EQ(o->pending, 0);
 }
 
