@@ -11,6 +11,7 @@
 #include "actions/fields.h"
 #include "actions/flash.h"
 #include "actions/frame_placement.h"
+#include "actions/gdi.h"
 #include "actions/geo.h"
 #include "actions/instruments.h"
 #include "actions/layers.h"

@@ -35,16 +35,16 @@ TEST_F(PanelServices, EveryInstalledServiceIsComplete) {
   EXPECT_TRUE(KX_service_complete(kx_font_front_end));
   EXPECT_TRUE(KX_service_complete(kx_channels));
   EXPECT_TRUE(KX_service_complete(kx_actions));
+  EXPECT_TRUE(KX_service_complete(kx_gdi_objects));
 }
 
-// No networking, DDE server, media controllers, device-bound objects, GDI
-// objects or multi-buffered back-end in this program.
+// No networking, DDE server, media controllers, device-bound objects or
+// multi-buffered back-end in this program.
 TEST_F(PanelServices, ServicesWithoutAProviderStayOut) {
   EXPECT_EQ(kx_comm, nullptr);
   EXPECT_EQ(kx_dde, nullptr);
   EXPECT_EQ(kx_media, nullptr);
   EXPECT_EQ(kx_device_objects, nullptr);
-  EXPECT_EQ(kx_gdi_objects, nullptr);
   EXPECT_EQ(kx_multi_buffer, nullptr);
 }
 

@@ -15,6 +15,7 @@
 #include "actions/fields.h"
 #include "actions/flash.h"
 #include "actions/frame_placement.h"
+#include "actions/gdi.h"
 #include "actions/geo.h"
 #include "actions/instruments.h"
 #include "actions/layers.h"
@@ -1878,6 +1879,21 @@ constexpr ar_row KX_ar_table[AR_COUNT] = {
      .trace = AR_TRACE(22, 8, "Drive_Ppi_Transmit_Range(\"%s\",%f)\n"),
      .args = {TEXT("ppi"), F32("range")},
      .body = ar_drive_ppi_transmit_range},
+
+    // GDI routines.
+    {.id = AR_Drive_Gdi,
+     .name = "Drive_Gdi",
+     .numbers = {N(153)},
+     .form = ar_form::frame_object,
+     .class_code = 28,
+     .flags = AR_OWN_STEPS,
+     .trace = AR_TRACE(20, 13, "Drive_Gdi( \"%s\", \"%s\", length = %d, data = 0x%x )\n"),
+     .result = ar_result::i32,
+     .failure = -1,
+     // A peer's bytes fill the rest of its call's argument area after the
+     // length: KX_GDI_RECEIVED_BYTES at most.
+     .args = {TEXT("frame"), TEXT("object"), I16("length"), ar_arg{"data", ar_type::bytes, KX_GDI_RECEIVED_BYTES, 2}},
+     .body = ar_drive_gdi},
 };
 
 namespace {

@@ -263,6 +263,9 @@ enum ar_id : int16_t {
   AR_Drive_Ppi_Sweep_Rate,
   AR_Drive_Ppi_Transmit_Range,
 
+  // GDI routines.
+  AR_Drive_Gdi,
+
   AR_COUNT
 };
 

@@ -55,6 +55,12 @@ int32_t KX_chan_plug_whole_count(const Plug_Entry* e) {
   return n;
 }
 
+void* KX_chan_plug_data_address(const Plug_Entry* e) {
+  Chan_Record* channel = e->channel;
+  if (!channel || !channel->data || e->byte_offset < 0 || e->byte_offset >= KX_chan_data_size(channel)) return nullptr;
+  return channel->data + e->byte_offset;
+}
+
 void KX_chan_plug_send(Plug_Entry* e, int32_t source_type, const void* source, int32_t count) {
   if (e->channel->held) return;
   KX_write_chan_member(source, source_type, count, e->scale, e->offset, e->channel, e->byte_offset,

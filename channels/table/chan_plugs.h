@@ -28,6 +28,8 @@ extern const Chan_Mapping* (*KX_reference_chan_map)(gobject* reference);
 int KX_chan_plug_read(Plug_Entry* entry, int32_t since, void* destination, int32_t type, int32_t n,
                       int32_t always, int32_t* got);
 int32_t KX_chan_plug_whole_count(const Plug_Entry* entry);
+// The bound element's address in the channel's data; null outside it.
+void* KX_chan_plug_data_address(const Plug_Entry* entry);
 void KX_chan_plug_send(Plug_Entry* entry, int32_t source_type, const void* source, int32_t count);
 Chan_Record* KX_chan_for_frame(Chan_Record* channel, gnode* frame);
 void KX_chan_bind_plug(Plug_Entry* entry, gnode* frame, gobject* object, int32_t receive);

@@ -15,6 +15,7 @@ constexpr kx_plug_channel_service plug_channels = {
     .read = KX_chan_plug_read,
     .whole_count = KX_chan_plug_whole_count,
     .send = KX_chan_plug_send,
+    .data_address = KX_chan_plug_data_address,
     .frame_channel = KX_chan_for_frame,
     .bind = KX_chan_bind_plug,
     .unbind = KX_chan_unbind_plug,

@@ -395,3 +395,23 @@ TEST_F(Plugs, AReferenceMapsItsFramesChannelsToTheOuterFrames) {
 }
 
 }  // namespace
+
+namespace {
+
+// GDI drivers read and write a connected member in place: the address is the
+// bound element's own, and none for an element the data does not hold.
+TEST_F(Plugs, AnEntrysDataAddressIsItsElementInTheChannelsData) {
+  KX_get_frame("", "DECK", 0, 0);
+  deck_block* d = deck();
+  Plug_Entry* e = Connect(&d->lamp, VALUE, Ship(), "speed");
+  ASSERT_NE(e, nullptr);
+  const Chan_Member_Row* row = KX_find_chan_member(Ship(), "speed");
+  EXPECT_EQ(KX_chan_plug_data_address(e), Ship()->data + row->offset);
+  Plug_Entry outside = *e;
+  for (int32_t offset : {KX_chan_data_size(Ship()), -1, INT32_MAX}) {
+    outside.byte_offset = offset;
+    EXPECT_EQ(KX_chan_plug_data_address(&outside), nullptr) << offset;
+  }
+}
+
+}  // namespace

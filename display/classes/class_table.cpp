@@ -6,6 +6,7 @@
 #include "display/classes/cursor.h"
 #include "display/classes/dial.h"
 #include "display/classes/field/field.h"
+#include "display/classes/gdi.h"
 #include "display/classes/graphic_object.h"
 #include "display/classes/locator.h"
 #include "display/classes/menu.h"
@@ -20,6 +21,7 @@
 #include "display/model/class_record.h"
 #include "display/raster/raster.h"
 #include "kernel/input/input_devices.h"
+#include "kernel/main/kernel_services.h"
 
 // One row per class, in class-code order.
 const class_record* const KX_class_table[] = {
@@ -43,6 +45,7 @@ const class_record* const KX_class_table[] = {
     &KX_menu_class,
     &KX_text_field_class,
     &KX_cursor_class,
+    &KX_gdi_class,
     &KX_locator_class,
     &KX_ppi_class,
     &KX_raster_class,
@@ -67,6 +70,15 @@ constexpr kx_device_input_service device_input = {
     .push_value = push_device_value,
 };
 
+// The exit handler closes the drivers of the GDI objects still open; the
+// hook it reads is set by the first GDI object.
+constexpr kx_gdi_objects_service gdi_objects = {
+    .gdi_exit_hook = &KX_gdi_exit_hook,
+};
+
 }  // namespace
 
-void display_classes_install() { kx_device_input = &device_input; }
+void display_classes_install() {
+  kx_device_input = &device_input;
+  kx_gdi_objects = &gdi_objects;
+}

@@ -14,5 +14,6 @@ extern const size_t KX_class_count;
 // The class of a code; null when no class has it.
 const class_record* KX_find_class(int32_t class_code);
 
-// Points the kernel's device input at the classes.
+// Points the kernel's device input and its exit handler's GDI hook at the
+// classes.
 void display_classes_install();

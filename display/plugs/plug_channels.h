@@ -28,6 +28,10 @@ struct kx_plug_channel_service {
   // Writes count elements of source_type into the bound member; nothing
   // while the channel is held.
   void (*send)(Plug_Entry* entry, int32_t source_type, const void* source, int32_t count);
+  // Where the entry's bound element lies in the channel's data, for those
+  // that read and write it in place (GDI drivers); null when the element
+  // lies outside the data. The entry has a channel.
+  void* (*data_address)(const Plug_Entry* entry);
 
   // The channel a plug of an object in frame binds to: the frame's copy of
   // a LOCAL channel (null when it has none), else the channel itself.

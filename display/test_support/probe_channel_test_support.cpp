@@ -144,6 +144,11 @@ void probe_write(Plug_Entry* e, int32_t source_type, const void* source, int32_t
   if (&r == &sent_record) log_sends();
 }
 
+void* probe_data_address(const Plug_Entry* e) {
+  probe_record& r = record_of(e);
+  return e->byte_offset >= 0 && e->byte_offset < r.size ? r.data + e->byte_offset : nullptr;
+}
+
 Chan_Record* probe_frame_channel(Chan_Record* channel, gnode*) { return channel; }
 
 void probe_bind(Plug_Entry* e, gnode*, gobject* object, int32_t receive) {
@@ -182,6 +187,7 @@ constexpr kx_plug_channel_service probe_service = {
     .read = probe_read,
     .whole_count = probe_whole_count,
     .send = probe_write,
+    .data_address = probe_data_address,
     .frame_channel = probe_frame_channel,
     .bind = probe_bind,
     .unbind = probe_unbind,
