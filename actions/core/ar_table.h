@@ -263,6 +263,17 @@ enum ar_id : int16_t {
   AR_Drive_Ppi_Sweep_Rate,
   AR_Drive_Ppi_Transmit_Range,
 
+  // Text field routines.
+  AR_TF_Set_Values,
+  AR_TF_Get_Values,
+  AR_TF_Get_String_Value,
+  AR_TF_Set_Focus,
+  AR_TF_Insert_Text,
+  AR_TF_Replace_Text,
+  AR_TF_Set_Display_Mask,
+  AR_TF_Set_Generate_Event_Mask,
+  AR_TF_Set_Key_Bindings,
+
   AR_COUNT
 };
 
