@@ -19,5 +19,6 @@
 #include "actions/named_attrs.h"
 #include "actions/plug_connection.h"
 #include "actions/ppi.h"
+#include "actions/text_fields.h"
 #include "actions/unimplemented.h"
 #include "actions/window_system.h"

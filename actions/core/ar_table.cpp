@@ -23,6 +23,7 @@
 #include "actions/named_attrs.h"
 #include "actions/plug_connection.h"
 #include "actions/ppi.h"
+#include "actions/text_fields.h"
 #include "actions/unimplemented.h"
 #include "actions/window_system.h"
 #include "display/frames/crt_record.h"
@@ -1894,6 +1895,83 @@ constexpr ar_row KX_ar_table[AR_COUNT] = {
      // length: KX_GDI_RECEIVED_BYTES at most.
      .args = {TEXT("frame"), TEXT("object"), I16("length"), ar_arg{"data", ar_type::bytes, KX_GDI_RECEIVED_BYTES, 2}},
      .body = ar_drive_gdi},
+    // Text field routines. A local TF_Set_Values, TF_Get_Values or
+    // TF_Set_Key_Bindings hands its whole list to the body; a peer sends one
+    // attribute or one action per call, the layouts below.
+    {.id = AR_TF_Set_Values,
+     .name = "TF_Set_Values",
+     .numbers = {N(190)},
+     .form = ar_form::frame_object,
+     .class_code = 29,
+     .flags = AR_COLLECTIONS,
+     .trace = AR_TRACE(50, 1, "TF_Set_Values(\"%s\", \"%s\", ...)\n", "01"),
+     .args = {TEXT("frame"), TEXT("field"), I32("code"), TEXT("text"), I32("value")},
+     .body = ar_tf_set_values},
+    // Number 189 reads the text (code 27) through TF_Get_String_Value and
+    // every other code through TF_Get_Values.
+    {.id = AR_TF_Get_Values,
+     .name = "TF_Get_Values",
+     .numbers = {N(189, 0)},
+     .form = ar_form::frame_object,
+     .class_code = 29,
+     .trace = AR_TRACE(50, 2, "TF_Get_Values(\"%s\", \"%s\", ...)\n", "01"),
+     .args = {TEXT("frame"), TEXT("field"), I32("code"), {"value", ar_type::out_i32}},
+     .body = ar_tf_get_values},
+    {.id = AR_TF_Get_String_Value,
+     .name = "TF_Get_String_Value",
+     .numbers = {N(189, 27)},
+     .form = ar_form::frame_object,
+     .class_code = 29,
+     .trace = AR_TRACE(50, 2, "TF_Get_Values(\"%s\", \"%s\", ...)\n", "01"),
+     .result = ar_result::text,
+     .args = {TEXT("frame"), TEXT("field"), I32("code")},
+     .body = ar_tf_get_string_value},
+    // The flag prints as TRUE or FALSE: the bodies trace.
+    {.id = AR_TF_Set_Focus,
+     .name = "TF_Set_Focus",
+     .numbers = {N(191)},
+     .form = ar_form::frame_object,
+     .class_code = 29,
+     .flags = AR_OWN_STEPS,
+     .trace = AR_TRACE(50, 8, "TF_Set_Values(\"%s\", \"%s\", %s)\n"),
+     .args = {TEXT("frame"), TEXT("field"), U8("on")},
+     .body = ar_tf_set_focus},
+    {.id = AR_TF_Insert_Text,
+     .name = "TF_Insert_Text",
+     .numbers = {N(186)},
+     .form = ar_form::frame_object,
+     .class_code = 29,
+     .trace = AR_TRACE(50, 5, "TF_Insert_Text(\"%s\", \"%s\", %d, \"%s\")\n"),
+     .args = {TEXT("frame"), TEXT("field"), I32("position"), TEXT("text")},
+     .body = ar_tf_insert_text},
+    {.id = AR_TF_Replace_Text,
+     .name = "TF_Replace_Text",
+     .numbers = {N(185)},
+     .form = ar_form::frame_object,
+     .class_code = 29,
+     .trace = AR_TRACE(50, 6, "TF_Replace_Text(\"%s\", \"%s\", %d, %d, \"%s\")\n"),
+     .args = {TEXT("frame"), TEXT("field"), I32("first"), I32("last"), TEXT("text")},
+     .body = ar_tf_replace_text},
+    {.id = AR_TF_Set_Display_Mask,
+     .name = "TF_Set_Display_Mask",
+     .numbers = {N(188)},
+     .flags = AR_OWN_STEPS,
+     .trace = AR_TRACE(50, 3, "TF_Set_Display_Mask(%u, %u, %s)\n"),
+     .args = {I32("first"), I32("count"), U8("flag")},
+     .body = ar_tf_set_display_mask},
+    {.id = AR_TF_Set_Generate_Event_Mask,
+     .name = "TF_Set_Generate_Event_Mask",
+     .numbers = {N(187)},
+     .flags = AR_OWN_STEPS,
+     .trace = AR_TRACE(50, 4, "TF_Set_Generate_Event_Mask(%u, %u, %s)\n"),
+     .args = {I32("first"), I32("count"), U8("flag")},
+     .body = ar_tf_set_generate_event_mask},
+    {.id = AR_TF_Set_Key_Bindings,
+     .name = "TF_Set_Key_Bindings",
+     .numbers = {N(192)},
+     .trace = AR_TRACE(50, 7, "TF_Set_Values(%u, %u, ...)\n", "01"),
+     .args = {I32("first"), I32("count"), U8("action")},
+     .body = ar_tf_set_key_bindings},
 };
 
 namespace {

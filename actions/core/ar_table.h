@@ -265,6 +265,16 @@ enum ar_id : int16_t {
 
   // GDI routines.
   AR_Drive_Gdi,
+  // Text field routines.
+  AR_TF_Set_Values,
+  AR_TF_Get_Values,
+  AR_TF_Get_String_Value,
+  AR_TF_Set_Focus,
+  AR_TF_Insert_Text,
+  AR_TF_Replace_Text,
+  AR_TF_Set_Display_Mask,
+  AR_TF_Set_Generate_Event_Mask,
+  AR_TF_Set_Key_Bindings,
 
   AR_COUNT
 };

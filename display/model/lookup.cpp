@@ -92,9 +92,11 @@ const char* class_name(int32_t code) {
       {KX_CLASS_ROTOR, "Rotor"},
       {KX_CLASS_PRIMITIVE, "Primitive Object"},
       {KX_CLASS_CURSOR, "Cursor"},
-      // A routine that wants a Locator says why it refused another object.
+      // A routine that wants a Locator or a Text Field says why it refused
+      // another object.
       {KX_CLASS_LOCATOR, "Locator"},
       {KX_CLASS_PPI, "PPI"},
+      {KX_CLASS_TEXT_FIELD, "Text Field"},
   };
   for (const auto& row : names) {
     if (row.code == code) return row.name;

@@ -130,6 +130,8 @@ void register_instrument_frame() {
   KX_set_first_frame_pending();
 }
 
+frame_template& instrument_frame_template() { return instr_template; }
+
 frame_instance* load_instrument_frame(crt_record* crt, std::function<void()> build, float size) {
   instr_desc = frame_desc{};
   instr_desc.head.name = "INSTR";

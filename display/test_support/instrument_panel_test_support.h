@@ -24,6 +24,9 @@ void add_static(uint32_t layer_index = 1, gnode_draw_fn draw = nullptr);
 // size x size units, build running inside its constructor.
 void register_instrument_frame();
 frame_instance* load_instrument_frame(crt_record* crt, std::function<void()> build, float size = 1000);
+// The "INSTR" template itself, for a test that gives it colour or font rows
+// (after registering, before loading).
+frame_template& instrument_frame_template();
 
 // Everything the user input of a class reported since the frame was
 // loaded, in order: "send:<plug>=<value>", "trace:<text>" and

@@ -63,15 +63,6 @@ void fill(const gobject* o, int32_t row) {
   if (c >= 0) KX_set_fill_color(static_cast<int16_t>(c));
 }
 
-void select_field_font(const tf_record* r, float* char_width, float* line_height) {
-  const int32_t size = r->f.font_size < 0 ? 0 : r->f.font_size;
-  KX_select_font(r->f.font_row < 0 ? -1 : r->f.font_row, static_cast<uint16_t>(size));
-  float w = 0, h = 0;
-  KX_get_char_size(&w, &h);
-  if (char_width) *char_width = w;
-  if (line_height) *line_height = h;
-}
-
 float width_of(const char* start, int32_t n) {
   if (n <= 0) return 0;
   char* piece = static_cast<char*>(mem_alloc(static_cast<size_t>(n) + 1));
@@ -295,6 +286,8 @@ void bar_input(gobject* o, int notify, uint8_t active, const int16_t bar[4], boo
 
 }  // namespace
 
+void KX_tf_reset_drag_for_tests() { drag = drag_state{}; }
+
 tf_object* KX_as_text_field(gnode* node) {
   return KX_class_code(node) == KX_CLASS_TEXT_FIELD ? static_cast<tf_object*>(node) : nullptr;
 }
@@ -382,7 +375,7 @@ void KX_tf_scroll_to_caret(gobject* object) {
   const float w = ax2 - ax1, h = ay2 - ay1;
   if (w <= 0 || h <= 0) return;
   float lh = 0;
-  select_field_font(r, nullptr, &lh);
+  KX_tf_select_font(object, nullptr, &lh);
   if (L->caret_x >= L->hscroll) {
     if (ax1 + L->caret_x - L->hscroll > ax2) L->hscroll = ax1 + L->caret_x - ax2;
   } else {
@@ -413,7 +406,7 @@ void KX_tf_caret_from_point(gobject* object, float x, float y) {
   tf_layout* L = r ? r->layout : nullptr;
   if (!L || !r->text || r->length <= 1 || !std::isfinite(x) || !std::isfinite(y)) return;
   float lh = 0;
-  select_field_font(r, nullptr, &lh);
+  KX_tf_select_font(object, nullptr, &lh);
   if (!(lh > 0)) return;
   const float X = x + L->hscroll, Y = y + L->vscroll;
   const float wanted = Y / lh + 1;
@@ -470,8 +463,11 @@ void KX_tf_draw_contents(gobject* object) {
     KX_prim_pop_matrix();
     return;
   }
-  KX_prim_map_window_to_rect(static_cast<float>(X1), static_cast<float>(X2), static_cast<float>(Y1),
-                             static_cast<float>(Y2), f.box[0], f.box[1], f.box[2], f.box[3]);
+  // The pixel box lands on the world box, which the current matrix puts on
+  // those pixels: what is drawn in pixels below lands on them whatever the
+  // frame's scale.
+  KX_prim_map_window_to_rect(f.box[0], f.box[1], f.box[2], f.box[3], static_cast<float>(X1), static_cast<float>(X2),
+                             static_cast<float>(Y1), static_cast<float>(Y2));
   if (f.hbar_place == 0) {
     Y1 += kBand;
   } else {
@@ -539,7 +535,7 @@ void KX_tf_draw_contents(gobject* object) {
     }
   }
   float cw = 0, lh = 0;
-  select_field_font(r, &cw, &lh);
+  KX_tf_select_font(o, &cw, &lh);
   pen(o, f.text_color);
   if (r->text && r->length > 1 && lh > 0) {
     const line_box box{X1 + kTextInset, Y1, X2, Y2};
@@ -606,7 +602,9 @@ const class_record KX_text_field_class = {
     .user_input = KX_tf_input,
     .receive_plugs = KX_tf_receive_plugs,
     .draw = KX_tf_draw,
-    .flags = KX_CLASS_TAKES_FOCUS,
+    // It draws its own contents, with or without nodes of its own below it:
+    // its redraw requests must reach a layer.
+    .flags = KX_CLASS_TAKES_FOCUS | KX_CLASS_DRAWS_ON_LAYER,
     .pointer_input = {.grab = 3, .notify = 7, .active = 7, .end = 0x38, .defined = 1},
     .dialog_member_of = dialog_of,
     .focus_changed = focus_changed,

@@ -128,6 +128,13 @@ bool KX_tf_delete_chars(gobject* object, int32_t position, int32_t n);
 void KX_tf_insert_at_caret(gobject* object, const char* text, int32_t n);
 void KX_tf_backspace(gobject* object, int32_t n);
 
+// Frees the text: no characters, the caret, the scroll offsets and the
+// caret's pixel position at 0.
+void KX_tf_clear_text(gobject* object);
+
+// Makes the field's font (a row of its frame's font table) current; its
+// character width and line height (either may be null).
+void KX_tf_select_font(const gobject* object, float* char_width, float* line_height);
 void KX_tf_measure_text(gobject* object);
 void KX_tf_locate_caret(gobject* object);
 void KX_tf_scroll_to_caret(gobject* object);
@@ -159,3 +166,4 @@ tf_object* KX_as_text_field(gnode* node);
 
 // Tests only: empties both key tables (freeing them) and the drag state.
 void KX_tf_reset_for_tests();
+void KX_tf_reset_drag_for_tests();

@@ -7,6 +7,7 @@
 
 #include "display/classes/text_field/text_field.h"
 #include "display/classes/field/field_edit_record.h"
+#include "display/classes/instrument.h"
 #include "display/frames/crt.h"
 #include "display/frames/crt_record.h"
 #include "display/model/object_desc.h"
@@ -36,15 +37,9 @@ tf_record* rec_of(gobject* object) {
 int32_t chars_of(const tf_record* r) { return r->text && r->length > 0 ? r->length - 1 : 0; }
 int32_t blocks_for(int32_t length) { return (length - 1) / KX_TF_BLOCK + 1; }
 
-void select_field_font(const tf_record* r) {
-  const int32_t size = r->f.font_size < 0 ? 0 : r->f.font_size;
-  KX_select_font(r->f.font_row < 0 ? -1 : r->f.font_row, static_cast<uint16_t>(size));
-}
-
-float line_height(const tf_record* r) {
-  select_field_font(r);
-  float w = 0, h = 0;
-  KX_get_char_size(&w, &h);
+float line_height(const gobject* object) {
+  float h = 0;
+  KX_tf_select_font(object, nullptr, &h);
   return h;
 }
 
@@ -70,9 +65,9 @@ int32_t line_end(const tf_record* r, int32_t pos) {
   return pos;
 }
 
-float caret_x_of(const tf_record* r) {
+float caret_x_of(const gobject* object, const tf_record* r) {
   if (!r->text) return 0;
-  select_field_font(r);
+  KX_tf_select_font(object, nullptr, nullptr);
   const int32_t start = line_start(r, r->f.caret);
   return width_of(r->text + start, r->f.caret - start);
 }
@@ -185,6 +180,19 @@ bool perform(gobject* object, tf_record* r, uint8_t action, uint32_t keysym) {
 }
 
 }  // namespace
+
+void KX_tf_select_font(const gobject* object, float* char_width, float* line_height) {
+  const tf_object* o = object && KX_class_code(object) == KX_CLASS_TEXT_FIELD ? static_cast<const tf_object*>(object)
+                                                                                : nullptr;
+  const tf_record* r = o ? o->rec : nullptr;
+  const int32_t size = r && r->f.font_size > 0 ? r->f.font_size : 0;
+  // The record names a row of the frame's font table, not a font id.
+  KX_select_font(r ? KX_frame_row_font(o, r->f.font_row) : -1, static_cast<uint16_t>(size));
+  float w = 0, h = 0;
+  KX_get_char_size(&w, &h);
+  if (char_width) *char_width = w;
+  if (line_height) *line_height = h;
+}
 
 int KX_tf_compare_keysyms(const void* a, const void* b) {
   uint32_t ka = 0, kb = 0;
@@ -323,11 +331,11 @@ void KX_tf_insert_at_caret(gobject* object, const char* text, int32_t n) {
   if (!r || !KX_tf_insert_chars(object, r->f.caret, text, n)) return;
   r->f.caret += n;
   if (r->layout) {
-    const float lh = line_height(r);
+    const float lh = line_height(object);
     for (int32_t k = 0; k < n; ++k) {
       if (text[k] == '\n') r->layout->caret_y += lh;
     }
-    r->layout->caret_x = caret_x_of(r);
+    r->layout->caret_x = caret_x_of(object, r);
   }
   KX_tf_measure_text(object);
   KX_tf_scroll_to_caret(object);
@@ -342,17 +350,38 @@ void KX_tf_backspace(gobject* object, int32_t n) {
   if (!KX_tf_delete_chars(object, r->f.caret, n)) return;
   r->f.caret -= n;
   if (r->layout) {
-    r->layout->caret_y -= static_cast<float>(feeds) * line_height(r);
-    r->layout->caret_x = caret_x_of(r);
+    r->layout->caret_y -= static_cast<float>(feeds) * line_height(object);
+    r->layout->caret_x = caret_x_of(object, r);
   }
   KX_tf_measure_text(object);
   KX_tf_scroll_to_caret(object);
 }
 
+void KX_tf_clear_text(gobject* object) {
+  tf_record* r = rec_of(object);
+  if (!r) return;
+  if (r->text) mem_free(r->text, static_cast<size_t>(blocks_for(r->length)) * KX_TF_BLOCK);
+  r->text = nullptr;
+  r->length = 0;
+  r->f.caret = 0;
+  if (tf_layout* L = r->layout) {
+    L->hscroll = L->vscroll = 0;
+    L->caret_x = L->caret_y = 0;
+  }
+}
+
 void KX_tf_measure_text(gobject* object) {
   tf_record* r = rec_of(object);
-  if (!r || !r->layout || !r->text || r->length <= 1) return;
-  const float lh = line_height(r);
+  if (!r || !r->layout) return;
+  if (!r->text || r->length <= 1) {
+    // An emptied field keeps no measures of the text it had: its scroll
+    // bars and thumbs would stand for nothing.
+    r->layout->line_count = 1;
+    r->layout->text_width = 0;
+    r->layout->text_height = 0;
+    return;
+  }
+  const float lh = line_height(object);
   int32_t lines = 1;
   float widest = 0;
   int32_t start = 0;
@@ -374,8 +403,8 @@ void KX_tf_locate_caret(gobject* object) {
   if (!r || !r->layout) return;
   int32_t feeds = 0;
   for (int32_t k = 0; r->text && k < r->f.caret && k < chars_of(r); ++k) feeds += r->text[k] == '\n';
-  r->layout->caret_y = static_cast<float>(feeds) * line_height(r);
-  r->layout->caret_x = caret_x_of(r);
+  r->layout->caret_y = static_cast<float>(feeds) * line_height(object);
+  r->layout->caret_x = caret_x_of(object, r);
 }
 
 void KX_tf_key(gobject* object, int32_t key) {
@@ -463,6 +492,8 @@ void KX_tf_reset_for_tests() {
   if (bindings) mem_free(bindings, sizeof(tf_key_binding) * binding_count);
   bindings = nullptr;
   binding_count = 0;
+  if (mask_table) mem_free(mask_table, sizeof(tf_key_mask) * mask_count);
   mask_table = nullptr;
   mask_count = 0;
+  KX_tf_reset_drag_for_tests();
 }

@@ -1,0 +1,85 @@
+// Routines that drive Text Fields: their attributes through lists of codes
+// and values, the keyboard focus, inserting and replacing text, and the key
+// tables every Text Field shares (which keys act, which are reported, what
+// they do).
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+
+#include "kernel/main/ar_row.h"
+
+// Attribute codes of TF_Set_Values and TF_Get_Values.
+enum : int32_t {
+  KX_TF_ATTR_TEXT_COLOR = 1,
+  KX_TF_ATTR_BACKGROUND_COLOR = 2,
+  KX_TF_ATTR_FONT = 3,
+  KX_TF_ATTR_TEXT_COLOR2 = 4,
+  KX_TF_ATTR_BACKGROUND = 5,
+  KX_TF_ATTR_FOCUS_COLOR = 7,
+  KX_TF_ATTR_FOCUS_WIDTH = 8,
+  KX_TF_ATTR_BORDER_LIGHT = 9,
+  KX_TF_ATTR_BORDER_DARK = 10,
+  KX_TF_ATTR_BORDER_WIDTH = 11,
+  KX_TF_ATTR_SCROLL_BARS = 12,
+  KX_TF_ATTR_BAR_TROUGH = 13,
+  KX_TF_ATTR_BAR_LIGHT = 14,
+  KX_TF_ATTR_BAR_DARK = 15,
+  KX_TF_ATTR_BAR_BEVEL = 16,
+  KX_TF_ATTR_HBAR_PLACE = 17,
+  KX_TF_ATTR_VBAR_PLACE = 18,
+  KX_TF_ATTR_HBAR = 19,
+  KX_TF_ATTR_VBAR = 20,
+  KX_TF_ATTR_EDITABLE = 21,
+  KX_TF_ATTR_CARET_SHOWN = 22,
+  KX_TF_ATTR_FURTHER = 23,
+  KX_TF_ATTR_CARET = 24,
+  KX_TF_ATTR_MAX_LENGTH = 25,
+  KX_TF_ATTR_AUTO_SCROLL = 26,
+  KX_TF_ATTR_TEXT = 27,
+  KX_TF_ATTR_LENGTH = 28,
+  KX_TF_ATTR_MULTI_LINE = 29,
+};
+
+// Most attribute pairs one call reads; the rest of a longer list is
+// reported and ignored.
+enum : int32_t { KX_TF_MAX_ATTRS = 64 };
+
+// (code, value) pairs ended by code 0. Colour codes take a colour name, code
+// 3 a font name ("name" or "name:size"), code 27 a text (null empties the
+// field), the other codes an int; codes 6, 28 and above 29 take no value.
+void TF_Set_Values(const char* frame, const char* field, ...);
+void KX_tf_set_values_va(const char* frame, const char* field, va_list ap);
+// (code, address) pairs ended by code 0: an int32_t for the integer codes
+// and 28 (the number of characters), a buffer large enough for the whole
+// text and its zero byte for 27; the colour and font codes, 6 and codes
+// above 29 take no address.
+void TF_Get_Values(const char* frame, const char* field, ...);
+// The field's text for code 27 (its own buffer, valid until the next edit),
+// else "".
+const char* TF_Get_String_Value(const char* frame, const char* field, int32_t code);
+void TF_Set_Focus(const char* frame, const char* field, uint8_t on);
+void TF_Insert_Text(const char* frame, const char* field, int32_t position, const char* text);
+// Replaces the characters first .. last (both included).
+void TF_Replace_Text(const char* frame, const char* field, int32_t first, int32_t last, const char* text);
+// The keysyms first .. first + count - 1 (at most 255 in one call, 255 in
+// the table) act on a Text Field (display) or are reported (generate event)
+// according to flag.
+void TF_Set_Display_Mask(uint32_t first, uint32_t count, uint8_t flag);
+void TF_Set_Generate_Event_Mask(uint32_t first, uint32_t count, uint8_t flag);
+// which: 1 the display flag, 0 the generate-event flag.
+void KX_tf_set_key_masks(uint32_t first, uint32_t count, uint8_t flag, int which);
+// Binds the keysyms first .. first + count - 1 to the editing actions that
+// follow, ended by 0 (at most 8 are read).
+void TF_Set_Key_Bindings(uint32_t first, uint32_t count, ...);
+
+// The rows' bodies.
+intptr_t ar_tf_set_values(ar_call& call);
+intptr_t ar_tf_get_values(ar_call& call);
+intptr_t ar_tf_get_string_value(ar_call& call);
+intptr_t ar_tf_set_focus(ar_call& call);
+intptr_t ar_tf_insert_text(ar_call& call);
+intptr_t ar_tf_replace_text(ar_call& call);
+intptr_t ar_tf_set_display_mask(ar_call& call);
+intptr_t ar_tf_set_generate_event_mask(ar_call& call);
+intptr_t ar_tf_set_key_bindings(ar_call& call);
