@@ -27,9 +27,6 @@ const std::set<int> no_routine = {12, 29, 35, 36, 46, 47, 53, 144, 145, 146, 147
 
 // Numbers whose routines come with what is still to be built.
 const std::set<int> not_yet_built = {
-    // Plots, buffers and data sets.
-    89, 90, 91, 92, 93, 94, 95, 96, 97, 98, 99, 100, 101, 102, 103, 104, 105, 106, 107, 108, 166, 167, 168,
-    169, 170, 171, 172, 173, 174, 175, 176, 177, 178, 179, 180, 182, 196, 197, 213, 214,
     // Primitive objects.
     116, 117, 206,
     // Printing.

@@ -37,7 +37,7 @@ bool arguments_usable(const ar_row& row, const ar_value* args) {
     bool missing = false;
     if (is_array(a.type)) {
       int32_t count = a.count_arg >= 0 ? args[a.count_arg].i : a.size;
-      missing = count > 0 && !args[i].data;
+      missing = count > 0 && !args[i].data && a.size != AR_MAY_BE_NULL;
     } else if (is_output(a.type)) {
       missing = !args[i].out;
     } else if (a.type == ar_type::indices) {

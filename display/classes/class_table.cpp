@@ -10,6 +10,7 @@
 #include "display/classes/graphic_object.h"
 #include "display/classes/locator.h"
 #include "display/classes/menu.h"
+#include "display/classes/plot/plot.h"
 #include "display/classes/ppi.h"
 #include "display/classes/reference.h"
 #include "display/classes/rotor.h"
@@ -30,6 +31,7 @@ const class_record* const KX_class_table[] = {
     &KX_barchart_class,
     &KX_tape_class,
     &KX_adi_class,
+    &KX_plot_class,
     &KX_light_class,
     &KX_output_field_class,
     &KX_frame_class,

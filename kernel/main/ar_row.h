@@ -55,6 +55,10 @@ union ar_value {
   void* out;         // outputs
 };
 
+// The size of an array counted by count_arg that a caller may leave out (a
+// null pointer) whatever its count: the routine gives it a meaning.
+constexpr int16_t AR_MAY_BE_NULL = -1;
+
 struct ar_arg {
   const char* name = nullptr;
   ar_type type = ar_type::none;
