@@ -340,7 +340,7 @@ void KX_set_ppi_sweep_rate(ppi_record* ppi, float rate) {
 }
 
 void KX_set_ppi_transmit_range(ppi_record* ppi, float range) {
-  if (!ppi || !ppi->descriptor || ppi->descriptor->sweep_type != KX_PPI_LINEAR_SCAN || std::isnan(range)) return;
+  if (!ppi || !ppi->descriptor || ppi->descriptor->sweep_type != KX_PPI_LINEAR_SCAN || !std::isfinite(range)) return;
   ppi->transmit_range = range;
   KX_update_ppi_scan_scale(ppi);
 }
@@ -414,7 +414,9 @@ void KX_ppi_receive_plugs(gobject* object) {
       case kPositionYPlug:
       case kRangeXPlug:
       case kRangeYPlug: {
-        if (KX_plug_read_float(e, stamp, &v) != KX_PLUG_READ) break;
+        // A view value that is no finite number would turn the view to 0 or
+        // put an endless window into the drawing: it changes nothing.
+        if (KX_plug_read_float(e, stamp, &v) != KX_PLUG_READ || !std::isfinite(v)) break;
         switch (e->plug) {
           case kRotationPlug:
             KX_drive_crt(ppi, KX_DRIVE_ROTATION, KX_degrees_to_tenths(v), 0, 0, 0, 0);

@@ -506,4 +506,42 @@ TEST_F(Ppi, ReceivePlugsSetTheRateTurnTheViewWithItsTargetsAndNameUnknownPlugs) 
   p->plugs = nullptr;
 }
 
+
+TEST_F(Ppi, ViewPlugsAndTransmitRangesThatAreNoFiniteNumberChangeNothing) {
+  ppi_record* p = load_scope();
+  frame_instance* blip = load_blip(10, 0);
+  KX_drive_crt(p, KX_DRIVE_ROTATION, 900, 0, 0, 0, 0);
+  KX_for_each_ppi_target(p, 0, KX_ppi_locate_target);
+  auto* t = static_cast<ppi_target*>(blip->ppi_target);
+  ASSERT_EQ(t->azimuth, 900);
+  probe_channel rotation("Rotation"), x("X"), y("Y"), range_x("RangeX"), range_y("RangeY");
+  Plug_Record plugs = probe_sends();
+  Plug_Entry entries[5] = {rotation.entry(1), x.entry(2), y.entry(3), range_x.entry(4), range_y.entry(5)};
+  for (int i = 0; i < 4; ++i) entries[i].next = &entries[i + 1];
+  plugs.receive_entries = entries;
+  p->plugs = &plugs;
+  for (float bad : {NAN, INFINITY, -INFINITY}) {
+    for (probe_channel* c : {&rotation, &x, &y, &range_x, &range_y}) c->write(bad);
+    KX_ppi_receive_plugs(p);
+    EXPECT_EQ(p->view_rotation, 900) << bad;
+    EXPECT_EQ(p->world_x, 0.0f) << bad;
+    EXPECT_EQ(p->world_y, 0.0f) << bad;
+    EXPECT_EQ(p->range_x, 100.0f) << bad;
+    EXPECT_EQ(p->range_y, 100.0f) << bad;
+    EXPECT_EQ(t->azimuth, 900) << bad;
+  }
+  p->plugs = nullptr;
+  EXPECT_TRUE(take_errors().empty());
+
+  KX_remove_named_frame("", "SCOPE");
+  descriptor.sweep_type = KX_PPI_LINEAR_SCAN;
+  descriptor.transmit_range = 20;
+  p = load_scope();
+  for (float bad : {NAN, INFINITY, -INFINITY}) {
+    KX_set_ppi_transmit_range(p, bad);
+    EXPECT_EQ(p->transmit_range, 20.0f) << bad;
+    EXPECT_FLOAT_EQ(p->scan_length, 20.0f) << bad;
+  }
+}
+
 }  // namespace
