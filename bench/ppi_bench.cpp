@@ -58,9 +58,9 @@ scope_block* scope = nullptr;
 
 void draw_blip(gnode*) {
   KX_set_fill_color(kBlipColor);
-  KX_prim_fill_rect(-1.5f, -1.5f, 1.5f, 1.5f);
+  KX_prim_fill_rect(-4, -4, 4, 4);
   KX_set_pen_color(kBlipColor);
-  KX_prim_draw_line(0, 0, 3, 3);
+  KX_prim_draw_line(0, 0, 8, 8);
 }
 
 frame_instance* scope_create(frame_instance* block, int32_t kind, int32_t instance) {
@@ -97,28 +97,31 @@ void describe() {
   scope_desc.head.name = "SCOPE";
   scope_desc.head.receive_period = 1;
   scope_desc.tmpl = &scope_template;
-  scope_desc.window[1] = scope_desc.window[3] = kPixels;
+  // Centred on the origin: the radar's own coordinates are the frame's, and
+  // its sweep turns about their origin.
+  scope_desc.window[0] = scope_desc.window[2] = -kPixels / 2;
+  scope_desc.window[1] = scope_desc.window[3] = kPixels / 2;
   scope_desc.fit = 1;
   blip_desc.head.name = "BLIP";
   blip_desc.head.receive_period = 1;
   blip_desc.tmpl = &blip_template;
   // An icon's window is shown over the whole view: one of the world's size
   // keeps the blips small.
-  blip_desc.window[0] = blip_desc.window[2] = -50;
-  blip_desc.window[1] = blip_desc.window[3] = 50;
+  blip_desc.window[0] = blip_desc.window[2] = -250;
+  blip_desc.window[1] = blip_desc.window[3] = 250;
 
   radar_desc.head.name = "radar";
   radar_desc.head.receive_period = 1;
-  radar_desc.design[0] = radar_desc.design[2] = 50;
-  radar_desc.design[1] = radar_desc.design[3] = 550;
-  radar_desc.range_x = radar_desc.range_y = 100;
+  radar_desc.design[0] = radar_desc.design[2] = -250;
+  radar_desc.design[1] = radar_desc.design[3] = 250;
+  radar_desc.range_x = radar_desc.range_y = 500;
   radar_desc.world_units = 1;
   radar_desc.unit_name = "";
   radar_desc.unit_factor = 1.0f;
 
   radar_ppi.sweep_type = KX_PPI_ROTATING;
   radar_ppi.direction = 1;
-  radar_ppi.sweep_length = 50;
+  radar_ppi.sweep_length = 200;
   radar_ppi.sweep_color = 0;
   radar_ppi.sweep_linestyle = -1;
   radar_ppi.mask = 1;
@@ -182,7 +185,7 @@ void start_once() {
 }
 
 // SCOPE loaded anew with the radar a PPI or a plain CRT, its targets on a
-// spiral out to 45 units, and the sweep run through one whole turn.
+// spiral out to 190 units, and the sweep run through more than a turn.
 void set_up(bool ppi) {
   start_once();
   if (scope && as_ppi == ppi) return;
@@ -198,7 +201,7 @@ void set_up(bool ppi) {
     KX_make_frame_name("BLIP", i + 1, name, sizeof name);
     auto* f = static_cast<frame_instance*>(KX_find_in_table(&scope->radar.names, name));
     if (!f) continue;
-    const double a = i * 2.39996, r = 5 + 40.0 * i / kTargets;
+    const double a = i * 2.39996, r = 20 + 170.0 * i / kTargets;
     KX_set_frame_transform(f, KX_FRAME_X | KX_FRAME_Y, 0, 1, 1, static_cast<float>(r * std::cos(a)),
                            static_cast<float>(r * std::sin(a)));
     if (ppi) KX_set_target_intensity(f, 1);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 
 #include "display/input/pointer_input.h"
 #include "display/model/node_tree.h"
@@ -14,6 +15,8 @@
 #include "display/update/update_cycle.h"
 #include "display/update/update_state.h"
 #include "graphics/gil/gil.h"
+#include "graphics/kxgl/flat_api.h"
+#include "graphics/kxgl/settings.h"
 #include "graphics/kxgl/wingdi/dc_test_support.h"
 
 namespace {
@@ -128,6 +131,31 @@ TEST_F(ClassesPixels, TheMaskCoversTheSquareOutsideTheSweepCircle) {
     const auto [x, y] = polar(s.distance, s.degrees);
     EXPECT_EQ(at(x, y) == mask, s.masked) << s.distance << " at " << s.degrees;
   }
+}
+
+// Where the back-end fills convex pieces only, the mask is drawn as strips;
+// elsewhere as two polygons: the same pixels either way.
+TEST_F(ClassesPixels, TheMaskCoversTheSamePixelsWhetherDrawnInStripsOrHalves) {
+  const gdi_color mask = rgb_of(kMaskRow);
+  auto masked = [&] {
+    std::string rows;
+    for (int y = -160; y <= 160; y += 2) {
+      for (int x = -160; x <= 160; ++x) rows += at(x, y) == mask ? 'X' : '.';
+      rows += '\n';
+    }
+    return rows;
+  };
+  iterate();
+  const std::string halves = masked();
+  kxgl_set_setting(KXGL_KEY_QUAD_SPLIT, 1);
+  ASSERT_EQ(kxgl_get_setting(KXGL_KEY_QUAD_SPLIT), 1);
+  iterate();
+  kxgl_set_setting(KXGL_KEY_QUAD_SPLIT, 0);
+  const std::string strips = masked();
+  EXPECT_NE(halves.find('X'), std::string::npos);
+  int differ = 0;
+  for (size_t i = 0; i < halves.size(); ++i) differ += halves[i] != strips[i];
+  EXPECT_LE(differ, 0) << halves << "\n" << strips;
 }
 
 TEST_F(ClassesPixels, ATargetShowsEachLevelsColourAfterTheSweepPassesThenHides) {
