@@ -536,6 +536,19 @@ TEST_F(Ppi, ViewPlugsAndTransmitRangesThatAreNoFiniteNumberChangeNothing) {
     EXPECT_EQ(p->range_y, 100.0f) << bad;
     EXPECT_EQ(t->azimuth, 900) << bad;
   }
+  // A view of no extent collapses the targets onto the centre line and
+  // draws nothing without a finite place.
+  for (probe_channel* c : {&range_x, &range_y}) c->write(0);
+  KX_ppi_receive_plugs(p);
+  EXPECT_EQ(p->range_x, 0.0f);
+  EXPECT_EQ(t->azimuth, 0);
+  KX_set_target_intensity(blip, 1);
+  iterate(0.5);
+  iterate(0.5);
+  for (const std::string& line : kxgl_record_lines({}, false)) {
+    EXPECT_EQ(line.find("inf"), std::string::npos) << line;
+    EXPECT_EQ(line.find("nan"), std::string::npos) << line;
+  }
   p->plugs = nullptr;
   EXPECT_TRUE(take_errors().empty());
 
