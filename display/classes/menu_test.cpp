@@ -1,5 +1,7 @@
 #include "display/classes/menu.h"
 
+#include <limits>
+
 #include "display/input/input_record.h"
 #include "display/input/pointer_input.h"
 #include "display/model/class_record.h"
@@ -201,6 +203,27 @@ TEST_F(Menu, WithoutItsNodesOrItemsItStaysInert) {
   KX_menu_set_state(&menu, 2, 1);
   KX_menu_action(&menu, 1, 2, 1, 1);
   EXPECT_EQ(reports(), lines{});
+}
+
+
+TEST_F(Menu, ADeviceReadOfNoNumberOrBeyondAnyItemChangesNothing) {
+  build(describe(3, recoloured));
+  KX_menu_set_state(&menu, 2, 1);
+  clear_reports();
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float kind, item;
+  } reads[] = {{nan, 1}, {0, nan}, {inf, 1}, {-inf, 1}, {0, 1e20f}, {0, -1e20f}, {1e20f, 3}, {0, 4294967297.0f}};
+  for (const auto& r : reads) {
+    device_read(&menu, r.kind, r.item);
+    EXPECT_EQ(highlights(), "2:010") << r.kind << " " << r.item;
+  }
+  // Highlighting nothing still names the current item, as the pointer does.
+  for (const std::string& line : reports()) {
+    if (line.rfind("event:", 0) == 0) {
+      EXPECT_EQ(line, "event:MENU_HIGHLIGHT|mn|HDG|2");
+    }
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "display/classes/instrument.h"
 #include "display/frames/crt.h"
@@ -21,6 +22,8 @@
 #include "display/update/redraw.h"
 #include "display/update/update_state.h"
 #include "graphics/gil/gil.h"
+#include "graphics/kxgl/flat_api.h"
+#include "graphics/kxgl/settings.h"
 #include "support/util/msg.h"
 
 ppi_list_node* KX_ppi_list = nullptr;
@@ -158,6 +161,72 @@ void read_mask_environment() {
   sector_angle = kTurn / count;
 }
 
+// Cuts the mask's area on one side of the x axis into strips: chain holds
+// the m + 1 vertices of the inscribed polygon on that side, in order, and
+// edge is the square's side it lies against (r above, -r below). Each chain
+// edge gives the rows it spans: a small piece between the edge and the
+// vertical through its outer end, and a rectangle from there out to the x of
+// the chain's end on its side of the extreme vertex. One rectangle covers
+// the rest out to the square's side. Returns the pieces written.
+int32_t cut_strips(const float* chain, int32_t m, float edge, float* out) {
+  int32_t extreme = 0;
+  for (int32_t k = 1; k <= m; ++k) {
+    if (edge * chain[2 * k + 1] > edge * chain[2 * extreme + 1]) extreme = k;
+  }
+  const float first_x = chain[0], last_x = chain[2 * m], top = chain[2 * extreme + 1];
+  int32_t n = 0;
+  auto piece = [&](float ax, float ay, float bx, float by, float cx, float cy, float dx, float dy) {
+    float* q = out + 8 * n++;
+    q[0] = ax, q[1] = ay, q[2] = bx, q[3] = by, q[4] = cx, q[5] = cy, q[6] = dx, q[7] = dy;
+  };
+  for (int32_t k = 0; k < m; ++k) {
+    const float ax = chain[2 * k], ay = chain[2 * k + 1], bx = chain[2 * k + 2], by = chain[2 * k + 3];
+    if (ay == by) continue;
+    const float x = k < extreme ? first_x : last_x;
+    const float outer = x >= std::fmax(ax, bx) ? std::fmax(ax, bx) : std::fmin(ax, bx);
+    if (ax != bx) piece(ax, ay, bx, by, outer, by, outer, ay);
+    if (outer != x) piece(outer, ay, x, ay, x, by, outer, by);
+  }
+  if (top != edge) piece(first_x, top, last_x, top, last_x, edge, first_x, edge);
+  return n;
+}
+
+// The polygon's vertices in order, as the quads' inner edges run: the upper
+// chain from vertex 0 to vertex count / 2, the lower one on to the last
+// vertex and back to vertex 0.
+void build_strips(ppi_record* ppi, const float* quads, int32_t count, float r) {
+  const int32_t half = count / 2;
+  const size_t most = 2 * static_cast<size_t>(count) + 2;
+  auto* strips = static_cast<float*>(KX_frame_alloc(ppi->frame, sizeof(float) * 8 * most));
+  if (!strips) return;
+  std::vector<float> chain(2 * static_cast<size_t>(count + 1));
+  // Vertex i is the first inner point of quad i; the closing vertex is the
+  // last quad's second.
+  for (int32_t i = 0; i < count; ++i) chain[2 * i] = quads[8 * i], chain[2 * i + 1] = quads[8 * i + 1];
+  chain[2 * count] = quads[8 * (count - 1) + 2], chain[2 * count + 1] = quads[8 * (count - 1) + 3];
+  int32_t n = cut_strips(chain.data(), half, r, strips);
+  n += cut_strips(chain.data() + 2 * half, count - half, -r, strips + 8 * n);
+  ppi->mask_strips = strips;
+  ppi->mask_strip_count = n;
+  // Each half: its chain, then up (or down) to the square's side and along
+  // it back over the chain's first point.
+  const int32_t counts[2] = {half + 3, count - half + 3};
+  auto* halves = static_cast<float*>(KX_frame_alloc(ppi->frame, sizeof(float) * 2 * static_cast<size_t>(count + 6)));
+  if (!halves) return;
+  float* out = halves;
+  for (int32_t side = 0; side < 2; ++side) {
+    const float* from = chain.data() + (side == 0 ? 0 : 2 * half);
+    const int32_t m = counts[side] - 3;
+    const float edge = side == 0 ? r : -r;
+    for (int32_t k = 0; k <= m; ++k) *out++ = from[2 * k], *out++ = from[2 * k + 1];
+    *out++ = from[2 * m], *out++ = edge;
+    *out++ = from[0], *out++ = edge;
+  }
+  ppi->mask_halves = halves;
+  ppi->mask_half_counts[0] = counts[0];
+  ppi->mask_half_counts[1] = counts[1];
+}
+
 }  // namespace
 
 ppi_list_node* KX_ppi_init(ppi_record* ppi, const ppi_descriptor* descriptor) {
@@ -173,6 +242,10 @@ ppi_list_node* KX_ppi_init(ppi_record* ppi, const ppi_descriptor* descriptor) {
   ppi->radius = ppi->previous_radius = 0.0f;
   ppi->scan_scale = ppi->scan_length = 0.0f;
   ppi->mask_quads = nullptr;
+  ppi->mask_strips = nullptr;
+  ppi->mask_strip_count = 0;
+  ppi->mask_halves = nullptr;
+  ppi->mask_half_counts[0] = ppi->mask_half_counts[1] = 0;
   ppi->decay_period = decay_period_of(descriptor->decay_rate);
   if (descriptor->sweep_type == KX_PPI_LINEAR_SCAN) KX_update_ppi_scan_scale(ppi);
   if (descriptor->mask) KX_ppi_build_mask(ppi);
@@ -235,10 +308,14 @@ void KX_ppi_advance_sweep(ppi_record* ppi, int32_t elapsed) {
     }
     ppi->previous_azimuth = ppi->azimuth;
     ppi->azimuth = static_cast<int16_t>(azimuth);
-    KX_prim_push_matrix();
-    KX_prim_rotate(ppi->azimuth);
-    KX_prim_draw_line(d->origin_x, d->origin_y, d->origin_x + d->sweep_length, d->origin_y);
-    KX_prim_pop_matrix();
+    // A line of no finite place or length is not drawn.
+    const float end_x = d->origin_x + d->sweep_length;
+    if (std::isfinite(end_x) && std::isfinite(d->origin_y)) {
+      KX_prim_push_matrix();
+      KX_prim_rotate(ppi->azimuth);
+      KX_prim_draw_line(d->origin_x, d->origin_y, end_x, d->origin_y);
+      KX_prim_pop_matrix();
+    }
   }
   ppi->last_update = KX_iteration_time;
 }
@@ -340,7 +417,7 @@ void KX_set_ppi_sweep_rate(ppi_record* ppi, float rate) {
 }
 
 void KX_set_ppi_transmit_range(ppi_record* ppi, float range) {
-  if (!ppi || !ppi->descriptor || ppi->descriptor->sweep_type != KX_PPI_LINEAR_SCAN || std::isnan(range)) return;
+  if (!ppi || !ppi->descriptor || ppi->descriptor->sweep_type != KX_PPI_LINEAR_SCAN || !std::isfinite(range)) return;
   ppi->transmit_range = range;
   KX_update_ppi_scan_scale(ppi);
 }
@@ -350,6 +427,8 @@ void KX_ppi_build_mask(ppi_record* ppi) {
   if (mask_environment_unread) read_mask_environment();
   const int32_t count = mask_sectors;
   const float r = ppi->descriptor->sweep_length;
+  // A length that is no finite number has no square to cover.
+  if (!std::isfinite(r)) return;
   auto* quads = static_cast<float*>(KX_frame_alloc(ppi->frame, sizeof(float) * 8 * static_cast<size_t>(count)));
   if (!quads) return;
   const int32_t half = count / 2;
@@ -366,16 +445,25 @@ void KX_ppi_build_mask(ppi_record* ppi) {
     q[6] = r * c0, q[7] = side;
   }
   ppi->mask_quads = quads;
+  build_strips(ppi, quads, count, r);
 }
 
 void KX_ppi_draw_mask(ppi_record* ppi) {
-  if (!ppi || !ppi->mask_quads) return;
+  if (!ppi || (!ppi->mask_quads && !ppi->mask_strips)) return;
   select_frame_layer(ppi);
   const int32_t color = KX_frame_row_color(ppi, ppi->descriptor->mask_color);
   if (color >= 0) KX_set_fill_color(static_cast<int16_t>(color));
   KX_use_solid_texture(0);
   KX_prim_push_matrix();
-  for (int32_t i = 0; i < mask_sectors; ++i) KX_prim_fill_polygon4(ppi->mask_quads + 8 * i);
+  if (ppi->mask_halves && kxgl_get_setting(KXGL_KEY_QUAD_SPLIT) != 1) {
+    // Two fills in place of hundreds: most of a mask's cost is per fill.
+    KX_prim_fill_polygon(ppi->mask_half_counts[0], ppi->mask_halves);
+    KX_prim_fill_polygon(ppi->mask_half_counts[1], ppi->mask_halves + 2 * ppi->mask_half_counts[0]);
+  } else if (ppi->mask_strips) {
+    for (int32_t i = 0; i < ppi->mask_strip_count; ++i) KX_prim_fill_polygon4(ppi->mask_strips + 8 * i);
+  } else {
+    for (int32_t i = 0; i < mask_sectors; ++i) KX_prim_fill_polygon4(ppi->mask_quads + 8 * i);
+  }
   KX_prim_pop_matrix();
 }
 
@@ -414,7 +502,9 @@ void KX_ppi_receive_plugs(gobject* object) {
       case kPositionYPlug:
       case kRangeXPlug:
       case kRangeYPlug: {
-        if (KX_plug_read_float(e, stamp, &v) != KX_PLUG_READ) break;
+        // A view value that is no finite number would turn the view to 0 or
+        // put an endless window into the drawing: it changes nothing.
+        if (KX_plug_read_float(e, stamp, &v) != KX_PLUG_READ || !std::isfinite(v)) break;
         switch (e->plug) {
           case kRotationPlug:
             KX_drive_crt(ppi, KX_DRIVE_ROTATION, KX_degrees_to_tenths(v), 0, 0, 0, 0);

@@ -43,6 +43,17 @@ struct ppi_record : crt_record {
   float scan_scale;  // linear scan: transmit range over half the world range x
   float scan_length;  // linear scan: the ring radius at which one scan ends
   float* mask_quads;  // 4 points (x, y) per sector, from the enclosing frame's pool
+  // The same area as the quads cut into horizontal strips (4 points each,
+  // from the same pool), which is what is drawn: a tall thin quad costs a
+  // fill and an outline per row it spans, while a strip is a small piece
+  // along the circle beside a plain rectangle.
+  float* mask_strips;
+  int32_t mask_strip_count;
+  // The same area again as two polygons, the halves above and below the x
+  // axis (points x, y, upper half first): one fill each where the back-end
+  // fills polygons that are not convex.
+  float* mask_halves;
+  int32_t mask_half_counts[2];
   time_val last_update;
   // Rotating: azimuths in tenths of a degree; linear scan: ring radii.
   int16_t azimuth, previous_azimuth;

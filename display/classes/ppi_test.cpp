@@ -19,7 +19,9 @@
 #include "display/update/redraw.h"
 #include "display/update/update_state.h"
 #include "graphics/gil/gil.h"
+#include "graphics/kxgl/flat_api.h"
 #include "graphics/kxgl/record_backend_test_support.h"
+#include "graphics/kxgl/settings.h"
 
 namespace {
 
@@ -415,6 +417,9 @@ TEST_F(Ppi, TheMaskTakesItsSectorsFromTheEnvironmentOncePerRun) {
   } cases[] = {{nullptr, 40}, {"361", 360}, {"41", 40}, {"12", 12}, {"3", 2}, {"2", 2},
                {"1", 40},     {"0", 40},    {"-6", 40}, {"ten", 40}, {"8x", 40}, {"", 40}};
   descriptor.mask = 1;
+  // A back-end that fills convex pieces only is given the strips: at least
+  // one fill a sector.
+  kxgl_set_setting(KXGL_KEY_QUAD_SPLIT, 1);
   for (const mask_case& c : cases) {
     KX_ppi_reset_for_tests();
     if (c.value) {
@@ -432,6 +437,7 @@ TEST_F(Ppi, TheMaskTakesItsSectorsFromTheEnvironmentOncePerRun) {
     EXPECT_GE(fills, static_cast<size_t>(c.sectors)) << (c.value ? c.value : "unset");
     KX_remove_named_frame("", "SCOPE");
   }
+  kxgl_set_setting(KXGL_KEY_QUAD_SPLIT, 0);
   // Read once: a later PPI keeps the count whatever the variable says now.
   KX_ppi_reset_for_tests();
   unsetenv("MASK_NUM");
@@ -504,6 +510,132 @@ TEST_F(Ppi, ReceivePlugsSetTheRateTurnTheViewWithItsTargetsAndNameUnknownPlugs) 
   KX_ppi_receive_plugs(p);
   EXPECT_EQ(take_errors(), std::vector<std::string>{"Run Error: Unknown PPI plug id 12\n"});
   p->plugs = nullptr;
+}
+
+
+TEST_F(Ppi, ViewPlugsAndTransmitRangesThatAreNoFiniteNumberChangeNothing) {
+  ppi_record* p = load_scope();
+  frame_instance* blip = load_blip(10, 0);
+  KX_drive_crt(p, KX_DRIVE_ROTATION, 900, 0, 0, 0, 0);
+  KX_for_each_ppi_target(p, 0, KX_ppi_locate_target);
+  auto* t = static_cast<ppi_target*>(blip->ppi_target);
+  ASSERT_EQ(t->azimuth, 900);
+  probe_channel rotation("Rotation"), x("X"), y("Y"), range_x("RangeX"), range_y("RangeY");
+  Plug_Record plugs = probe_sends();
+  Plug_Entry entries[5] = {rotation.entry(1), x.entry(2), y.entry(3), range_x.entry(4), range_y.entry(5)};
+  for (int i = 0; i < 4; ++i) entries[i].next = &entries[i + 1];
+  plugs.receive_entries = entries;
+  p->plugs = &plugs;
+  for (float bad : {NAN, INFINITY, -INFINITY}) {
+    for (probe_channel* c : {&rotation, &x, &y, &range_x, &range_y}) c->write(bad);
+    KX_ppi_receive_plugs(p);
+    EXPECT_EQ(p->view_rotation, 900) << bad;
+    EXPECT_EQ(p->world_x, 0.0f) << bad;
+    EXPECT_EQ(p->world_y, 0.0f) << bad;
+    EXPECT_EQ(p->range_x, 100.0f) << bad;
+    EXPECT_EQ(p->range_y, 100.0f) << bad;
+    EXPECT_EQ(t->azimuth, 900) << bad;
+  }
+  // A view of no extent collapses the targets onto the centre line and
+  // draws nothing without a finite place.
+  for (probe_channel* c : {&range_x, &range_y}) c->write(0);
+  KX_ppi_receive_plugs(p);
+  EXPECT_EQ(p->range_x, 0.0f);
+  EXPECT_EQ(t->azimuth, 0);
+  KX_set_target_intensity(blip, 1);
+  iterate(0.5);
+  iterate(0.5);
+  for (const std::string& line : kxgl_record_lines({}, false)) {
+    EXPECT_EQ(line.find("inf"), std::string::npos) << line;
+    EXPECT_EQ(line.find("nan"), std::string::npos) << line;
+  }
+  p->plugs = nullptr;
+  EXPECT_TRUE(take_errors().empty());
+
+  KX_remove_named_frame("", "SCOPE");
+  descriptor.sweep_type = KX_PPI_LINEAR_SCAN;
+  descriptor.transmit_range = 20;
+  p = load_scope();
+  for (float bad : {NAN, INFINITY, -INFINITY}) {
+    KX_set_ppi_transmit_range(p, bad);
+    EXPECT_EQ(p->transmit_range, 20.0f) << bad;
+    EXPECT_FLOAT_EQ(p->scan_length, 20.0f) << bad;
+  }
+}
+
+
+// Whether (x, y) lies inside one of the convex quadrilaterals (either turn).
+bool inside_any(const float* quads, int32_t count, double x, double y) {
+  for (int32_t i = 0; i < count; ++i) {
+    const float* q = quads + 8 * i;
+    int positive = 0, negative = 0;
+    for (int k = 0; k < 4; ++k) {
+      const double ax = q[2 * k], ay = q[2 * k + 1], bx = q[2 * ((k + 1) % 4)], by = q[2 * ((k + 1) % 4) + 1];
+      const double cross = (bx - ax) * (y - ay) - (by - ay) * (x - ax);
+      positive += cross > 1e-3;
+      negative += cross < -1e-3;
+    }
+    if (!(positive && negative) && (positive || negative)) return true;
+  }
+  return false;
+}
+
+// Whether (x, y) lies inside the polygon (even-odd).
+bool inside_polygon(const float* points, int32_t count, double x, double y) {
+  bool in = false;
+  for (int32_t i = 0, j = count - 1; i < count; j = i++) {
+    const double xi = points[2 * i], yi = points[2 * i + 1], xj = points[2 * j], yj = points[2 * j + 1];
+    if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) in = !in;
+  }
+  return in;
+}
+
+// The mask is drawn as two polygons, or where the back-end fills convex
+// pieces only as horizontal strips, not as the sectors' tall quads: each
+// must cover the very same area, whatever the sector count.
+TEST_F(Ppi, TheMasksStripsAndHalvesCoverWhatItsQuadsCover) {
+  descriptor.mask = 1;
+  for (const char* sectors : {"40", "12", "14", "2", "360", "6"}) {
+    KX_ppi_reset_for_tests();
+    setenv("MASK_NUM", sectors, 1);
+    ppi_record* p = load_scope();
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(p->mask_strips, nullptr) << sectors;
+    const int32_t count = KX_ppi_mask_sectors();
+    EXPECT_LE(p->mask_strip_count, 2 * count + 2) << sectors;
+    ASSERT_NE(p->mask_halves, nullptr) << sectors;
+    const float* upper = p->mask_halves;
+    const float* lower = upper + 2 * p->mask_half_counts[0];
+    int differ = 0, halves_differ = 0, masked = 0;
+    for (double y = -49.75; y < 50; y += 0.5) {
+      for (double x = -49.75; x < 50; x += 0.5) {
+        const bool quad = inside_any(p->mask_quads, count, x, y);
+        differ += quad != inside_any(p->mask_strips, p->mask_strip_count, x, y);
+        halves_differ += quad != (inside_polygon(upper, p->mask_half_counts[0], x, y) ||
+                                  inside_polygon(lower, p->mask_half_counts[1], x, y));
+        masked += quad;
+      }
+    }
+    EXPECT_EQ(differ, 0) << sectors;
+    EXPECT_EQ(halves_differ, 0) << sectors;
+    // The halves are what is drawn here.
+    iterate(0.1);
+    size_t fills = 0;
+    for (const Kxgl_Record_Call& call : kxgl_record_calls()) fills += call.slot == "draw_polygon";
+    EXPECT_EQ(fills, 2u) << sectors;
+    EXPECT_GT(masked, 0) << sectors;
+    KX_remove_named_frame("", "SCOPE");
+  }
+  // A sweep length that is no number has no mask at all.
+  KX_ppi_reset_for_tests();
+  unsetenv("MASK_NUM");
+  descriptor.sweep_length = NAN;
+  ppi_record* p = load_scope();
+  EXPECT_EQ(p->mask_quads, nullptr);
+  EXPECT_EQ(p->mask_strips, nullptr);
+  iterate(0.5);
+  EXPECT_EQ(p->azimuth, 450) << "it sweeps on";
+  EXPECT_TRUE(kxgl_record_lines({"draw_polyline", "draw_polygon"}, false).empty()) << "but draws no line";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "display/classes/rotor.h"
 
+#include <limits>
+
 #include "display/input/input_record.h"
 #include "display/input/pointer_input.h"
 #include "display/model/class_record.h"
@@ -176,6 +178,29 @@ TEST_F(Rotor, ABadInitialPositionOrNoPositionsLeaveItUsable) {
   KX_rotor_select(&rotor, 1, 1, 1);
   device_read(&rotor, 1);
   EXPECT_EQ(reports(), lines{});
+}
+
+
+// Values that are no number, or beyond any position, leave it where it is.
+TEST_F(Rotor, UnusableValuesFromItsPlugOrADeviceChangeNothing) {
+  build(describe(quarters, 4, 2));
+  probe_channel channel("Plug");
+  Plug_Entry entry = channel.entry(KX_PLUG_STATE);
+  Plug_Record with_entry = probe_sends();
+  with_entry.receive_entries = &entry;
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  for (float bad : {nan, inf, -inf, 1e20f, -1e20f, 4294967298.0f}) {
+    rotor.plugs = &with_entry;
+    channel.write(bad);
+    KX_rotor_receive_plugs(&rotor);
+    rotor.plugs = &plugs;
+    device_read(&rotor, bad);
+    EXPECT_EQ(rotor.position, 2) << bad;
+    EXPECT_EQ(rotor.moving.transform.rotation, 900) << bad;
+  }
+  const lines r = reports();
+  // A device read reports the position it leaves, as any selection does.
+  for (const std::string& line : r) EXPECT_TRUE(line.find("|W|2") != std::string::npos || line.rfind("event:", 0) != 0) << line;
 }
 
 }  // namespace
