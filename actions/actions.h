@@ -18,5 +18,6 @@
 #include "actions/named_attrs.h"
 #include "actions/plug_connection.h"
 #include "actions/ppi.h"
+#include "actions/primitives.h"
 #include "actions/unimplemented.h"
 #include "actions/window_system.h"

@@ -263,6 +263,34 @@ enum ar_id : int16_t {
   AR_Drive_Ppi_Sweep_Rate,
   AR_Drive_Ppi_Transmit_Range,
 
+  // Primitive object routines.
+  AR_Drive_Circle,
+  AR_Drive_Circle_Radius,
+  AR_Drive_Circle_Center,
+  AR_Drive_Rect_Pt1,
+  AR_Drive_Rect_Pt2,
+  AR_Drive_Rect_Size,
+  AR_Drive_Rect_Corners,
+  AR_Drive_Rect_Extent,
+  AR_Drive_Line_Pt1,
+  AR_Drive_Line_Pt2,
+  AR_Drive_Line_Polar_Extent,
+  AR_Drive_Line_Points,
+  AR_Drive_Line_Polar,
+  AR_Drive_Arc_Radius,
+  AR_Drive_Arc_Center,
+  AR_Drive_Arc_Start_Ang,
+  AR_Drive_Arc_Rel_Ang,
+  AR_Drive_Arc_Abs_Ang,
+  AR_Drive_Arc_Rel,
+  AR_Drive_Arc_Abs,
+  AR_Drive_Text_Start,
+  AR_Drive_Polygon_Vertex_Rel,
+  AR_Drive_Polygon_Vertex_Abs,
+  AR_Drive_Polygon_All_Vtx_Rel,
+  AR_Drive_Polygon_All_Vtx_Abs,
+  AR_Reset_Primobj,
+
   AR_COUNT
 };
 

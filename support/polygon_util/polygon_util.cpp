@@ -214,7 +214,11 @@ uint8_t poly_is_concave(int32_t n, const poly_float_point* points) {
   if (poly_has_duplicates(n, points)) return 1;
   // Sized for the call: any number of points.
   std::vector<poly_float_point> table(static_cast<size_t>(n));
-  for (int32_t i = 0; i < n; ++i) table[size_t(i)] = {points[i].x * 10.0f, points[i].y * 10.0f};
+  for (int32_t i = 0; i < n; ++i) {
+    table[size_t(i)] = {points[i].x * 10.0f, points[i].y * 10.0f};
+    // Too large to turn: left to the validity test.
+    if (!finite(table[size_t(i)].x) || !finite(table[size_t(i)].y)) return 1;
+  }
   for (int32_t k = 4; k <= n; ++k) {
     if (poly_prefix_concave(table.data(), k)) return 1;
   }

@@ -268,6 +268,15 @@ TEST(PolyTriangulateProperty, RandomPolygonsWithHoles) {
   EXPECT_GT(kept, made / 2) << "the generator makes too few valid polygons to test much";
 }
 
+// Two holes in a quadrilateral: more monotone pieces than vertices.
+TEST(PolyTriangulateProperty, MorePiecesThanVertices) {
+  random_polygon p;
+  p.counts = {4, 3, 3};
+  p.points = {{-100, -108}, {100, -100}, {100, 100}, {-100, 0}, {-10, -30}, {4, 3}, {3, -100}, {-50, -50}, {-2, -1}, {-1, 11}};
+  ASSERT_TRUE(poly_is_valid(p.points.data(), 3, p.counts.data()));
+  check_triangulation(p, "two holes in a quadrilateral");
+}
+
 // Sized for the call: more vertices and contours than any fixed table.
 TEST(PolyTriangulateProperty, TenThousandVerticesAndSixHundredContours) {
   const random_polygon many_vertices = make_random_polygon(5, 10000, 0, 0, 1e6);

@@ -4,7 +4,7 @@
 // into triangles with a reflex chain from its highest vertex.
 //
 // The tables are sized from the vertex and trapezoid counts, but a polygon
-// that breaks the preconditions can still ask for a fifth chain at a vertex,
+// that breaks the preconditions can still ask for more chains at a vertex,
 // more elements, pieces or triangles than foreseen, or a walk with no inside
 // trapezoid to start from. Each accessor checks its number and such a call
 // fails; the walk keeps its own stack so that its depth is the heap's.
@@ -23,10 +23,16 @@ struct tri_chain_element {
   int32_t taken = 0;
 };
 
+// Slots for the chains through one vertex: its own edge and the diagonals
+// that end there. Four are the usual most; a vertex where several holes'
+// pieces meet may need more, and a vertex that needs more than there are
+// fails the call rather than writing past them.
+constexpr int kChainSlots = 8;
+
 struct tri_vertex_chain {
   tri_point point;
-  int32_t next_vertex[4];
-  int32_t chain_pos[4];
+  int32_t next_vertex[kChainSlots];
+  int32_t chain_pos[kChainSlots];
   int32_t next_free;
 };
 
@@ -126,7 +132,7 @@ int best_slot(int a, int b) {
   const tri_point pb = VR(b).point;
   double best = -4.0;
   int slot = 0;
-  for (int s = 0; s < 4; ++s) {
+  for (int s = 0; s < kChainSlots; ++s) {
     if (va.next_vertex[s] <= 0) continue;
     const double angle = tri_turn_angle(va.point, VR(va.next_vertex[s]).point, pb);
     if (angle > best) {
@@ -161,7 +167,7 @@ int tri_add_diagonal(int m, int a, int b) {
   CE(p).next = q;
   CE(q).prev = p;
   const int fa = VR(a).next_free, fb = VR(b).next_free;
-  if (fa < 0 || fa >= 4 || fb < 0 || fb >= 4) {
+  if (fa < 0 || fa >= kChainSlots || fb < 0 || fb >= kChainSlots) {
     bad = true;
     return created;
   }
@@ -303,9 +309,12 @@ void tri_walk(int polygon, int t, int from, int direction) {
 int tri_monotone_split(int n) {
   tri_get_trapezoids(&traps, &trap_count);
   const int t_count = trap_count;
-  element_capacity = t_count + n;
+  // Each trapezoid adds at most one diagonal, which makes one more piece
+  // and two more chain elements: with holes there can be more pieces than
+  // vertices.
+  element_capacity = n + 2 * t_count + 1;
   vertex_capacity = n + 1;
-  polygon_capacity = n + 1;
+  polygon_capacity = t_count + 2;
   visited_capacity = t_count + 1;
   elements = static_cast<tri_chain_element*>(calloc(size_t(element_capacity), sizeof(tri_chain_element)));
   vertices = static_cast<tri_vertex_chain*>(calloc(size_t(vertex_capacity), sizeof(tri_vertex_chain)));
