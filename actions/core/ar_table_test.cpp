@@ -27,8 +27,6 @@ const std::set<int> no_routine = {12, 29, 35, 36, 46, 47, 53, 144, 145, 146, 147
 
 // Numbers whose routines come with what is still to be built.
 const std::set<int> not_yet_built = {
-    // Primitive objects.
-    116, 117, 206,
     // Printing.
     199, 201,
     // Media.

@@ -12,6 +12,7 @@
 #include "display/classes/menu.h"
 #include "display/classes/plot/plot.h"
 #include "display/classes/ppi.h"
+#include "display/classes/primitive.h"
 #include "display/classes/reference.h"
 #include "display/classes/rotor.h"
 #include "display/classes/scale.h"
@@ -45,6 +46,7 @@ const class_record* const KX_class_table[] = {
     &KX_input_field_class,
     &KX_rotor_class,
     &KX_menu_class,
+    &KX_primobj_class,
     &KX_text_field_class,
     &KX_cursor_class,
     &KX_gdi_class,

@@ -1,0 +1,309 @@
+#include "actions/primitives.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "actions/core/dispatch.h"
+#include "display/classes/primitive.h"
+#include "display/model/geometry.h"
+#include "display/update/redraw.h"
+#include "kernel/events/events.h"
+#include "support/util/msg.h"
+
+namespace {
+
+// Collections first, then the lookup, then the trace, so that the trace
+// line follows a failed lookup too.
+primobj_object* own_steps(ar_call& c) {
+  const ar_row& row = *c.row;
+  if (KX_ar_expand(row, c.args, c.from_peer)) return nullptr;
+  gobject* found = KX_ar_lookup(row, c.args);
+  KX_ar_trace(row, c.args);
+  return found && KX_primobj_description(found) ? static_cast<primobj_object*>(found) : nullptr;
+}
+
+void changed(primobj_object* o) {
+  KX_primobj_geometry_changed(o);
+  KX_set_gnode_dirty(o, KX_REDRAW_ERASE);
+}
+
+// Divides by the transform's scales where they are not 1; false for a scale
+// of 0.
+bool unscale(const primobj_object* o, float* width, float* height) {
+  const node_transform* t = o->transform;
+  if (!t) return true;
+  if (t->scale_x == 0.0f || t->scale_y == 0.0f) return false;
+  if (t->scale_x != 1.0f) *width /= t->scale_x;
+  if (t->scale_y != 1.0f) *height /= t->scale_y;
+  return true;
+}
+
+bool set_corners(primobj_object* o, float x1, float y1, float x2, float y2) {
+  for (float v : {x1, y1, x2, y2}) {
+    if (!std::isfinite(v)) return false;
+  }
+  float* p = o->points;
+  if (p[0] == x1 && p[1] == y1 && p[2] == x2 && p[3] == y2) return false;
+  p[0] = x1;
+  p[1] = y1;
+  p[2] = x2;
+  p[3] = y2;
+  return true;
+}
+
+// The end of a line of length from a point at a whole-degree angle.
+void polar(float x, float y, float length, int32_t degrees, float* ex, float* ey) {
+  float s = 0, c = 0;
+  KX_sin_cos(degrees * 10, &s, &c);
+  *ex = x + length * c;
+  *ey = y + length * s;
+}
+
+float f(const ar_call& c, int i) { return c.args[i].f; }
+float deg(const ar_call& c, int i) { return float(c.args[i].i); }
+
+// The kind each routine works on.
+struct kind_row {
+  ar_id id;
+  int32_t kind;
+};
+constexpr kind_row kinds[] = {
+    {AR_Drive_Circle, KX_PRIM_CIRCLE},       {AR_Drive_Circle_Radius, KX_PRIM_CIRCLE},
+    {AR_Drive_Circle_Center, KX_PRIM_CIRCLE}, {AR_Drive_Rect_Pt1, KX_PRIM_RECTANGLE},
+    {AR_Drive_Rect_Pt2, KX_PRIM_RECTANGLE},   {AR_Drive_Rect_Size, KX_PRIM_RECTANGLE},
+    {AR_Drive_Rect_Corners, KX_PRIM_RECTANGLE}, {AR_Drive_Rect_Extent, KX_PRIM_RECTANGLE},
+    {AR_Drive_Line_Pt1, KX_PRIM_LINE},       {AR_Drive_Line_Pt2, KX_PRIM_LINE},
+    {AR_Drive_Line_Polar_Extent, KX_PRIM_LINE}, {AR_Drive_Line_Points, KX_PRIM_LINE},
+    {AR_Drive_Line_Polar, KX_PRIM_LINE},     {AR_Drive_Arc_Radius, KX_PRIM_ARC},
+    {AR_Drive_Arc_Center, KX_PRIM_ARC},      {AR_Drive_Arc_Start_Ang, KX_PRIM_ARC},
+    {AR_Drive_Arc_Rel_Ang, KX_PRIM_ARC},     {AR_Drive_Arc_Abs_Ang, KX_PRIM_ARC},
+    {AR_Drive_Arc_Rel, KX_PRIM_ARC},         {AR_Drive_Arc_Abs, KX_PRIM_ARC},
+    {AR_Drive_Text_Start, KX_PRIM_TEXT},     {AR_Drive_Polygon_Vertex_Rel, KX_PRIM_POLYGON},
+    {AR_Drive_Polygon_Vertex_Abs, KX_PRIM_POLYGON}, {AR_Drive_Polygon_All_Vtx_Rel, KX_PRIM_POLYGON},
+    {AR_Drive_Polygon_All_Vtx_Abs, KX_PRIM_POLYGON},
+};
+
+int32_t kind_of(int16_t id) {
+  for (const kind_row& k : kinds) {
+    if (k.id == id) return k.kind;
+  }
+  return -1;
+}
+
+bool drive(ar_call& c, primobj_object* o) {
+  switch (c.row->id) {
+    case AR_Drive_Circle: {
+      const bool r = KX_primobj_set_radius(o, f(c, 4));
+      return KX_primobj_set_center(o, f(c, 2), f(c, 3)) || r;
+    }
+    case AR_Drive_Circle_Radius:
+    case AR_Drive_Arc_Radius:
+      return KX_primobj_set_radius(o, f(c, 2));
+    case AR_Drive_Circle_Center:
+    case AR_Drive_Arc_Center:
+      return KX_primobj_set_center(o, f(c, 2), f(c, 3));
+    case AR_Drive_Rect_Pt1:
+    case AR_Drive_Line_Pt1:
+      return KX_primobj_set_point1(o, f(c, 2), f(c, 3));
+    case AR_Drive_Rect_Pt2:
+    case AR_Drive_Line_Pt2:
+      return KX_primobj_set_point2(o, f(c, 2), f(c, 3));
+    case AR_Drive_Rect_Corners:
+    case AR_Drive_Line_Points:
+      return KX_primobj_set_points(o, f(c, 2), f(c, 3), f(c, 4), f(c, 5));
+    case AR_Drive_Rect_Size: {
+      float w = f(c, 2), h = f(c, 3);
+      if (!unscale(o, &w, &h)) return false;
+      const float* p = o->points;
+      return set_corners(o, p[0], p[1], p[0] + w, p[1] + h);
+    }
+    case AR_Drive_Rect_Extent: {
+      float x = f(c, 2), y = f(c, 3), w = f(c, 4), h = f(c, 5);
+      if (!KX_primobj_untransform_point(&x, &y, o->transform) || !unscale(o, &w, &h)) return false;
+      return set_corners(o, x, y, x + w, y + h);
+    }
+    case AR_Drive_Line_Polar_Extent: {
+      // From the stored first point, which is in the object's own
+      // coordinates; handed over like any given point.
+      float ex, ey;
+      polar(o->points[0], o->points[1], f(c, 2), c.args[3].i, &ex, &ey);
+      return KX_primobj_set_point2(o, ex, ey);
+    }
+    case AR_Drive_Line_Polar: {
+      float ex, ey;
+      polar(f(c, 2), f(c, 3), f(c, 4), c.args[5].i, &ex, &ey);
+      return KX_primobj_set_points(o, f(c, 2), f(c, 3), ex, ey);
+    }
+    case AR_Drive_Arc_Start_Ang:
+      return KX_primobj_set_start_angle(o, deg(c, 2));
+    case AR_Drive_Arc_Rel_Ang:
+      return KX_primobj_set_sweep_angle(o, deg(c, 2));
+    case AR_Drive_Arc_Abs_Ang:
+      return KX_primobj_set_end_angle(o, deg(c, 2));
+    case AR_Drive_Arc_Rel:
+      return KX_primobj_set_arc_rel(o, f(c, 2), f(c, 3), f(c, 4), deg(c, 5), deg(c, 6));
+    case AR_Drive_Arc_Abs:
+      return KX_primobj_set_arc_abs(o, f(c, 2), f(c, 3), f(c, 4), deg(c, 5), deg(c, 6));
+    case AR_Drive_Text_Start:
+      return KX_primobj_set_text_start(o, f(c, 2), f(c, 3));
+    case AR_Drive_Polygon_Vertex_Rel:
+      return KX_primobj_set_vertex_rel(o, c.args[2].i, f(c, 3), f(c, 4));
+    case AR_Drive_Polygon_Vertex_Abs:
+      return KX_primobj_set_vertex(o, c.args[2].i, f(c, 3), f(c, 4));
+    default:
+      return false;
+  }
+}
+
+int32_t polygon_vertices(const primobj_object* o) {
+  const primobj_desc* d = o ? KX_primobj_description(o) : nullptr;
+  return d && d->kind == KX_PRIM_POLYGON && d->vertex_count > 0 ? d->vertex_count : 0;
+}
+
+}  // namespace
+
+intptr_t ar_drive_primitive(ar_call& c) {
+  primobj_object* o = own_steps(c);
+  if (!o || !KX_primobj_check_kind(o, kind_of(c.row->id))) return 0;
+  if (drive(c, o)) changed(o);
+  return 0;
+}
+
+// One header line, then one line per pair; the pairs a polygon cannot take
+// are neither read nor printed.
+intptr_t ar_drive_polygon_all(ar_call& c) {
+  primobj_object* o = own_steps(c);
+  const bool relative = c.row->id == AR_Drive_Polygon_All_Vtx_Rel;
+  const int32_t count = c.args[2].i;
+  const auto* pairs = static_cast<const float*>(c.args[3].data);
+  const int32_t shown = std::min(count, polygon_vertices(o));
+  if (KX_ar_trace_on(*c.row)) {
+    for (int32_t i = 0; i < shown; ++i) {
+      KX_print_trace_prefix();
+      const char* end = i + 1 < count ? "," : ")";
+      if (relative)
+        KX_MSG_TRACE(40, 27, "                              %f, %f%s\n", pairs[2 * i], pairs[2 * i + 1], end);
+      else
+        KX_MSG_TRACE(40, 25, "                              %f, %f%s\n", pairs[2 * i], pairs[2 * i + 1], end);
+    }
+  }
+  if (!o || !KX_primobj_check_kind(o, KX_PRIM_POLYGON)) return 0;
+  const bool moved = relative ? KX_primobj_set_vertices_rel(o, 0, shown, pairs) : KX_primobj_set_vertices(o, 0, shown, pairs);
+  if (moved) changed(o);
+  return 0;
+}
+
+intptr_t ar_reset_primobj(ar_call& c) {
+  primobj_object* o = static_cast<primobj_object*>(c.object);
+  if (!KX_primobj_description(o)) return 0;
+  KX_primobj_reset(o);
+  changed(o);
+  return 0;
+}
+
+void Drive_Circle(const char* frame, const char* object, float x, float y, float radius) {
+  ar_value a[] = {{.text = frame}, {.text = object}, {.f = x}, {.f = y}, {.f = radius}};
+  KX_call_ar(AR_Drive_Circle, a);
+}
+void Drive_Circle_Radius(const char* frame, const char* object, float radius) {
+  ar_value a[] = {{.text = frame}, {.text = object}, {.f = radius}};
+  KX_call_ar(AR_Drive_Circle_Radius, a);
+}
+void Drive_Circle_Center(const char* frame, const char* object, float x, float y) {
+  ar_value a[] = {{.text = frame}, {.text = object}, {.f = x}, {.f = y}};
+  KX_call_ar(AR_Drive_Circle_Center, a);
+}
+void Drive_Rect_Pt1(const char* frame, const char* object, float x, float y) {
+  ar_value a[] = {{.text = frame}, {.text = object}, {.f = x}, {.f = y}};
+  KX_call_ar(AR_Drive_Rect_Pt1, a);
+}
+void Drive_Rect_Pt2(const char* frame, const char* object, float x, float y) {
+  ar_value a[] = {{.text = frame}, {.text = object}, {.f = x}, {.f = y}};
+  KX_call_ar(AR_Drive_Rect_Pt2, a);
+}
+void Drive_Rect_Size(const char* frame, const char* object, float width, float height) {
+  ar_value a[] = {{.text = frame}, {.text = object}, {.f = width}, {.f = height}};
+  KX_call_ar(AR_Drive_Rect_Size, a);
+}
+void Drive_Rect_Corners(const char* frame, const char* object, float x1, float y1, float x2, float y2) {
+  ar_value a[] = {{.text = frame}, {.text = object}, {.f = x1}, {.f = y1}, {.f = x2}, {.f = y2}};
+  KX_call_ar(AR_Drive_Rect_Corners, a);
+}
+void Drive_Rect_Extent(const char* frame, const char* object, float x, float y, float width, float height) {
+  ar_value a[] = {{.text = frame}, {.text = object}, {.f = x}, {.f = y}, {.f = width}, {.f = height}};
+  KX_call_ar(AR_Drive_Rect_Extent, a);
+}
+void Drive_Line_Pt1(const char* frame, const char* object, float x, float y) {
+  ar_value a[] = {{.text = frame}, {.text = object}, {.f = x}, {.f = y}};
+  KX_call_ar(AR_Drive_Line_Pt1, a);
+}
+void Drive_Line_Pt2(const char* frame, const char* object, float x, float y) {
+  ar_value a[] = {{.text = frame}, {.text = object}, {.f = x}, {.f = y}};
+  KX_call_ar(AR_Drive_Line_Pt2, a);
+}
+void Drive_Line_Polar_Extent(const char* frame, const char* object, float length, int16_t angle) {
+  ar_value a[] = {{.text = frame}, {.text = object}, {.f = length}, {.i = angle}};
+  KX_call_ar(AR_Drive_Line_Polar_Extent, a);
+}
+void Drive_Line_Points(const char* frame, const char* object, float x1, float y1, float x2, float y2) {
+  ar_value a[] = {{.text = frame}, {.text = object}, {.f = x1}, {.f = y1}, {.f = x2}, {.f = y2}};
+  KX_call_ar(AR_Drive_Line_Points, a);
+}
+void Drive_Line_Polar(const char* frame, const char* object, float x, float y, float length, int16_t angle) {
+  ar_value a[] = {{.text = frame}, {.text = object}, {.f = x}, {.f = y}, {.f = length}, {.i = angle}};
+  KX_call_ar(AR_Drive_Line_Polar, a);
+}
+void Drive_Arc_Radius(const char* frame, const char* object, float radius) {
+  ar_value a[] = {{.text = frame}, {.text = object}, {.f = radius}};
+  KX_call_ar(AR_Drive_Arc_Radius, a);
+}
+void Drive_Arc_Center(const char* frame, const char* object, float x, float y) {
+  ar_value a[] = {{.text = frame}, {.text = object}, {.f = x}, {.f = y}};
+  KX_call_ar(AR_Drive_Arc_Center, a);
+}
+void Drive_Arc_Start_Ang(const char* frame, const char* object, int16_t start) {
+  ar_value a[] = {{.text = frame}, {.text = object}, {.i = start}};
+  KX_call_ar(AR_Drive_Arc_Start_Ang, a);
+}
+void Drive_Arc_Rel_Ang(const char* frame, const char* object, int16_t sweep) {
+  ar_value a[] = {{.text = frame}, {.text = object}, {.i = sweep}};
+  KX_call_ar(AR_Drive_Arc_Rel_Ang, a);
+}
+void Drive_Arc_Abs_Ang(const char* frame, const char* object, int16_t end) {
+  ar_value a[] = {{.text = frame}, {.text = object}, {.i = end}};
+  KX_call_ar(AR_Drive_Arc_Abs_Ang, a);
+}
+void Drive_Arc_Rel(const char* frame, const char* object, float x, float y, float radius, int16_t start,
+                   int16_t sweep) {
+  ar_value a[] = {{.text = frame}, {.text = object}, {.f = x}, {.f = y}, {.f = radius}, {.i = start}, {.i = sweep}};
+  KX_call_ar(AR_Drive_Arc_Rel, a);
+}
+void Drive_Arc_Abs(const char* frame, const char* object, float x, float y, float radius, int16_t start,
+                   int16_t end) {
+  ar_value a[] = {{.text = frame}, {.text = object}, {.f = x}, {.f = y}, {.f = radius}, {.i = start}, {.i = end}};
+  KX_call_ar(AR_Drive_Arc_Abs, a);
+}
+void Drive_Text_Start(const char* frame, const char* object, float x, float y) {
+  ar_value a[] = {{.text = frame}, {.text = object}, {.f = x}, {.f = y}};
+  KX_call_ar(AR_Drive_Text_Start, a);
+}
+void Drive_Polygon_Vertex_Rel(const char* frame, const char* object, int32_t vertex, float dx, float dy) {
+  ar_value a[] = {{.text = frame}, {.text = object}, {.i = vertex}, {.f = dx}, {.f = dy}};
+  KX_call_ar(AR_Drive_Polygon_Vertex_Rel, a);
+}
+void Drive_Polygon_Vertex_Abs(const char* frame, const char* object, int32_t vertex, float x, float y) {
+  ar_value a[] = {{.text = frame}, {.text = object}, {.i = vertex}, {.f = x}, {.f = y}};
+  KX_call_ar(AR_Drive_Polygon_Vertex_Abs, a);
+}
+void Drive_Polygon_All_Vtx_Rel(const char* frame, const char* object, int32_t count, const float* pairs) {
+  ar_value a[] = {{.text = frame}, {.text = object}, {.i = count}, {.data = pairs}};
+  KX_call_ar(AR_Drive_Polygon_All_Vtx_Rel, a);
+}
+void Drive_Polygon_All_Vtx_Abs(const char* frame, const char* object, int32_t count, const float* pairs) {
+  ar_value a[] = {{.text = frame}, {.text = object}, {.i = count}, {.data = pairs}};
+  KX_call_ar(AR_Drive_Polygon_All_Vtx_Abs, a);
+}
+void Reset_Primobj(const char* frame, const char* object) {
+  ar_value a[] = {{.text = frame}, {.text = object}};
+  KX_call_ar(AR_Reset_Primobj, a);
+}
