@@ -191,3 +191,15 @@ function(kivo_fuzz_system name)
   add_custom_target(${name}_fuzz ALL DEPENDS ${out})
   kivo_fuzz_test(${name} ${out} "${K_SEEDS}")
 endfunction()
+
+# Every folder of the run-time below the action routines, for fuzz targets
+# that build the whole system from source with clang: a new folder of code
+# goes here once.
+set(KIVO_SYSTEM_FUZZ_DIRS
+    channels/table channels/dde channels/comm
+    display/model display/frames display/update display/input display/plugs display/raster
+    display/classes display/classes/field display/classes/text_field display/classes/plot display/port
+    graphics/gil graphics/kxgl graphics/kxgl/wingdi graphics/kxgl/opengl graphics/kxgl/postscript
+    graphics/gl2win graphics/fnt kernel/main kernel/atn kernel/events kernel/input kernel/shell
+    support/util support/osi support/mosk support/data_set support/polygon_util support/tri
+    platform/win platform/gdi platform/os)
