@@ -25,8 +25,8 @@ random_polygon shape(int n, bool holes) {
 void BM_Triangulate(benchmark::State& state) {
   const random_polygon p = shape(int(state.range(0)), state.range(1) != 0);
   const int32_t n = p.total(), c = int32_t(p.counts.size());
-  std::vector<poly_point> d(size_t(n));
-  std::vector<int32_t> tris(size_t(3 * (n + 2 * c - 4)));
+  std::vector<poly_point> d(static_cast<size_t>(n));
+  std::vector<int32_t> tris(static_cast<size_t>(3 * (n + 2 * c - 4)));
   for (auto _ : state) {
     for (int32_t i = 0; i < n; ++i) d[size_t(i)] = {p.points[size_t(i)].x, p.points[size_t(i)].y};
     if (!poly_triangulate(c, p.counts.data(), d.data(), tris.data())) state.SkipWithError("not triangulated");
