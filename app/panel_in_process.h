@@ -35,8 +35,11 @@ inline bool start(int argc, char** argv) {
   if (started) panel_install_services();
   return started;
 }
+// Set before the start, the panel opens on the display of the environment
+// (an Xvfb of the test's own) in place of SDL's offscreen driver.
+inline bool on_display = false;
 inline bool start_once(int argc, char** argv) {
-  unsetenv("DISPLAY");
+  if (!on_display) unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
   unsetenv("SDL_VIDEODRIVER");
   KX_set_tick_source(clock);

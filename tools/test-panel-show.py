@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """End-to-end test of the instrument panel under an X server of its own.
 
-    test-panel-show.py <panel> [screenshot.png]
+    test-panel-show.py <panel> [screenshot.png] [-- option...]
 
 Starts the panel with the data directory of its environment and checks, on
 screenshots of the X server:
@@ -14,7 +14,9 @@ screenshots of the X server:
     shows the SWITCH events consumed by ATN MAIN in its state Wait;
   - closing the window ends the program with exit code 0 and no sanitizer
     report.
-With a second argument the first screenshot is also saved as a PNG.
+With a second argument the first screenshot is also saved as a PNG. Options
+after "--" go to the panel; with -OpenGL the window must be titled
+"panel - OpenGL".
 Exits 77 (skipped) when Xvfb, xdotool or ImageMagick's import is missing.
 """
 import os
@@ -182,6 +184,18 @@ def wait_for_window(env):
     raise Fail("no window appeared")
 
 
+def check_title(env, window, title):
+    deadline = time.time() + 10
+    name = ""
+    while time.time() < deadline:
+        name = subprocess.run([need("xdotool"), "getwindowname", window], env=env, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL).stdout.decode().strip()
+        if name == title:
+            return
+        time.sleep(0.1)
+    raise Fail("the window is titled \"%s\", not \"%s\"" % (name, title))
+
+
 def client_geometry(env, window):
     out = subprocess.run([need("xdotool"), "getwindowgeometry", "--shell", window], env=env, check=True,
                          stdout=subprocess.PIPE).stdout.decode()
@@ -224,11 +238,17 @@ def check_motion(a, b, to_screen):
 
 
 def main():
-    if len(sys.argv) < 2:
-        print("usage: test-panel-show.py <panel> [screenshot.png]", file=sys.stderr)
+    args = sys.argv[1:]
+    options = []
+    if "--" in args:
+        options = args[args.index("--") + 1:]
+        args = args[:args.index("--")]
+    if len(args) < 1:
+        print("usage: test-panel-show.py <panel> [screenshot.png] [-- option...]", file=sys.stderr)
         return 2
-    panel = os.path.abspath(sys.argv[1])
-    save_png = sys.argv[2] if len(sys.argv) > 2 else None
+    panel = os.path.abspath(args[0])
+    save_png = args[1] if len(args) > 1 else None
+    title = "panel - OpenGL" if "-OpenGL" in options else "panel - WinGDI"
     for tool in ("Xvfb", "xdotool", "import"):
         need(tool)
     server, display = start_xvfb()
@@ -238,13 +258,24 @@ def main():
         env = dict(os.environ, DISPLAY=display)
         env.pop("SDL_VIDEODRIVER", None)
         env.pop("WAYLAND_DISPLAY", None)
-        program = subprocess.Popen([panel, "-trace_logic_full"], env=env, stdout=log, stderr=log)
+        program = subprocess.Popen([panel, "-trace_logic_full"] + options, env=env, stdout=log, stderr=log)
         window = wait_for_window(env)
+        check_title(env, window, title)
         client = client_geometry(env, window)
         to_screen = world_to_screen(client)
+        # Start-up under load (or drawn by a software renderer) may take
+        # more than the first seconds: the faces are looked for until then.
         time.sleep(2.0)
-        first = screenshot(env, save_png)
-        check_faces(first, to_screen)
+        deadline = time.time() + 30
+        while True:
+            first = screenshot(env, save_png)
+            try:
+                check_faces(first, to_screen)
+                break
+            except Fail:
+                if time.time() > deadline:
+                    raise
+                time.sleep(1.0)
         time.sleep(3.0)
         second = screenshot(env)
         check_motion(first, second, to_screen)

@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
 # End-to-end test of the panel program.
-#   test-panel.sh xvfb <panel>       under Xvfb: the prototype's display
-#                                    window appears, titled "panel - WinGDI",
+#   test-panel.sh xvfb <panel> [option...]       under Xvfb: the prototype's
+#                                    display window appears, titled "panel -
+#                                    WinGDI" ("panel - OpenGL" with -OpenGL),
 #                                    and closing it ends the program with
 #                                    code 0
-#   test-panel.sh offscreen <panel>  without a display: the program runs on
-#                                    SDL's offscreen driver and ends with code 0
-#                                    on SIGTERM sent once it catches it
+#   test-panel.sh offscreen <panel> [option...]  without a display: the
+#                                    program runs on SDL's offscreen driver and
+#                                    ends with code 0 on SIGTERM sent once it
+#                                    catches it
 # Exits 77 (skipped) when a tool it needs is missing.
 set -uo pipefail
 mode=$1
 panel=$2
+shift 2
+options=("$@")
+title="panel - WinGDI"
+for option in "${options[@]}"; do
+  [ "$option" = -OpenGL ] && title="panel - OpenGL"
+done
 here=$(cd "$(dirname "$0")" && pwd)
 
 # Waits up to 20 s for the panel (a child of this shell) to end and sets
@@ -70,12 +78,12 @@ case $mode in
         exit 77
       fi
     done
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" in-xvfb "$panel"
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" in-xvfb "$panel" "${options[@]}"
     ;;
   in-xvfb)
     log=$(mktemp)
     trap 'rm -f "$log"' EXIT
-    "$panel" 2>"$log" &
+    "$panel" "${options[@]}" 2>"$log" &
     pid=$!
     # The shell makes the window titled "KIVO"; the prototype's first frame
     # shows in it and names it after its window, the program's default
@@ -85,10 +93,10 @@ case $mode in
     [ -n "$id" ] || { kill -9 "$pid"; fail "no window appeared"; }
     for _ in $(seq 100); do
       name=$(xdotool getwindowname "$id")
-      [ "$name" = "panel - WinGDI" ] && break
+      [ "$name" = "$title" ] && break
       sleep 0.1
     done
-    [ "$name" = "panel - WinGDI" ] || { kill -9 "$pid"; fail "the window's title is \"$name\""; }
+    [ "$name" = "$title" ] || { kill -9 "$pid"; fail "the window's title is \"$name\""; }
     python3 "$here/x11-close-window.py" "$id" || { kill -9 "$pid"; fail "cannot close the window"; }
     wait_end "$pid"
     [ "$code" = 0 ] || fail "exit code $code after the window was closed"
@@ -96,7 +104,7 @@ case $mode in
   offscreen)
     log=$(mktemp)
     trap 'rm -f "$log"' EXIT
-    env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$panel" 2>"$log" &
+    env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$panel" "${options[@]}" 2>"$log" &
     pid=$!
     # A SIGTERM that comes before the window system has set its handler ends
     # the program at once (code 143), and start-up under load can take
@@ -108,7 +116,7 @@ case $mode in
     ! grep -q "No window system" "$log" || fail "no window system opened"
     ;;
   *)
-    echo "usage: test-panel.sh xvfb|offscreen <panel>" >&2
+    echo "usage: test-panel.sh xvfb|offscreen <panel> [option...]" >&2
     exit 2
     ;;
 esac

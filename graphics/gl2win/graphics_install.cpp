@@ -43,6 +43,11 @@ constexpr kx_graphics_service graphics_service = {
     .kxgl_disable_line_widths = kxgl_disable_line_widths,
     .kxgl_disable_line_styles = kxgl_disable_line_styles,
     .kxgl_realize_palette = kxgl_realize_palette,
+    .graphics_backend_index =
+        [] {
+          Kxgl_System* s = graphics();
+          return s && s->get_driver_index ? static_cast<int>(s->get_driver_index(s)) : 0;
+        },
 };
 
 constexpr kx_gil_service gil_service = {

@@ -54,6 +54,9 @@ struct kx_graphics_service {
   void (*kxgl_disable_line_widths)();
   void (*kxgl_disable_line_styles)();
   int (*kxgl_realize_palette)();
+  // The back-end selected (0 WinGDI, 1 OpenGL), which decides the kind of
+  // window the shell makes.
+  int (*graphics_backend_index)();
 };
 extern const kx_graphics_service* kx_graphics;
 

@@ -150,7 +150,10 @@ win_window* main_create_window() {
   }
   uint32_t style = KX_options.noborder ? WIN_STYLE_POPUP
                                        : WIN_STYLE_OVERLAPPED | WIN_STYLE_CLIP_CHILDREN;
-  if (KX_options.opengl) style |= WIN_STYLE_OPENGL;
+  // The window follows the back-end selected, by option or environment.
+  const bool opengl = kx_graphics && kx_graphics->graphics_backend_index ? kx_graphics->graphics_backend_index() == 1
+                                                                         : KX_options.opengl != 0;
+  if (opengl) style |= WIN_STYLE_OPENGL;
   win_window* w = win_create_window("OutputWClass", "KIVO", style, x, y, width, height, nullptr);
   main_report_window_errors();
   if (w != nullptr) last_window = w;

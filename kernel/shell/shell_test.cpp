@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "kernel/main/kernel_test_support.h"
+#include "kernel/main/kernel_services.h"
+#include "kernel/main/options.h"
+#include "platform/win/window_internal.h"
 #include "support/util/msg_capture.h"
 
 namespace {
@@ -111,6 +114,33 @@ TEST_F(Shell, WindowSystemFailuresArePrintedThroughTheErrorHook) {
   errors.clear();
   ASSERT_NE(main_create_window(), nullptr);
   EXPECT_EQ(errors.text(), "");
+}
+
+// The window gets an OpenGL context when the back-end selected is OpenGL,
+// whichever way it was selected: the -OpenGL flag alone does not decide.
+TEST_F(Shell, TheWindowFollowsTheBackEndSelected) {
+  static int backend = 0;
+  static kx_graphics_service graphics{};
+  graphics.graphics_backend_index = [] { return backend; };
+  graphics.graphics_parse_geometry = [](int*, int*, int*, int*, const char*) { return 0; };
+  const kx_graphics_service* saved = kx_graphics;
+  const uint8_t saved_flag = KX_options.opengl;
+  kx_graphics = &graphics;
+  const struct {
+    int backend;
+    uint8_t flag;
+    bool opengl;
+  } cases[] = {{1, 0, true}, {0, 1, false}, {1, 1, true}, {0, 0, false}};
+  for (auto c : cases) {
+    backend = c.backend;
+    KX_options.opengl = c.flag;
+    win_window* w = main_create_window();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ((w->style & WIN_STYLE_OPENGL) != 0, c.opengl) << c.backend << " " << int(c.flag);
+    win_destroy_window(w);
+  }
+  kx_graphics = saved;
+  KX_options.opengl = saved_flag;
 }
 
 TEST_F(Shell, ArgumentZeroIsTheExecutablesNameInLowerCase) {

@@ -373,8 +373,26 @@ void win_backend_wake() {
 bool win_backend_create(win_window* w) {
   uint32_t flags = SDL_WINDOW_HIDDEN;
   flags |= (w->style & WIN_STYLE_POPUP) ? SDL_WINDOW_BORDERLESS : SDL_WINDOW_RESIZABLE;
-  if (w->style & WIN_STYLE_OPENGL) flags |= SDL_WINDOW_OPENGL;
+  // The visual of an OpenGL window is chosen when it is made: a double
+  // buffer and a stencil for the drawing mask. SDL's offscreen and dummy
+  // windows get no context of SDL's: off-screen contexts draw in memory.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if ((w->style & WIN_STYLE_OPENGL) && driver && strcmp(driver, "offscreen") != 0 && strcmp(driver, "dummy") != 0) {
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    flags |= SDL_WINDOW_OPENGL;
+  }
   SDL_Window* s = SDL_CreateWindow(w->title.c_str(), w->x, w->y, w->width, w->height, flags);
+  if (s == nullptr && (flags & SDL_WINDOW_OPENGL)) {
+    // No visual for OpenGL: the window is made all the same, and its
+    // drawing goes off-screen.
+    win_note_error(std::string("no OpenGL visual for a window (") + SDL_GetError() + ")");
+    s = SDL_CreateWindow(w->title.c_str(), w->x, w->y, w->width, w->height, flags & ~SDL_WINDOW_OPENGL);
+  }
   if (s == nullptr) {
     win_note_error(std::string("cannot create a window (") + SDL_GetError() + ")");
     return false;

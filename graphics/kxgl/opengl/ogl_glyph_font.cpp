@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "graphics/kxgl/opengl/ogl_renderer.h"
 #include "support/util/mem.h"
 
 Kxgl_Font_Loader* ogl_glyph_loader_new(const char* directory) {
@@ -63,7 +64,7 @@ void ogl_glyph_font_draw_text(Kxgl_Font* base, Kxgl_Renderer*, Kxgl_Surface*, co
     unsigned code = static_cast<unsigned char>(text[i]);
     if (int32_t(code) >= font->char_count) continue;
     const Kxgl_Char_Metric& r = font->char_metrics[code];
-    glRasterPos2f(pen, *y);
+    ogl_raster_pos(pen, *y);
     glBitmap((r.width + 15) & ~15, r.height, float(-r.x_offset), float(-r.y_offset), float(r.advance), 0.0f,
              reinterpret_cast<const GLubyte*>(words + r.bitmap_offset));
     pen += r.advance;

@@ -1,0 +1,45 @@
+// What the OpenGL context layer's back-ends share.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/gl/gl_context.h"
+
+struct glp_backend {
+  const char* name;
+  // Whether it serves this window.
+  bool (*serves)(win_window* window);
+  bool (*open)(glp_drawable* drawable);
+  void (*close)(glp_drawable* drawable);
+  bool (*create_context)(glp_context* context, glp_context* share);
+  void (*delete_context)(glp_context* context);
+  bool (*make_current)(glp_drawable* drawable, glp_context* context);
+  void (*swap)(glp_drawable* drawable);
+};
+
+struct glp_drawable {
+  win_window* window = nullptr;
+  const glp_backend* backend = nullptr;
+  void* native = nullptr;
+  std::vector<uint8_t> pixels;  // OSMesa renders into these
+  int width = 0, height = 0;
+  glp_pixel_format format{};
+  std::vector<uint8_t> shown;
+  int shown_width = 0, shown_height = 0;
+  int swaps = 0;
+};
+
+struct glp_context {
+  const glp_backend* backend = nullptr;
+  void* native = nullptr;
+  glp_drawable* drawable = nullptr;  // it was made for
+};
+
+void glp_note_error(std::string text);
+// The window's client size, at least 1 x 1.
+void glp_client_size(win_window* window, int* width, int* height);
+
+extern const glp_backend glp_sdl_backend;
+extern const glp_backend glp_osmesa_backend;
