@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   comm_set_error_output(0, nullptr);
   me_set_limits_for_tests(4096, 65536);
   ncfg_set_hostname_for_tests("fuzzhost");
+  ncfg_set_name_lookup_for_tests(false);
   const std::string path = fuzz_write_file("input", data, size);
   if (ncfg_read_file(fuzz_temp_dir().c_str(), "input")) {
     ncfg_set_procname("p1");

@@ -151,17 +151,13 @@ void KX_def_chan_path(const char* text) {
     }
     return;
   }
-  // Every second colon separates two entries; the first of a pair is a
-  // drive letter's.
-  std::string list = expanded;
-  int colons = 0;
-  for (char& c : list) {
-    if (c == ':' && ++colons % 2 == 0) c = ';';
-  }
+  // Paths have no drive letters here: every colon separates two entries,
+  // as in any path list of this system.
+  const std::string list = expanded;
   bool failed = false;
   size_t start = 0;
   while (start <= list.size()) {
-    size_t end = list.find_first_of(",; ", start);
+    size_t end = list.find_first_of(",;: \t", start);
     if (end == std::string::npos) end = list.size();
     const std::string dir = list.substr(start, end - start);
     start = end + 1;
@@ -400,6 +396,16 @@ void KX_comm_send_all() {
 }
 
 void KX_comm_close() {
+  // Runtime channels stop pointing into library blocks that are about to go.
+  KX_for_each_chan([](Chan_Record* channel) {
+    if (!channel->comm_handle) return;
+    if (handle_of(channel)->type == CHAN_FAST) {
+      channel->data = nullptr;
+      KX_chan_attach_self(channel);
+    }
+    channel->comm_handle = nullptr;
+  });
+  send_failed.clear();
   ncom_close();
   if (!KX_get_frame_file_mode()) chan_tbl_destroy(nullptr);
   comm_initialised = 0;

@@ -19,6 +19,7 @@ Ncfg_Entry* my_row = nullptr;
 int cursor = 0;
 std::string test_hostname;
 bool test_hostname_set = false;
+bool names_resolved = true;
 
 void free_row(Ncfg_Entry& row) {
   row.process_name[0] = '\0';
@@ -42,6 +43,7 @@ void resolve_row(Ncfg_Entry& row) {
     row.address_known = true;
     return;
   }
+  if (!names_resolved) return;
   addrinfo hints{};
   hints.ai_family = AF_INET;
   addrinfo* found = nullptr;
@@ -231,3 +233,5 @@ void ncfg_set_hostname_for_tests(const char* name) {
 
 bool ncfg_own_chosen() { return my_row != nullptr; }
 int ncfg_own_nick() { return my_row ? my_row->nickname : 255; }
+
+void ncfg_set_name_lookup_for_tests(bool on) { names_resolved = on; }

@@ -54,3 +54,6 @@ void ncfg_set_hostname_for_tests(const char* name);
 bool ncfg_own_chosen();
 // The own nickname, 255 before it is chosen; no report.
 int ncfg_own_nick();
+// Fuzzing: host names other than addresses and "localhost" stay unresolved
+// (no name service is asked).
+void ncfg_set_name_lookup_for_tests(bool on);
