@@ -290,7 +290,10 @@ void* KX_chan_register(Chan_Record* channel, gnode* frame, gnode* object) {
 
 void* KX_comm_complete_registration(Chan_Record* channel, void* opaque, int already_registered) {
   auto* handle = static_cast<Comm_Chan*>(opaque);
+  // A handle this library did not make (no communication started here) is
+  // handed back as it came.
   if (!channel || !handle) return handle;
+  if (!comm_initialised && !shmem_initialised && !KX_get_frame_file_mode()) return handle;
   if ((comm_initialised || KX_get_frame_file_mode()) && !already_registered) {
     if (!chan_tbl_register(nullptr, handle, 0)) {
       KX_MSG_ERROR(10, 12, "ERROR(KX_chan_register): Could not register Channel %s.\n", comm_name(channel));
