@@ -150,7 +150,10 @@ bool ncfg_set_procname(const char* process_name) {
     return false;
   }
   if (Ncfg_Entry* row = ncfg_find_by_name(process_name)) {
-    if (strcmp(row->host, host) != 0 && strcmp(row->host, "localhost") != 0) {
+    // A loopback address names this machine as "localhost" does.
+    const bool here = strcmp(row->host, host) == 0 || strcmp(row->host, "localhost") == 0 ||
+                      strncmp(row->host, "127.", 4) == 0;
+    if (!here) {
       comm_error("ncfg_set_procname", 7, row->host);
     }
     my_row = row;
