@@ -87,8 +87,10 @@ void announce_to_new_peers() {
   }
 }
 
-std::vector<uint8_t> data_body(Comm_Chan* channel, const uint8_t* data) {
-  std::vector<uint8_t> body(4 + channel->block_length);
+// The data message buffer stays between calls and only grows.
+const std::vector<uint8_t>& data_body(Comm_Chan* channel, const uint8_t* data) {
+  static std::vector<uint8_t> body;
+  body.resize(4 + static_cast<size_t>(channel->block_length));
   put16(body.data(), static_cast<uint16_t>(own_id(channel)));
   put16(body.data() + 2, channel->block_length);
   memcpy(body.data() + 4, data, channel->block_length);
@@ -296,7 +298,7 @@ int chan_send_all(Comm_Chan* channel) {
     data = channel->queue.front().data();
   }
   netl_trace(2, "2   chan_send %s\n", channel->name.c_str());
-  const std::vector<uint8_t> body = data_body(channel, data);
+  const std::vector<uint8_t>& body = data_body(channel, data);
   const int length = static_cast<int>(body.size());
   announce_to_new_peers();
   if (channel->any_consumer) {
@@ -332,7 +334,7 @@ int chan_send(Comm_Chan* channel, int nickname) {
     comm_error("chan_send", 32, name_of(nickname));
     return -1;
   }
-  const std::vector<uint8_t> body = data_body(channel, channel->current);
+  const std::vector<uint8_t>& body = data_body(channel, channel->current);
   const int type = channel->scope == CHAN_SESSION ? MSG_SESSION_DATA : MSG_LOCAL_DATA;
   if (!netl_put_hdr_to(nickname, channel->protocol_kind, type, own) ||
       !netl_put_data_to(nickname, channel->protocol_kind, body.data(), static_cast<int>(body.size()))) {

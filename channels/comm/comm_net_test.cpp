@@ -417,6 +417,67 @@ TEST_F(CommNetTest, ClosingNoticesBothWays) {
   EXPECT_TRUE(m.body.empty());
 }
 
+TEST_F(CommNetTest, RequestWithoutDatagramEndPointIsAnsweredOverTcpOnly) {
+  raw_peer p;
+  ASSERT_TRUE(p.connect_tcp(alpha_port));
+  p.send_tcp(frame(60, 1, 2, 1, {}));
+  message m;
+  ASSERT_TRUE(next_tcp(p, &m));
+  EXPECT_EQ(std::vector<uint8_t>(m.header, m.header + 8), (std::vector<uint8_t>{62, 1, 1, 2, 0, 0, 0, 0}));
+  EXPECT_EQ(netl_peer_connected(2), 1);
+  EXPECT_EQ(netl_state_quiet(2, EP_UDP), EP_NONE);
+  // What may take either end point goes over the stream.
+  const uint8_t body[2] = {5, 6};
+  EXPECT_EQ(ncom_send_to(2, PROTO_EITHER, 4, body, 2), 2);
+  ASSERT_TRUE(next_tcp(p, &m));
+  EXPECT_EQ(m.type(), 4);
+}
+
+TEST_F(CommNetTest, AQueuedChannelHoldsAtMostAHundredWaitingBlocks) {
+  raw_peer p;
+  connect_peer(p);
+  Comm_Chan* log = channel("Log");
+  p.send_tcp(frame(0, 1, 2, 1, control(1, "Log", "", 4)));
+  message m;
+  ASSERT_TRUE(next_tcp(p, &m));
+  std::vector<uint8_t> burst;
+  for (int32_t i = 0; i < 150; ++i) {
+    std::vector<uint8_t> data = {0, 4, 0, 4};
+    put_be(data, i);
+    const auto f = frame(1, 1, 2, 1, data);
+    burst.insert(burst.end(), f.begin(), f.end());
+  }
+  codes.clear();
+  p.send_tcp(burst);
+  ASSERT_TRUE(until([&] {
+    ncom_poll();
+    return log->queue.size() >= static_cast<size_t>(CMSG_QUEUE_LIMIT) && has_code(25);
+  }));
+  for (int i = 0; i < 200; ++i) ncom_poll();
+  EXPECT_EQ(log->queue.size(), static_cast<size_t>(CMSG_QUEUE_LIMIT));
+  chan_advance(log);
+  int32_t first = -1;
+  memcpy(&first, log->current, 4);
+  EXPECT_EQ(first, 0);  // the oldest are kept, in order
+}
+
+TEST_F(CommNetTest, OurOwnReadIsRecordedAfterAPeersReadWithoutId) {
+  raw_peer p;
+  connect_peer(p);
+  write("Free.CHA", "SCOPE SESSION\nTYPE FAST\nv 1 L\n");
+  Comm_Chan* free_chan = channel("Free");
+  p.send_tcp(frame(0, 1, 2, 1, control(0, "Free", "", -1)));
+  ASSERT_TRUE(until([&] {
+    ncom_poll();
+    return free_chan->peer_id == 0xffff;
+  }));
+  EXPECT_FALSE(chan_is_consumer(free_chan, 2));  // a peer's BR without our id is not recorded
+  uint8_t own = 0;
+  ncfg_get_my_nickname(&own);
+  chan_send_control(free_chan, CHAN_BR, own, 0);
+  EXPECT_TRUE(chan_is_consumer(free_chan, own));
+}
+
 TEST_F(CommNetTest, PrimingDatagramPrecedesALargerBody) {
   raw_peer p;
   connect_peer(p);
