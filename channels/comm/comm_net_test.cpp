@@ -478,6 +478,46 @@ TEST_F(CommNetTest, OurOwnReadIsRecordedAfterAPeersReadWithoutId) {
   EXPECT_TRUE(chan_is_consumer(free_chan, own));
 }
 
+TEST_F(CommNetTest, AReturningConsumerGetsTheCurrentCopyWithoutANewWrite) {
+  Comm_Chan* speed = channel("Speed");
+  std::vector<uint8_t> values;
+  put_le(values, 42.0);
+  put_le(values, 7.5f);
+  put_le(values, int16_t{9});
+  values.push_back(1);
+  {
+    raw_peer p;
+    connect_peer(p);
+    chan_putbuf(speed, values.data(), 15, CHAN_PUT_COMPLETE);
+    EXPECT_EQ(chan_send_all(speed), 2);
+    chan_advance(speed);
+  }
+  // The consumer's socket is gone: the library notices on its own.
+  ASSERT_TRUE(until([&] {
+    ncom_poll();
+    return netl_peer_connected(2) == 0;
+  }));
+  raw_peer p;
+  connect_peer(p);
+  // Back, it asks for the channel; the producer names its id, and the echo
+  // with that id brings the current copy, with nothing written meanwhile.
+  p.send_tcp(frame(0, 1, 2, 1, control(0, "Speed", "", -1)));
+  message m;
+  ASSERT_TRUE(until([&] {
+    ncom_poll();
+    return p.read_tcp(&m) && m.type() == 0 && m.body.size() > 2 && m.body[2] == 1;
+  }));
+  p.send_tcp(frame(0, 1, 2, 1, control(0, "Speed", "", speed->own_id)));
+  ASSERT_TRUE(next_udp(p, &m));
+  ASSERT_EQ(m.body.size(), 19u);
+  std::vector<uint8_t> expected;
+  put_be(expected, 42.0);
+  put_be(expected, 7.5f);
+  put_be(expected, int16_t{9});
+  expected.push_back(1);
+  EXPECT_EQ(std::vector<uint8_t>(m.body.begin() + 4, m.body.end()), expected);
+}
+
 TEST_F(CommNetTest, PrimingDatagramPrecedesALargerBody) {
   raw_peer p;
   connect_peer(p);
