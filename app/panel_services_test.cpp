@@ -9,6 +9,7 @@
 #include "graphics/gil/gil.h"
 #include "display/frames/window_glue.h"
 #include "kernel/main/kernel_services.h"
+#include "kernel/main/runtime_flags.h"
 #include "kernel/main/service_test_support.h"
 
 namespace {
@@ -38,10 +39,25 @@ TEST_F(PanelServices, EveryInstalledServiceIsComplete) {
   EXPECT_TRUE(KX_service_complete(kx_gdi_objects));
 }
 
-// No networking, DDE server, media controllers, device-bound objects or
+// Channels between processes are there: the full communication table fills
+// every slot but those of the shared-memory segment, which has no provider.
+TEST_F(PanelServices, TheCommunicationTablesAreInstalled) {
+  ASSERT_NE(kx_comm, nullptr);
+  const Comm_Table* full = kx_comm->full_comm_table;
+  ASSERT_NE(full, nullptr);
+  EXPECT_TRUE(full->def_chan_path && full->comm_init && full->chan_register && full->comm_receive &&
+              full->comm_send_all && full->comm_close && full->chan_add_reader &&
+              full->chan_add_writer && full->chan_remove_reader && full->chan_remove_writer &&
+              full->chan_unregister && full->set_comm_wait_hook);
+  EXPECT_EQ(full->shmem_init, nullptr);
+  EXPECT_EQ(full->shmem_close, nullptr);
+  ASSERT_NE(kx_comm->shmem_comm_table, nullptr);
+  EXPECT_EQ(kx_comm->shmem_comm_table->comm_init, nullptr);
+}
+
+// No DDE server, media controllers, device-bound objects or
 // multi-buffered back-end in this program.
 TEST_F(PanelServices, ServicesWithoutAProviderStayOut) {
-  EXPECT_EQ(kx_comm, nullptr);
   EXPECT_EQ(kx_dde, nullptr);
   EXPECT_EQ(kx_media, nullptr);
   EXPECT_EQ(kx_device_objects, nullptr);

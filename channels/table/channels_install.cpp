@@ -3,6 +3,7 @@
 #include "channels/table/chan_plugs.h"
 #include "channels/table/channel.h"
 #include "channels/table/stimulation.h"
+#include "channels/comm/comm_setup.h"
 #include "display/plugs/plug_channels.h"
 #include "kernel/main/kernel_services.h"
 
@@ -39,4 +40,5 @@ constexpr kx_channels_service channels_service = {
 void channels_install() {
   kx_plug_channels = &plug_channels;
   kx_channels = &channels_service;
+  comm_install();
 }

@@ -1,0 +1,641 @@
+#include "channels/comm/comm_chan.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "channels/comm/comm_error.h"
+#include "channels/comm/comm_proto.h"
+#include "channels/comm/def_parse.h"
+#include "channels/comm/net_config.h"
+#include "support/util/data_type.h"
+
+namespace {
+
+chan_hook_create create_hook = nullptr;
+chan_hook_release release_hook = nullptr;
+
+// The global table, by search name; created on first use.
+std::map<std::string, Comm_Chan*>* global_table = nullptr;
+constexpr char local_separator = '\1';
+
+int default_control(Comm_Chan* channel, int operation, int nickname) {
+  return chan_control(channel, operation, nickname, nullptr, 0);
+}
+int default_data(Comm_Chan* channel, const uint8_t* bytes, int length, int operation) {
+  return chan_putbuf(channel, bytes, length, operation);
+}
+
+void set_updated(Comm_Chan* channel, uint32_t value) {
+  if (channel->live) memcpy(channel->live, &value, sizeof value);
+}
+uint32_t updated(const Comm_Chan* channel) {
+  uint32_t value = 0;
+  if (channel->live) memcpy(&value, channel->live, sizeof value);
+  return value;
+}
+
+bool users_equal(Chan_User& a, Chan_User& b) {
+  chan_user_resolve_nick(&a);
+  chan_user_resolve_nick(&b);
+  if (a.nickname < CHAN_NICK_BY_NAME && b.nickname < CHAN_NICK_BY_NAME) {
+    return a.nickname == b.nickname;
+  }
+  return !a.name.empty() && !b.name.empty() && a.name == b.name;
+}
+
+const char* user_text(const Chan_User& user) {
+  if (!user.name.empty()) return user.name.c_str();
+  const char* name = ncfg_name_by_nick(user.nickname);
+  return name ? name : "";
+}
+
+std::string search_name(const Comm_Chan* channel) {
+  if (channel->scope == CHAN_LOCAL) return channel->local_name + local_separator + channel->name;
+  return channel->name;
+}
+
+}  // namespace
+
+Comm_Chan* chan_create(const char* name) {
+  auto* channel = new Comm_Chan;
+  channel->name = name ? name : "";
+  channel->control_handler = default_control;
+  channel->data_handler = default_data;
+  channel->protocol_kind = proto_get(PROTO_FC);
+  if (create_hook) channel->user_data = create_hook(channel);
+  return channel;
+}
+
+void chan_set_hooks(chan_hook_create create, chan_hook_release release) {
+  create_hook = create;
+  release_hook = release;
+}
+
+Comm_Chan* chsp_load(const char* directory, const char* name, const char* local_name) {
+  const std::string path = std::string(directory ? directory : ".") + "/" + (name ? name : "") + ".CHA";
+  comm_clear_message();
+  Comm_Chan* channel = chan_create(name);
+  channel->directory = directory ? directory : "";
+  channel->has_directory = directory != nullptr;
+  const bool read = pars_read_file(PARS_CHANNEL_FILE, path.c_str(), channel);
+  if (!read || !chan_block_init(channel)) {
+    chan_free(channel);
+    return nullptr;
+  }
+  channel->local_name = channel->scope == CHAN_LOCAL && local_name ? local_name : "";
+  channel->protocol_kind = proto_get(channel->type == CHAN_QUEUED ? PROTO_QC : PROTO_FC);
+  return channel;
+}
+
+bool chan_block_init(Comm_Chan* channel) {
+  if (channel->type != CHAN_FAST && channel->type != CHAN_QUEUED) {
+    comm_error("chan_block_init", 62, channel->name.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool chan_storage_init(Comm_Chan* channel) {
+  free(channel->live);
+  free(channel->current);
+  channel->live = nullptr;
+  channel->queue.clear();
+  // Never a null block, even for a channel of no members.
+  channel->current = static_cast<uint8_t*>(calloc(channel->block_length + 1u, 1));
+  if (channel->type == CHAN_FAST) {
+    channel->live = static_cast<uint8_t*>(calloc(channel->block_length + 8u, 1));
+  }
+  channel->has_storage = channel->current && (channel->type != CHAN_FAST || channel->live);
+  return channel->has_storage;
+}
+
+Comm_Chan* chan_create_from_file(const char* directory, const char* name, const char* local_name) {
+  Comm_Chan* channel = chsp_load(directory, name, local_name);
+  if (!channel) return nullptr;
+  if (!chan_storage_init(channel)) {
+    chan_free(channel);
+    return nullptr;
+  }
+  return channel;
+}
+
+void chan_free(Comm_Chan* channel) {
+  if (!channel) return;
+  for (Comm_Member* m = channel->first_member; m;) {
+    Comm_Member* next = m->next;
+    delete m;
+    m = next;
+  }
+  if (channel->own_id >= 0) chan_id_free(channel->own_id);
+  channel->own_id = -1;
+  proto_id_forget(channel);
+  free(channel->live);
+  free(channel->current);
+  if (release_hook) release_hook(channel, channel->user_data);
+  delete channel;
+}
+
+bool chan_set_protocol_kind(Comm_Chan* channel, int kind) {
+  if (!channel || kind < 0 || kind > 2) return false;
+  channel->protocol_kind = kind;
+  return true;
+}
+
+void* chan_set_msg_handler(Comm_Chan* channel, int which, void* function) {
+  if (!channel) return nullptr;
+  if (which == 1) {
+    void* old = reinterpret_cast<void*>(channel->control_handler);
+    channel->control_handler = function ? reinterpret_cast<chan_control_handler>(function) : default_control;
+    return old;
+  }
+  if (which == 0) {
+    void* old = reinterpret_cast<void*>(channel->data_handler);
+    channel->data_handler = function ? reinterpret_cast<chan_data_handler>(function) : default_data;
+    return old;
+  }
+  comm_error("chan_set_msg_handler", 60, "type");
+  return nullptr;
+}
+
+// ---- members ----------------------------------------------------------------
+
+Comm_Member* chan_get_member(Comm_Chan* channel, const char* name) {
+  if (!channel || !name) return nullptr;
+  auto it = channel->member_table.find(name);
+  if (it == channel->member_table.end()) {
+    comm_error("chan_get_member", 33, error_context_text(channel->name.c_str(), name));
+    return nullptr;
+  }
+  return it->second;
+}
+
+Comm_Member* chan_memb_next(Comm_Chan* channel, Comm_Member* member) {
+  if (member) return member->next;
+  if (!channel) {
+    comm_error("chan_memb_next", 60, "chan");
+    return nullptr;
+  }
+  return channel->first_member;
+}
+
+bool chan_member_layout(Comm_Chan* channel, Comm_Member* member) {
+  int64_t count = 1;
+  for (int d = 0; d < member->ndims; ++d) {
+    count *= member->dims[d];
+    if (count > 65535) break;
+  }
+  const int size = data_type_size(member->type);
+  const int64_t end = channel->block_length + count * (size > 0 ? size : 1);
+  // A block is counted in 16 bits: a longer one would wrap and overrun.
+  if (member->ndims == 0 || end > 65535) {
+    comm_error("pars_set_member_data_type", 69,
+               error_context_text(channel->name.c_str(), member->name.c_str()));
+    return false;
+  }
+  member->count = static_cast<int32_t>(count);
+  member->offset = channel->block_length;
+  channel->block_length = static_cast<uint16_t>(end);
+  return true;
+}
+
+int chan_memb_offset(Comm_Chan* channel, Comm_Member* member, const int32_t* indices) {
+  if (!channel || !member || !indices) return -1;
+  int64_t element = 0, stride = 1;
+  for (int d = 0; d < member->ndims; ++d) {
+    if (indices[d] < 0 || indices[d] >= member->dims[d]) {
+      comm_error("chan_memb_offset", 72, std::to_string(indices[d]).c_str());
+      return -1;
+    }
+    element += indices[d] * stride;
+    stride *= member->dims[d];
+  }
+  return static_cast<int>(element);
+}
+
+const int32_t* chan_memb_index(Comm_Chan* channel, Comm_Member* member, int element) {
+  static int32_t ring[512];
+  static int position = 0;
+  if (!channel || !member || element < 0) return nullptr;
+  if (position + member->ndims > 512) position = 0;
+  int32_t* out = ring + position;
+  int64_t rest = element;
+  for (int d = 0; d < member->ndims; ++d) {
+    out[d] = static_cast<int32_t>(rest % member->dims[d]);
+    rest /= member->dims[d];
+  }
+  if (rest) {
+    comm_error("chan_memb_index", 73, std::to_string(element).c_str());
+    return nullptr;
+  }
+  position += member->ndims;
+  return out;
+}
+
+// ---- whole blocks -----------------------------------------------------------
+
+uint8_t* chan_write_block(Comm_Chan* channel) {
+  if (channel->type == CHAN_FAST) return channel->live ? channel->live + 8 : nullptr;
+  return channel->queue.empty() ? nullptr : channel->queue.back().data();
+}
+
+int chan_getbuf(Comm_Chan* channel, void* buffer, int length, int which) {
+  if (!channel) {
+    comm_error("chan_getbuf", 60, "chan");
+    return -1;
+  }
+  if (which != 0 && which != 1) {
+    comm_error("chan_getbuf", 60, "op_type");
+    return -1;
+  }
+  if (channel->read_disabled || !buffer || length <= 0) return 0;
+  const uint8_t* source = nullptr;
+  if (which == 1) {
+    source = channel->current;
+  } else if (channel->type == CHAN_FAST) {
+    source = channel->live ? channel->live + 8 : nullptr;
+  } else if (!channel->queue.empty()) {
+    source = channel->queue.front().data();
+  }
+  if (!source) return 0;
+  const int n = std::min<int>(length, channel->block_length);
+  memcpy(buffer, source, n);
+  return n;
+}
+
+int chan_putbuf(Comm_Chan* channel, const void* bytes, int length, int operation) {
+  if (!channel) {
+    comm_error("chan_putbuf", 60, "chan");
+    return -1;
+  }
+  if (operation != CHAN_PUT_COMPLETE && operation != CHAN_PUT_PARTIAL) {
+    comm_error("chan_putbuf", 60, "op_type");
+    return -1;
+  }
+  if (channel->write_disabled) return 0;
+  const int n = bytes ? std::clamp<int>(length, 0, channel->block_length) : 0;
+  if (channel->type == CHAN_FAST) {
+    if (!channel->live) {
+      comm_error("chan_putbuf", 24, channel->name.c_str());
+      return -1;
+    }
+    if (n) memcpy(channel->live + 8, bytes, n);
+    if (operation == CHAN_PUT_COMPLETE || channel->new_block_pending) chan_update(channel);
+    return n;
+  }
+  if (channel->queue.empty() || channel->new_block_pending) {
+    if (!chan_enqueue(channel)) return 0;
+  }
+  if (n) memcpy(channel->queue.back().data(), bytes, n);
+  if (operation == CHAN_PUT_COMPLETE) channel->new_block_pending = 1;
+  return n;
+}
+
+bool chan_update(Comm_Chan* channel) {
+  if (!channel) return false;
+  if (channel->type != CHAN_FAST) {
+    comm_error("chan_update", 56, channel->name.c_str());
+    return false;
+  }
+  if (channel->update_disabled) return false;
+  channel->new_block_pending = 0;
+  set_updated(channel, 1);
+  return true;
+}
+
+bool chan_enqueue(Comm_Chan* channel) {
+  if (!channel) return false;
+  if (channel->type != CHAN_QUEUED) {
+    comm_error("chan_enqueue", 55, channel->name.c_str());
+    return false;
+  }
+  if (channel->enqueue_disabled) return false;
+  channel->new_block_pending = 0;
+  if (!channel->spare.empty()) {
+    channel->queue.push_back(std::move(channel->spare.back()));
+    channel->spare.pop_back();
+    channel->queue.back().assign(channel->block_length, 0);
+  } else {
+    channel->queue.emplace_back(channel->block_length, 0);
+  }
+  return true;
+}
+
+bool chan_advance(Comm_Chan* channel) {
+  if (!channel || channel->advance_disabled) return false;
+  if (channel->type == CHAN_FAST) {
+    if (!channel->live || !channel->current) return false;
+    set_updated(channel, 0);
+    memcpy(channel->current, channel->live + 8, channel->block_length);
+    return true;
+  }
+  if (channel->queue.empty() || !channel->current) return false;
+  std::vector<uint8_t>& oldest = channel->queue.front();
+  memcpy(channel->current, oldest.data(), std::min<size_t>(oldest.size(), channel->block_length));
+  if (channel->spare.size() < 5) channel->spare.push_back(std::move(oldest));
+  channel->queue.pop_front();
+  return true;
+}
+
+bool chan_has_new(Comm_Chan* channel) {
+  if (!channel) return false;
+  if (channel->type == CHAN_FAST) return updated(channel) != 0;
+  return !channel->queue.empty();
+}
+
+uint8_t* chan_getaddr(Comm_Chan* channel, int which) {
+  if (!channel) return nullptr;
+  if (channel->type != CHAN_FAST) {
+    comm_error("chan_getaddr", 56, channel->name.c_str());
+    return nullptr;
+  }
+  if (which != 0) {
+    comm_error("chan_getaddr", 60, "type ");
+    return nullptr;
+  }
+  return channel->live ? channel->live + 8 : nullptr;
+}
+
+int chan_memb_putbuf(Comm_Chan* channel, Comm_Member* member, int first, int last,
+                     int source_type, const void* source, int source_count, int operation) {
+  if (!channel) {
+    comm_error("chan_memb_putbuf", 60, "chan");
+    return -1;
+  }
+  if ((operation & 3) < 2 || !member) {
+    comm_error("chan_memb_putbuf", 60, "op_type");
+    return -1;
+  }
+  const int combination = operation & 0x1c;
+  if (combination > 20) {
+    comm_error("chan_memb_putbuf", 60, "op_type");
+    return -1;
+  }
+  if (channel->write_disabled) return 0;
+  if (last > member->count - 1) last = member->count - 1;
+  if (first < 0) first = 0;
+  if (channel->type == CHAN_QUEUED) {
+    if (channel->queue.empty() || channel->new_block_pending) {
+      if (!chan_enqueue(channel)) return 0;
+      if (channel->current) memcpy(channel->queue.back().data(), channel->current, channel->block_length);
+    }
+  } else if (channel->new_block_pending) {
+    chan_update(channel);
+  }
+  uint8_t* block = chan_write_block(channel);
+  if (!block) {
+    comm_error("chan_memb_putbuf", 24, channel->name.c_str());
+    return -1;
+  }
+  const int size = data_type_size(member->type);
+  int done = 0;
+  if (combination == 20) {
+    int start = first;
+    const int zero = 0;
+    while (start <= last) {
+      int32_t probe = 0;
+      data_type_convert(member->type, block + member->offset + start * size, DT_L, &probe, DT_ASSIGN);
+      if (probe == zero) break;
+      ++start;
+    }
+    if (start <= last && source) {
+      done = data_type_convert_array(source_type, source, source_count, member->type,
+                                     block + member->offset + start * size, last - start + 1,
+                                     DT_ASSIGN);
+    }
+  } else if (first <= last && source) {
+    done = data_type_convert_array(source_type, source, source_count, member->type,
+                                   block + member->offset + first * size, last - first + 1,
+                                   combination / 4);
+  }
+  if (done < source_count) {
+    comm_error("chan_memb_putbuf", 25, error_context_text(channel->name.c_str(), member->name.c_str()));
+  }
+  if ((operation & 3) == CHAN_PUT_COMPLETE) {
+    if (channel->type == CHAN_FAST) {
+      set_updated(channel, 1);
+    } else {
+      channel->new_block_pending = 1;
+    }
+  }
+  return done;
+}
+
+int chan_memb_getbuf(Comm_Chan* channel, Comm_Member* member, int first, int last,
+                     int target_type, void* target, int target_count, int which) {
+  if (!channel) {
+    comm_error("chan_memb_getbuf", 60, "chan");
+    return -1;
+  }
+  if (channel->read_disabled || !member) return 0;
+  if (which != 0 && which != 1) {
+    comm_error("chan_memb_getbuf", 60, "op_type");
+    return -1;
+  }
+  const uint8_t* block = nullptr;
+  if (which == 1) {
+    block = channel->current;
+  } else if (channel->type == CHAN_FAST) {
+    block = channel->live ? channel->live + 8 : nullptr;
+  } else if (!channel->queue.empty()) {
+    block = channel->queue.front().data();
+  }
+  if (!block || !target) return 0;
+  if (first < 0 || last > member->count - 1) {
+    comm_error("chan_memb_getbuf", 35, error_context_text(channel->name.c_str(), member->name.c_str()));
+    first = std::max(first, 0);
+    last = std::min(last, member->count - 1);
+  }
+  if (first > last) return 0;
+  const int size = data_type_size(member->type);
+  const int done = data_type_convert_array(member->type, block + member->offset + first * size,
+                                           last - first + 1, target_type, target, target_count,
+                                           DT_ASSIGN);
+  if (done < last - first + 1 && done < target_count) {
+    comm_error("chan_memb_getbuf", 25, error_context_text(channel->name.c_str(), member->name.c_str()));
+  }
+  return done;
+}
+
+// ---- users and control ------------------------------------------------------
+
+bool chan_user_resolve_nick(Chan_User* user) {
+  if (!user) return false;
+  if (user->nickname != CHAN_NICK_BY_NAME) return user->nickname < CHAN_NICK_BY_NAME;
+  if (!ncfg_own_chosen()) return false;
+  uint8_t nickname = 0;
+  if (ncfg_find_by_name(user->name.c_str()) && ncfg_get_nickname(user->name.c_str(), &nickname)) {
+    user->nickname = nickname;
+    return true;
+  }
+  user->nickname = CHAN_NICK_UNKNOWN;
+  comm_error("chan_user_resolve_nick", 68, user->name.c_str());
+  return false;
+}
+
+static bool list_has(std::deque<Chan_User>& list, int nickname) {
+  for (Chan_User& user : list) {
+    chan_user_resolve_nick(&user);
+    if (user.nickname == nickname) return true;
+  }
+  return false;
+}
+
+bool chan_is_consumer(Comm_Chan* channel, int nickname) {
+  if (!channel) return false;
+  return channel->any_consumer || list_has(channel->consumers, nickname);
+}
+
+bool chan_is_producer(Comm_Chan* channel, int nickname) {
+  return channel && list_has(channel->producers, nickname);
+}
+
+const char* chan_op_name(int operation) {
+  static const char* names[] = {"BR", "BW", "ER", "EW"};
+  return operation >= 0 && operation < 4 ? names[operation] : "??";
+}
+
+int chan_control(Comm_Chan* channel, int operation, int nickname, const char* name, int flags) {
+  if (!channel) return 0;
+  Chan_User user;
+  if (name && (flags & 1)) {
+    user.nickname = CHAN_NICK_BY_NAME;
+    user.name = name;
+    user.named = true;
+  } else {
+    user.nickname = static_cast<uint8_t>(nickname);
+  }
+  switch (operation) {
+    case CHAN_BR:
+    case CHAN_BW: {
+      // A peer's BR without our id is not recorded; our own BR always is.
+      if (operation == CHAN_BR && channel->peer_id == 0xffff && nickname != ncfg_own_nick()) {
+        return 1;
+      }
+      std::deque<Chan_User>& list = operation == CHAN_BR ? channel->consumers : channel->producers;
+      for (Chan_User& entry : list) {
+        if (users_equal(entry, user)) return 0;
+      }
+      list.push_front(user);
+      int32_t& count = operation == CHAN_BR ? channel->consumer_count : channel->producer_count;
+      ++count;
+      if (operation == CHAN_BW && count > 1) {
+        comm_error("chan_control", 59, error_context_text(channel->name.c_str(), user_text(user)));
+      }
+      return 1;
+    }
+    case CHAN_ER:
+    case CHAN_EW: {
+      std::deque<Chan_User>& list = operation == CHAN_ER ? channel->consumers : channel->producers;
+      for (auto it = list.begin(); it != list.end(); ++it) {
+        if (users_equal(*it, user)) {
+          if (!it->named) {
+            list.erase(it);
+            --(operation == CHAN_ER ? channel->consumer_count : channel->producer_count);
+          }
+          return 1;
+        }
+      }
+      if (operation == CHAN_EW) {
+        comm_error("chan_control", 38, error_context_text(channel->name.c_str(), user_text(user)));
+        return 0;
+      }
+      return 0;
+    }
+    default:
+      comm_error("chan_control", 39, error_context_text(channel->name.c_str(), user_text(user)));
+      return 0;
+  }
+}
+
+// ---- tables -----------------------------------------------------------------
+
+bool chan_tbl_register(void* local_table, Comm_Chan* channel, int operation) {
+  (void)local_table;
+  if (!channel) return false;
+  if (!global_table) global_table = new std::map<std::string, Comm_Chan*>;
+  if (channel->scope != CHAN_SESSION && channel->scope != CHAN_LOCAL) {
+    comm_error("chan_tbl_register", 60, "scope");
+    return false;
+  }
+  const std::string key = search_name(channel);
+  if (operation == 0) {
+    if (global_table->count(key)) {
+      comm_error("chan_tbl_register", 66, key.c_str());
+      return false;
+    }
+    (*global_table)[key] = channel;
+    return true;
+  }
+  if (operation == 1) {
+    auto it = global_table->find(key);
+    if (it == global_table->end() || it->second != channel) {
+      comm_error("chan_tbl_register", 67, key.c_str());
+      return false;
+    }
+    global_table->erase(it);
+    return true;
+  }
+  comm_error("chan_tbl_register", 60, "op_type");
+  return false;
+}
+
+Comm_Chan* chan_find_session(const char* name) {
+  if (!global_table || !name) return nullptr;
+  auto it = global_table->find(name);
+  return it == global_table->end() || it->second->scope != CHAN_SESSION ? nullptr : it->second;
+}
+
+Comm_Chan* chan_find_local(const char* name, const char* local_name) {
+  if (!global_table || !name) return nullptr;
+  auto it = global_table->find(std::string(local_name ? local_name : "") + local_separator + name);
+  return it == global_table->end() ? nullptr : it->second;
+}
+
+void chan_tbl_for_each(void* table, void (*function)(Comm_Chan*)) {
+  (void)table;
+  if (!global_table || !function) return;
+  // A copy: the function may register or remove channels.
+  std::vector<Comm_Chan*> channels;
+  for (auto& [key, channel] : *global_table) channels.push_back(channel);
+  for (Comm_Chan* channel : channels) function(channel);
+}
+
+void chan_tbl_destroy(void* table) {
+  (void)table;
+  if (!global_table) return;
+  for (auto& [key, channel] : *global_table) chan_free(channel);
+  delete global_table;
+  global_table = nullptr;
+}
+
+bool chan_inc_ref(Comm_Chan* channel, int counter, int amount) {
+  if (!channel) return false;
+  if (counter < 0 || counter > 4) {
+    comm_error("chan_inc_ref", 58, channel->name.c_str());
+    return false;
+  }
+  int64_t v = static_cast<int64_t>(channel->refs[counter]) + amount;
+  channel->refs[counter] = v < 1 ? 0 : static_cast<int32_t>(std::min<int64_t>(v, INT32_MAX));
+  return true;
+}
+
+bool chan_storage_reserve(Comm_Chan* channel, int bytes) {
+  if (!channel || channel->type != CHAN_FAST || bytes <= channel->block_length) return true;
+  auto* live = static_cast<uint8_t*>(calloc(static_cast<size_t>(bytes) + 8, 1));
+  auto* current = static_cast<uint8_t*>(calloc(static_cast<size_t>(bytes) + 1, 1));
+  if (!live || !current) {
+    free(live);
+    free(current);
+    return false;
+  }
+  if (channel->live) memcpy(live, channel->live, channel->block_length + 8u);
+  if (channel->current) memcpy(current, channel->current, channel->block_length);
+  free(channel->live);
+  free(channel->current);
+  channel->live = live;
+  channel->current = current;
+  return true;
+}

@@ -1,0 +1,140 @@
+// The communication library's channel record: scope, type, typed members,
+// consumers and producers, and the data (one live block for a FAST channel,
+// a queue of blocks for a QUEUED one) with the current copy readers see.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+enum : int32_t { CHAN_SESSION = 0, CHAN_LOCAL = 1, CHAN_NULL_SCOPE = 2 };
+enum : int32_t { CHAN_FAST = 0, CHAN_QUEUED = 1 };
+enum : int { CHAN_BR = 0, CHAN_BW = 1, CHAN_ER = 2, CHAN_EW = 3 };
+enum : int { CHAN_PUT_COMPLETE = 2, CHAN_PUT_PARTIAL = 3 };
+enum : uint8_t { CHAN_NICK_BY_NAME = 254, CHAN_NICK_UNKNOWN = 255 };
+
+constexpr int CHAN_MAX_DIMS = 8;
+
+struct Comm_Member {
+  int32_t type = 0;
+  int32_t offset = 0;
+  int32_t count = 0;
+  int32_t ndims = 0;
+  int32_t dims[CHAN_MAX_DIMS] = {};  // innermost first
+  Comm_Member* next = nullptr;
+  std::string name;
+};
+
+struct Chan_User {
+  uint8_t nickname = CHAN_NICK_BY_NAME;
+  bool named = false;  // from the channel file: ER and EW leave it
+  std::string name;
+};
+
+struct Comm_Chan;
+using chan_control_handler = int (*)(Comm_Chan* channel, int operation, int nickname);
+using chan_data_handler = int (*)(Comm_Chan* channel, const uint8_t* bytes, int length,
+                                  int operation);
+
+// Where a FAST channel's blocks live: object null is process memory. The
+// shared-memory segment fills the other operations.
+struct chan_storage {
+  void* object = nullptr;
+  uint32_t locking = 0;
+};
+
+struct Comm_Chan {
+  std::string name;
+  std::string local_name;
+  std::string directory;
+  bool has_directory = false;
+  int32_t scope = CHAN_SESSION;
+  int32_t type = CHAN_FAST;
+  std::unordered_map<std::string, Comm_Member*> member_table;
+  Comm_Member* first_member = nullptr;
+  uint16_t block_length = 0;
+  uint16_t member_count = 0;
+  uint8_t enqueue_disabled = 0, update_disabled = 0, advance_disabled = 0, read_disabled = 0,
+          write_disabled = 0, send_disabled = 0;
+  uint8_t any_consumer = 0;
+  uint8_t new_block_pending = 0;
+  // FAST: 8-byte header (first word: updated flag) then the data.
+  uint8_t* live = nullptr;
+  std::deque<std::vector<uint8_t>> queue;  // QUEUED, oldest first
+  uint8_t* current = nullptr;              // block_length bytes
+  bool has_storage = false;
+  int32_t consumer_count = 0, producer_count = 0;
+  std::deque<Chan_User> consumers, producers;
+  int32_t refs[5] = {};
+  chan_control_handler control_handler = nullptr;
+  chan_data_handler data_handler = nullptr;
+  chan_storage storage;
+  intptr_t user_data = 0;
+  int16_t own_id = -1;
+  uint16_t peer_id = 0;
+  int32_t protocol_kind = 0;
+  std::vector<std::vector<uint8_t>> spare;  // at most 5
+};
+
+using chan_hook_create = intptr_t (*)(Comm_Chan*);
+using chan_hook_release = void (*)(Comm_Chan*, intptr_t);
+
+Comm_Chan* chan_create(const char* name);
+Comm_Chan* chsp_load(const char* directory, const char* name, const char* local_name);
+bool chan_block_init(Comm_Chan* channel);
+Comm_Chan* chan_create_from_file(const char* directory, const char* name, const char* local_name);
+bool chan_storage_init(Comm_Chan* channel);
+void chan_free(Comm_Chan* channel);
+void chan_set_hooks(chan_hook_create create, chan_hook_release release);
+bool chan_set_protocol_kind(Comm_Chan* channel, int kind);
+void* chan_set_msg_handler(Comm_Chan* channel, int which, void* function);
+
+// Members.
+Comm_Member* chan_get_member(Comm_Chan* channel, const char* name);
+Comm_Member* chan_memb_next(Comm_Chan* channel, Comm_Member* member);
+// indices innermost first, one per dimension.
+int chan_memb_offset(Comm_Chan* channel, Comm_Member* member, const int32_t* indices);
+const int32_t* chan_memb_index(Comm_Chan* channel, Comm_Member* member, int element);
+// Adds a member during file reading; false (with the error reported) when the
+// block length would pass 65535 bytes or the element count overflows.
+bool chan_member_layout(Comm_Chan* channel, Comm_Member* member);
+
+// Whole blocks.
+int chan_getbuf(Comm_Chan* channel, void* buffer, int length, int which);
+int chan_putbuf(Comm_Chan* channel, const void* bytes, int length, int operation);
+bool chan_update(Comm_Chan* channel);
+bool chan_enqueue(Comm_Chan* channel);
+bool chan_advance(Comm_Chan* channel);
+bool chan_has_new(Comm_Chan* channel);
+uint8_t* chan_getaddr(Comm_Chan* channel, int which);
+// The FAST live block's data (after its 8-byte header), or the newest queued block.
+uint8_t* chan_write_block(Comm_Chan* channel);
+
+int chan_memb_putbuf(Comm_Chan* channel, Comm_Member* member, int first, int last,
+                     int source_type, const void* source, int source_count, int operation);
+int chan_memb_getbuf(Comm_Chan* channel, Comm_Member* member, int first, int last,
+                     int target_type, void* target, int target_count, int which);
+
+// Users and control.
+bool chan_user_resolve_nick(Chan_User* user);
+bool chan_is_consumer(Comm_Chan* channel, int nickname);
+bool chan_is_producer(Comm_Chan* channel, int nickname);
+// The user is a nickname, or (name not null) a process name from a file.
+int chan_control(Comm_Chan* channel, int operation, int nickname, const char* name, int flags);
+const char* chan_op_name(int operation);
+
+// Tables (the global one; LOCAL channels under local name + separator + name).
+bool chan_tbl_register(void* local_table, Comm_Chan* channel, int operation);
+Comm_Chan* chan_find_session(const char* name);
+Comm_Chan* chan_find_local(const char* name, const char* local_name);
+void chan_tbl_for_each(void* table, void (*function)(Comm_Chan*));
+void chan_tbl_destroy(void* table);
+
+bool chan_inc_ref(Comm_Chan* channel, int counter, int amount);
+// Makes a FAST channel's live block and current copy hold at least `bytes`
+// bytes (a runtime record larger than the file's block writes into it); the
+// block length on the wire stays as defined.
+bool chan_storage_reserve(Comm_Chan* channel, int bytes);

@@ -1,0 +1,132 @@
+#include "channels/comm/comm_error.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr const char* error_texts[COMM_ERROR_COUNT] = {
+    "No error",
+    "Unable to open network file",
+    "Syntax error in network file",
+    "Process name not found",
+    "Process name changed",
+    "My name not initialized",
+    "Unable to get local host name",
+    "Process should run on other host",
+    "Duplicate nickname encountered",
+    "Unable to open socket",
+    "Unable to close socket",
+    "Unable to set socket blocking status",
+    "Unable to get socket status",
+    "Unable to get local host name",
+    "Unable to find service/protocol",
+    "Error on accept",
+    "Error on send",
+    "Error on recv",
+    "Group accessed before select call",
+    "Error on select",
+    "",
+    "Data read while reception incomplete",
+    "",
+    "Buffer length not channel length",
+    "Channel has no data block",
+    "No room for member data",
+    "Channel scope specification error",
+    "Channel type specification error",
+    "Channel member specification error",
+    "Duplicate channel member name ",
+    "Unable to open file",
+    "Channel members are misaligned",
+    "Consumer process has no connection",
+    "Channel member not found",
+    "Bad channel member type name",
+    "Bad range for member element",
+    "",
+    "End read for non-existent process",
+    "End write for non-existent process",
+    "Bad channel control operation",
+    "Error on bind",
+    "Error on listen",
+    "Error on connect",
+    "Channel-finding function not initialized",
+    "Unable to send connection message",
+    "Unable to receive connection message",
+    "Unable to interpret message - unknown type",
+    "Unable to swap message - unknown type",
+    "Unable to set SO_LINGER socket option",
+    "Unable to set SO_USELOOPBACK socket option",
+    "Unable to set SO_REUSEADDR socket option",
+    "Unable to set SO_SNDTIMEO socket option",
+    "Communication established with process",
+    "Process disconnected",
+    "Unable to shutdown socket",
+    "Channel not a QUEUED channel",
+    "Channel not a FAST channel",
+    "Connection buffer full, cannot write to process",
+    "Bad channel reference type",
+    "Channel Write Conflict",
+    "Bad argument value",
+    "",
+    "Internal Error",
+    "Insufficient shared memory available",
+    "Cannot register channel",
+    "Local Channel Table missing",
+    "Duplicate channel name encountered",
+    "Cannot find channel",
+    "Cannot resolve process name to a nick name",
+    "Channel member dimension specification error",
+    "Channel Protocol Specification not implemented",
+    "Syntax Error Location",
+    "Channel member index Error",
+    "Channel member offset exceeds member size",
+    "Invalid nickname encountered",
+    "Name too long",
+    "Protocol not supported",
+    "Message Type not supported",
+    "Function not implemented",
+    "",
+    "Connection not working",
+    "Not my nickname",
+    "Bad Revision ",
+};
+
+int32_t last_code = 0;
+char last_message[1024] = "";
+bool output_on = false;
+comm_error_hook_fn output_hook = nullptr;
+
+}  // namespace
+
+const char* comm_error_text(int code) {
+  if (code < 0 || code >= COMM_ERROR_COUNT) return "Unknown error";
+  return error_texts[code];
+}
+
+void comm_error(const char* reporter, int code, const char* argument) {
+  (void)reporter;
+  last_code = code;
+  // The report is held in 260 bytes: longer texts keep their first 259
+  // characters.
+  char text[260];
+  if (argument) {
+    snprintf(text, sizeof text, "%s (%s)", comm_error_text(code), argument);
+  } else {
+    snprintf(text, sizeof text, "%s", comm_error_text(code));
+  }
+  snprintf(last_message, sizeof last_message, "%s\n", text);
+  if (!output_on) return;
+  if (output_hook) {
+    output_hook(last_message);
+  } else {
+    fprintf(stderr, "%s\n", last_message);
+  }
+}
+
+void comm_set_error_output(int on, comm_error_hook_fn hook) {
+  output_on = on != 0;
+  output_hook = hook;
+}
+
+int32_t comm_last_error() { return last_code; }
+const char* comm_last_message() { return last_message; }
+void comm_clear_message() { last_message[0] = '\0'; }

@@ -1,0 +1,217 @@
+// The runtime's channels through the communication table: the search path,
+// the size rule, channels made from their files, and a runtime channel that
+// follows a peer's writes.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "channels/comm/comm_chan.h"
+#include "channels/comm/comm_error.h"
+#include "channels/comm/comm_peer_test_support.h"
+#include "channels/comm/comm_setup.h"
+#include "channels/comm/ncom.h"
+#include "channels/comm/net_layer.h"
+#include "channels/table/chan_test_support.h"
+#include "kernel/main/runtime_flags.h"
+#include "support/osi/temp_dir_test_support.h"
+#include "support/util/msg_capture.h"
+
+namespace {
+
+using namespace peer_test;
+
+std::vector<std::string> events;
+void record_named_event(uint32_t priority, int32_t count, const char* kind, ...) {
+  (void)priority;
+  (void)kind;
+  va_list args;
+  va_start(args, kind);
+  if (count > 0) events.emplace_back(va_arg(args, const char*));
+  va_end(args);
+}
+
+class CommSetupTest : public chan_test::ChannelTest {
+ protected:
+  void SetUp() override {
+    ChannelTest::SetUp();
+    events.clear();
+    engine.post_event = record_named_event;
+    KX_comm_reset_for_tests();
+    saved_data = getenv("KIVO_DATA") ? getenv("KIVO_DATA") : "";
+    setenv("KIVO_DATA", dir.path().c_str(), 1);
+    setenv("KIVO_NETWORK", "net", 1);
+    unsetenv("DONT_CARE_YRT_CHAN_SIZE");
+    alpha_port = free_port();
+    write("net", "alpha 1 127.0.0.1 TCP_" + std::to_string(alpha_port) + "\npeer 2 127.0.0.1 TCP_" +
+                     std::to_string(free_port()) + "\n");
+    write("Engine.CHA", "SCOPE SESSION\nCONSUMERS alpha\nPRODUCER peer\nTYPE FAST\nrpm 1 F\nflow [2][3] S\n");
+    netl_set_retry_seconds(1);
+  }
+  void TearDown() override {
+    KX_comm_close();
+    KX_comm_reset_for_tests();
+    comm_set_error_output(0, nullptr);
+    netl_set_retry_seconds(4);
+    if (saved_data.empty()) {
+      unsetenv("KIVO_DATA");
+    } else {
+      setenv("KIVO_DATA", saved_data.c_str(), 1);
+    }
+    unsetenv("KIVO_NETWORK");
+    ChannelTest::TearDown();
+  }
+  void write(const char* name, const std::string& text) {
+    FILE* f = fopen((dir.path() + "/" + name).c_str(), "w");
+    fputs(text.c_str(), f);
+    fclose(f);
+  }
+  temp_dir_for_tests dir{"comm_setup"};
+  std::string saved_data;
+  int alpha_port = 0;
+};
+
+TEST_F(CommSetupTest, FileSizesAgreeWhenTheyRoundUpToTheCompiledSize) {
+  const struct {
+    int file, compiled;
+    bool agree;
+  } cases[] = {
+      {12, 12, true}, {10, 12, true}, {9, 12, true}, {8, 12, false}, {13, 12, false},
+      {7, 8, true},   {1, 8, true},   {3, 4, true},  {0, 2, false},  {1, 2, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(KX_chan_sizes_agree(c.file, c.compiled), c.agree) << c.file << " " << c.compiled;
+  }
+  setenv("DONT_CARE_YRT_CHAN_SIZE", "", 1);
+  EXPECT_TRUE(KX_chan_sizes_agree(8, 12));
+  unsetenv("DONT_CARE_YRT_CHAN_SIZE");
+}
+
+TEST_F(CommSetupTest, SearchPathTakesWholeListsOnly) {
+  const std::string a = dir.path() + "/a", b = dir.path() + "/b";
+  mkdir(a.c_str(), 0755);
+  mkdir(b.c_str(), 0755);
+  write("b/Gear.CHA", "SCOPE SESSION\nTYPE FAST\nx 1 L\n");
+  msg_capture capture(msg_error_hook);
+  KX_def_chan_path((dir.path() + "/missing:" + a + "," + b).c_str());
+  EXPECT_NE(capture.text().find("does not exist"), std::string::npos);
+  EXPECT_EQ(KX_find_chan_file("Gear"), nullptr);
+  KX_def_chan_path((a + ":" + b).c_str());
+  ASSERT_NE(KX_find_chan_file("Gear"), nullptr);
+  EXPECT_EQ(std::string(KX_find_chan_file("Gear")), b);
+  setenv("COMM_TEST_DIR", a.c_str(), 1);
+  KX_def_chan_path("$COMM_TEST_UNDEFINED_X");
+  EXPECT_NE(capture.text().find("Could not expand"), std::string::npos);
+}
+
+TEST_F(CommSetupTest, ChannelFilesMakeRuntimeChannelsThatFollowAPeer) {
+  ASSERT_EQ(KX_comm_init("alpha"), 1);
+  EXPECT_EQ(KX_comm_initialised(), 1);
+  Chan_Record* engine = KX_find_chan("Engine", nullptr);
+  ASSERT_NE(engine, nullptr);
+  EXPECT_EQ(engine->member_count, 2);
+  EXPECT_EQ(KX_chan_data_size(engine), 16);
+  const Chan_Member_Row* flow = KX_find_chan_member(engine, "flow");
+  ASSERT_NE(flow, nullptr);
+  EXPECT_EQ(flow->dimensions, 2);
+  EXPECT_EQ(flow->size[0], 2);
+  EXPECT_EQ(flow->size[1], 3);
+  EXPECT_EQ(flow->offset, 4);
+
+  engine->plug_readers = 1;
+  engine->comm_handle = KX_chan_register(engine, nullptr, nullptr);
+  ASSERT_NE(engine->comm_handle, nullptr);
+  auto* handle = static_cast<Comm_Chan*>(engine->comm_handle);
+  EXPECT_EQ(engine->data, chan_getaddr(handle, 0));  // the runtime reads the library's block
+
+  raw_peer p;
+  ASSERT_TRUE(p.connect_tcp(alpha_port));
+  p.send_tcp(frame(61, 1, 2, 1, connect_body("peer", "127.0.0.1", p.udp_port)));
+  message m;
+  // The new peer hears what we read: BR with no id yet.
+  bool answered = false, asked = false;
+  ASSERT_TRUE(until([&] {
+    KX_comm_receive();
+    while (p.read_tcp(&m)) {
+      if (m.type() == 62) {
+        answered = true;
+        p.connect_udp(atoi(field(m.body, 2).c_str() + 4));
+      }
+      if (m.type() == 0 && m.body.size() > 3 && m.body[2] == 0) asked = true;
+    }
+    return answered && asked;
+  }));
+  EXPECT_NE(std::find(events.begin(), events.end(), "LEVEL_CHANGE_002_001"), events.end());
+  // Our BW with id 5, then data: the runtime channel shows it.
+  std::vector<uint8_t> bw = {0, 1, 1, 'E', 'n', 'g', 'i', 'n', 'e', 0, 0, 0, 5, 0, 0};
+  p.send_tcp(frame(0, 1, 2, 1, bw));
+  std::vector<uint8_t> data = {0, 5, 0, 16};
+  const float rpm = 1234.5f;
+  uint8_t raw[4];
+  memcpy(raw, &rpm, 4);
+  data.insert(data.end(), {raw[3], raw[2], raw[1], raw[0]});
+  for (int i = 0; i < 6; ++i) data.insert(data.end(), {0, static_cast<uint8_t>(i)});
+  const int32_t before = engine->write_stamp;
+  NextIteration();
+  ASSERT_TRUE(until([&] {
+    p.send_udp(frame(1, 1, 2, 1, data, false));
+    KX_comm_receive();
+    float now = 0;
+    memcpy(&now, engine->data, 4);
+    return now == rpm;
+  }));
+  EXPECT_NE(engine->write_stamp, before);
+  int16_t last = 0;
+  memcpy(&last, engine->data + 4 + 10, 2);
+  EXPECT_EQ(last, 5);
+  engine->plug_readers = 0;
+  KX_free_chan_table();  // the loaded record goes with the table
+}
+
+TEST_F(CommSetupTest, ShortFileBlockIsGrownForTheCompiledRecord) {
+  write("Ship.CHA", "SCOPE SESSION\nTYPE FAST\nspeed 1 F\n");  // 4 bytes for a 168-byte record
+  ASSERT_EQ(KX_comm_init("alpha"), 1);
+  setenv("DONT_CARE_YRT_CHAN_SIZE", "1", 1);
+  Ship()->plug_readers = 1;
+  Ship()->comm_handle = KX_chan_register(Ship(), nullptr, nullptr);
+  unsetenv("DONT_CARE_YRT_CHAN_SIZE");
+  ASSERT_NE(Ship()->comm_handle, nullptr);
+  // Every byte of the compiled record can be written without overrunning.
+  memset(Ship()->data, 0x11, KX_chan_data_size(Ship()));
+  EXPECT_EQ(static_cast<Comm_Chan*>(Ship()->comm_handle)->block_length, 4);
+  Ship()->plug_readers = 0;
+  // Closing gives the runtime channel its own block back before the
+  // library's goes.
+  KX_comm_close();
+  EXPECT_EQ(Ship()->comm_handle, nullptr);
+  EXPECT_EQ(Ship()->data, KX_chan_inline_data(Ship()));
+}
+
+TEST_F(CommSetupTest, UnregisteringFreesTheLibraryChannel) {
+  write("Ship.CHA", "SCOPE SESSION\nTYPE FAST\nspeed 1 F\n");
+  ASSERT_EQ(KX_comm_init("alpha"), 1);
+  setenv("DONT_CARE_YRT_CHAN_SIZE", "1", 1);
+  Ship()->comm_handle = KX_chan_register(Ship(), nullptr, nullptr);
+  unsetenv("DONT_CARE_YRT_CHAN_SIZE");
+  ASSERT_NE(chan_find_session("Ship"), nullptr);
+  KX_chan_unregister(Ship());
+  EXPECT_EQ(Ship()->comm_handle, nullptr);
+  EXPECT_EQ(chan_find_session("Ship"), nullptr);
+  Ship()->data = nullptr;
+  KX_chan_attach_self(Ship());
+}
+
+TEST_F(CommSetupTest, WithoutTheDataDirectoryNothingStarts) {
+  unsetenv("KIVO_DATA");
+  msg_capture capture(msg_error_hook);
+  EXPECT_EQ(KX_comm_init("alpha"), 0);
+  EXPECT_NE(capture.text().find("KIVO_DATA not defined"), std::string::npos);
+  EXPECT_EQ(KX_chan_register(Ship(), nullptr, nullptr), nullptr);
+}
+
+}  // namespace

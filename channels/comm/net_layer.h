@@ -1,0 +1,85 @@
+// The network layer: the full mesh of the process table over one TCP and one
+// UDP end point per peer, the connection handshake, the 8-byte message
+// header, framing, non-blocking sending and receiving, closing notices, and
+// the communication trace.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "channels/comm/comm_socket.h"
+
+enum : uint8_t {
+  MSG_CONTROL = 0, MSG_SESSION_DATA = 1, MSG_LOCAL_DATA = 2, MSG_AR_CALL = 3, MSG_AR_REPLY = 4,
+  MSG_REMOTE_EVENT = 5, MSG_CONNECT_TCP = 60, MSG_CONNECT_UDP = 61, MSG_CONNECT_ANSWER = 62,
+  MSG_ERROR = 63,
+};
+constexpr int NET_CONNECT_BODY = 768;
+constexpr uint8_t NET_REVISION = 1;
+
+// A received message: header then body (length bytes); the sender is the
+// end point's peer.
+using netl_handler = int (*)(uint8_t* message, int length);
+using netl_connection_hook = void (*)(int nickname, int flag);
+using netl_trace_hook = void (*)(const char* line);
+// Converts an outgoing body of a type below 61 in place; sets the header's
+// byte-order flag.
+using netl_swap_hook = void (*)(uint8_t* header, uint8_t* body, int length);
+
+struct Net_Node {
+  int32_t connected = 0;  // 0 no, 1 newly connected, 2 channels announced
+  int32_t alternation = 0;
+  time_t last_attempt = 0;
+  bool attempted = false;
+  Net_Endpoint* tcp = nullptr;
+  Net_Endpoint* udp = nullptr;
+};
+
+bool netl_init();
+bool netl_connect(int nickname, int mode);
+void netl_accept_connection();
+void netl_poll(bool wait);
+int netl_state(int nickname, int kind);
+bool netl_put_hdr_to(int nickname, int kind, int type, int source);
+bool netl_put_data_to(int nickname, int kind, const uint8_t* bytes, int length);
+uint8_t netl_send_to(int nickname, int kind);
+bool netl_read_from(int nickname, int kind, int flags, netl_handler handler);
+void netl_disconnect(int nickname, int kind);
+void netl_close_listeners(int kind);
+int netl_count_connected();
+void netl_set_options(bool on, uint8_t bits);
+uint8_t netl_get_options();
+void netl_set_peer_connected(int nickname, int flag);
+int netl_peer_connected(int nickname);
+int netl_find_peer_by_flag(int flag);
+void netl_set_connection_hook(netl_connection_hook hook);
+void netl_set_swap_hook(netl_swap_hook hook);
+void netl_set_debug(FILE* file, int level, netl_trace_hook hook);
+void netl_get_debug(FILE** file, int* level, netl_trace_hook* hook);
+int netl_trace_level();
+void netl_trace(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void netl_grow_rcvbuf(int nickname, int size);
+// The listening TCP end point (tests).
+Net_Endpoint* netl_own_tcp();
+// Frees every end point and node; the layer can start again.
+void netl_shutdown();
+// Seconds between connection attempts to one peer (4 unless tests change it).
+void netl_set_retry_seconds(int seconds);
+// Seconds a handshake may take before its connection is dropped (10).
+void netl_set_handshake_seconds(int seconds);
+
+// Tests and fuzzing: hands a connection made elsewhere (a socket pair) to a
+// free handshake slot; false when all are taken.
+bool netl_take_slot(Net_Endpoint* ep);
+// Tests and fuzzing: the layer started for the chosen own process without
+// opening its listening sockets.
+void netl_start_without_listeners();
+
+// End point operations.
+bool conn_put_hdr(Net_Endpoint* ep, int type, int source, int destination);
+bool netl_conn_put_data(Net_Endpoint* ep, const uint8_t* bytes, int length);
+int netl_send(Net_Endpoint* ep);
+int netl_read(Net_Endpoint* ep, int flags, netl_handler handler);
+void netl_close_ep(Net_Endpoint* ep);
+// The state of a peer's end point (kind 0 or 1) without polling.
+int netl_state_quiet(int nickname, int kind);

@@ -1,0 +1,110 @@
+#!/usr/bin/env python3
+"""Two panels meet over the network: the processes "alpha" and "beta".
+
+    test-panel-mesh.py <panel>
+
+Runs two hard links of the panel (a process is named after its program) with
+-ethernet, a network file of both on loopback and the offscreen video driver,
+and checks on their standard error streams:
+  - each reports the other connected ("Communication established with
+    process");
+  - when beta is killed, alpha reports it disconnected, and a new beta joins
+    again (it connects to alpha, the lower nickname);
+  - both end cleanly on SIGTERM.
+Every wait is bounded; a panel that never answers fails the test.
+"""
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def free_port():
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    return port
+
+
+def wait_for(path, text, count=1, seconds=30):
+    end = time.time() + seconds
+    while time.time() < end:
+        with open(path, errors="replace") as f:
+            if f.read().count(text) >= count:
+                return True
+        time.sleep(0.1)
+    return False
+
+
+def main():
+    panel = sys.argv[1]
+    work = tempfile.mkdtemp(prefix="panel_mesh_")
+    procs = []
+    try:
+        for name in ("alpha", "beta"):
+            target = os.path.join(work, name)
+            try:
+                os.link(panel, target)
+            except OSError:
+                shutil.copy2(panel, target)
+        with open(os.path.join(work, "net"), "w") as f:
+            f.write("alpha 1 127.0.0.1 TCP_%d\nbeta 2 127.0.0.1 TCP_%d\n" % (free_port(), free_port()))
+        env = dict(os.environ, SDL_VIDEODRIVER="offscreen", KIVO_DATA=work, KIVO_NETWORK="net")
+        env.pop("DISPLAY", None)
+
+        def start(name, log):
+            err = open(os.path.join(work, log), "w")
+            p = subprocess.Popen([os.path.join(work, name), "-ethernet"], env=env, stdout=subprocess.DEVNULL,
+                                 stderr=err)
+            procs.append(p)
+            return p
+
+        alpha = start("alpha", "alpha.err")
+        beta = start("beta", "beta.err")
+        a_err, b_err = os.path.join(work, "alpha.err"), os.path.join(work, "beta.err")
+        ok = True
+        if not wait_for(a_err, "Communication established with process (beta)"):
+            print("alpha never met beta"); ok = False
+        if ok and not wait_for(b_err, "Communication established with process (alpha)"):
+            print("beta never met alpha"); ok = False
+        if ok:
+            beta.kill()
+            beta.wait(timeout=30)
+            if not wait_for(a_err, "Process disconnected (beta)"):
+                print("alpha did not notice beta leave"); ok = False
+        if ok:
+            start("beta", "beta2.err")
+            if not wait_for(a_err, "Communication established with process (beta)", count=2):
+                print("beta did not rejoin"); ok = False
+        for p in procs:
+            if p.poll() is None:
+                p.send_signal(signal.SIGTERM)
+        for p in procs:
+            try:
+                p.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                print("a panel did not end on SIGTERM"); ok = False
+        if alpha.returncode not in (0, None) and ok:
+            print("alpha ended with", alpha.returncode); ok = False
+        if not ok:
+            for log in ("alpha.err", "beta.err", "beta2.err"):
+                path = os.path.join(work, log)
+                if os.path.exists(path):
+                    print("==", log); print(open(path, errors="replace").read()[-3000:])
+            return 1
+        return 0
+    finally:
+        for p in procs:
+            if p.poll() is None:
+                p.kill()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
