@@ -11,8 +11,10 @@
 inline void mpeg_fuzz_one(const uint8_t* data, size_t size, const uint8_t* prefix,
                           size_t prefix_size) {
   // Small pictures keep each input fast; the limits are the decoder's own.
-  mpeg_max_width = 128;
-  mpeg_max_height = 128;
+  // A small bit buffer makes the refills and the system layer's growing of
+  // the buffer happen within the few kilobytes of an input.
+  mpeg_max_width = 64;
+  mpeg_max_height = 64;
   std::vector<uint8_t> bytes(prefix, prefix + prefix_size);
   bytes.insert(bytes.end(), data, data + size);
   if (bytes.empty()) return;
@@ -25,18 +27,18 @@ inline void mpeg_fuzz_one(const uint8_t* data, size_t size, const uint8_t* prefi
   MpegDisplay display{};
   display.depth = 24;
   display.output_type = 7;
-  MpegStream* s = NewMpegStream(80000);
+  MpegStream* s = NewMpegStream(1024);
   if (s) {
     s->file = f;
     s = MpegOpenStream(s, &display);
   }
   if (s) {
-    for (int i = 0; i < 300 && !s->end_met; i++) {
+    for (int i = 0; i < 60 && !s->end_met; i++) {
       if (!MpegStepStream(s, &display) && s->film_ended) break;
     }
     s->loop = 1;
     MpegRestartStream(s, &display);
-    for (int i = 0; i < 40 && !s->end_met; i++) {
+    for (int i = 0; i < 10 && !s->end_met; i++) {
       int before = s->frame_count;
       MpegStepStream(s, &display);
       if (s->frame_count < before) break;  // restarted at its end

@@ -54,10 +54,10 @@ bool make_room(MpegStream* s, long bytes) {
   if (used_before + need <= s->buffer_words_max) return true;
   if (need > s->buffer_words_max) {
     long words = need + bytes / 4;
-    auto* grown = static_cast<uint32_t*>(calloc(words + 1 + kMpegBufferSlack, 4));
+    uint32_t* grown = mpeg_alloc_buffer(words + 1);
     if (!grown) return false;
     memcpy(grown, s->word_ptr, (s->words_left + 1) * 4);
-    free(s->buffer_start);
+    mpeg_free_buffer(s->buffer_start);
     s->buffer_start = grown;
     s->word_ptr = grown;
     s->buffer_words_max = static_cast<int32_t>(words);

@@ -120,6 +120,12 @@ struct MpegStream {
 // reader's look-ahead never leave the allocation.
 constexpr int kMpegBufferSlack = 8;
 
+// A bit buffer of `words` words plus the slack behind it and one word in
+// front of it: a start-code prefix may begin in a word a refill has moved
+// away, and the reader then steps back into that front word.
+uint32_t* mpeg_alloc_buffer(long words);
+void mpeg_free_buffer(uint32_t* buffer);
+
 // ---- Picture size limits (a hostile header may ask for 4095 x 4095; the fuzz
 // targets lower them to stay fast).
 extern int mpeg_max_width;

@@ -310,3 +310,23 @@ TEST(MpegBroken, GarbageBetweenStartCodesGivesMessagesNotFaults) {
 }
 
 }  // namespace
+
+namespace {
+
+// A start-code prefix whose zero bytes a refill has moved out of the buffer
+// is still found, and the reader steps back into the buffer only.
+TEST(MpegBroken, AStartCodeAcrossARefillIsFound) {
+  const auto& clean = media("i");
+  std::vector<uint8_t> header(clean.begin(), clean.begin() + start_codes(clean, 0xB8)[0]);
+  for (size_t at = 79960; at < 80040; at++) {
+    std::vector<uint8_t> bytes = header;
+    bytes.resize(at, 0xFF);
+    bytes.insert(bytes.end(), {0, 0, 1, 0xB7, 0xFF, 0xFF});
+    decoded d;
+    decode_messages(bytes, &d);
+    EXPECT_TRUE(d.opened);
+    EXPECT_TRUE(d.ended) << at;
+  }
+}
+
+}  // namespace

@@ -31,6 +31,15 @@ void keep_reader_in_buffer(MpegStream* s) {
 
 }  // namespace
 
+uint32_t* mpeg_alloc_buffer(long words) {
+  auto* raw = static_cast<uint32_t*>(calloc(words + kMpegBufferSlack + 1, 4));
+  return raw ? raw + 1 : nullptr;
+}
+
+void mpeg_free_buffer(uint32_t* buffer) {
+  if (buffer) free(buffer - 1);
+}
+
 void RefillBits(MpegStream* s) {
   if (!FillBitBuffer(s)) {
     if (s->words_left < 1) {
@@ -73,6 +82,9 @@ int SeekStartCode(MpegStream* s) {
   s->bit_offset -= 24;
   if (s->bit_offset < 0) {
     s->bit_offset += 32;
+    // The bytes stepped back over are the prefix's zeros, which a refill
+    // may have moved out of the buffer.
+    if (s->word_ptr == s->buffer_start) s->word_ptr[-1] = 0;
     s->word_ptr--;
     s->words_left++;
   }

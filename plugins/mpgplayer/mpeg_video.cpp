@@ -64,7 +64,7 @@ MpegStream* NewMpegStream(int buffer_bytes) {
   memcpy(s->intra_matrix, default_intra_matrix, 64);
   memset(s->non_intra_matrix, 16, 64);
   int words = (buffer_bytes + 3) / 4;
-  s->buffer_start = static_cast<uint32_t*>(calloc(words + kMpegBufferSlack, 4));
+  s->buffer_start = mpeg_alloc_buffer(words);
   if (!s->buffer_start) {
     free(s);
     return nullptr;
@@ -128,7 +128,7 @@ void FreeMpegStream(MpegStream* s, MpegDisplay* d) {
   free_header_data(s->pic_ext_data);
   free_header_data(s->pic_user_data);
   free_header_data(s->slice_extra);
-  free(s->buffer_start);
+  mpeg_free_buffer(s->buffer_start);
   free_ring(s, d);
   free(s->mb_flags);
   free(s);
