@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kEndOfBlock = 62;
 
-inline int saturate(int v) { return v < -2048 ? -2048 : v > 2047 ? 2047 : v; }
 
 // One run/level pair; a run of 62 or more ends the block's loop.
 inline int decode_pair(MpegStream* s, bool first, int* level) {
@@ -65,18 +64,6 @@ inline int decode_pair(MpegStream* s, bool first, int* level) {
 
 }  // namespace
 
-int mpeg_dequant_intra(int l, int q, int w) {
-  int t = (2 * l * q * w) / 16;
-  if (t != 0 && (t & 1) == 0) t += t > 0 ? -1 : 1;
-  return saturate(t);
-}
-
-int mpeg_dequant_non_intra(int l, int q, int w) {
-  int t = l >= 0 ? ((2 * l + 1) * q * w) / 16 : ((2 * l - 1) * q * w) / 16;
-  if (t != 0 && (t & 1) == 0) t += t > 0 ? -1 : 1;
-  return saturate(t);
-}
-
 namespace {
 
 inline int dc_differential(MpegStream* s, bool luminance) {
@@ -111,7 +98,7 @@ void parse_block(int k, MpegStream* s) {
       int16_t* past = k < 4 ? &s->dc_pred_y : k == 4 ? &s->dc_pred_cb : &s->dc_pred_cr;
       int pred = *past;
       if ((k == 0 || k == 4 || k == 5) && s->mb_address - s->last_intra_address >= 2) pred = 1024;
-      int dc = saturate(pred + 8 * diff);
+      int dc = mpeg_saturate(pred + 8 * diff);
       *past = static_cast<int16_t>(dc);
       coef[0] = static_cast<int16_t>(dc);
       count = dc != 0;

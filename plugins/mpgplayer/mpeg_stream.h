@@ -253,9 +253,19 @@ void InitMotionTable();
 extern const int32_t zigzag_scan[64];
 extern const uint8_t default_intra_matrix[64];
 void ParseBlock(int block, MpegStream* stream);
-// One coefficient's inverse quantisation, saturated to -2048..2047.
-int mpeg_dequant_intra(int level, int quant_scale, int weight);
-int mpeg_dequant_non_intra(int level, int quant_scale, int weight);
+// One coefficient's inverse quantisation, saturated to -2048..2047; inline,
+// being in the innermost loop of the block parser.
+inline int mpeg_saturate(int v) { return v < -2048 ? -2048 : v > 2047 ? 2047 : v; }
+inline int mpeg_dequant_intra(int level, int quant_scale, int weight) {
+  int t = (2 * level * quant_scale * weight) / 16;
+  if (t != 0 && (t & 1) == 0) t += t > 0 ? -1 : 1;
+  return mpeg_saturate(t);
+}
+inline int mpeg_dequant_non_intra(int level, int quant_scale, int weight) {
+  int t = ((2 * level + (level >= 0 ? 1 : -1)) * quant_scale * weight) / 16;
+  if (t != 0 && (t & 1) == 0) t += t > 0 ? -1 : 1;
+  return mpeg_saturate(t);
+}
 void SkipBlock(int block, MpegStream* stream);
 
 // ---- Motion vectors.

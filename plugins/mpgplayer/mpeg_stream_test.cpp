@@ -2,6 +2,7 @@
 // or hostile files, which give their messages and end their film.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <string>
 

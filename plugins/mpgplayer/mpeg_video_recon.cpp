@@ -180,7 +180,12 @@ void PredictSkippedBlock(const uint8_t* reference, uint8_t* scratch, int line, i
                          int size) {
   const uint8_t* src = reference + (line + down) * line_length + column + right;
   if (!right_half && !down_half) {
-    for (int y = 0; y < size; y++) memcpy(scratch + y * size, src + y * line_length, size);
+    // Constant sizes let the copies be a few moves each.
+    if (size == 16) {
+      for (int y = 0; y < 16; y++) memcpy(scratch + y * 16, src + y * line_length, 16);
+    } else {
+      for (int y = 0; y < size; y++) memcpy(scratch + y * size, src + y * line_length, 8);
+    }
     return;
   }
   const uint8_t* b = src + right_half + down_half * line_length;
