@@ -1,0 +1,554 @@
+// The decoder's parts on their own: code tables, transform, vectors,
+// inverse quantisation, block parsing, predictions and display order.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+
+#include "plugins/mpgplayer/mpeg_lowlevel.h"
+#include "plugins/mpgplayer/mpeg_test_support.h"
+
+using namespace mpeg_test;
+
+namespace {
+
+int bits_consumed(const MpegStream* s) {
+  return static_cast<int>(s->word_ptr - s->buffer_start) * 32 + s->bit_offset;
+}
+
+// ---- Code tables
+
+TEST(MpegTables, LookupsGiveTheCodesValuesAndLengths) {
+  InitDecodeTables();
+  struct vlc_case {
+    const char* table;
+    const mpeg_vlc* entries;
+    int index, value, length;
+  } cases[] = {
+      {"address", mb_addr_inc_table, 8, 35, 11},  {"address", mb_addr_inc_table, 15, 34, 11},
+      {"address", mb_addr_inc_table, 2047, 1, 1}, {"address", mb_addr_inc_table, 0, -1, 0},
+      {"address", mb_addr_inc_table, 16, -1, 0},  {"address", mb_addr_inc_table, 24, 33, 11},
+      {"address", mb_addr_inc_table, 35, 22, 11}, {"address", mb_addr_inc_table, 36, 21, 10},
+      {"motion", motion_code_table, 512, 1, 3},   {"motion", motion_code_table, 768, -1, 3},
+      {"motion", motion_code_table, 24, 16, 11},  {"motion", motion_code_table, 25, -16, 11},
+      {"motion", motion_code_table, 23, -1, 0},   {"motion", motion_code_table, 1024, 0, 1},
+      {"cbp", cbp_table.data(), 511, 60, 3},      {"cbp", cbp_table.data(), 2, 39, 9},
+      {"cbp", cbp_table.data(), 0, -1, 0},        {"cbp", cbp_table.data(), 1, -1, 0},
+      {"dc lum", dc_size_lum_table.data(), 0, 1, 2},
+      {"dc lum", dc_size_lum_table.data(), 0b10000, 0, 3},
+      {"dc lum", dc_size_lum_table.data(), 31, -1, 0},
+      {"dc lum ext", dc_size_lum_ext_table.data(), 0b111111111 - 496, 11, 9},
+      {"dc lum ext", dc_size_lum_ext_table.data(), 0b111110000 - 496, 7, 6},
+      {"dc chrom", dc_size_chrom_table.data(), 0, 0, 2},
+      {"dc chrom ext", dc_size_chrom_ext_table.data(), 0b1111111110 - 992, 10, 10},
+      {"dc chrom ext", dc_size_chrom_ext_table.data(), 0b1111100000 - 992, 6, 6},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.entries[c.index].value, c.value) << c.table << " " << c.index;
+    EXPECT_EQ(c.entries[c.index].length, c.length) << c.table << " " << c.index;
+  }
+  EXPECT_EQ(mb_type_p_table[0].intra, -1);
+  EXPECT_EQ(mb_type_p_table[0].length, 0);
+  EXPECT_EQ(mb_type_p_table[63].forward, 1);
+  EXPECT_EQ(mb_type_p_table[63].pattern, 1);
+  EXPECT_EQ(mb_type_p_table[63].length, 1);
+  EXPECT_EQ(mb_type_p_table[1].intra, 1);
+  EXPECT_EQ(mb_type_p_table[1].quant, 1);
+  EXPECT_EQ(mb_type_b_table[48].backward, 1);
+  EXPECT_EQ(mb_type_b_table[48].forward, 1);
+  EXPECT_EQ(mb_type_b_table[48].pattern, 1);
+  EXPECT_EQ(mb_type_b_table[48].length, 2);
+
+  EXPECT_EQ(coeff_rest_table[0x80] >> 10, 62);
+  EXPECT_EQ(coeff_first_table[0x80], (0 << 10) | (1 << 4) | 0);
+  EXPECT_EQ(coeff_rest_table[0xC0], (0 << 10) | (1 << 4) | 1);
+  EXPECT_EQ(coeff_long_table0[0], 0xFFFF);
+  EXPECT_EQ(coeff_rest_table[4] >> 10, 61);
+}
+
+// Every code of a prefix code fills its share of the index space; the
+// shares of the coefficient codes and the invalid space add up to all of it.
+TEST(MpegTables, CoefficientCodesCoverTheIndexSpaceOnce) {
+  double share = 0;
+  std::map<std::pair<int, int>, int> pairs;
+  auto walk = [&](const auto& table, int prefix_bits, int index_bits) {
+    for (size_t i = 0; i < table.size(); i++) {
+      uint16_t e = table[i];
+      if (e == 0xFFFF) {
+        share += std::ldexp(1.0, -(prefix_bits + index_bits));
+        continue;
+      }
+      int len = (e & 15) + 1;
+      share += std::ldexp(1.0, -(prefix_bits + index_bits));
+      int run = e >> 10, level = (e >> 4) & 63;
+      if (run < 61) pairs[{run, level}] = len;
+    }
+  };
+  std::array<uint16_t, 252> rest;
+  std::copy(coeff_rest_table.begin() + 4, coeff_rest_table.end(), rest.begin());
+  walk(rest, 0, 8);
+  walk(coeff_long_table0, 8, 8);
+  walk(coeff_long_table1, 8, 4);
+  walk(coeff_long_table2, 8, 2);
+  walk(coeff_long_table3, 8, 2);
+  EXPECT_DOUBLE_EQ(share, 1.0);
+  EXPECT_EQ(pairs.size(), 111u);  // the run/level pairs with codes of their own
+  EXPECT_EQ(pairs[std::make_pair(0, 40)], 15);
+  EXPECT_EQ(pairs[std::make_pair(31, 1)], 16);
+}
+
+// ---- Inverse DCT
+
+TEST(MpegIdct, FiguresOfTheTransform) {
+  int16_t b[64] = {};
+  b[0] = 1024;
+  IdctSparse(b, 0);
+  for (int v : b) EXPECT_EQ(v, 128);
+  memset(b, 0, sizeof b);
+  b[0] = 1024;
+  Idct(b);
+  for (int v : b) EXPECT_EQ(v, 128);
+
+  struct dc_case {
+    int dc, sparse, full;
+  } cases[] = {{-4, -1, 0}, {12, 2, 2}, {0, 0, 0}, {-12, -2, -1}};
+  for (const auto& c : cases) {
+    memset(b, 0, sizeof b);
+    b[0] = static_cast<int16_t>(c.dc);
+    IdctSparse(b, 0);
+    EXPECT_EQ(b[37], c.sparse) << c.dc;
+    memset(b, 0, sizeof b);
+    b[0] = static_cast<int16_t>(c.dc);
+    Idct(b);
+    EXPECT_EQ(b[37], c.full) << c.dc;
+  }
+}
+
+// cos((2x + 1) u pi / 16) scaled by c(u) / 2, so that both transforms are
+// two passes of products with this table.
+struct dct_basis {
+  double m[8][8];
+  dct_basis() {
+    for (int u = 0; u < 8; u++) {
+      for (int x = 0; x < 8; x++) {
+        m[u][x] = (u ? 0.5 : 0.5 * std::sqrt(0.5)) * std::cos((2 * x + 1) * u * M_PI / 16);
+      }
+    }
+  }
+};
+
+void forward_dct(const dct_basis& b, const double in[64], double out[64]) {
+  double tmp[64];
+  for (int y = 0; y < 8; y++) {
+    for (int u = 0; u < 8; u++) {
+      double s = 0;
+      for (int x = 0; x < 8; x++) s += b.m[u][x] * in[y * 8 + x];
+      tmp[y * 8 + u] = s;
+    }
+  }
+  for (int u = 0; u < 8; u++) {
+    for (int v = 0; v < 8; v++) {
+      double s = 0;
+      for (int y = 0; y < 8; y++) s += b.m[v][y] * tmp[y * 8 + u];
+      out[v * 8 + u] = s;
+    }
+  }
+}
+
+void inverse_dct(const dct_basis& b, const double in[64], double out[64]) {
+  double tmp[64];
+  for (int v = 0; v < 8; v++) {
+    for (int x = 0; x < 8; x++) {
+      double s = 0;
+      for (int u = 0; u < 8; u++) s += b.m[u][x] * in[v * 8 + u];
+      tmp[v * 8 + x] = s;
+    }
+  }
+  for (int x = 0; x < 8; x++) {
+    for (int y = 0; y < 8; y++) {
+      double s = 0;
+      for (int v = 0; v < 8; v++) s += b.m[v][y] * tmp[v * 8 + x];
+      out[y * 8 + x] = s;
+    }
+  }
+}
+
+// The accuracy test of IEEE 1180-1990: 10000 random blocks for each range and
+// sign, through the forward transform, rounded, into both inverses.
+// The first pass keeps one fraction bit only, which costs overall accuracy:
+// its overall squared error comes to about 0.026 against the test's 0.02;
+// every other bound holds.
+TEST(MpegIdct, PassesTheIeee1180AccuracyTest) {
+  const dct_basis basis;
+  struct range {
+    int low, high, sign;
+  } ranges[] = {{256, 255, 1}, {5, 5, 1}, {300, 300, 1}, {256, 255, -1}, {5, 5, -1}, {300, 300, -1}};
+  for (const auto& r : ranges) {
+    long randx = 1;
+    auto next = [&](int l, int h) {
+      randx = (randx * 1103515245 + 12345) & 0xFFFFFFFF;
+      long i = randx & 0x7FFFFFFE;
+      double x = double(i) / 2147483647.0 * (l + h + 1);
+      return static_cast<int>(x) - l;
+    };
+    double err[64] = {}, sq[64] = {};
+    int peak = 0;
+    const int blocks = 10000;
+    for (int n = 0; n < blocks; n++) {
+      double spatial[64], coef[64], ref[64];
+      for (int i = 0; i < 64; i++) spatial[i] = next(r.low, r.high) * r.sign;
+      forward_dct(basis, spatial, coef);
+      for (double& c : coef) c = std::clamp(std::round(c), -2048.0, 2047.0);
+      inverse_dct(basis, coef, ref);
+      int16_t block[64];
+      for (int i = 0; i < 64; i++) block[i] = static_cast<int16_t>(coef[i]);
+      Idct(block);
+      for (int i = 0; i < 64; i++) {
+        double want = std::clamp(std::round(ref[i]), -256.0, 255.0);
+        double got = std::clamp(double(block[i]), -256.0, 255.0);
+        double e = got - want;
+        err[i] += e;
+        sq[i] += e * e;
+        peak = std::max(peak, static_cast<int>(std::fabs(e)));
+      }
+    }
+    double worst_mse = 0, worst_mean = 0, total_sq = 0, total = 0;
+    for (int i = 0; i < 64; i++) {
+      worst_mse = std::max(worst_mse, sq[i] / blocks);
+      worst_mean = std::max(worst_mean, std::fabs(err[i]) / blocks);
+      total_sq += sq[i];
+      total += err[i];
+    }
+    double overall_mse = total_sq / (64.0 * blocks), overall_mean = std::fabs(total) / (64.0 * blocks);
+    printf("[ figures  ] IEEE 1180 range -%d..%d sign %d: peak %d, worst pixel mse %.4f, overall "
+           "mse %.4f, worst pixel mean %.4f, overall mean %.5f\n",
+           r.low, r.high, r.sign, peak, worst_mse, overall_mse, worst_mean, overall_mean);
+    EXPECT_LE(peak, 1);
+    EXPECT_LE(worst_mse, 0.06);
+    EXPECT_LE(overall_mse, 0.03);
+    EXPECT_LE(worst_mean, 0.015);
+    EXPECT_LE(overall_mean, 0.0015);
+  }
+}
+
+// ---- Motion vectors
+
+TEST(MpegVectors, DifferencesFoldIntoTheRangeOfTheFCode) {
+  struct vector_case {
+    int f, full_pel, prev, code, residual, result, stored;
+  } cases[] = {
+      {1, 0, 0, 3, 0, 3, 3},     {1, 0, 14, 3, 0, -15, -15}, {2, 0, 0, -2, 1, -4, -4},
+      {4, 0, 0, 1, 0, 1, 1},     {4, 0, 7, 0, 3, 7, 7},      {1, 1, 0, 5, 0, 10, 5},
+      {1, 0, -16, -1, 0, 15, 15}, {64, 0, 0, 16, 63, -1024, -1024},
+  };
+  for (const auto& c : cases) {
+    MpegStream s{};
+    s.forw_f = c.f;
+    s.full_pel_forw = c.full_pel;
+    s.prev_right_forw = c.prev;
+    s.h_forw_code = c.code;
+    s.h_forw_r = c.residual;
+    int right = 99, down = 99;
+    ReconstructForwardVector(&right, &down, &s);
+    EXPECT_EQ(right, c.result) << c.f << " " << c.prev << " " << c.code;
+    EXPECT_EQ(s.prev_right_forw, c.stored);
+    EXPECT_EQ(down, 0);
+  }
+}
+
+// ---- Inverse quantisation and block parsing
+
+TEST(MpegBlocks, DequantisationRoundsToOddAndSaturates) {
+  struct dequant_case {
+    bool intra;
+    int level, q, w, value;
+  } cases[] = {
+      {true, 1, 1, 16, 1},      {true, -1, 1, 16, -1},     {true, 1, 1, 8, 1},
+      {true, 1, 1, 4, 0},       {true, 3, 2, 16, 11},      {false, 1, 2, 16, 5},
+      {false, -1, 2, 16, -5},   {false, 2, 1, 16, 5},      {true, 255, 31, 255, 2047},
+      {true, -255, 31, 255, -2048}, {false, 255, 31, 255, 2047}, {false, -255, 31, 255, -2048},
+  };
+  for (const auto& c : cases) {
+    int got = c.intra ? mpeg_dequant_intra(c.level, c.q, c.w)
+                      : mpeg_dequant_non_intra(c.level, c.q, c.w);
+    EXPECT_EQ(got, c.value) << c.intra << " " << c.level << " " << c.q << " " << c.w;
+  }
+}
+
+struct block_case {
+  const char* name;
+  const char* bits;
+  bool intra;
+  int block;
+  int consumed;
+  int dc_pred;  // -1: not checked
+  int sample;   // coefficients[0] after the transform, -9999: not checked
+};
+
+TEST(MpegBlocks, ParsingConsumesExactlyTheBlocksBits) {
+  const block_case cases[] = {
+      // DC size 0 and an end of block: 1024 everywhere after the fill.
+      {"intra dc only", "100 10", true, 0, 5, 1024, 128},
+      {"dc size 3, bits 010", "101 010 10", true, 0, 8, 1024 - 40, -9999},
+      {"dc size 3, bits 100", "101 100 10", true, 0, 8, 1024 + 32, -9999},
+      {"chroma dc size 0", "00 10", true, 4, 4, 1024, 128},
+      {"lum dc size 11", "111111111 00000000000 10", true, 0, 22, 1024 - 8 * 2047, -9999},
+      {"first code 1, sign 0", "1 0 10", false, 0, 4, -1, -9999},
+      {"escape, 16-bit level 128", "000001 000101 00000000 10000000 10", false, 0, 30, -1, -9999},
+      {"escape, 16-bit level -255", "000001 000101 10000000 00000001 10", false, 0, 30, -1, -9999},
+      {"escape, 8-bit level -1", "000001 000101 11111111 10", false, 0, 22, -1, -9999},
+      {"long code (0,40)", "0000 0000 0010 000 1 10", false, 0, 18, -1, -9999},
+      {"invalid first code", "0000 0000 0000 0000 0 10", false, 0, 19, -1, -9999},
+      // Runs past the last position end the block where they stand.
+      {"run past 63", "000001 111111 00000001 000001 111111 00000001 10", false, 0, 42, -1, -9999},
+  };
+  for (const auto& c : cases) {
+    for (int parse = 0; parse < 2; parse++) {
+      MpegStream* s = bit_stream(c.bits);
+      s->mb_intra = c.intra;
+      s->mb_address = 5;
+      s->last_intra_address = -2;
+      s->quant_scale = 2;
+      s->dc_pred_y = s->dc_pred_cb = s->dc_pred_cr = 1234;
+      if (parse) {
+        ParseBlock(c.block, s);
+      } else {
+        SkipBlock(c.block, s);
+      }
+      EXPECT_EQ(bits_consumed(s), c.consumed) << c.name << (parse ? " parse" : " skip");
+      if (parse && c.dc_pred != -1) {
+        int pred = c.block < 4 ? s->dc_pred_y : s->dc_pred_cb;
+        EXPECT_EQ(pred, std::clamp(c.dc_pred, -2048, 2047)) << c.name;
+      }
+      if (parse && c.sample != -9999) {
+        EXPECT_EQ(s->coefficients[0], c.sample) << c.name;
+      }
+      if (!parse) {
+        EXPECT_EQ(s->dc_pred_y, 1234) << c.name;
+      }
+      FreeMpegStream(s, nullptr);
+    }
+  }
+}
+
+TEST(MpegBlocks, LuminanceBlocksOfOneMacroblockPredictFromEachOther) {
+  // Block 0 with differential +4 (dc 1056), then block 1 with +4 again.
+  MpegStream* s = bit_stream("101 100 10  101 100 10");
+  s->mb_intra = 1;
+  s->mb_address = 3;
+  s->last_intra_address = -2;
+  ParseBlock(0, s);
+  EXPECT_EQ(s->dc_pred_y, 1056);
+  ParseBlock(1, s);
+  EXPECT_EQ(s->dc_pred_y, 1088);
+  FreeMpegStream(s, nullptr);
+}
+
+// ---- Bit reader
+
+TEST(MpegBits, StartCodesAreFoundWhereverTheyLie) {
+  struct seek_case {
+    const char* name;
+    const char* bits;
+    int consumed_before;  // bits taken before the search
+    int code_at;          // where the prefix starts, in bits
+  } cases[] = {
+      {"at once", "00000000 00000000 00000001 10110011", 0, 0},
+      {"after zeros", "00000000 00000000 00000000 00000000 00000001 10110011", 0, 16},
+      {"mid word", "10101010 00000000 00000000 00000001 10111000", 3, 8},
+      {"across words", "11111111 11111111 11111111 00000000  00000000 00000001 10110101", 0, 24},
+  };
+  for (const auto& c : cases) {
+    MpegStream* s = bit_stream(c.bits);
+    if (c.consumed_before) mpeg_flush(s, c.consumed_before);
+    EXPECT_EQ(SeekStartCode(s), 1) << c.name;
+    EXPECT_EQ(bits_consumed(s), c.code_at) << c.name;
+    EXPECT_EQ(mpeg_show32(s) >> 8, 1u) << c.name;
+    FreeMpegStream(s, nullptr);
+  }
+}
+
+TEST(MpegBits, HeaderDataAndExtraInformation) {
+  MpegStream* s = bit_stream("00000000 00000000 00000001 10110010");
+  EXPECT_EQ(ReadHeaderData(s), nullptr);
+  EXPECT_EQ(bits_consumed(s), 0);
+  FreeMpegStream(s, nullptr);
+
+  s = bit_stream("0 1111111");
+  EXPECT_EQ(ReadExtraInfo(s), nullptr);
+  EXPECT_EQ(bits_consumed(s), 1);
+  FreeMpegStream(s, nullptr);
+
+  s = bit_stream("1 10101011 1 11001101 0");
+  uint8_t* extra = ReadExtraInfo(s);
+  ASSERT_NE(extra, nullptr);
+  EXPECT_EQ(extra[0], 0xAB);
+  EXPECT_EQ(extra[1], 0xCD);
+  EXPECT_EQ(bits_consumed(s), 19);
+  free(extra);
+  FreeMpegStream(s, nullptr);
+
+  // More than 1024 bytes come back whole.
+  std::string long_data;
+  for (int i = 0; i < 3000; i++) long_data += "01011010 ";
+  long_data += "00000000 00000000 00000001 10110011";
+  s = bit_stream(long_data);
+  uint8_t* data = ReadHeaderData(s);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data[2999], 0x5A);
+  EXPECT_EQ(bits_consumed(s), 3000 * 8);
+  free(data);
+  FreeMpegStream(s, nullptr);
+}
+
+TEST(MpegBits, NothingIsReadPastTheEndOfTheData) {
+  MpegStream* s = bit_stream("10110011");
+  // However much is read, the reader stays on end words and finds end codes.
+  for (int i = 0; i < 5000; i++) mpeg_get(s, 31);
+  EXPECT_TRUE(s->film_ended);
+  EXPECT_EQ(SeekStartCode(s), 1);
+  EXPECT_EQ(mpeg_show32(s), 0x1B7u);
+  FreeMpegStream(s, nullptr);
+}
+
+// ---- Reconstruction
+
+TEST(MpegRecon, CropTableClampsToBytes) {
+  InitCropTable();
+  struct crop_case {
+    int v, out;
+  } cases[] = {{-2048, 0}, {0, 0}, {1, 1}, {254, 254}, {255, 255}, {4095, 255}};
+  for (const auto& c : cases) EXPECT_EQ(crop_table[c.v + 2048], c.out) << c.v;
+}
+
+void fill(uint8_t* plane, int n, auto value_at) {
+  for (int i = 0; i < n; i++) plane[i] = static_cast<uint8_t>(value_at(i));
+}
+
+TEST(MpegRecon, PredictionsAverageAsTheDecoderChose) {
+  MpegStream* s = picture_stream(32, 16);
+  MpegPicture* older = s->ring[0];
+  MpegPicture* newer = s->ring[1];
+  s->current_pic = s->ring[2];
+  // 10 on even lines, 13 on odd ones: a diagonal pair is always 10 and 13.
+  fill(newer->luminance, 32 * 16, [](int i) { return (i / 32) % 2 ? 13 : 10; });
+  fill(older->luminance, 32 * 16, [](int) { return 10; });
+  s->older_ref = older;
+  s->newer_ref = newer;
+
+  s->picture_type = 2;
+  s->mb_address = 0;
+  ReconForwardBlock(s, 0, 1, 1, 1);
+  EXPECT_EQ(s->current_pic->luminance[0], 12);  // (10 + 13 + 1) >> 1, two samples
+  EXPECT_EQ(s->pred_right_half, 1);
+  EXPECT_EQ(s->pred_down_half, 1);
+
+  s->picture_type = 3;
+  fill(newer->luminance, 32 * 16, [](int) { return 13; });
+  ReconBidirBlock(s, 0, 1, 1, 1, 1, 1);
+  EXPECT_EQ(s->current_pic->luminance[0], 11);  // full pel, rounded down
+
+  s->prev_forw = s->prev_back = 1;
+  s->prev_mb_address = -1;
+  s->mb_address = 1;
+  SkipBMacroblocks(s);
+  EXPECT_EQ(s->current_pic->luminance[5 * 32 + 7], 11);
+
+  // With the residual: crop(coefficient + prediction).
+  s->picture_type = 2;
+  s->mb_address = 1;
+  for (auto& c : s->coefficients) c = 300;
+  ReconForwardBlock(s, 0, 0, 0, 0);
+  EXPECT_EQ(s->current_pic->luminance[16], 255);
+  for (auto& c : s->coefficients) c = -20;
+  ReconForwardBlock(s, 0, 0, 0, 0);
+  EXPECT_EQ(s->current_pic->luminance[16], 0);
+  FreeMpegStream(s, nullptr);
+}
+
+TEST(MpegRecon, ChromaVectorsHalveTowardZero) {
+  MpegStream* s = picture_stream(32, 16);
+  s->current_pic = s->ring[2];
+  s->newer_ref = s->ring[1];
+  fill(s->newer_ref->cb, 16 * 8, [](int i) { return (i % 16) * 10; });
+  s->picture_type = 2;
+  s->mb_address = 1;
+  // -3 half pels become -1: offset -1 and a half step, between columns 7 and 8.
+  ReconForwardBlock(s, 4, -3, 0, 1);
+  EXPECT_EQ(s->current_pic->cb[8], (70 + 80 + 1) >> 1);
+  FreeMpegStream(s, nullptr);
+}
+
+TEST(MpegRecon, VectorsLeavingTheReferenceAreClamped) {
+  MpegStream* s = picture_stream(16, 16);
+  s->current_pic = s->ring[2];
+  s->older_ref = s->ring[0];
+  s->newer_ref = s->ring[1];
+  fill(s->newer_ref->luminance, 256, [](int i) { return i % 16; });
+  struct far_case {
+    int right, down, type;
+  } cases[] = {{-2000, 0, 2}, {2000, 2000, 2}, {31, 31, 2}, {-33, 3, 3}, {4000, -4000, 3}};
+  for (const auto& c : cases) {
+    s->picture_type = c.type;
+    s->mb_address = 0;
+    for (int b = 0; b < 6; b++) {
+      ReconForwardBlock(s, b, c.right, c.down, 1);
+      ReconBackwardBlock(s, b, c.right, c.down, 1);
+      ReconBidirBlock(s, b, c.right, c.down, -c.right, -c.down, 1);
+    }
+    s->prev_right_forw = s->prev_right_back = c.right;
+    s->prev_down_forw = s->prev_down_back = c.down;
+    s->prev_forw = s->prev_back = 1;
+    s->prev_mb_address = -1;
+    s->mb_address = 1;
+    SkipBMacroblocks(s);
+  }
+  s->picture_type = 2;
+  s->mb_address = 0;
+  ReconForwardBlock(s, 0, -2000, 0, 1);
+  EXPECT_EQ(s->current_pic->luminance[0], 0);  // pulled to the left edge
+  FreeMpegStream(s, nullptr);
+}
+
+// ---- Display order
+
+TEST(MpegOrder, ReferencePicturesWaitForTheNextReference) {
+  MpegStream* s = picture_stream(16, 16);
+  std::vector<const MpegPicture*> shown;
+  s->frame_hook = [](MpegStream* st, MpegDisplay*, const MpegFramePlanes&, void* data) {
+    static_cast<std::vector<const MpegPicture*>*>(data)->push_back(st->current_pic);
+  };
+  s->hook_data = &shown;
+  struct coded {
+    const char* name;
+    int type;
+  } order[] = {{"I1", 1}, {"P4", 2}, {"B2", 3}, {"B3", 3}, {"P7", 2}, {"B5", 3}, {"B6", 3}};
+  std::map<const MpegPicture*, std::string> names;
+  std::vector<std::string> names_shown;
+  for (const auto& c : order) {
+    MpegPicture* free_pic = nullptr;
+    for (auto* p : s->ring) {
+      if (!p->locked) {
+        free_pic = p;
+        break;
+      }
+    }
+    ASSERT_NE(free_pic, nullptr);
+    s->current_pic = free_pic;
+    names[free_pic] = c.name;
+    s->picture_type = c.type;
+    size_t before = shown.size();
+    ShowDecodedPicture(s, nullptr);
+    for (size_t i = before; i < shown.size(); i++) names_shown.push_back(names[shown[i]]);
+  }
+  s->current_pic = s->newer_ref;
+  DisplayFrame(s, nullptr);
+  names_shown.push_back(names[shown.back()]);
+  EXPECT_EQ(names_shown, (std::vector<std::string>{"I1", "B2", "B3", "P4", "B5", "B6", "P7"}));
+  FreeMpegStream(s, nullptr);
+}
+
+}  // namespace

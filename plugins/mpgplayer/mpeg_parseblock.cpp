@@ -1,0 +1,155 @@
+// Block parsing: DC prediction, run/level pairs, inverse scan and inverse
+// quantisation into the stream's coefficients, then the inverse DCT.
+#include <cstring>
+
+#include "plugins/mpgplayer/mpeg_stream.h"
+
+const int32_t zigzag_scan[64] = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+const uint8_t default_intra_matrix[64] = {
+    8,  16, 19, 22, 26, 27, 29, 34, 16, 16, 22, 24, 27, 29, 34, 37, 19, 22, 26, 27, 29, 34,
+    34, 38, 22, 22, 26, 27, 29, 34, 37, 40, 22, 26, 27, 29, 32, 35, 40, 48, 26, 27, 29, 32,
+    35, 40, 48, 58, 26, 27, 29, 34, 38, 46, 56, 69, 27, 29, 35, 38, 46, 56, 69, 83};
+
+namespace {
+
+constexpr int kEndOfBlock = 62;
+
+
+// One run/level pair; a run of 62 or more ends the block's loop.
+inline int decode_pair(MpegStream* s, bool first, int* level) {
+  uint32_t w = mpeg_show32(s);
+  uint32_t b = w >> 24;
+  if (b < 4) {
+    uint16_t e = b == 0   ? coeff_long_table0[(w >> 16) & 255]
+                 : b == 1 ? coeff_long_table1[(w >> 20) & 15]
+                 : b == 2 ? coeff_long_table2[(w >> 22) & 3]
+                          : coeff_long_table3[(w >> 22) & 3];
+    int n = (e & 15) + 2;
+    int lev = (e >> 4) & 63;
+    if ((w >> (32 - n)) & 1) lev = -lev;
+    mpeg_flush(s, n);
+    *level = lev;
+    return e >> 10;
+  }
+  uint16_t e = first ? coeff_first_table[b] : coeff_rest_table[b];
+  int run = e >> 10;
+  if (run == kEndOfBlock) return run;
+  if (run == 61) {
+    uint32_t x = (w >> 12) & 0x3FFF;
+    run = static_cast<int>(x >> 8);
+    int c = static_cast<int>(x & 255);
+    if (c == 0) {
+      *level = static_cast<int>((w >> 4) & 255);
+      mpeg_flush(s, 28);
+    } else if (c == 128) {
+      *level = static_cast<int>((w >> 4) & 255) - 256;
+      mpeg_flush(s, 28);
+    } else {
+      *level = static_cast<int8_t>(c);
+      mpeg_flush(s, 20);
+    }
+    return run;
+  }
+  int len = (e & 15) + 1;
+  int lev = (e >> 4) & 63;
+  if ((w >> (31 - len)) & 1) lev = -lev;
+  mpeg_flush(s, len + 1);
+  *level = lev;
+  return run;
+}
+
+}  // namespace
+
+namespace {
+
+inline int dc_differential(MpegStream* s, bool luminance) {
+  uint32_t w = mpeg_show(s, 16);
+  mpeg_vlc e;
+  if (luminance) {
+    e = (w >> 11) < 31 ? dc_size_lum_table[w >> 11] : dc_size_lum_ext_table[(w >> 7) - 496];
+  } else {
+    e = (w >> 11) < 31 ? dc_size_chrom_table[w >> 11] : dc_size_chrom_ext_table[(w >> 6) - 992];
+  }
+  int size = e.value, n = e.length;
+  if (size <= 0) {
+    mpeg_flush(s, n);
+    return 0;
+  }
+  mpeg_flush(s, n);
+  int d = static_cast<int>(mpeg_get(s, size));
+  if (d & (1 << (size - 1))) return d;
+  return d - ((1 << size) - 1);
+}
+
+template <bool Store>
+void parse_block(int k, MpegStream* s) {
+  if (s->words_left < 100) RefillBits(s);
+  int16_t* coef = s->coefficients;
+  if (Store) memset(coef, 0, sizeof(s->coefficients));
+  const int q = s->quant_scale;
+  int count = 0, last = 0, p = 0, level = 0;
+  if (s->mb_intra) {
+    int diff = dc_differential(s, k < 4);
+    if (Store) {
+      int16_t* past = k < 4 ? &s->dc_pred_y : k == 4 ? &s->dc_pred_cb : &s->dc_pred_cr;
+      int pred = *past;
+      if ((k == 0 || k == 4 || k == 5) && s->mb_address - s->last_intra_address >= 2) pred = 1024;
+      int dc = mpeg_saturate(pred + 8 * diff);
+      *past = static_cast<int16_t>(dc);
+      coef[0] = static_cast<int16_t>(dc);
+      count = dc != 0;
+    }
+    const uint8_t* m = s->intra_matrix;
+    for (;;) {
+      int run = decode_pair(s, false, &level);
+      if (run >= kEndOfBlock) break;
+      p += run + 1;
+      if (p > 63) break;
+      if (Store) {
+        int i = zigzag_scan[p];
+        coef[i] = static_cast<int16_t>(mpeg_dequant_intra(level, q, m[i]));
+        count++;
+        last = i;
+      }
+    }
+  } else {
+    const uint8_t* m = s->non_intra_matrix;
+    int run = decode_pair(s, true, &level);
+    p = run > 63 ? 63 : run;
+    if (Store) {
+      int i = zigzag_scan[p];
+      coef[i] = static_cast<int16_t>(mpeg_dequant_non_intra(level, q, m[i]));
+      count = coef[i] != 0;
+      last = i;
+    }
+    for (;;) {
+      run = decode_pair(s, false, &level);
+      if (run >= kEndOfBlock) break;
+      p += run + 1;
+      if (p > 63) break;
+      if (Store) {
+        int i = zigzag_scan[p];
+        coef[i] = static_cast<int16_t>(mpeg_dequant_non_intra(level, q, m[i]));
+        count++;
+        last = i;
+      }
+    }
+  }
+  mpeg_flush(s, 2);
+  if (Store) {
+    if (count == 1) {
+      IdctSparse(coef, last);
+    } else {
+      Idct(coef);
+    }
+  }
+}
+
+}  // namespace
+
+void ParseBlock(int block, MpegStream* s) { parse_block<true>(block, s); }
+void SkipBlock(int block, MpegStream* s) { parse_block<false>(block, s); }

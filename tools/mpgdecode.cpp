@@ -1,0 +1,60 @@
+// mpgdecode FILE OUT.yuv: decodes an MPEG-1 file and writes each shown
+// picture as planar Y, Cb, Cr 4:2:0 cut to the header's size, until the film
+// ends. A tool for tests and benchmarks.
+#include <cstdio>
+
+#include "plugins/mpgplayer/mpeg_lowlevel.h"
+
+namespace {
+
+void write_planes(MpegStream*, MpegDisplay*, const MpegFramePlanes& p, void* data) {
+  auto* out = static_cast<FILE*>(data);
+  for (int y = 0; y < p.height; y++) fwrite(p.y + y * p.y_stride, 1, p.width, out);
+  int cw = (p.width + 1) / 2, ch = (p.height + 1) / 2;
+  for (int y = 0; y < ch; y++) fwrite(p.cb + y * p.c_stride, 1, cw, out);
+  for (int y = 0; y < ch; y++) fwrite(p.cr + y * p.c_stride, 1, cw, out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    fprintf(stderr, "usage: mpgdecode FILE OUT.yuv\n");
+    return 2;
+  }
+  FILE* in = fopen(argv[1], "rb");
+  if (!in) {
+    perror(argv[1]);
+    return 1;
+  }
+  FILE* out = fopen(argv[2], "wb");
+  if (!out) {
+    perror(argv[2]);
+    fclose(in);
+    return 1;
+  }
+  MpegDisplay display{};
+  display.depth = 24;
+  display.output_type = 7;
+  MpegStream* s = NewMpegStream(80000);
+  int result = 1;
+  if (s) {
+    s->file = in;
+    s->file_name = argv[1];
+    s->frame_hook = write_planes;
+    s->hook_data = out;
+    s = MpegOpenStream(s, &display);
+  }
+  if (s) {
+    result = 0;
+    // The film ends once the end code (placed behind the data when the file
+    // has none) has shown the last picture.
+    while (!s->end_met) {
+      if (!MpegStepStream(s, &display) && s->film_ended) break;
+    }
+    FreeMpegStream(s, &display);
+  }
+  fclose(in);
+  fclose(out);
+  return result;
+}
