@@ -2,6 +2,7 @@
 // the program and handed to the service registry before anything else
 // starts. Rows in the form the registry's own source writer gives them.
 #include "app/generated_app.h"
+#include "graphics/freetype/freetype_font.h"
 #include "plugins/compressor/compressor.h"
 #include "plugins/gif2bmp/gif2bmp.h"
 #include "plugins/jpg2bmp/jpg2bmp.h"
@@ -25,7 +26,7 @@ mosk_entry entry(F function) {
 Mosk_List my_list[] = {
     {"FONT", "OGLFreeTypeCreateFontLoader", entry(absent_service), ".ttf", "FreeType Truetype for OpenGL", 1, 0,
      "freetype", 1, nullptr, 0},
-    {"FONT", "DCFreeTypeCreateFontLoader", entry(absent_service), ".ttf", "FreeType Truetype for WinGDI", 1, 0,
+    {"FONT", "DCFreeTypeCreateFontLoader", entry(DCFreeTypeCreateFontLoader), ".ttf", "FreeType Truetype for WinGDI", 1, 0,
      "freetype", 1, nullptr, 0},
     {"FONT", "UXFreeTypeCreateFontLoader", entry(absent_service), ".ttf", "FreeType Truetype for X", 1, 0,
      "freetype", 1, nullptr, 0},

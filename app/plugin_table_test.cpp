@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/generated_app.h"
+#include "graphics/kxgl/font.h"
 #include "plugins/compressor/compressor.h"
 #include "support/mosk/mosk.h"
 
@@ -54,7 +55,7 @@ TEST_F(PluginTable, TheCompressorIsUsableAtOnceAndMatchesCompiledRasters) {
   EXPECT_EQ(mosk_addref(row, 0), 2);
 }
 
-TEST_F(PluginTable, FontLoadersAreListedButGiveNoLoader) {
+TEST_F(PluginTable, FontLoadersAreListedAndOnlyTrueTypeForWinGdiGivesOne) {
   ASSERT_GT(KX_init_mosk(), 0);
   Mosk_List** rows = nullptr;
   ASSERT_EQ(mosk_list("FONT", 1, 0, &rows), 8);
@@ -63,7 +64,17 @@ TEST_F(PluginTable, FontLoadersAreListedButGiveNoLoader) {
     EXPECT_STREQ(reinterpret_cast<const char*>(mosk_query(rows[i], MOSK_FIELD_EXTENSION)), expected[i]);
     auto loader = reinterpret_cast<void* (*)(const char*)>(mosk_query(rows[i], MOSK_FIELD_ENTRY));
     ASSERT_NE(loader, nullptr);
-    EXPECT_EQ(loader("fonts"), nullptr);
+    void* made = loader("fonts/");
+    if (i != 1) {
+      EXPECT_EQ(made, nullptr) << i;
+      continue;
+    }
+    auto* font_loader = static_cast<Kxgl_Font_Loader*>(made);
+    ASSERT_NE(font_loader, nullptr);
+    EXPECT_STREQ(font_loader->directory, "fonts/TrueType/");
+    EXPECT_EQ(font_loader->device_kind, KXGL_DEVICE_WINGDI);
+    kxgl_ref(font_loader);
+    kxgl_unref(font_loader);
   }
   EXPECT_STREQ(reinterpret_cast<const char*>(mosk_query(rows[1], MOSK_FIELD_ENTRY_NAME)),
                "DCFreeTypeCreateFontLoader");

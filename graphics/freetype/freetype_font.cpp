@@ -1,0 +1,736 @@
+// TrueType fonts on FreeType. One face per opened font, shared with the
+// font's per-size copies and closed after the last of them; the character
+// size is set again before every glyph because the copies share the face.
+#include "graphics/freetype/freetype_font.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_SFNT_NAMES_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "graphics/gl2win/graphics_system.h"
+#include "graphics/kxgl/display_colors.h"
+#include "graphics/kxgl/renderer.h"
+#include "graphics/kxgl/system.h"
+#include "graphics/kxgl/wingdi/dc_renderer.h"
+#include "graphics/kxgl/wingdi/dc_surface.h"
+#include "support/osi/osi.h"
+#include "support/util/mem.h"
+#include "support/util/msg.h"
+
+struct Ft_Face_Share {
+  FT_Face face;
+  FT_CharMap map;  // none: every code gives glyph 0
+  int32_t users;
+};
+
+namespace {
+
+// One engine for the process: faces of every loader outlive any one loader.
+FT_Library engine() {
+  static FT_Library library = nullptr;
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    if (FT_Init_FreeType(&library) != 0) library = nullptr;
+  }
+  return library;
+}
+
+char* copy_text(const char* text) {
+  const size_t size = strlen(text) + 1;
+  auto* copy = static_cast<char*>(mem_alloc(size));
+  if (copy) memcpy(copy, text, size);
+  return copy;
+}
+
+void free_text(char* text) {
+  if (text) mem_free(text, strlen(text) + 1);
+}
+
+bool has_ttf(const char* text) { return strstr(text, ".ttf") || strstr(text, ".TTF"); }
+
+bool is_english(FT_UShort language) {
+  switch (language) {
+    case 1033: case 2057: case 3081: case 4105: case 5129: case 6153: return true;
+    default: return false;
+  }
+}
+
+// The first English full-name record, one byte per UTF-16 unit (its low byte).
+char* family_name(FT_Face face) {
+  const FT_UInt count = FT_Get_Sfnt_Name_Count(face);
+  for (FT_UInt i = 0; i < count; i++) {
+    FT_SfntName name;
+    if (FT_Get_Sfnt_Name(face, i, &name) != 0 || name.name_id != 4) continue;
+    const bool microsoft = name.platform_id == 3 && (name.encoding_id == 1 || name.encoding_id == 0) &&
+                           is_english(name.language_id);
+    const bool unicode = name.platform_id == 0 && name.language_id == 0;
+    if (!microsoft && !unicode) continue;
+    const FT_UInt bytes = name.string_len < 1024 ? name.string_len : 1024;
+    char text[513];
+    FT_UInt n = 0;
+    for (FT_UInt b = 1; b < bytes && n < 512; b += 2) text[n++] = char(name.string[b]);
+    text[n] = 0;
+    return copy_text(text);
+  }
+  return nullptr;
+}
+
+// Opens a face; a file FreeType reads but that is no TrueType face (no
+// header tables) is refused like one it cannot read.
+FT_Face open_face(const char* path, bool report) {
+  FT_Library library = engine();
+  FT_Face face = nullptr;
+  if (!library || FT_New_Face(library, path, 0, &face) != 0) {
+    if (report) KX_PRINT_ERROR("TrueType font file %s cannot be read", path);
+    return nullptr;
+  }
+  auto* head = static_cast<TT_Header*>(FT_Get_Sfnt_Table(face, FT_SFNT_HEAD));
+  auto* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
+  if (!head || !hhea || head->Units_Per_EM == 0 || !FT_IS_SCALABLE(face)) {
+    if (report) KX_PRINT_ERROR("TrueType font file %s is not a TrueType font", path);
+    FT_Done_Face(face);
+    return nullptr;
+  }
+  return face;
+}
+
+Ft_Font* ft(Kxgl_Font* font) { return static_cast<Ft_Font*>(font); }
+
+int32_t no_prepare_map(Ft_Font*, int32_t, int32_t, Ft_Raster_Map*) { return 0; }
+bool no_render_glyph(Ft_Font*, uint16_t, int32_t, uint8_t) { return false; }
+bool no_glyph_cached(Ft_Font*, uint16_t, int32_t) { return false; }
+
+// Character count, zeroed table and name, as every font and copy gets them.
+bool set_table_and_name(Ft_Font* font, const char* file_name) {
+  const int32_t count = font->glyph_count < 256 ? font->glyph_count : 256;
+  font->char_count = int16_t(count > 0 ? count : 0);
+  if (font->char_count > 0) {
+    font->char_metrics = mem_new<Kxgl_Char_Metric>(size_t(font->char_count));
+    if (!font->char_metrics) return false;
+    memset(font->char_metrics, 0, sizeof(Kxgl_Char_Metric) * size_t(font->char_count));
+    font->char_metrics_owned = 1;
+  }
+  char* family = family_name(font->share->face);
+  if (family) {
+    free_text(font->name);
+    font->name = family;
+  } else if (file_name && strcmp(font->name, file_name) != 0) {
+    char* copy = copy_text(file_name);
+    if (!copy) return false;
+    free_text(font->name);
+    font->name = copy;
+  }
+  return true;
+}
+
+// The face's character size for this font, capped so that glyph records fit.
+FT_Error set_char_size(Ft_Font* font) {
+  const uint16_t points = font->size < kFtLargestPointSize ? font->size : kFtLargestPointSize;
+  return FT_Set_Char_Size(font->share->face, 0, FT_F26Dot6(points) * 64, 96, 96);
+}
+
+void release_share(Ft_Font* font) {
+  Ft_Face_Share* share = font->share;
+  font->share = nullptr;
+  if (!share || --share->users > 0) return;
+  FT_Done_Face(share->face);
+  mem_delete(share);
+}
+
+// Loads a glyph unhinted and renders it, shifted so that its box starts at or
+// right of and at or above the map's origin, into the map's buffer.
+bool load_and_render(Ft_Font* font, uint16_t code, bool gray) {
+  FT_Face face = font->share->face;
+  if (set_char_size(font) != 0) return false;
+  const FT_UInt index = font->share->map ? FT_Get_Char_Index(face, code) : 0;
+  if (FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return false;
+  FT_GlyphSlot slot = face->glyph;
+  if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return false;
+  FT_BBox box;
+  FT_Outline_Get_CBox(&slot->outline, &box);
+  font->bbox_x_min = int32_t(box.xMin);
+  font->bbox_y_min = int32_t(box.yMin);
+  font->bbox_x_max = int32_t(box.xMax);
+  font->bbox_y_max = int32_t(box.yMax);
+  font->bearing_x = int32_t(slot->metrics.horiBearingX);
+  font->bearing_y = int32_t(slot->metrics.horiBearingY);
+  font->glyph_advance = int32_t(slot->advance.x);
+  Ft_Raster_Map& map = font->map;
+  if (!map.buffer || map.rows <= 0 || map.bytes_per_row <= 0) return false;
+  memset(map.buffer, 0, size_t(map.size));
+  const FT_Pos dx = (63 - box.xMin) & ~FT_Pos(63), dy = (63 - box.yMin) & ~FT_Pos(63);
+  FT_Outline_Translate(&slot->outline, dx, dy);
+  FT_Bitmap bitmap;
+  memset(&bitmap, 0, sizeof bitmap);
+  bitmap.rows = unsigned(map.rows);
+  bitmap.width = unsigned(gray ? map.bytes_per_row : map.bytes_per_row * 8);
+  bitmap.pitch = map.flow < 0 ? map.bytes_per_row : -map.bytes_per_row;
+  bitmap.buffer = map.buffer;
+  bitmap.pixel_mode = gray ? FT_PIXEL_MODE_GRAY : FT_PIXEL_MODE_MONO;
+  bitmap.num_grays = 256;
+  if (FT_Outline_Get_Bitmap(face->glyph->library, &slot->outline, &bitmap) != 0) return false;
+  Kxgl_Char_Metric& r = font->char_metrics[code & 255];
+  r.x_offset = int8_t(dx / 64);
+  r.y_offset = int8_t(dy / 64);
+  r.advance = int16_t(((font->glyph_advance + 63) & ~63) / 64);
+  return true;
+}
+
+}  // namespace
+
+// ---- Loaders -----------------------------------------------------------
+
+Kxgl_Font_Loader* freetype_create_loader(const char* fonts_folder) {
+  if (!fonts_folder) return nullptr;
+  char directory[1024];
+  const int n = snprintf(directory, sizeof directory, "%sTrueType%c", fonts_folder, '/');
+  if (n < 0 || n >= int(sizeof directory)) return nullptr;
+  if (!engine()) return nullptr;
+  Kxgl_Font_Loader* loader = kxgl_font_loader_new(sizeof(Kxgl_Font_Loader), directory);
+  if (!loader) return nullptr;
+  loader->list_fonts = freetype_list_fonts;
+  loader->free_list = freetype_free_list;
+  loader->load_all = freetype_load_all;
+  loader->find_font_file = freetype_find_font_file;
+  loader->font_size = sizeof(Ft_Font);
+  return loader;
+}
+
+Kxgl_Font_Loader* DCFreeTypeCreateFontLoader(const char* fonts_folder) {
+  Kxgl_Font_Loader* loader = freetype_create_loader(fonts_folder);
+  if (!loader) return nullptr;
+  loader->open_font = dc_freetype_open_font;
+  loader->device_kind = KXGL_DEVICE_WINGDI;
+  return loader;
+}
+
+// Not built yet for OpenGL; X and PostScript have none on this platform.
+Kxgl_Font_Loader* OGLFreeTypeCreateFontLoader(const char*) { return nullptr; }
+Kxgl_Font_Loader* UXFreeTypeCreateFontLoader(const char*) { return nullptr; }
+Kxgl_Font_Loader* PSFreeTypeCreateFontLoader(const char*) { return nullptr; }
+
+void freetype_list_fonts(Kxgl_Font_Loader* loader, char*** names_out, int32_t* count_out) {
+  if (!names_out || !count_out) return;
+  *names_out = nullptr;
+  *count_out = 0;
+  if (!loader || !loader->directory) return;
+  osi_dir_stream* dir = osi_opendir(loader->directory);
+  if (!dir) return;
+  char** names = nullptr;
+  int32_t count = 0, capacity = 0;
+  bool ok = true;
+  while (osi_dir_entry* entry = osi_readdir(dir)) {
+    const char* name = entry->d_name;
+    if (!strcmp(name, "default") || !strcmp(name, ".") || !strcmp(name, "..")) continue;
+    if (!has_ttf(name) && !has_ttf(loader->directory)) continue;
+    if (count + 1 >= capacity) {
+      auto** grown = static_cast<char**>(realloc(names, sizeof(char*) * size_t(capacity + 128)));
+      if (!grown) {
+        ok = false;
+        break;
+      }
+      memset(grown + capacity, 0, sizeof(char*) * 128);
+      names = grown;
+      capacity += 128;
+    }
+    names[count] = strdup(name);
+    if (!names[count]) {
+      ok = false;
+      break;
+    }
+    count++;
+  }
+  osi_closedir(dir);
+  if (!ok) {
+    freetype_free_list(loader, names);
+    return;
+  }
+  *names_out = names;
+  *count_out = count;
+}
+
+void freetype_free_list(Kxgl_Font_Loader*, char** names) {
+  if (!names) return;
+  for (char** name = names; *name; name++) free(*name);
+  free(names);
+}
+
+char* freetype_family_name_of_file(const char* path) {
+  if (!path) return nullptr;
+  FT_Face face = open_face(path, false);
+  if (!face) return nullptr;
+  char* name = family_name(face);
+  FT_Done_Face(face);
+  return name;
+}
+
+const char* freetype_find_font_file(Kxgl_Font_Loader* loader, const char* family) {
+  if (!loader || !loader->directory || !family || osi_access(loader->directory, 0) != 0) return nullptr;
+  char** names = nullptr;
+  int32_t count = 0;
+  freetype_list_fonts(loader, &names, &count);
+  char* found = nullptr;
+  for (int32_t i = 0; i < count && !found; i++) {
+    char path[1024];
+    const int n = snprintf(path, sizeof path, "%s%s", loader->directory, names[i]);
+    if (n < 0 || n >= int(sizeof path)) continue;
+    char* name = freetype_family_name_of_file(path);
+    if (name && !strcmp(name, family)) found = strdup(names[i]);
+    free_text(name);
+  }
+  freetype_free_list(loader, names);
+  return found;
+}
+
+int32_t freetype_load_all(Kxgl_Font_Loader* loader, Kxgl_Font_Manager* manager) {
+  if (!loader || !manager || !manager->add_font) return 0;
+  if (int32_t(loader->device_kind) != kxgl_system_get_driver_index(debugw_get_graphics_system())) return 0;
+  char** names = nullptr;
+  int32_t count = 0;
+  loader->list_fonts(loader, &names, &count);
+  int32_t added = 0;
+  for (int32_t i = 0; i < count && names[i]; i++) {
+    Kxgl_Font* font = loader->open_font(loader, names[i], int32_t(loader->device_kind));
+    if (!font) continue;
+    kxgl_ref(font);
+    if (manager->add_font(manager, font) >= 0) added++;
+    kxgl_unref(font);
+  }
+  loader->free_list(loader, names);
+  return added;
+}
+
+Kxgl_Font* freetype_open_font(Kxgl_Font_Loader* loader, const char* name, int32_t) {
+  if (!loader || !loader->directory || !name || osi_access(loader->directory, 0) != 0) return nullptr;
+  char* found = nullptr;
+  if (!has_ttf(name)) {
+    found = const_cast<char*>(freetype_find_font_file(loader, name));
+    if (!found) return nullptr;
+    name = found;
+  }
+  Ft_Font* font = freetype_font_new(name, loader->font_size);
+  char path[1024];
+  int n = font ? snprintf(path, sizeof path, "%s%s", loader->directory, name) : -1;
+  if (n >= 0 && n < int(sizeof path)) {
+    const char* dot = strrchr(path, '.');
+    if ((!dot || osi_strcasecmp(dot, ".ttf") != 0) && size_t(n) + 4 < sizeof path) strcat(path, ".ttf");
+  } else {
+    n = -1;
+  }
+  FT_Face face = n >= 0 ? open_face(path, true) : nullptr;
+  auto* share = face ? mem_new<Ft_Face_Share>() : nullptr;
+  if (!share) {
+    if (face) FT_Done_Face(face);
+    if (font) {
+      kxgl_ref(font);
+      kxgl_unref(font);
+    }
+    free(found);
+    return nullptr;
+  }
+  *share = {face, nullptr, 1};
+  for (FT_Int i = 0; i < face->num_charmaps; i++) {
+    FT_CharMap map = face->charmaps[i];
+    if ((map->platform_id == 3 && map->encoding_id == 1) || (map->platform_id == 0 && map->encoding_id == 0)) {
+      if (FT_Set_Charmap(face, map) == 0) share->map = map;
+      break;
+    }
+  }
+  font->share = share;
+  font->glyph_count = int32_t(face->num_glyphs);
+  font->x_resolution = font->y_resolution = 96;
+  const bool named = set_table_and_name(font, name);
+  free(found);
+  if (!named) {
+    kxgl_ref(font);
+    kxgl_unref(font);
+    return nullptr;
+  }
+  return font;
+}
+
+// ---- The common font ------------------------------------------------------
+
+Ft_Font* freetype_font_new(const char* name, uint32_t size) {
+  if (size < sizeof(Ft_Font)) size = sizeof(Ft_Font);
+  auto* font = static_cast<Ft_Font*>(kxgl_font_new(size, name, KXGL_DEVICE_ANY));
+  if (!font) return nullptr;
+  font->kind = KXGL_FONT_KIND_OUTLINE;
+  font->bytes_per_char = 2;
+  font->scalable = 1;
+  font->size = 12;
+  font->destroy = freetype_font_destroy;
+  font->realize = freetype_font_realize;
+  font->derive_size = freetype_font_derive_size;
+  font->text_extent = freetype_font_text_extent;
+  font->char_advance = freetype_font_char_advance;
+  font->prepare_map = no_prepare_map;
+  font->render_glyph = no_render_glyph;
+  font->glyph_cached = no_glyph_cached;
+  return font;
+}
+
+void freetype_font_destroy(Kxgl_Object* object) {
+  Ft_Font* font = static_cast<Ft_Font*>(object);
+  if (font->map.buffer) mem_free(font->map.buffer, size_t(font->map.size));
+  font->map.buffer = nullptr;
+  release_share(font);
+  kxgl_font_destroy(object);
+}
+
+bool freetype_font_realize(Kxgl_Font* base) {
+  Ft_Font* font = ft(base);
+  if (!font || !font->share) return false;
+  if (set_char_size(font) != 0) return false;
+  FT_Face face = font->share->face;
+  font->point_size = int32_t(font->size < kFtLargestPointSize ? font->size : kFtLargestPointSize) * 64;
+  font->x_ppem = face->size->metrics.x_ppem;
+  font->y_ppem = face->size->metrics.y_ppem;
+  auto* head = static_cast<TT_Header*>(FT_Get_Sfnt_Table(face, FT_SFNT_HEAD));
+  auto* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
+  if (!head || !hhea || head->Units_Per_EM == 0) return false;
+  const int32_t upem = head->Units_Per_EM;
+  const int32_t width = int32_t(head->xMax) * font->x_ppem / upem;
+  const int32_t height = int32_t(head->yMax) * font->y_ppem / upem;
+  font->prepare_map(font, font->x_ppem, font->y_ppem, &font->map);
+  font->realized = 1;
+  font->metrics.height = float(height);
+  font->metrics.width = float(width);
+  font->metrics.x_offset = 0;
+  font->metrics.y_offset = float(-(int32_t(hhea->Descender) * font->y_ppem / upem));
+  font->metrics.horizontal_gap = float(width) / 4;
+  font->metrics.line_gap = float(height) / 4;
+  return true;
+}
+
+Kxgl_Font* freetype_font_derive_size(Kxgl_Font* base, uint16_t size) {
+  Ft_Font* font = ft(base);
+  if (!font || !font->share) return nullptr;
+  for (Kxgl_Font* f = font; f; f = f->next_size)
+    if (f->size == size) return f;
+  Ft_Font* copy = freetype_font_new(font->name, static_cast<Kxgl_Object*>(font)->size);
+  if (!copy) return nullptr;
+  copy->share = font->share;
+  copy->share->users++;
+  copy->bbox_x_min = font->bbox_x_min;
+  copy->bbox_y_min = font->bbox_y_min;
+  copy->bbox_x_max = font->bbox_x_max;
+  copy->bbox_y_max = font->bbox_y_max;
+  copy->bearing_x = font->bearing_x;
+  copy->bearing_y = font->bearing_y;
+  copy->glyph_advance = font->glyph_advance;
+  copy->glyph_count = font->glyph_count;
+  copy->point_size = font->point_size;
+  copy->x_ppem = font->x_ppem;
+  copy->y_ppem = font->y_ppem;
+  copy->x_resolution = font->x_resolution;
+  copy->y_resolution = font->y_resolution;
+  if (!set_table_and_name(copy, nullptr)) {
+    kxgl_ref(copy);
+    kxgl_unref(copy);
+    return nullptr;
+  }
+  copy->size = size;
+  copy->realize = font->realize;
+  copy->draw_text = font->draw_text;
+  copy->render_glyph = font->render_glyph;
+  copy->glyph_cached = font->glyph_cached;
+  copy->prepare_map = font->prepare_map;
+  copy->derive_size = font->derive_size;
+  // The copy fills the caches of its device's variant, so it releases them too.
+  copy->destroy = font->destroy;
+  copy->device_kind = KXGL_DEVICE_ANY;
+  // The chain holds the copy; the copy holds the rest of the chain.
+  copy->next_size = font->next_size;
+  font->next_size = copy;
+  kxgl_ref(copy);
+  return copy;
+}
+
+namespace {
+
+// The advance of one character, making its glyph when its slot does not hold it.
+float advance_of(Ft_Font* font, uint16_t code) {
+  const int32_t slot = code & 255;
+  if (slot >= font->char_count) return 0;
+  if (!font->glyph_cached(font, code, slot)) font->render_glyph(font, code, slot, 0);
+  return font->char_metrics[slot].advance;
+}
+
+bool is_marker(uint16_t unit) { return unit == 0xFEFF || unit == 0xFFFE; }
+
+uint16_t unit_at(const char* text, int32_t i) {
+  uint16_t unit;
+  memcpy(&unit, text + 2 * i, 2);
+  return unit;
+}
+
+}  // namespace
+
+void freetype_font_text_extent(Kxgl_Font* base, const char* text, int32_t length, float* width, float* height) {
+  float w = 0, h = 0;
+  Ft_Font* font = ft(base);
+  if (font && text && length != 0) {
+    if (length < 0) length = int32_t(strlen(text));
+    h = font->metrics.height;
+    auto add = [&](uint16_t code) {
+      if (!font->char_metrics)
+        w += font->metrics.width + font->metrics.horizontal_gap;
+      else
+        w += advance_of(font, code);
+    };
+    if (length >= 2 && is_marker(unit_at(text, 0))) {
+      // A 16-bit text ends at its length or at a 0 unit, whichever comes first.
+      for (int32_t i = 1; 2 * i + 1 < length; i++) {
+        const uint16_t unit = unit_at(text, i);
+        if (unit == 0) break;
+        add(unit);
+      }
+    } else {
+      for (int32_t i = 0; i < length; i++) {
+        const auto code = static_cast<unsigned char>(text[i]);
+        if (code <= 254) add(code);
+      }
+    }
+  }
+  if (width) *width = w;
+  if (height) *height = h;
+}
+
+void freetype_font_char_advance(Kxgl_Font* base, float* height, float* advance, float* descent, uint16_t code,
+                                uint8_t) {
+  float h = 0, a = 0, d = 0;
+  Ft_Font* font = ft(base);
+  if (font) {
+    h = font->metrics.height;
+    d = font->metrics.y_offset;
+    if (font->char_metrics) a = advance_of(font, code);
+  }
+  if (height) *height = h;
+  if (advance) *advance = a;
+  if (descent) *descent = d;
+}
+
+// ---- WinGDI ---------------------------------------------------------------
+
+namespace {
+
+gdi_bitmap** glyph_bitmaps(Ft_Font* font) { return reinterpret_cast<gdi_bitmap**>(font->cache_a); }
+gdi_bitmap** mask_bitmaps(Ft_Font* font) { return reinterpret_cast<gdi_bitmap**>(font->cache_b); }
+
+void empty_slot(Ft_Font* font, int32_t slot) {
+  for (gdi_bitmap** array : {glyph_bitmaps(font), mask_bitmaps(font)})
+    if (array && array[slot]) {
+      gdi_delete_object(array[slot]);
+      array[slot] = nullptr;
+    }
+}
+
+void release_caches(Ft_Font* font) {
+  const size_t count = size_t(font->char_count > 0 ? font->char_count : 0);
+  if (font->cache_a || font->cache_b)
+    for (size_t i = 0; i < count; i++) empty_slot(font, int32_t(i));
+  if (font->cache_a) mem_delete(font->cache_a, count);
+  if (font->cache_b) mem_delete(font->cache_b, count);
+  if (font->cached_codes) mem_delete(font->cached_codes, count);
+  font->cache_a = font->cache_b = nullptr;
+  font->cached_codes = nullptr;
+}
+
+bool keeps_glyph(uint16_t code) {
+  const int c = code & 255;
+  return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == ' ';
+}
+
+struct Dc_Text_Pen {
+  Ft_Font* font;
+  Kxgl_Renderer* renderer;
+  Dc_Surface* surface;
+  gdi_dc* memory;
+  gdi_bitmap* first_held;
+  float x, y;
+};
+
+void draw_char(Dc_Text_Pen& pen, uint16_t code, int32_t slot) {
+  Ft_Font* font = pen.font;
+  gdi_bitmap** glyphs = glyph_bitmaps(font);
+  gdi_bitmap** masks = mask_bitmaps(font);
+  if (glyphs[slot] && font->cached_codes[slot] != code) empty_slot(font, slot);
+  if (!glyphs[slot]) font->render_glyph(font, code, slot, 0);
+  // A failed rendering may have emptied every cache.
+  glyphs = glyph_bitmaps(font);
+  masks = mask_bitmaps(font);
+  if (!glyphs || !masks || !glyphs[slot]) return;
+  const Kxgl_Char_Metric& r = font->char_metrics[slot];
+  // A one-bit mask surface keeps the source bits: the mask (ink 1) is drawn there.
+  gdi_bitmap* source = pen.surface->one_bit ? masks[slot] : glyphs[slot];
+  gdi_bitmap* held = gdi_select(pen.memory, source);
+  if (held) {
+    if (!pen.first_held) pen.first_held = held;
+    const Kxgl_Point at{pen.x, pen.y};
+    Kxgl_Renderer* renderer = pen.renderer;
+    renderer->ops->to_device(renderer, &renderer->device_points, &at, 1);
+    if (renderer->device_points.count == 1) {
+      const gdi_point device = dc_device_points(renderer)[0];
+      // The row just above the baseline lies on the pen's row, as with the
+      // other fonts of this back-end.
+      const int32_t left = device.x - r.x_offset, bottom = device.y + r.y_offset + 1, top = bottom - r.height;
+      const gdi_point corners[3] = {{left, top}, {left + r.width, top}, {left, bottom}};
+      gdi_plg_blt(pen.surface->dc, corners, pen.memory, 0, 0, r.width, r.height, masks[slot], 0, 0);
+      const Kxgl_Rect box{left, top, left + r.width - 1, bottom - 1, 1};
+      pen.surface->add_dirty_rect(pen.surface, &box);
+    }
+  }
+  if (!keeps_glyph(code)) {
+    if (held) gdi_select(pen.memory, pen.first_held);
+    empty_slot(font, slot);
+  }
+  pen.x += r.advance;
+}
+
+}  // namespace
+
+Kxgl_Font* dc_freetype_open_font(Kxgl_Font_Loader* loader, const char* name, int32_t device_kind) {
+  if (device_kind != int32_t(KXGL_DEVICE_WINGDI)) return nullptr;
+  Kxgl_Font* base = freetype_open_font(loader, name, device_kind);
+  if (!base) return nullptr;
+  Ft_Font* font = ft(base);
+  font->realize = dc_freetype_font_realize;
+  font->draw_text = dc_freetype_font_draw_text;
+  font->destroy = dc_freetype_font_destroy;
+  font->prepare_map = dc_freetype_prepare_map;
+  font->render_glyph = dc_freetype_render_glyph;
+  font->glyph_cached = dc_freetype_glyph_cached;
+  font->device_kind = KXGL_DEVICE_WINGDI;
+  return font;
+}
+
+bool dc_freetype_font_realize(Kxgl_Font* base) {
+  Ft_Font* font = ft(base);
+  if (!font || !font->char_metrics || font->char_count <= 0) return false;
+  if (!freetype_font_realize(font)) return false;
+  if (!font->cache_a) {
+    const size_t count = size_t(font->char_count);
+    font->cache_a = mem_new<void*>(count);
+    font->cache_b = mem_new<void*>(count);
+    font->cached_codes = mem_new<uint16_t>(count);
+    if (!font->cache_a || !font->cache_b || !font->cached_codes) {
+      release_caches(font);
+      return false;
+    }
+    memset(font->cache_a, 0, sizeof(void*) * count);
+    memset(font->cache_b, 0, sizeof(void*) * count);
+    memset(font->cached_codes, 0, sizeof(uint16_t) * count);
+  }
+  for (const char* c = "ABC 123 abc"; *c; c++) font->render_glyph(font, uint8_t(*c), uint8_t(*c), 0);
+  return true;
+}
+
+int32_t dc_freetype_prepare_map(Ft_Font*, int32_t x_ppem, int32_t y_ppem, Ft_Raster_Map* map) {
+  if (map->buffer) mem_free(map->buffer, size_t(map->size));
+  map->buffer = nullptr;
+  map->rows = y_ppem + 32;
+  map->width = x_ppem + 32;
+  map->bytes_per_row = (map->width + 3) & ~3;
+  map->flow = -1;
+  map->size = map->bytes_per_row * map->rows;
+  map->buffer = static_cast<uint8_t*>(mem_alloc(size_t(map->size)));
+  if (!map->buffer) map->size = 0;
+  return 0;
+}
+
+bool dc_freetype_glyph_cached(Ft_Font* font, uint16_t code, int32_t slot) {
+  if (!font || !font->cache_a || !font->cached_codes || slot < 0 || slot >= font->char_count) return false;
+  return font->cache_a[slot] && font->cached_codes[slot] == code;
+}
+
+bool dc_freetype_render_glyph(Ft_Font* font, uint16_t code, int32_t slot, uint8_t) {
+  if (!font || !font->char_metrics || !font->cache_a || !font->cache_b || !font->cached_codes) return false;
+  if (slot < 0 || slot >= font->char_count) return false;
+  if (font->cache_a[slot] && font->cache_b[slot]) return false;
+  if (!freetype_font_realize(font) || !load_and_render(font, code, false)) return false;
+  const Ft_Raster_Map& map = font->map;
+  Kxgl_Char_Metric& r = font->char_metrics[slot];
+  r.width = uint8_t((map.bytes_per_row + 15) & 0xF0);
+  r.height = uint8_t(map.rows);
+  const size_t bytes = size_t(map.rows) * size_t(map.bytes_per_row);
+  auto* stored = static_cast<uint8_t*>(mem_alloc(bytes));
+  auto* inverted = static_cast<uint8_t*>(mem_alloc(bytes));
+  gdi_bitmap *mask = nullptr, *glyph = nullptr;
+  if (stored && inverted) {
+    memcpy(stored, map.buffer, bytes);
+    for (size_t i = 0; i < bytes; i++) inverted[i] = uint8_t(~map.buffer[i]);
+    mask = gdi_create_bitmap(map.bytes_per_row * 8, map.rows, 1, stored);
+    glyph = gdi_create_bitmap(map.bytes_per_row * 8, map.rows, 1, inverted);
+  }
+  if (stored) mem_free(stored, bytes);
+  if (inverted) mem_free(inverted, bytes);
+  if (!mask || !glyph) {
+    if (mask) gdi_delete_object(mask);
+    if (glyph) gdi_delete_object(glyph);
+    release_caches(font);
+    return false;
+  }
+  font->cache_b[slot] = mask;
+  font->cache_a[slot] = glyph;
+  font->cached_codes[slot] = code;
+  return true;
+}
+
+void dc_freetype_font_draw_text(Kxgl_Font* base, Kxgl_Renderer* renderer, Kxgl_Surface* surface, const char* text,
+                                int32_t length, float* x, float* y, uint8_t advance) {
+  Ft_Font* font = ft(base);
+  Dc_Surface* s = dc_surface_of(surface);
+  if (!font || !renderer || !renderer->state || !s || !s->dc || !text || !x || !y || length == 0) return;
+  if (!font->char_metrics || !font->cache_a || !font->cache_b || !font->cached_codes) return;
+  if (length < 0) length = int32_t(strlen(text));
+  const bool wide = length >= 2 && is_marker(unit_at(text, 0));
+  if (wide && (length < 4 || unit_at(text, 1) == 0)) return;
+  Kxgl_Render_State* state = renderer->state;
+  gdi_set_text_color(s->dc, state->color);
+  gdi_dc* memory = gdi_create_compatible_dc(s->dc);
+  if (!memory) return;
+  Dc_Text_Pen pen{font, renderer, s, memory, nullptr, *x, *y};
+  if (wide) {
+    for (int32_t i = 1; 2 * i + 1 < length; i++) {
+      const uint16_t unit = unit_at(text, i);
+      if (unit == 0) break;
+      if ((unit & 255) < font->char_count) draw_char(pen, unit, unit & 255);
+      if (!font->cache_a) break;
+    }
+  } else {
+    for (int32_t i = 0; i < length; i++) {
+      const auto code = static_cast<unsigned char>(text[i]);
+      if (code < font->char_count) draw_char(pen, code, code);
+      if (!font->cache_a) break;
+    }
+  }
+  if (pen.first_held) gdi_select(memory, pen.first_held);
+  gdi_delete_dc(memory);
+  s->stamp = kxgl_next_stamp();
+  if (s->full_refresh && s->mask_tracking && s->companion && s->display_colors) {
+    Kxgl_Display_Colors* colors = s->display_colors;
+    const uint32_t saved = state->color;
+    state->color = colors->device_color(colors, -2);
+    float mask_x = *x, mask_y = *y;
+    dc_freetype_font_draw_text(font, renderer, s->companion, text, length, &mask_x, &mask_y, 0);
+    state->color = saved;
+  }
+  if (advance) {
+    *x = pen.x;
+    *y = pen.y;
+  }
+}
+
+void dc_freetype_font_destroy(Kxgl_Object* object) {
+  release_caches(static_cast<Ft_Font*>(object));
+  freetype_font_destroy(object);
+}
