@@ -204,4 +204,4 @@ set(KIVO_SYSTEM_FUZZ_DIRS
     support/util support/osi support/mosk support/data_set support/polygon_util support/tri
     platform/win platform/gdi platform/gl platform/os)
 # What they link besides: OSMesa before libGL, as the platform library has it.
-set(KIVO_SYSTEM_FUZZ_LINK -lOSMesa -lGL)
+set(KIVO_SYSTEM_FUZZ_LINK -lOSMesa -lGL -lfreetype)
