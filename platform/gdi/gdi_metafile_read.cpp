@@ -308,7 +308,8 @@ void player::path_paint(bool fill, bool stroke) {
 }
 
 // A picture of 1, 4, 8, 24 or 32 bits, uncompressed, to 32-bit top-down
-// pixels; then scaled into the destination.
+// pixels; then scaled into the destination. Null `bits`: they follow the
+// colour table inside `bi`.
 void player::dib(const uint8_t* bi, size_t bi_size, const uint8_t* bits, size_t bits_size, int32_t x, int32_t y,
                  int32_t w, int32_t h, int32_t sx, int32_t sy, int32_t sw, int32_t sh, uint32_t rop,
                  uint32_t usage) {
@@ -324,6 +325,11 @@ void player::dib(const uint8_t* bi, size_t bi_size, const uint8_t* bits, size_t 
   if (uint64_t(width) * uint64_t(height) > GDI_METAFILE_MAX_PICTURE) return;
   const uint64_t colors = bpp <= 8 ? (used == 0 || used > (1u << bpp) ? (1u << bpp) : used) : 0;
   if (header + colors * 4 > bi_size) return;
+  if (!bits) {
+    // The pixels follow the header and colour table in the same block.
+    bits = bi + header + colors * 4;
+    bits_size = bi_size - size_t(header + colors * 4);
+  }
   const uint64_t stride = (uint64_t(width) * bpp + 31) / 32 * 4;
   if (stride * uint64_t(height) > bits_size) return;
   std::vector<uint32_t> pixels(size_t(width) * size_t(height));
@@ -692,12 +698,12 @@ bool player::play_windows(const uint8_t* data, size_t size) {
       }
       case META_STRETCHDIB:
         if (n >= 22 + 40)
-          dib(p + 22, n - 22, p + 22, n - 22, word(9), word(8), word(7), word(6), word(5), word(4), word(3),
-              word(2), u32(p), uint32_t(u16(p + 4)));
+          dib(p + 22, n - 22, nullptr, 0, word(10), word(9), word(8), word(7), word(6), word(5), word(4),
+              word(3), u32(p), uint32_t(u16(p + 4)));
         break;
       case META_DIBSTRETCHBLT:
         if (n >= 20 + 40)
-          dib(p + 20, n - 20, p + 20, n - 20, word(9), word(8), word(7), word(6), word(5), word(4), word(3),
+          dib(p + 20, n - 20, nullptr, 0, word(9), word(8), word(7), word(6), word(5), word(4), word(3),
               word(2), u32(p), 0);
         break;
       default: break;

@@ -457,6 +457,23 @@ TEST_F(MetafileFigures, PicturesOfEveryDepthCopyIntoTheirRectangle) {
       words.push_back(int32_t(pix[i] | pix[i + 1] << 8 | pix[i + 2] << 16 | uint32_t(pix[i + 3]) << 24));
     e.rec(EMR_STRETCHDIBITS, words);
     const std::vector<gdi_color> p = played(e.bytes());
+    // The Windows records carry the picture after their parameters.
+    std::vector<int> stretch_dib = {int(GDI_SRCCOPY & 0xFFFF), int(GDI_SRCCOPY >> 16), 0, 2, 4, 0, 0, 4, 8, 5, 10};
+    std::vector<int> dib_stretch_blt = {int(GDI_SRCCOPY & 0xFFFF), int(GDI_SRCCOPY >> 16), 2, 4, 0, 0, 4, 8, 5, 10};
+    for (size_t i = 0; i < info.size(); i += 2) {
+      stretch_dib.push_back(info[i] | info[i + 1] << 8);
+      dib_stretch_blt.push_back(info[i] | info[i + 1] << 8);
+    }
+    for (size_t i = 0; i < pix.size(); i += 2) {
+      stretch_dib.push_back(pix[i] | pix[i + 1] << 8);
+      dib_stretch_blt.push_back(pix[i] | pix[i + 1] << 8);
+    }
+    wmf_writer w1, w2;
+    w1.placeable = w2.placeable = true;
+    w1.rec(0x0F43, stretch_dib);
+    w2.rec(0x0B41, dib_stretch_blt);
+    EXPECT_EQ(played(w1.bytes()), p);
+    EXPECT_EQ(played(w2.bytes()), p);
     for (int y = 0; y < H; y++)
       for (int x = 0; x < W; x++) {
         const bool inside = x >= 10 && x < 18 && y >= 5 && y < 9;
