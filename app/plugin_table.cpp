@@ -9,6 +9,7 @@
 #include "plugins/pcx2bmp/pcx2bmp.h"
 #include "plugins/tif2bmp/tif2bmp.h"
 #include "plugins/uime/uime.h"
+#include "plugins/wmf2bmp/wmf2bmp.h"
 #include "plugins/xrs2bmp/xrs2bmp.h"
 #include "support/mosk/mosk.h"
 
@@ -48,6 +49,9 @@ Mosk_List my_list[] = {
      0},
     {"RASTER", "tif2bmp", entry(tif2bmp), ".tif", "Tag Image File Format", 1, 0, "tif2bmp", 1, nullptr, 0},
     {"RASTER", "xrs2bmp", entry(xrs2bmp), ".XRS", "X-Window Dump File Format", 1, 0, "xrs2bmp", 1, nullptr, 0},
+    {"RASTER", "wmf2bmp", entry(wmf2bmp), ".emf", "Enhanced Windows Meta File Format", 1, 0, "wmf2bmp", 1, nullptr,
+     0},
+    {"RASTER", "wmf2bmp", entry(wmf2bmp), ".wmf", "Windows Meta File Format", 1, 0, "wmf2bmp", 1, nullptr, 0},
     {"UIME", "UIME_wininit", entry(UIME_wininit), ".xxx", "Simple Unicode Input Method Editor", 1, 0, "uime", 1,
      nullptr, 0},
     {"UIME", "UIME_kxinit", entry(UIME_kxinit), ".xxx", "TQX Standard Input Method Editor", 1, 0, "uime", 1, nullptr,

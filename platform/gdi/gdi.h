@@ -300,7 +300,8 @@ bool gdi_get_bitmap_size(const gdi_bitmap* bitmap, int* width, int* height, int*
 
 // SetDIBits / GetDIBits for rows [first, first + count) counted from the
 // bottom of a bottom-up DIB (from the top of a top-down one). Formats: 24-bit
-// BGR and 1-bit with a two-colour table. gdi_get_dib_bits with null bits only
+// BGR, 32-bit BGR with a zero fourth byte, and 1-bit with a two-colour table.
+// gdi_get_dib_bits with null bits only
 // fills in the header's image size (and the colour table when asked); it
 // returns the number of rows copied, or for the query 1, and 0 when refused.
 int gdi_set_dib_bits(gdi_dc* dc, gdi_bitmap* bitmap, int first, int count, const void* bits,

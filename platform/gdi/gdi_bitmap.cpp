@@ -250,7 +250,7 @@ int gdi_get_dib_bits(gdi_dc* dc, gdi_bitmap* bitmap, int first, int count, void*
     header->height = bitmap->height;
   }
   gdi_dib_shape d;
-  if (header->bit_count == 32 || !gdi_dib_shape_of(header, &d)) return 0;
+  if (!gdi_dib_shape_of(header, &d)) return 0;
   header->size_image = uint32_t(d.stride) * uint32_t(d.rows);
   if (colors && d.bits == 1) {
     colors[0] = {0, 0, 0, 0};
@@ -273,6 +273,10 @@ int gdi_get_dib_bits(gdi_dc* dc, gdi_bitmap* bitmap, int first, int count, void*
                                                        : gdi_row32(bitmap, y)[x] & 0xFFFFFF;
       if (d.bits == 1) {
         if (gdi_mono_of_rgb(rgb)) scan[x >> 3] |= uint8_t(0x80 >> (x & 7));
+      } else if (d.bits == 32) {
+        scan[4 * x] = uint8_t(rgb);
+        scan[4 * x + 1] = uint8_t(rgb >> 8);
+        scan[4 * x + 2] = uint8_t(rgb >> 16);
       } else {
         scan[3 * x] = uint8_t(rgb);
         scan[3 * x + 1] = uint8_t(rgb >> 8);

@@ -1,0 +1,759 @@
+#include <cmath>
+#include <cstring>
+
+#include "platform/gdi/gdi_metafile.h"
+
+namespace {
+
+constexpr uint32_t PLACEABLE_KEY = 0x9AC6CDD7;
+constexpr uint32_t EMF_SIGNATURE = 0x464D4520;
+constexpr size_t PLACEABLE_SIZE = 22;
+constexpr size_t WMF_HEADER_SIZE = 18;
+// Object tables larger than this are cut down: an index past it is refused.
+constexpr uint32_t MAX_SLOTS = 4096;
+// Device coordinates are held within this so that later sums cannot overflow.
+constexpr double COORD_LIMIT = double(1 << 26);
+constexpr int MAX_SAVED = 256;
+constexpr size_t MAX_PATH_POINTS = size_t{1} << 20;
+constexpr int ELLIPSE_STEPS = 64;
+
+uint32_t u16(const uint8_t* p) { return p[0] | uint32_t{p[1]} << 8; }
+int32_t s16(const uint8_t* p) { return int16_t(uint16_t(u16(p))); }
+uint32_t u32(const uint8_t* p) { return p[0] | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24; }
+int32_t s32(const uint8_t* p) { return int32_t(u32(p)); }
+
+int32_t held(double v) {
+  if (!(v == v)) return 0;
+  if (v > COORD_LIMIT) return int32_t(COORD_LIMIT);
+  if (v < -COORD_LIMIT) return -int32_t(COORD_LIMIT);
+  return int32_t(std::lround(v));
+}
+
+// A logical pen or brush as a record described it; pens are sized when drawn
+// because the mapping may change after they are made.
+struct object_spec {
+  enum kind_t { EMPTY, PEN, BRUSH } kind = EMPTY;
+  bool null = false;
+  double width = 0;  // logical units; 0 is one pixel
+  bool cosmetic = true;
+  uint32_t style = 0;
+  gdi_color color = 0;
+};
+
+struct dc_state {
+  int map_mode = 1;
+  double window_x = 0, window_y = 0, window_w = 1, window_h = 1;
+  double view_x = 0, view_y = 0, view_w = 1, view_h = 1;
+  bool window_ext_set = false;
+  object_spec pen, brush;
+  int bk_mode = 2;
+  gdi_color bk_color = 0xFFFFFF;
+  int fill_mode = 1;
+  bool clipped = false;
+  gdi_rect clip{};
+  gdi_point position{};
+};
+
+object_spec stock(uint32_t index) {
+  object_spec s;
+  switch (index & 0x7FFFFFFF) {
+    case 0: s.kind = object_spec::BRUSH, s.color = 0xFFFFFF; break;
+    case 1: s.kind = object_spec::BRUSH, s.color = 0xC0C0C0; break;
+    case 2: s.kind = object_spec::BRUSH, s.color = 0x808080; break;
+    case 3: s.kind = object_spec::BRUSH, s.color = 0x404040; break;
+    case 4: s.kind = object_spec::BRUSH, s.color = 0; break;
+    case 5: s.kind = object_spec::BRUSH, s.null = true; break;
+    case 6: s.kind = object_spec::PEN, s.color = 0xFFFFFF; break;
+    case 7: s.kind = object_spec::PEN, s.color = 0; break;
+    case 8: s.kind = object_spec::PEN, s.null = true; break;
+    default: break;
+  }
+  return s;
+}
+
+class player {
+ public:
+  player(gdi_metafile_target& target, const gdi_metafile_info& info, const gdi_rect& dest)
+      : target_(target), info_(info), dest_(dest) {
+    state_.pen = stock(7);
+    state_.brush = stock(0);
+    target_.background(state_.bk_mode, state_.bk_color);
+  }
+
+  bool play_enhanced(const uint8_t* data, size_t size);
+  bool play_windows(const uint8_t* data, size_t size);
+
+ private:
+  // Logical to device, as x' = ax x + bx.
+  void mapping(double& ax, double& bx, double& ay, double& by) const;
+  gdi_point to_device(double x, double y) const;
+  gdi_metafile_pen device_pen() const;
+  gdi_metafile_brush device_brush() const;
+
+  void add_or_draw(std::vector<gdi_metafile_figure> figures, bool fill, bool stroke);
+  void polygons(std::vector<gdi_metafile_figure> figures) { add_or_draw(std::move(figures), true, true); }
+  void polyline(const std::vector<gdi_point>& points, bool from_position);
+  void line_to(gdi_point p);
+  void move_to(gdi_point p);
+  void rectangle(double l, double t, double r, double b, bool ellipse);
+  void intersect_clip(double l, double t, double r, double b);
+  void save();
+  void restore(int32_t which);
+  void select(uint32_t index, bool enhanced);
+  void remove(uint32_t index);
+  void store(uint32_t index, const object_spec& spec);
+  uint32_t free_slot();
+  void path_paint(bool fill, bool stroke);
+  void dib(const uint8_t* info, size_t info_size, const uint8_t* bits, size_t bits_size, int32_t x, int32_t y,
+           int32_t w, int32_t h, int32_t sx, int32_t sy, int32_t sw, int32_t sh, uint32_t rop, uint32_t usage);
+
+  gdi_metafile_target& target_;
+  const gdi_metafile_info& info_;
+  gdi_rect dest_;
+  dc_state state_;
+  std::vector<dc_state> saved_;
+  std::vector<object_spec> slots_;
+  bool in_path_ = false;
+  bool enhanced_ = true;
+  std::vector<gdi_metafile_figure> path_, built_;
+  size_t path_points_ = 0;
+};
+
+void player::mapping(double& ax, double& bx, double& ay, double& by) const {
+  // Logical to the metafile's own device units through its window and viewport.
+  double lx = 1, lbx = 0, ly = 1, lby = 0;
+  const dc_state& s = state_;
+  if (enhanced_ ? (s.map_mode == 7 || s.map_mode == 8) : false) {
+    lx = s.view_w / s.window_w;
+    ly = s.view_h / s.window_h;
+    lbx = s.view_x - s.window_x * lx;
+    lby = s.view_y - s.window_y * ly;
+  }
+  const double dw = double(dest_.right) - dest_.left, dh = double(dest_.bottom) - dest_.top;
+  if (enhanced_) {
+    // Reference pixels to hundredths of a millimetre, then the frame onto the destination.
+    const double px = info_.device_width > 0 && info_.device_mm_width > 0
+                          ? info_.device_mm_width * 100.0 / info_.device_width : 1;
+    const double py = info_.device_height > 0 && info_.device_mm_height > 0
+                          ? info_.device_mm_height * 100.0 / info_.device_height : 1;
+    const double fw = double(info_.frame.right) - info_.frame.left, fh = double(info_.frame.bottom) - info_.frame.top;
+    const double sx = fw != 0 ? dw / fw : 1, sy = fh != 0 ? dh / fh : 1;
+    ax = lx * px * sx;
+    bx = (lbx * px - info_.frame.left) * sx + dest_.left;
+    ay = ly * py * sy;
+    by = (lby * py - info_.frame.top) * sy + dest_.top;
+    return;
+  }
+  // A Windows metafile's window lands on the destination; without one, a
+  // placeable file's box does.
+  double wx = 0, wy = 0, ww = 0, wh = 0;
+  if (s.window_ext_set) {
+    wx = s.window_x, wy = s.window_y, ww = s.window_w, wh = s.window_h;
+  } else if (info_.kind == GDI_METAFILE_PLACEABLE) {
+    wx = info_.box.left, wy = info_.box.top;
+    ww = double(info_.box.right) - info_.box.left, wh = double(info_.box.bottom) - info_.box.top;
+  }
+  ax = ww != 0 ? dw / ww : 1;
+  ay = wh != 0 ? dh / wh : 1;
+  bx = dest_.left - wx * ax;
+  by = dest_.top - wy * ay;
+}
+
+gdi_point player::to_device(double x, double y) const {
+  double ax, bx, ay, by;
+  mapping(ax, bx, ay, by);
+  return {held(ax * x + bx), held(ay * y + by)};
+}
+
+gdi_metafile_pen player::device_pen() const {
+  gdi_metafile_pen p;
+  p.null = state_.pen.null;
+  p.color = state_.pen.color & 0xFFFFFF;
+  p.style = state_.pen.style & (GDI_PS_ENDCAP_MASK | GDI_PS_JOIN_MASK);
+  double ax, bx, ay, by;
+  mapping(ax, bx, ay, by);
+  const double w = state_.pen.cosmetic ? 1 : std::fabs(state_.pen.width * ax);
+  p.width = w < 1 || !(w == w) ? 1 : w > 4096 ? 4096 : int32_t(std::lround(w));
+  return p;
+}
+
+gdi_metafile_brush player::device_brush() const {
+  return {state_.brush.null, state_.brush.color & 0xFFFFFF};
+}
+
+void player::add_or_draw(std::vector<gdi_metafile_figure> figures, bool fill, bool stroke) {
+  if (in_path_) {
+    for (gdi_metafile_figure& f : figures) {
+      if (path_points_ + f.points.size() > MAX_PATH_POINTS) return;
+      path_points_ += f.points.size();
+      built_.push_back(std::move(f));
+    }
+    return;
+  }
+  target_.shape(figures, device_pen(), device_brush(), fill, stroke, state_.fill_mode);
+}
+
+void player::polyline(const std::vector<gdi_point>& points, bool from_position) {
+  if (points.empty()) return;
+  gdi_metafile_figure f;
+  if (from_position) f.points.push_back(state_.position);
+  f.points.insert(f.points.end(), points.begin(), points.end());
+  if (from_position) state_.position = points.back();
+  if (in_path_ && from_position && !built_.empty() && !built_.back().closed) {
+    // Continues the open figure.
+    if (path_points_ + points.size() > MAX_PATH_POINTS) return;
+    path_points_ += points.size();
+    built_.back().points.insert(built_.back().points.end(), points.begin(), points.end());
+    return;
+  }
+  std::vector<gdi_metafile_figure> one;
+  one.push_back(std::move(f));
+  add_or_draw(std::move(one), false, true);
+}
+
+void player::line_to(gdi_point p) { polyline({p}, true); }
+
+void player::move_to(gdi_point p) {
+  state_.position = p;
+  if (in_path_) {
+    if (path_points_ + 1 > MAX_PATH_POINTS) return;
+    path_points_++;
+    built_.push_back({{p}, false});
+  }
+}
+
+void player::rectangle(double l, double t, double r, double b, bool ellipse) {
+  const gdi_point a = to_device(l, t), c = to_device(r, b);
+  int32_t x0 = a.x < c.x ? a.x : c.x, x1 = a.x < c.x ? c.x : a.x;
+  int32_t y0 = a.y < c.y ? a.y : c.y, y1 = a.y < c.y ? c.y : a.y;
+  // The box excludes its right and bottom edges.
+  if (x1 > x0) x1--;
+  if (y1 > y0) y1--;
+  gdi_metafile_figure f;
+  f.closed = true;
+  if (!ellipse) {
+    f.points = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+  } else {
+    const double cx = (double(x0) + x1) / 2, cy = (double(y0) + y1) / 2, rx = (double(x1) - x0) / 2,
+                 ry = (double(y1) - y0) / 2;
+    for (int i = 0; i < ELLIPSE_STEPS; i++) {
+      const double angle = 2 * M_PI * i / ELLIPSE_STEPS;
+      f.points.push_back({held(cx + rx * std::cos(angle)), held(cy + ry * std::sin(angle))});
+    }
+  }
+  std::vector<gdi_metafile_figure> one;
+  one.push_back(std::move(f));
+  polygons(std::move(one));
+}
+
+void player::intersect_clip(double l, double t, double r, double b) {
+  const gdi_point a = to_device(l, t), c = to_device(r, b);
+  gdi_rect r2{a.x < c.x ? a.x : c.x, a.y < c.y ? a.y : c.y, a.x < c.x ? c.x : a.x, a.y < c.y ? c.y : a.y};
+  if (state_.clipped) {
+    const gdi_rect& o = state_.clip;
+    r2 = {r2.left > o.left ? r2.left : o.left, r2.top > o.top ? r2.top : o.top,
+          r2.right < o.right ? r2.right : o.right, r2.bottom < o.bottom ? r2.bottom : o.bottom};
+    if (r2.right < r2.left) r2.right = r2.left;
+    if (r2.bottom < r2.top) r2.bottom = r2.top;
+  }
+  state_.clipped = true;
+  state_.clip = r2;
+  target_.clip(&state_.clip);
+}
+
+void player::save() {
+  if (saved_.size() < MAX_SAVED) saved_.push_back(state_);
+}
+
+void player::restore(int32_t which) {
+  // Negative counts back from the latest save; positive names one.
+  int64_t at = which < 0 ? int64_t(saved_.size()) + which : int64_t(which) - 1;
+  if (at < 0 || at >= int64_t(saved_.size())) return;
+  state_ = saved_[size_t(at)];
+  saved_.resize(size_t(at));
+  target_.clip(state_.clipped ? &state_.clip : nullptr);
+  target_.background(state_.bk_mode, state_.bk_color);
+}
+
+void player::select(uint32_t index, bool enhanced) {
+  object_spec s;
+  if (enhanced && (index & 0x80000000u)) {
+    s = stock(index);
+  } else if (index < slots_.size()) {
+    s = slots_[index];
+  }
+  if (s.kind == object_spec::PEN) state_.pen = s;
+  if (s.kind == object_spec::BRUSH) state_.brush = s;
+}
+
+void player::remove(uint32_t index) {
+  if (index < slots_.size()) slots_[index] = object_spec{};
+}
+
+void player::store(uint32_t index, const object_spec& spec) {
+  if (index < slots_.size()) slots_[index] = spec;
+}
+
+uint32_t player::free_slot() {
+  for (uint32_t i = 0; i < slots_.size(); i++)
+    if (slots_[i].kind == object_spec::EMPTY) return i;
+  return UINT32_MAX;
+}
+
+void player::path_paint(bool fill, bool stroke) {
+  if (in_path_ || path_.empty()) return;
+  target_.shape(path_, device_pen(), device_brush(), fill, stroke, state_.fill_mode);
+  path_.clear();
+  path_points_ = 0;
+}
+
+// A picture of 1, 4, 8, 24 or 32 bits, uncompressed, to 32-bit top-down
+// pixels; then scaled into the destination. Null `bits`: they follow the
+// colour table inside `bi`.
+void player::dib(const uint8_t* bi, size_t bi_size, const uint8_t* bits, size_t bits_size, int32_t x, int32_t y,
+                 int32_t w, int32_t h, int32_t sx, int32_t sy, int32_t sw, int32_t sh, uint32_t rop,
+                 uint32_t usage) {
+  if ((rop & 0xFFFFFF) != GDI_SRCCOPY || usage != 0 || bi_size < 40) return;
+  const uint32_t header = u32(bi);
+  const int32_t width = s32(bi + 4), height_raw = s32(bi + 8);
+  const uint32_t bpp = u16(bi + 14), compression = u32(bi + 16), used = u32(bi + 32);
+  if (header < 40 || header > bi_size || compression != 0 || width <= 0 || height_raw == 0 ||
+      height_raw == INT32_MIN)
+    return;
+  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) return;
+  const int64_t height = height_raw < 0 ? -int64_t(height_raw) : height_raw;
+  if (uint64_t(width) * uint64_t(height) > GDI_METAFILE_MAX_PICTURE) return;
+  const uint64_t colors = bpp <= 8 ? (used == 0 || used > (1u << bpp) ? (1u << bpp) : used) : 0;
+  if (header + colors * 4 > bi_size) return;
+  if (!bits) {
+    // The pixels follow the header and colour table in the same block.
+    bits = bi + header + colors * 4;
+    bits_size = bi_size - size_t(header + colors * 4);
+  }
+  const uint64_t stride = (uint64_t(width) * bpp + 31) / 32 * 4;
+  if (stride * uint64_t(height) > bits_size) return;
+  std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+  const uint8_t* table = bi + header;
+  for (int64_t row = 0; row < height; row++) {
+    const uint8_t* r = bits + stride * uint64_t(height_raw > 0 ? height - 1 - row : row);
+    uint32_t* out = &pixels[size_t(row) * size_t(width)];
+    for (int32_t col = 0; col < width; col++) {
+      if (bpp >= 24) {
+        const uint8_t* p = r + size_t(col) * (bpp / 8);
+        out[col] = p[0] | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
+        continue;
+      }
+      const uint32_t index = bpp == 8   ? r[col]
+                             : bpp == 4 ? (r[col / 2] >> (col % 2 ? 0 : 4)) & 15
+                                        : (r[col / 8] >> (7 - col % 8)) & 1;
+      if (index >= colors) continue;
+      const uint8_t* e = table + 4 * size_t(index);
+      out[col] = e[0] | uint32_t{e[1]} << 8 | uint32_t{e[2]} << 16;
+    }
+  }
+  // The source rectangle's y counts from the bottom of a bottom-up picture.
+  const int64_t top = height_raw > 0 ? height - int64_t(sy) - sh : sy;
+  if (sx < 0 || sw <= 0 || sh <= 0 || top < 0 || int64_t(sx) + sw > width || top + sh > height) return;
+  std::vector<uint32_t> part(size_t(sw) * size_t(sh));
+  for (int32_t row = 0; row < sh; row++)
+    memcpy(&part[size_t(row) * size_t(sw)], &pixels[size_t(top + row) * size_t(width) + size_t(sx)],
+           size_t(sw) * 4);
+  const gdi_point a = to_device(x, y), c = to_device(double(x) + w, double(y) + h);
+  target_.picture(a.x, a.y, c.x - a.x, c.y - a.y, sw, sh, part);
+}
+
+// ---------------------------------------------------------------------------
+
+enum : uint32_t {
+  EMR_HEADER = 1, EMR_POLYGON = 3, EMR_POLYLINE = 4, EMR_POLYLINETO = 6, EMR_POLYPOLYGON = 8,
+  EMR_SETWINDOWEXTEX = 9, EMR_SETWINDOWORGEX = 10, EMR_SETVIEWPORTEXTEX = 11, EMR_SETVIEWPORTORGEX = 12,
+  EMR_EOF = 14, EMR_SETMAPMODE = 17, EMR_SETBKMODE = 18, EMR_SETPOLYFILLMODE = 19, EMR_SETBKCOLOR = 25,
+  EMR_MOVETOEX = 27, EMR_INTERSECTCLIPRECT = 30, EMR_SAVEDC = 33, EMR_RESTOREDC = 34, EMR_SELECTOBJECT = 37,
+  EMR_CREATEPEN = 38, EMR_CREATEBRUSHINDIRECT = 39, EMR_DELETEOBJECT = 40, EMR_ELLIPSE = 42,
+  EMR_RECTANGLE = 43, EMR_LINETO = 54, EMR_BEGINPATH = 59, EMR_ENDPATH = 60, EMR_CLOSEFIGURE = 61,
+  EMR_FILLPATH = 62, EMR_STROKEANDFILLPATH = 63, EMR_STROKEPATH = 64, EMR_STRETCHDIBITS = 81,
+  EMR_POLYGON16 = 86, EMR_POLYLINE16 = 87, EMR_POLYLINETO16 = 89, EMR_POLYPOLYGON16 = 91,
+  EMR_EXTCREATEPEN = 95,
+};
+
+bool player::play_enhanced(const uint8_t* data, size_t size) {
+  enhanced_ = true;
+  size_t at = 0;
+  const uint32_t handles = size >= 58 ? u16(data + 56) : 0;
+  slots_.assign(handles < MAX_SLOTS ? handles : MAX_SLOTS, object_spec{});
+  while (size - at >= 8) {
+    const uint8_t* r = data + at;
+    const uint32_t type = u32(r), length = u32(r + 4);
+    if (length < 8 || length % 4 != 0 || length > size - at) return false;
+    at += length;
+    auto has = [&](size_t n) { return length >= n; };
+    auto point_list = [&](size_t first, uint64_t count, bool small, std::vector<gdi_point>& out) {
+      const uint64_t each = small ? 4 : 8;
+      if (count > (length - first) / each) return false;
+      out.clear();
+      out.reserve(size_t(count));
+      for (uint64_t i = 0; i < count; i++) {
+        const uint8_t* p = r + first + i * each;
+        out.push_back(small ? to_device(s16(p), s16(p + 2)) : to_device(s32(p), s32(p + 4)));
+      }
+      return true;
+    };
+    std::vector<gdi_point> pts;
+    switch (type) {
+      case EMR_EOF: return true;
+      case EMR_POLYGON: case EMR_POLYGON16: case EMR_POLYLINE: case EMR_POLYLINE16: case EMR_POLYLINETO:
+      case EMR_POLYLINETO16: {
+        const bool small = type == EMR_POLYGON16 || type == EMR_POLYLINE16 || type == EMR_POLYLINETO16;
+        if (!has(28) || !point_list(28, u32(r + 24), small, pts)) break;
+        if (type == EMR_POLYGON || type == EMR_POLYGON16) {
+          std::vector<gdi_metafile_figure> one;
+          one.push_back({pts, true});
+          if (!pts.empty()) polygons(std::move(one));
+        } else if (type == EMR_POLYLINE || type == EMR_POLYLINE16) {
+          if (in_path_ && !pts.empty()) {
+            move_to(pts[0]);
+            polyline(std::vector<gdi_point>(pts.begin() + 1, pts.end()), true);
+          } else {
+            polyline(pts, false);
+          }
+        } else {
+          polyline(pts, true);
+        }
+        break;
+      }
+      case EMR_POLYPOLYGON: case EMR_POLYPOLYGON16: {
+        if (!has(32)) break;
+        const bool small = type == EMR_POLYPOLYGON16;
+        const uint64_t polys = u32(r + 24), total = u32(r + 28);
+        if (polys > (length - 32) / 4) break;
+        const size_t first = 32 + size_t(polys) * 4;
+        if (!point_list(first, total, small, pts)) break;
+        std::vector<gdi_metafile_figure> figures;
+        uint64_t used = 0;
+        bool ok = true;
+        for (uint64_t i = 0; i < polys && ok; i++) {
+          const uint64_t n = u32(r + 32 + i * 4);
+          if (n > total - used) ok = false;
+          else figures.push_back({std::vector<gdi_point>(pts.begin() + long(used), pts.begin() + long(used + n)), true});
+          used += n;
+        }
+        if (ok) polygons(std::move(figures));
+        break;
+      }
+      case EMR_SETWINDOWEXTEX:
+        if (has(16) && s32(r + 8) != 0 && s32(r + 12) != 0)
+          state_.window_w = s32(r + 8), state_.window_h = s32(r + 12), state_.window_ext_set = true;
+        break;
+      case EMR_SETWINDOWORGEX:
+        if (has(16)) state_.window_x = s32(r + 8), state_.window_y = s32(r + 12);
+        break;
+      case EMR_SETVIEWPORTEXTEX:
+        if (has(16) && s32(r + 8) != 0 && s32(r + 12) != 0) state_.view_w = s32(r + 8), state_.view_h = s32(r + 12);
+        break;
+      case EMR_SETVIEWPORTORGEX:
+        if (has(16)) state_.view_x = s32(r + 8), state_.view_y = s32(r + 12);
+        break;
+      case EMR_SETMAPMODE:
+        if (has(12) && u32(r + 8) >= 1 && u32(r + 8) <= 8) state_.map_mode = int(u32(r + 8));
+        break;
+      case EMR_SETBKMODE:
+        if (has(12) && (u32(r + 8) == 1 || u32(r + 8) == 2)) {
+          state_.bk_mode = int(u32(r + 8));
+          target_.background(state_.bk_mode, state_.bk_color);
+        }
+        break;
+      case EMR_SETBKCOLOR:
+        if (has(12)) {
+          state_.bk_color = u32(r + 8) & 0xFFFFFF;
+          target_.background(state_.bk_mode, state_.bk_color);
+        }
+        break;
+      case EMR_SETPOLYFILLMODE:
+        if (has(12) && (u32(r + 8) == 1 || u32(r + 8) == 2)) state_.fill_mode = int(u32(r + 8));
+        break;
+      case EMR_MOVETOEX:
+        if (has(16)) move_to(to_device(s32(r + 8), s32(r + 12)));
+        break;
+      case EMR_LINETO:
+        if (has(16)) line_to(to_device(s32(r + 8), s32(r + 12)));
+        break;
+      case EMR_INTERSECTCLIPRECT:
+        if (has(24)) intersect_clip(s32(r + 8), s32(r + 12), s32(r + 16), s32(r + 20));
+        break;
+      case EMR_SAVEDC: save(); break;
+      case EMR_RESTOREDC:
+        if (has(12)) restore(s32(r + 8));
+        break;
+      case EMR_SELECTOBJECT:
+        if (has(12)) select(u32(r + 8), true);
+        break;
+      case EMR_DELETEOBJECT:
+        if (has(12)) remove(u32(r + 8));
+        break;
+      case EMR_CREATEPEN:
+        if (has(28)) {
+          object_spec s;
+          s.kind = object_spec::PEN;
+          s.null = (u32(r + 12) & GDI_PS_STYLE_MASK) == GDI_PS_NULL;
+          s.width = s32(r + 16);
+          s.cosmetic = s.width <= 1;
+          s.color = u32(r + 24);
+          store(u32(r + 8), s);
+        }
+        break;
+      case EMR_EXTCREATEPEN:
+        if (has(52)) {
+          object_spec s;
+          s.kind = object_spec::PEN;
+          s.style = u32(r + 28);
+          s.null = (s.style & GDI_PS_STYLE_MASK) == GDI_PS_NULL || u32(r + 36) == 1;
+          s.cosmetic = (s.style & GDI_PS_GEOMETRIC) == 0;
+          s.width = u32(r + 32) > INT32_MAX ? 0 : u32(r + 32);
+          s.color = u32(r + 40);
+          store(u32(r + 8), s);
+        }
+        break;
+      case EMR_CREATEBRUSHINDIRECT:
+        if (has(24)) {
+          object_spec s;
+          s.kind = object_spec::BRUSH;
+          // Hatches are not drawn; a hatched brush fills with its colour.
+          s.null = u32(r + 12) == 1;
+          s.color = u32(r + 16);
+          store(u32(r + 8), s);
+        }
+        break;
+      case EMR_RECTANGLE: case EMR_ELLIPSE:
+        if (has(24)) rectangle(s32(r + 8), s32(r + 12), s32(r + 16), s32(r + 20), type == EMR_ELLIPSE);
+        break;
+      case EMR_BEGINPATH:
+        in_path_ = true;
+        built_.clear();
+        path_points_ = 0;
+        break;
+      case EMR_ENDPATH:
+        if (in_path_) path_ = std::move(built_);
+        built_.clear();
+        in_path_ = false;
+        break;
+      case EMR_CLOSEFIGURE:
+        if (in_path_ && !built_.empty()) {
+          built_.back().closed = true;
+          // A figure after a close starts at the close point.
+          if (!built_.back().points.empty()) state_.position = built_.back().points.front();
+        }
+        break;
+      case EMR_FILLPATH: path_paint(true, false); break;
+      case EMR_STROKEPATH: path_paint(false, true); break;
+      case EMR_STROKEANDFILLPATH: path_paint(true, true); break;
+      case EMR_STRETCHDIBITS: {
+        if (!has(80)) break;
+        const uint32_t off_bmi = u32(r + 48), cb_bmi = u32(r + 52), off_bits = u32(r + 56), cb_bits = u32(r + 60);
+        if (off_bmi > length || cb_bmi > length - off_bmi || off_bits > length || cb_bits > length - off_bits) break;
+        dib(r + off_bmi, cb_bmi, r + off_bits, cb_bits, s32(r + 24), s32(r + 28), s32(r + 72), s32(r + 76),
+            s32(r + 32), s32(r + 36), s32(r + 40), s32(r + 44), u32(r + 68), u32(r + 64));
+        break;
+      }
+      default: break;
+    }
+  }
+  return false;
+}
+
+enum : uint32_t {
+  META_EOF = 0x0000, META_SAVEDC = 0x001E, META_SETBKMODE = 0x0102, META_SETMAPMODE = 0x0103,
+  META_SETPOLYFILLMODE = 0x0106, META_RESTOREDC = 0x0127, META_SELECTOBJECT = 0x012D, META_DELETEOBJECT = 0x01F0,
+  META_SETBKCOLOR = 0x0201, META_SETWINDOWORG = 0x020B, META_SETWINDOWEXT = 0x020C, META_SETVIEWPORTORG = 0x020D,
+  META_SETVIEWPORTEXT = 0x020E, META_LINETO = 0x0213, META_MOVETO = 0x0214, META_CREATEPENINDIRECT = 0x02FA,
+  META_CREATEBRUSHINDIRECT = 0x02FC, META_POLYGON = 0x0324, META_POLYLINE = 0x0325,
+  META_INTERSECTCLIPRECT = 0x0416, META_ELLIPSE = 0x0418, META_RECTANGLE = 0x041B, META_POLYPOLYGON = 0x0538,
+  META_DIBSTRETCHBLT = 0x0B41, META_STRETCHDIB = 0x0F43,
+};
+
+bool player::play_windows(const uint8_t* data, size_t size) {
+  enhanced_ = false;
+  if (size < WMF_HEADER_SIZE) return false;
+  const uint32_t objects = u16(data + 10);
+  slots_.assign(objects, object_spec{});
+  size_t at = WMF_HEADER_SIZE;
+  while (size - at >= 6) {
+    const uint8_t* r = data + at;
+    const uint64_t length = uint64_t(u32(r)) * 2;
+    const uint32_t function = u16(r + 4);
+    if (length < 6 || length > size - at) return false;
+    at += size_t(length);
+    const uint8_t* p = r + 6;
+    const size_t n = size_t(length) - 6;  // parameter bytes
+    auto word = [&](size_t i) { return s16(p + 2 * i); };
+    auto points = [&](size_t first, uint64_t count, std::vector<gdi_point>& out) {
+      if (count > (n - first) / 4 || first > n) return false;
+      out.clear();
+      for (uint64_t i = 0; i < count; i++) out.push_back(to_device(s16(p + first + 4 * i), s16(p + first + 4 * i + 2)));
+      return true;
+    };
+    std::vector<gdi_point> pts;
+    switch (function) {
+      case META_EOF: return true;
+      case META_SAVEDC: save(); break;
+      case META_RESTOREDC:
+        if (n >= 2) restore(word(0));
+        break;
+      case META_SETBKMODE:
+        if (n >= 2 && (word(0) == 1 || word(0) == 2)) {
+          state_.bk_mode = word(0);
+          target_.background(state_.bk_mode, state_.bk_color);
+        }
+        break;
+      case META_SETBKCOLOR:
+        if (n >= 4) {
+          state_.bk_color = u32(p) & 0xFFFFFF;
+          target_.background(state_.bk_mode, state_.bk_color);
+        }
+        break;
+      case META_SETMAPMODE:
+        if (n >= 2 && word(0) >= 1 && word(0) <= 8) state_.map_mode = word(0);
+        break;
+      case META_SETPOLYFILLMODE:
+        if (n >= 2 && (word(0) == 1 || word(0) == 2)) state_.fill_mode = word(0);
+        break;
+      case META_SETWINDOWORG:
+        if (n >= 4) state_.window_y = word(0), state_.window_x = word(1);
+        break;
+      case META_SETWINDOWEXT:
+        if (n >= 4 && word(0) != 0 && word(1) != 0)
+          state_.window_h = word(0), state_.window_w = word(1), state_.window_ext_set = true;
+        break;
+      case META_SETVIEWPORTORG:
+        if (n >= 4) state_.view_y = word(0), state_.view_x = word(1);
+        break;
+      case META_SETVIEWPORTEXT:
+        if (n >= 4 && word(0) != 0 && word(1) != 0) state_.view_h = word(0), state_.view_w = word(1);
+        break;
+      case META_MOVETO:
+        if (n >= 4) move_to(to_device(word(1), word(0)));
+        break;
+      case META_LINETO:
+        if (n >= 4) line_to(to_device(word(1), word(0)));
+        break;
+      case META_POLYGON: case META_POLYLINE:
+        if (n >= 2 && word(0) >= 0 && points(2, uint64_t(word(0)), pts) && !pts.empty()) {
+          if (function == META_POLYLINE) {
+            polyline(pts, false);
+          } else {
+            std::vector<gdi_metafile_figure> one;
+            one.push_back({pts, true});
+            polygons(std::move(one));
+          }
+        }
+        break;
+      case META_POLYPOLYGON: {
+        if (n < 2) break;
+        const uint64_t polys = u16(p);
+        if (polys > (n - 2) / 2) break;
+        uint64_t total = 0;
+        for (uint64_t i = 0; i < polys; i++) total += u16(p + 2 + 2 * i);
+        if (!points(2 + size_t(polys) * 2, total, pts)) break;
+        std::vector<gdi_metafile_figure> figures;
+        uint64_t used = 0;
+        for (uint64_t i = 0; i < polys; i++) {
+          const uint64_t k = u16(p + 2 + 2 * i);
+          figures.push_back({std::vector<gdi_point>(pts.begin() + long(used), pts.begin() + long(used + k)), true});
+          used += k;
+        }
+        polygons(std::move(figures));
+        break;
+      }
+      case META_RECTANGLE: case META_ELLIPSE:
+        if (n >= 8) rectangle(word(3), word(2), word(1), word(0), function == META_ELLIPSE);
+        break;
+      case META_INTERSECTCLIPRECT:
+        if (n >= 8) intersect_clip(word(3), word(2), word(1), word(0));
+        break;
+      case META_SELECTOBJECT:
+        if (n >= 2) select(u16(p), false);
+        break;
+      case META_DELETEOBJECT:
+        if (n >= 2) remove(u16(p));
+        break;
+      case META_CREATEPENINDIRECT:
+      case META_CREATEBRUSHINDIRECT: {
+        // Each made object takes the lowest free slot, even when it is one
+        // the player does not draw with.
+        object_spec s;
+        if (function == META_CREATEPENINDIRECT) {
+          if (n < 10) break;
+          s.kind = object_spec::PEN;
+          s.null = (u16(p) & GDI_PS_STYLE_MASK) == GDI_PS_NULL;
+          s.width = word(1);
+          s.cosmetic = s.width <= 1;
+          s.color = u32(p + 6);
+        } else {
+          if (n < 8) break;
+          s.kind = object_spec::BRUSH;
+          s.null = u16(p) == 1;
+          s.color = u32(p + 2);
+        }
+        store(free_slot(), s);
+        break;
+      }
+      case META_STRETCHDIB:
+        if (n >= 22 + 40)
+          dib(p + 22, n - 22, nullptr, 0, word(10), word(9), word(8), word(7), word(6), word(5), word(4),
+              word(3), u32(p), uint32_t(u16(p + 4)));
+        break;
+      case META_DIBSTRETCHBLT:
+        if (n >= 20 + 40)
+          dib(p + 20, n - 20, nullptr, 0, word(9), word(8), word(7), word(6), word(5), word(4), word(3),
+              word(2), u32(p), 0);
+        break;
+      default: break;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool gdi_metafile_identify(const uint8_t* data, size_t size, gdi_metafile_info* info) {
+  if (!info) return false;
+  *info = gdi_metafile_info{};
+  if (!data) return false;
+  if (size >= 88 && u32(data) == 1 && u32(data + 40) == EMF_SIGNATURE) {
+    info->kind = GDI_METAFILE_ENHANCED;
+    info->box = {s32(data + 8), s32(data + 12), s32(data + 16), s32(data + 20)};
+    info->frame = {s32(data + 24), s32(data + 28), s32(data + 32), s32(data + 36)};
+    info->device_width = s32(data + 72);
+    info->device_height = s32(data + 76);
+    info->device_mm_width = s32(data + 80);
+    info->device_mm_height = s32(data + 84);
+    return true;
+  }
+  if (size >= PLACEABLE_SIZE && u32(data) == PLACEABLE_KEY) {
+    const uint32_t per_inch = u16(data + 14);
+    if (per_inch == 0 || size < PLACEABLE_SIZE + WMF_HEADER_SIZE) return false;
+    info->kind = GDI_METAFILE_PLACEABLE;
+    info->box = {s16(data + 6), s16(data + 8), s16(data + 10), s16(data + 12)};
+    info->frame = {0, 0, int32_t((int64_t(info->box.right) - info->box.left) * 2540 / per_inch),
+                   int32_t((int64_t(info->box.bottom) - info->box.top) * 2540 / per_inch)};
+    return true;
+  }
+  if (size >= WMF_HEADER_SIZE && (u16(data) == 1 || u16(data) == 2) && u16(data + 2) == 9) {
+    info->kind = GDI_METAFILE_WINDOWS;
+    info->frame = {0, 0, GDI_METAFILE_PLAIN_EXTENT, GDI_METAFILE_PLAIN_EXTENT};
+    return true;
+  }
+  return false;
+}
+
+bool gdi_metafile_play_to(gdi_metafile_target& target, const uint8_t* data, size_t size,
+                          const gdi_metafile_info& info, const gdi_rect& dest) {
+  if (!data) return false;
+  player p(target, info, dest);
+  switch (info.kind) {
+    case GDI_METAFILE_ENHANCED: return p.play_enhanced(data, size);
+    case GDI_METAFILE_WINDOWS: return p.play_windows(data, size);
+    case GDI_METAFILE_PLACEABLE:
+      return size >= PLACEABLE_SIZE && p.play_windows(data + PLACEABLE_SIZE, size - PLACEABLE_SIZE);
+    default: return false;
+  }
+}
