@@ -12,8 +12,10 @@ namespace {
 
 handle_table table;
 
-// The largest ring there is room for: its byte size must fit an int32_t.
-constexpr int32_t kMaxCapacity = INT32_MAX / 4;
+// The largest ring: 16M values, 128 MB of doubles. A capacity from a peer or
+// a routine argument beyond it is refused (message 139) rather than tried, so
+// one call cannot claim gigabytes.
+constexpr int32_t kMaxCapacity = int32_t{1} << 24;
 
 uint32_t word_at(const void* values, int32_t i) {
   uint32_t w;
