@@ -195,6 +195,19 @@ TEST_F(FreeTypeOpenGl, SixteenBitTextsAndMarkersAlone) {
   EXPECT_FALSE(glIsEnabled(GL_BLEND));
 }
 
+TEST_F(FreeTypeOpenGl, HugeSizesAreCappedSoGlyphRecordsFit) {
+  Ft_Font* font = open_font("DejaVuSans.ttf", 500);
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(font->y_ppem, kFtLargestPointSize * 96 / 72);
+  ASSERT_TRUE(font->render_glyph(font, 'W', 'W', 0));
+  const Kxgl_Char_Metric& r = font->char_metrics['W'];
+  EXPECT_EQ(r.height, font->y_ppem + 32);
+  EXPECT_GE(int(r.width), font->x_ppem + 32);
+  Reference ref(path("DejaVuSans.ttf"));
+  ref.size(kFtLargestPointSize);
+  EXPECT_EQ(r.advance, ref.advance('W'));
+}
+
 TEST_F(FreeTypeOpenGl, CopiesOfOtherSizesDrawTheirOwnGlyphs) {
   Ft_Font* font = open_font("DejaVuSans.ttf", 10);
   ASSERT_NE(font, nullptr);

@@ -284,6 +284,27 @@ TEST_F(MicroTypeFont, ExtentsOfTextsNeverDrawnAndSixteenBitTexts) {
   EXPECT_EQ(x, 2);
 }
 
+TEST_F(MicroTypeFont, AFontWithoutWIsMeasuredByItsHighestCodeBelowF022) {
+  // A face of three glyphs: 'A', 'B' and a space.
+  fs::copy_file(std::string(KIVO_SOURCE_DIR) + "/graphics/freetype/freetype_face_fuzz_seeds/seed_sans.ttf",
+                ttf("Seed.ttf"));
+  mt_test::write(ttf("seedzf.fco"), "");
+  mt_test::write(ttf("seedzf.txt"), std::string(kUfstListSignature) + "t\nSeed Sans(seedzf.fco,0)\n");
+  Mt_Font* font = open_font("Seed Sans(seedzf.fco,0)", 24);
+  ASSERT_NE(font, nullptr);
+  Reference ref(ttf("Seed.ttf"));
+  ref.size(24);
+  const mt_test::Box b = mt_test::black_box(ref, 'B');
+  EXPECT_EQ(font->metrics.width, float(b.width()));
+  EXPECT_EQ(font->metrics.height, float(b.depth()));
+  // A character the font lacks is not drawn and does not move the pen.
+  kxgl_set_font(font);
+  float x = 3, y = 20;
+  kxgl_draw_text("Z", 1, &x, &y, 1);
+  EXPECT_EQ(x, 3);
+  EXPECT_TRUE(red_pixels().empty());
+}
+
 TEST_F(MicroTypeFont, TheWholeDirectoryReachesTheKit) {
   // A fonts folder far longer than 62 characters.
   const std::string deep = folder + std::string(70, 'd') + "/" + std::string(70, 'e') + "/";
