@@ -29,7 +29,8 @@ void exercise(Kxgl_Font_Loader* loader, uint32_t device_kind) {
   kxgl_ref(font);
   auto* ft = static_cast<Ft_Font*>(font);
   if (font->realize(font)) {
-    for (unsigned code : {'A', 'B', ' ', 'g', 0xE9u, 0u, 0x41u | 0x100u})
+    static const unsigned codes[] = {'A', 'B', ' ', 'g', 0xE9, 0, 0x141};
+    for (unsigned code : codes)
       for (uint8_t gray : {0, 1}) {
         ft->render_glyph(ft, uint16_t(code), int32_t(code & 255), gray);
         if (device_kind == KXGL_DEVICE_WINGDI) break;
