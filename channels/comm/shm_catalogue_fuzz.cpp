@@ -52,11 +52,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     chan_name_to_cat(&handle, "SPEED", "");
     chan_name_to_addr(&handle, "SPEED", "F.I", 0);
 
-    Comm_Chan channels[3];
+    // Made once: a channel record is heavy and only its storage matters here.
+    static Comm_Chan channels[3];
     const char* names[3] = {"SPEED", "SPEED", "ALTITUDE"};
     for (int i = 0; i < 3; ++i) {
       channels[i].name = names[i];
       channels[i].type = CHAN_FAST;
+      channels[i].live = nullptr;
+      channels[i].current = nullptr;
+      channels[i].storage_capacity = 0;
       channels[i].scope = (steer & (1 << i)) ? CHAN_LOCAL : CHAN_SESSION;
       channels[i].local_name = (steer & 8) ? "F.I" : "";
       channels[i].block_length = static_cast<uint16_t>(i == 2 ? length % 4096 : length % 512);
