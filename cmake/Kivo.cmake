@@ -202,6 +202,6 @@ set(KIVO_SYSTEM_FUZZ_DIRS
     graphics/gil graphics/kxgl graphics/kxgl/wingdi graphics/kxgl/opengl graphics/kxgl/postscript
     graphics/gl2win graphics/fnt graphics/freetype graphics/microtype kernel/main kernel/atn kernel/events kernel/input kernel/shell
     support/util support/osi support/mosk support/data_set support/polygon_util support/tri support/sim_util
-    platform/win platform/gdi platform/gl platform/os platform/ufst)
+    platform/win platform/gdi platform/gl platform/os platform/ufst platform/dde)
 # What they link besides: OSMesa before libGL, as the platform library has it.
 set(KIVO_SYSTEM_FUZZ_LINK -lOSMesa -lGL -lfreetype)

@@ -235,11 +235,13 @@ TEST_F(LocalExchange, BrokenFramesEndTheirConversationOnly) {
 // done its asking too.
 TEST(LocalExchangeAlpha, AsksBetaWhileServing) {
   if (!getenv("KIVO_DDE_ALPHA")) GTEST_SKIP() << "run by TwoProcessesAskingEachOtherAreBothAnswered";
-  alarm(20);
+  alarm(30);
   dde_instance* alpha = dde_initialize(serve);
   ASSERT_TRUE(dde_name_service(alpha, "alpha"));
   dde_conv* c = nullptr;
-  for (int i = 0; i < 400 && !c; ++i) {
+  // A loaded machine may take seconds to start either process.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (!c && std::chrono::steady_clock::now() < end) {
     c = dde_connect(alpha, "beta", "Engine");
     if (!c) usleep(5000);
   }
@@ -269,7 +271,8 @@ TEST_F(LocalExchange, TwoProcessesAskingEachOtherAreBothAnswered) {
   ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, env.data()), 0);
 
   dde_conv* c = nullptr;
-  for (int i = 0; i < 400 && !c; ++i) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (!c && std::chrono::steady_clock::now() < end) {
     c = dde_connect(user, "alpha", "Engine");
     if (!c) {
       dde_serve(server);
