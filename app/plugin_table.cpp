@@ -10,6 +10,7 @@
 #include "plugins/pcx2bmp/pcx2bmp.h"
 #include "plugins/tif2bmp/tif2bmp.h"
 #include "plugins/uime/uime.h"
+#include "plugins/waveplayer/wave_player.h"
 #include "plugins/wmf2bmp/wmf2bmp.h"
 #include "plugins/xrs2bmp/xrs2bmp.h"
 #include "support/mosk/mosk.h"
@@ -59,6 +60,7 @@ Mosk_List my_list[] = {
      0},
     {"UIME", "UIME_asianinit", entry(UIME_asianinit), ".xxx", "TQX Asian Input Method Editor", 1, 0, "uime", 1,
      nullptr, 0},
+    {"AUDIO", "AP_init", entry(AP_init), ".wav", "Uncompressed Wave Player", 1, 0, "waveplayer", 1, nullptr, 0},
     {nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, 0, nullptr, 0},
 };
 

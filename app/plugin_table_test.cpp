@@ -24,12 +24,12 @@ int extension_id(const char* extension) {
 }
 
 TEST_F(PluginTable, RegistersOnceAndRefusesTheConfigurationFileAfterwards) {
-  EXPECT_EQ(KX_init_mosk(), 19);
+  EXPECT_EQ(KX_init_mosk(), 20);
   EXPECT_EQ(KX_init_mosk(), MOSK_ERR_INITIALISED);
   EXPECT_EQ(mosk_initialize(KIVO_SOURCE_DIR "/data/Extensions/Services.txt", MOSK_ENUM_FILE_CFG),
             MOSK_ERR_INITIALISED);
   Mosk_List* rows = nullptr;
-  EXPECT_EQ(mosk_all_rows(&rows), 19);
+  EXPECT_EQ(mosk_all_rows(&rows), 20);
 }
 
 TEST_F(PluginTable, TheCompressorIsUsableAtOnceAndMatchesCompiledRasters) {
@@ -94,6 +94,18 @@ TEST_F(PluginTable, FontLoadersAreListedAndTheWinGdiAndOpenGlRowsGiveOne) {
   }
   free(rows);
   EXPECT_EQ(mosk_count("VIDEO", 1, 0), MOSK_ERR_NO_SERVICE);
+}
+
+TEST_F(PluginTable, TheWavePlayerIsTheAudioService) {
+  ASSERT_GT(KX_init_mosk(), 0);
+  Mosk_List** rows = nullptr;
+  ASSERT_EQ(mosk_list("AUDIO", 1, 0, &rows), 1);
+  Mosk_List* row = rows[0];
+  free(rows);
+  EXPECT_STREQ(reinterpret_cast<const char*>(mosk_query(row, MOSK_FIELD_EXTENSION)), ".wav");
+  EXPECT_STREQ(reinterpret_cast<const char*>(mosk_query(row, MOSK_FIELD_DESCRIPTION)), "Uncompressed Wave Player");
+  EXPECT_STREQ(reinterpret_cast<const char*>(mosk_query(row, MOSK_FIELD_ENTRY_NAME)), "AP_init");
+  EXPECT_NE(mosk_query(row, MOSK_FIELD_ENTRY), 0);
 }
 
 }  // namespace
