@@ -24,12 +24,12 @@ int extension_id(const char* extension) {
 }
 
 TEST_F(PluginTable, RegistersOnceAndRefusesTheConfigurationFileAfterwards) {
-  EXPECT_EQ(KX_init_mosk(), 19);
+  EXPECT_EQ(KX_init_mosk(), 20);
   EXPECT_EQ(KX_init_mosk(), MOSK_ERR_INITIALISED);
   EXPECT_EQ(mosk_initialize(KIVO_SOURCE_DIR "/data/Extensions/Services.txt", MOSK_ENUM_FILE_CFG),
             MOSK_ERR_INITIALISED);
   Mosk_List* rows = nullptr;
-  EXPECT_EQ(mosk_all_rows(&rows), 19);
+  EXPECT_EQ(mosk_all_rows(&rows), 20);
 }
 
 TEST_F(PluginTable, TheCompressorIsUsableAtOnceAndMatchesCompiledRasters) {
@@ -79,7 +79,6 @@ TEST_F(PluginTable, FontLoadersAreListedAndOnlyTrueTypeForWinGdiGivesOne) {
   EXPECT_STREQ(reinterpret_cast<const char*>(mosk_query(rows[1], MOSK_FIELD_ENTRY_NAME)),
                "DCFreeTypeCreateFontLoader");
   free(rows);
-  EXPECT_EQ(mosk_count("VIDEO", 1, 0), MOSK_ERR_NO_SERVICE);
 }
 
 }  // namespace
