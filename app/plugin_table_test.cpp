@@ -6,6 +6,7 @@
 #include "app/generated_app.h"
 #include "graphics/kxgl/font.h"
 #include "plugins/compressor/compressor.h"
+#include "plugins/mpgplayer/mpeg_player.h"
 #include "support/mosk/mosk.h"
 
 namespace {
@@ -79,6 +80,32 @@ TEST_F(PluginTable, FontLoadersAreListedAndOnlyTrueTypeForWinGdiGivesOne) {
   EXPECT_STREQ(reinterpret_cast<const char*>(mosk_query(rows[1], MOSK_FIELD_ENTRY_NAME)),
                "DCFreeTypeCreateFontLoader");
   free(rows);
+}
+
+TEST_F(PluginTable, TheMpegPlayerIsAVideoRowWhoseEntryGivesItsTable) {
+  ASSERT_GT(KX_init_mosk(), 0);
+  Mosk_List** rows = nullptr;
+  const int count = mosk_list("VIDEO", 1, 0, &rows);
+  ASSERT_GE(count, 1);
+  Mosk_List* mpeg = nullptr;
+  for (int i = 0; i < count; ++i) {
+    if (strcmp(reinterpret_cast<const char*>(mosk_query(rows[i], MOSK_FIELD_EXTENSION)), ".mpg") == 0) mpeg = rows[i];
+  }
+  free(rows);
+  ASSERT_NE(mpeg, nullptr);
+  EXPECT_STREQ(reinterpret_cast<const char*>(mosk_query(mpeg, MOSK_FIELD_DESCRIPTION)), "MPEG-1 Player");
+  EXPECT_STREQ(reinterpret_cast<const char*>(mosk_query(mpeg, MOSK_FIELD_ENTRY_NAME)), "MVP_init");
+  EXPECT_STREQ(reinterpret_cast<const char*>(mosk_query(mpeg, MOSK_FIELD_LIBRARY)), "mpgplayer");
+  auto entry = reinterpret_cast<video_player_entry>(mosk_query(mpeg, MOSK_FIELD_ENTRY));
+  ASSERT_EQ(entry, &MVP_init);
+  Video_Player* table = entry(nullptr, nullptr);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->player_state, nullptr);
+  EXPECT_STREQ(table->error_text(3), "Half cook  implemanted on all platforms ");
+  EXPECT_EQ(table->destroy(nullptr), 1);
+  table->terminate(nullptr);
+  free(table);
+  mpeg_player_forget_movies();
 }
 
 }  // namespace

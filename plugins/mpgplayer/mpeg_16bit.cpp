@@ -22,6 +22,13 @@ constexpr double kGamma = 1.0;
 constexpr bool kChromaCorrect = false;
 constexpr double kChromaFactor = 1.0;
 
+constexpr double kCrToR = 1.4013377926421404, kCrToG = -0.7136038186157518;
+constexpr double kCbToG = -0.34441087613293053, kCbToB = 1.7734138972809665;
+
+// Whether single-precision products truncate to the tables' entries for
+// every value, which lets the chroma terms be worked out eight at a time.
+bool float_terms_exact = false;
+
 int32_t* r_storage = nullptr;
 int32_t* g_storage = nullptr;
 int32_t* b_storage = nullptr;
@@ -63,10 +70,18 @@ bool InitColorDither(int thirty_two) {
       if (c >= 0 && c > 127) c = 127;
       if (c < 0 && c < -128) c = -128;
     }
-    cr_to_r[i] = static_cast<int32_t>(1.4013377926421404 * c);
-    cr_to_g[i] = static_cast<int32_t>(-0.7136038186157518 * c);
-    cb_to_g[i] = static_cast<int32_t>(-0.34441087613293053 * c);
-    cb_to_b[i] = static_cast<int32_t>(1.7734138972809665 * c);
+    cr_to_r[i] = static_cast<int32_t>(kCrToR * c);
+    cr_to_g[i] = static_cast<int32_t>(kCrToG * c);
+    cb_to_g[i] = static_cast<int32_t>(kCbToG * c);
+    cb_to_b[i] = static_cast<int32_t>(kCbToB * c);
+  }
+  float_terms_exact = !kChromaCorrect;
+  for (int i = 0; i < 256 && float_terms_exact; i++) {
+    const float c = static_cast<float>(i - 128);
+    volatile float r = static_cast<float>(kCrToR) * c, gr = static_cast<float>(kCrToG) * c;
+    volatile float gb = static_cast<float>(kCbToG) * c, b = static_cast<float>(kCbToB) * c;
+    float_terms_exact = static_cast<int32_t>(r) == cr_to_r[i] && static_cast<int32_t>(gr) == cr_to_g[i] &&
+                        static_cast<int32_t>(gb) == cb_to_g[i] && static_cast<int32_t>(b) == cb_to_b[i];
   }
   int32_t* storage[3] = {r_storage, g_storage, b_storage};
   for (int k = 0; k < 3; k++) {
@@ -99,6 +114,8 @@ static inline uint32_t full_colour(int y, int r, int g, int b) {
 #if defined(__SSE2__)
 namespace {
 
+constexpr int kMaxTerms = 2048;  // chroma samples of the widest picture (4095)
+
 // Sixteen pixels of one row: Y plus each chroma term, held to 0..255 by the
 // saturating pack exactly as the tables' ends hold it, then laid out as
 // red, green, blue, 0.
@@ -122,6 +139,21 @@ inline void sixteen_pixels(const uint8_t* y, __m128i r, __m128i g, __m128i b, ui
   _mm_storeu_si128(o + 3, _mm_unpackhi_epi16(rg_hi, b0_hi));
 }
 
+// The truncated products of eight chroma samples with one factor.
+inline __m128i eight_terms(__m128 lo, __m128 hi, float factor) {
+  const __m128 f = _mm_set1_ps(factor);
+  return _mm_packs_epi32(_mm_cvttps_epi32(_mm_mul_ps(lo, f)), _mm_cvttps_epi32(_mm_mul_ps(hi, f)));
+}
+
+// Eight samples less 128 as two halves of single-precision values.
+inline void eight_centred(const uint8_t* p, __m128* lo, __m128* hi) {
+  const __m128i v = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                                                    _mm_setzero_si128()),
+                                  _mm_set1_epi16(128));
+  *lo = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));
+  *hi = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16));
+}
+
 }  // namespace
 #endif
 
@@ -133,7 +165,8 @@ void ConvertFullColour32(const uint8_t* lum, const uint8_t* cr, const uint8_t* c
 #if defined(__SSE2__)
   // With the 24-bit masks and no gamma a table's pixel bits are the clamped
   // sum itself in its byte: sixteen pixels at a time give the same result.
-  const bool plain = full_colour_tables == 32 && !kGammaCorrect;
+  const bool plain = full_colour_tables == 32 && !kGammaCorrect && half <= kMaxTerms;
+  alignas(16) int16_t terms_r[kMaxTerms], terms_g[kMaxTerms], terms_b[kMaxTerms];
 #endif
   for (int y = 0; y + 1 < rows; y += 2) {
     const uint8_t* l0 = lum + size_t(y) * cols;
@@ -142,26 +175,38 @@ void ConvertFullColour32(const uint8_t* lum, const uint8_t* cr, const uint8_t* c
     uint32_t* o1 = o0 + cols;
     int x = 0;
 #if defined(__SSE2__)
-    if (plain) {
+    if (plain && float_terms_exact) {
       for (; x + 8 <= half; x += 8) {
-        // Built in registers: eight narrow stores read back as one vector
-        // would stall on the store buffer.
-#define KIVO_R(i) static_cast<int16_t>(cr_to_r[cr[i]])
-#define KIVO_G(i) static_cast<int16_t>(cr_to_g[cr[i]] + cb_to_g[cb[i]])
-#define KIVO_B(i) static_cast<int16_t>(cb_to_b[cb[i]])
-        const __m128i r = _mm_setr_epi16(KIVO_R(0), KIVO_R(1), KIVO_R(2), KIVO_R(3), KIVO_R(4), KIVO_R(5), KIVO_R(6),
-                                         KIVO_R(7));
-        const __m128i g = _mm_setr_epi16(KIVO_G(0), KIVO_G(1), KIVO_G(2), KIVO_G(3), KIVO_G(4), KIVO_G(5), KIVO_G(6),
-                                         KIVO_G(7));
-        const __m128i b = _mm_setr_epi16(KIVO_B(0), KIVO_B(1), KIVO_B(2), KIVO_B(3), KIVO_B(4), KIVO_B(5), KIVO_B(6),
-                                         KIVO_B(7));
-#undef KIVO_R
-#undef KIVO_G
-#undef KIVO_B
+        __m128 crl, crh, cbl, cbh;
+        eight_centred(cr + x, &crl, &crh);
+        eight_centred(cb + x, &cbl, &cbh);
+        const __m128i r = eight_terms(crl, crh, static_cast<float>(kCrToR));
+        const __m128i g = _mm_add_epi16(eight_terms(crl, crh, static_cast<float>(kCrToG)),
+                                        eight_terms(cbl, cbh, static_cast<float>(kCbToG)));
+        const __m128i b = eight_terms(cbl, cbh, static_cast<float>(kCbToB));
         sixteen_pixels(l0, r, g, b, o0);
         sixteen_pixels(l1, r, g, b, o1);
-        cr += 8, cb += 8, l0 += 16, l1 += 16, o0 += 16, o1 += 16;
+        l0 += 16, l1 += 16, o0 += 16, o1 += 16;
       }
+      cr += x, cb += x;
+    } else if (plain) {
+      // The chroma terms of the row pair first, then the pixels sixteen at a
+      // time from them.
+      for (int i = 0; i < half; i++) {
+        const int vr = cr[i], vb = cb[i];
+        terms_r[i] = static_cast<int16_t>(cr_to_r[vr]);
+        terms_g[i] = static_cast<int16_t>(cr_to_g[vr] + cb_to_g[vb]);
+        terms_b[i] = static_cast<int16_t>(cb_to_b[vb]);
+      }
+      for (; x + 8 <= half; x += 8) {
+        const __m128i r = _mm_load_si128(reinterpret_cast<const __m128i*>(terms_r + x));
+        const __m128i g = _mm_load_si128(reinterpret_cast<const __m128i*>(terms_g + x));
+        const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(terms_b + x));
+        sixteen_pixels(l0, r, g, b, o0);
+        sixteen_pixels(l1, r, g, b, o1);
+        l0 += 16, l1 += 16, o0 += 16, o1 += 16;
+      }
+      cr += x, cb += x;
     }
 #endif
     for (; x < half; x++) {

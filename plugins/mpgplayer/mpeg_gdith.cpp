@@ -187,7 +187,9 @@ int DitherLevel(int x, int k, const int32_t* v, int n) {
 
 bool AllocColourLevels() {
   if (!ranges_valid()) return false;
-  bool ok = remake(lum_levels, lum_range) & remake(cr_levels, cr_range) & remake(cb_levels, cb_range);
+  // Every table is made, whichever fails.
+  const int made = remake(lum_levels, lum_range) + remake(cr_levels, cr_range) + remake(cb_levels, cb_range);
+  const bool ok = made == 3;
   // The conversion tables are made again with them.
   free(lum_values);
   lum_values = nullptr;
@@ -201,10 +203,10 @@ bool InitColor() {
   }
   if (!lum_levels || !lum_values || level_tables_size[0] != lum_range || level_tables_size[1] != cr_range ||
       level_tables_size[2] != cb_range) {
-    bool ok = remake(lum_levels, lum_range) & remake(cr_levels, cr_range) & remake(cb_levels, cb_range) &
-              remake(lum_values, lum_range) & remake(cr_red, cr_range) & remake(cr_green, cr_range) &
-              remake(cb_green, cb_range) & remake(cb_blue, cb_range);
-    if (!ok) {
+    const int made = remake(lum_levels, lum_range) + remake(cr_levels, cr_range) + remake(cb_levels, cb_range) +
+                     remake(lum_values, lum_range) + remake(cr_red, cr_range) + remake(cr_green, cr_range) +
+                     remake(cb_green, cb_range) + remake(cb_blue, cb_range);
+    if (made != 8) {
       level_tables_size[0] = level_tables_size[1] = level_tables_size[2] = 0;
       free(lum_values);
       lum_values = nullptr;

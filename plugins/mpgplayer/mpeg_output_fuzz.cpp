@@ -8,6 +8,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Types past the table and odd depths are in the draw: they must convert
   // nothing, not something wrong.
   static const int kDepths[8] = {0, 1, 8, 12, 16, 24, 32, -8};
-  mpeg_fuzz_one(data + 2, size - 2, nullptr, 0, data[0] % 21 - 1, kDepths[data[1] % 8]);
+  // Image files (type 15) would land in the working directory: that form
+  // plays as full colour at double size instead.
+  int type = data[0] % 21 - 1;
+  if (type == 15) type = 16;
+  mpeg_fuzz_one(data + 2, size - 2, nullptr, 0, type, kDepths[data[1] % 8]);
   return 0;
 }

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -253,6 +257,26 @@ TEST_F(MpegPlayer, StdinAndASixteenthFilePlayNothing) {
   handle later(table_);
   later.h->open(later.h, nullptr, film("a").c_str(), 0, 0, 1, 1, 0, 0);
   EXPECT_EQ(later.state()->movie, -1);
+}
+
+TEST_F(MpegPlayer, MoviesOutliveTheirTablesWithinReach) {
+  ASSERT_TRUE(ok_);
+  {
+    handle h(table_);
+    h.h->open(h.h, nullptr, film("a").c_str(), 0, 0, 1, 1, 0, 0);
+    h.h->play(h.h);
+    ASSERT_NE(h.latest(), nullptr);
+  }
+  // A new set-up leaves the first tables to the handles opened under them,
+  // and terminate frees the newest: the movie and its frames stay reachable.
+  Video_Player* second = MVP_init(nullptr, nullptr);
+  ASSERT_NE(second, nullptr);
+  second->terminate(nullptr);
+  free(second);
+  EXPECT_EQ(mpeg_movie_count, 1);
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
 }
 
 TEST_F(MpegPlayer, TerminateThenOpenPlaysNothing) {

@@ -147,9 +147,12 @@ void FreeMpegStream(MpegStream* s, MpegDisplay* d) {
 
 MpegPicture* NewMpegPicture(MpegStream* s, MpegDisplay*) {
   size_t w = size_t(s->mb_width) * 16, h = size_t(s->mb_height) * 16;
-  size_t p = s->depth / 8;
-  if (p == 0) p = 1;
-  if (p == 3) p = 4;
+  // A depth outside 1 to 32 bits (none the player sets) is taken as its
+  // nearest; the size never wraps.
+  int depth_bytes = s->depth / 8;
+  if (depth_bytes <= 0) depth_bytes = 1;
+  if (depth_bytes >= 3) depth_bytes = 4;
+  size_t p = size_t(depth_bytes);
   size_t z = (s->output_type == 5 || (s->output_type >= 16 && s->output_type <= 18)) ? 2 : 1;
   auto* pic = static_cast<MpegPicture*>(calloc(1, sizeof(MpegPicture)));
   if (!pic) return nullptr;
