@@ -114,8 +114,6 @@ static inline uint32_t full_colour(int y, int r, int g, int b) {
 #if defined(__SSE2__)
 namespace {
 
-constexpr int kMaxTerms = 2048;  // chroma samples of the widest picture (4095)
-
 // Sixteen pixels of one row: Y plus each chroma term, held to 0..255 by the
 // saturating pack exactly as the tables' ends hold it, then laid out as
 // red, green, blue, 0.
@@ -165,8 +163,9 @@ void ConvertFullColour32(const uint8_t* lum, const uint8_t* cr, const uint8_t* c
 #if defined(__SSE2__)
   // With the 24-bit masks and no gamma a table's pixel bits are the clamped
   // sum itself in its byte: sixteen pixels at a time give the same result.
-  const bool plain = full_colour_tables == 32 && !kGammaCorrect && half <= kMaxTerms;
-  alignas(16) int16_t terms_r[kMaxTerms], terms_g[kMaxTerms], terms_b[kMaxTerms];
+  // The chroma terms are worked out eight at a time when single precision
+  // gives the tables' entries.
+  const bool plain = full_colour_tables == 32 && !kGammaCorrect && float_terms_exact;
 #endif
   for (int y = 0; y + 1 < rows; y += 2) {
     const uint8_t* l0 = lum + size_t(y) * cols;
@@ -175,7 +174,7 @@ void ConvertFullColour32(const uint8_t* lum, const uint8_t* cr, const uint8_t* c
     uint32_t* o1 = o0 + cols;
     int x = 0;
 #if defined(__SSE2__)
-    if (plain && float_terms_exact) {
+    if (plain) {
       for (; x + 8 <= half; x += 8) {
         __m128 crl, crh, cbl, cbh;
         eight_centred(cr + x, &crl, &crh);
@@ -184,24 +183,6 @@ void ConvertFullColour32(const uint8_t* lum, const uint8_t* cr, const uint8_t* c
         const __m128i g = _mm_add_epi16(eight_terms(crl, crh, static_cast<float>(kCrToG)),
                                         eight_terms(cbl, cbh, static_cast<float>(kCbToG)));
         const __m128i b = eight_terms(cbl, cbh, static_cast<float>(kCbToB));
-        sixteen_pixels(l0, r, g, b, o0);
-        sixteen_pixels(l1, r, g, b, o1);
-        l0 += 16, l1 += 16, o0 += 16, o1 += 16;
-      }
-      cr += x, cb += x;
-    } else if (plain) {
-      // The chroma terms of the row pair first, then the pixels sixteen at a
-      // time from them.
-      for (int i = 0; i < half; i++) {
-        const int vr = cr[i], vb = cb[i];
-        terms_r[i] = static_cast<int16_t>(cr_to_r[vr]);
-        terms_g[i] = static_cast<int16_t>(cr_to_g[vr] + cb_to_g[vb]);
-        terms_b[i] = static_cast<int16_t>(cb_to_b[vb]);
-      }
-      for (; x + 8 <= half; x += 8) {
-        const __m128i r = _mm_load_si128(reinterpret_cast<const __m128i*>(terms_r + x));
-        const __m128i g = _mm_load_si128(reinterpret_cast<const __m128i*>(terms_g + x));
-        const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(terms_b + x));
         sixteen_pixels(l0, r, g, b, o0);
         sixteen_pixels(l1, r, g, b, o1);
         l0 += 16, l1 += 16, o0 += 16, o1 += 16;
