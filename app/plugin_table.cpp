@@ -7,6 +7,7 @@
 #include "plugins/compressor/compressor.h"
 #include "plugins/gif2bmp/gif2bmp.h"
 #include "plugins/jpg2bmp/jpg2bmp.h"
+#include "plugins/mpgplayer/mpeg_player.h"
 #include "plugins/pcx2bmp/pcx2bmp.h"
 #include "plugins/tif2bmp/tif2bmp.h"
 #include "plugins/uime/uime.h"
@@ -61,6 +62,7 @@ Mosk_List my_list[] = {
     {"UIME", "UIME_asianinit", entry(UIME_asianinit), ".xxx", "TQX Asian Input Method Editor", 1, 0, "uime", 1,
      nullptr, 0},
     {"AUDIO", "AP_init", entry(AP_init), ".wav", "Uncompressed Wave Player", 1, 0, "waveplayer", 1, nullptr, 0},
+    {"VIDEO", "MVP_init", entry(MVP_init), ".mpg", "MPEG-1 Player", 1, 0, "mpgplayer", 1, nullptr, 0},
     {nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, 0, nullptr, 0},
 };
 

@@ -6,6 +6,7 @@
 #include "app/generated_app.h"
 #include "graphics/kxgl/font.h"
 #include "plugins/compressor/compressor.h"
+#include "plugins/mpgplayer/mpeg_player.h"
 #include "support/mosk/mosk.h"
 
 namespace {
@@ -24,12 +25,12 @@ int extension_id(const char* extension) {
 }
 
 TEST_F(PluginTable, RegistersOnceAndRefusesTheConfigurationFileAfterwards) {
-  EXPECT_EQ(KX_init_mosk(), 20);
+  EXPECT_EQ(KX_init_mosk(), 21);
   EXPECT_EQ(KX_init_mosk(), MOSK_ERR_INITIALISED);
   EXPECT_EQ(mosk_initialize(KIVO_SOURCE_DIR "/data/Extensions/Services.txt", MOSK_ENUM_FILE_CFG),
             MOSK_ERR_INITIALISED);
   Mosk_List* rows = nullptr;
-  EXPECT_EQ(mosk_all_rows(&rows), 20);
+  EXPECT_EQ(mosk_all_rows(&rows), 21);
 }
 
 TEST_F(PluginTable, TheCompressorIsUsableAtOnceAndMatchesCompiledRasters) {
@@ -93,7 +94,32 @@ TEST_F(PluginTable, FontLoadersAreListedAndTheWinGdiAndOpenGlRowsGiveOne) {
     kxgl_unref(font_loader);
   }
   free(rows);
-  EXPECT_EQ(mosk_count("VIDEO", 1, 0), MOSK_ERR_NO_SERVICE);
+}
+
+TEST_F(PluginTable, TheMpegPlayerIsAVideoRowWhoseEntryGivesItsTable) {
+  ASSERT_GT(KX_init_mosk(), 0);
+  Mosk_List** rows = nullptr;
+  const int count = mosk_list("VIDEO", 1, 0, &rows);
+  ASSERT_GE(count, 1);
+  Mosk_List* mpeg = nullptr;
+  for (int i = 0; i < count; ++i) {
+    if (strcmp(reinterpret_cast<const char*>(mosk_query(rows[i], MOSK_FIELD_EXTENSION)), ".mpg") == 0) mpeg = rows[i];
+  }
+  free(rows);
+  ASSERT_NE(mpeg, nullptr);
+  EXPECT_STREQ(reinterpret_cast<const char*>(mosk_query(mpeg, MOSK_FIELD_DESCRIPTION)), "MPEG-1 Player");
+  EXPECT_STREQ(reinterpret_cast<const char*>(mosk_query(mpeg, MOSK_FIELD_ENTRY_NAME)), "MVP_init");
+  EXPECT_STREQ(reinterpret_cast<const char*>(mosk_query(mpeg, MOSK_FIELD_LIBRARY)), "mpgplayer");
+  auto entry = reinterpret_cast<video_player_entry>(mosk_query(mpeg, MOSK_FIELD_ENTRY));
+  ASSERT_EQ(entry, &MVP_init);
+  Video_Player* table = entry(nullptr, nullptr);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->player_state, nullptr);
+  EXPECT_STREQ(table->error_text(3), "Half cook  implemanted on all platforms ");
+  EXPECT_EQ(table->destroy(nullptr), 1);
+  table->terminate(nullptr);
+  free(table);
+  mpeg_player_forget_movies();
 }
 
 TEST_F(PluginTable, TheWavePlayerIsTheAudioService) {
