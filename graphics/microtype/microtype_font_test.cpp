@@ -349,10 +349,16 @@ TEST_F(MicroTypeFont, BadNamesFilesAndCollectionsAreRefused) {
   mt_test::write(ttf("Text.ttf"), std::string(5000, 'x'));
   microtype_end_kit();
   ASSERT_NE(open_font("DejaVu Sans(badzf.fco,1)"), nullptr);
-  // The only face of its name, cut short: refused or drawn without harm.
+  // The only face of its name, cut short or emptied: refused or drawn without harm.
   fs::remove(sans);
   mt_test::write(ttf("DejaVuSans.ttf"), bytes.substr(0, bytes.size() / 2));
   microtype_end_kit();
+  {
+    msg_capture errors(msg_error_hook);
+    EXPECT_EQ(loader->open_font(loader, "Nowhere(badzf.fco,0)", KXGL_DEVICE_WINGDI), nullptr);
+    EXPECT_NE(errors.text().find("Empty.ttf"), std::string::npos) << errors.text();
+    EXPECT_NE(errors.text().find("Text.ttf"), std::string::npos) << errors.text();
+  }
   if (Mt_Font* cut = open_font("DejaVu Sans(dejavuzf.fco,0)")) {
     kxgl_set_font(cut);
     float x = 2, y = 20;

@@ -86,22 +86,29 @@ FT_Face find_face(Entry& entry) {
     kit.error_file = kit.directory;
     return nullptr;
   }
-  kit.error_file = entry.face_name;
   std::vector<std::string> files;
   while (dirent* d = readdir(dir))
     if (has_ttf(d->d_name)) files.push_back(d->d_name);
   closedir(dir);
+  std::string unreadable;
   for (const std::string& file : files) {
     const std::string path = kit.directory + file;
     FT_Face face = nullptr;
-    if (FT_New_Face(kit.library, path.c_str(), 0, &face) != 0) continue;
-    if (FT_IS_SCALABLE(face) && english_full_name(face) == entry.face_name) {
+    if (FT_New_Face(kit.library, path.c_str(), 0, &face) != 0 || !FT_IS_SCALABLE(face)) {
+      unreadable += (unreadable.empty() ? "" : ", ") + file;
+      if (face) FT_Done_Face(face);
+      continue;
+    }
+    if (english_full_name(face) == entry.face_name) {
       FT_Select_Charmap(face, FT_ENCODING_UNICODE);
       entry.face = face;
       return face;
     }
     FT_Done_Face(face);
   }
+  // What a message names: the face, and the files that could not be read.
+  kit.error_file = entry.face_name;
+  if (!unreadable.empty()) kit.error_file += " (unreadable: " + unreadable + ")";
   return nullptr;
 }
 
