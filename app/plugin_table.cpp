@@ -3,12 +3,15 @@
 // starts. Rows in the form the registry's own source writer gives them.
 #include "app/generated_app.h"
 #include "graphics/freetype/freetype_font.h"
+#include "graphics/microtype/microtype_font.h"
 #include "plugins/compressor/compressor.h"
 #include "plugins/gif2bmp/gif2bmp.h"
 #include "plugins/jpg2bmp/jpg2bmp.h"
+#include "plugins/mpgplayer/mpeg_player.h"
 #include "plugins/pcx2bmp/pcx2bmp.h"
 #include "plugins/tif2bmp/tif2bmp.h"
 #include "plugins/uime/uime.h"
+#include "plugins/waveplayer/wave_player.h"
 #include "plugins/wmf2bmp/wmf2bmp.h"
 #include "plugins/xrs2bmp/xrs2bmp.h"
 #include "support/mosk/mosk.h"
@@ -25,7 +28,7 @@ mosk_entry entry(F function) {
 }
 
 Mosk_List my_list[] = {
-    {"FONT", "OGLFreeTypeCreateFontLoader", entry(absent_service), ".ttf", "FreeType Truetype for OpenGL", 1, 0,
+    {"FONT", "OGLFreeTypeCreateFontLoader", entry(OGLFreeTypeCreateFontLoader), ".ttf", "FreeType Truetype for OpenGL", 1, 0,
      "freetype", 1, nullptr, 0},
     {"FONT", "DCFreeTypeCreateFontLoader", entry(DCFreeTypeCreateFontLoader), ".ttf", "FreeType Truetype for WinGDI", 1, 0,
      "freetype", 1, nullptr, 0},
@@ -33,9 +36,9 @@ Mosk_List my_list[] = {
      "freetype", 1, nullptr, 0},
     {"FONT", "PSFreeTypeCreateFontLoader", entry(absent_service), ".ttf", "FreeType Truetype for PostScript", 1, 0,
      "freetype", 1, nullptr, 0},
-    {"FONT", "OGLMicroTypeCreateFontLoader", entry(absent_service), ".fco", "MicroType for OpenGL", 1, 0,
+    {"FONT", "OGLMicroTypeCreateFontLoader", entry(OGLMicroTypeCreateFontLoader), ".fco", "MicroType for OpenGL", 1, 0,
      "microtype", 1, nullptr, 0},
-    {"FONT", "DCMicroTypeCreateFontLoader", entry(absent_service), ".fco", "MicroType for WinGDI", 1, 0,
+    {"FONT", "DCMicroTypeCreateFontLoader", entry(DCMicroTypeCreateFontLoader), ".fco", "MicroType for WinGDI", 1, 0,
      "microtype", 1, nullptr, 0},
     {"FONT", "UXMicroTypeCreateFontLoader", entry(absent_service), ".fco", "MicroType for X", 1, 0, "microtype", 1,
      nullptr, 0},
@@ -58,6 +61,8 @@ Mosk_List my_list[] = {
      0},
     {"UIME", "UIME_asianinit", entry(UIME_asianinit), ".xxx", "TQX Asian Input Method Editor", 1, 0, "uime", 1,
      nullptr, 0},
+    {"AUDIO", "AP_init", entry(AP_init), ".wav", "Uncompressed Wave Player", 1, 0, "waveplayer", 1, nullptr, 0},
+    {"VIDEO", "MVP_init", entry(MVP_init), ".mpg", "MPEG-1 Player", 1, 0, "mpgplayer", 1, nullptr, 0},
     {nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, 0, nullptr, 0},
 };
 

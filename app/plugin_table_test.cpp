@@ -6,6 +6,7 @@
 #include "app/generated_app.h"
 #include "graphics/kxgl/font.h"
 #include "plugins/compressor/compressor.h"
+#include "plugins/mpgplayer/mpeg_player.h"
 #include "support/mosk/mosk.h"
 
 namespace {
@@ -24,12 +25,12 @@ int extension_id(const char* extension) {
 }
 
 TEST_F(PluginTable, RegistersOnceAndRefusesTheConfigurationFileAfterwards) {
-  EXPECT_EQ(KX_init_mosk(), 19);
+  EXPECT_EQ(KX_init_mosk(), 21);
   EXPECT_EQ(KX_init_mosk(), MOSK_ERR_INITIALISED);
   EXPECT_EQ(mosk_initialize(KIVO_SOURCE_DIR "/data/Extensions/Services.txt", MOSK_ENUM_FILE_CFG),
             MOSK_ERR_INITIALISED);
   Mosk_List* rows = nullptr;
-  EXPECT_EQ(mosk_all_rows(&rows), 19);
+  EXPECT_EQ(mosk_all_rows(&rows), 21);
 }
 
 TEST_F(PluginTable, TheCompressorIsUsableAtOnceAndMatchesCompiledRasters) {
@@ -55,31 +56,82 @@ TEST_F(PluginTable, TheCompressorIsUsableAtOnceAndMatchesCompiledRasters) {
   EXPECT_EQ(mosk_addref(row, 0), 2);
 }
 
-TEST_F(PluginTable, FontLoadersAreListedAndOnlyTrueTypeForWinGdiGivesOne) {
+TEST_F(PluginTable, FontLoadersAreListedAndTheWinGdiAndOpenGlRowsGiveOne) {
   ASSERT_GT(KX_init_mosk(), 0);
   Mosk_List** rows = nullptr;
   ASSERT_EQ(mosk_list("FONT", 1, 0, &rows), 8);
-  const char* expected[] = {".ttf", ".ttf", ".ttf", ".ttf", ".fco", ".fco", ".fco", ".fco"};
+  struct Row {
+    const char* extension;
+    const char* entry;
+    const char* directory;  // none: the row gives no loader
+    uint32_t device_kind;
+  } expected[] = {
+      {".ttf", "OGLFreeTypeCreateFontLoader", "fonts/TrueType/", KXGL_DEVICE_OPENGL},
+      {".ttf", "DCFreeTypeCreateFontLoader", "fonts/TrueType/", KXGL_DEVICE_WINGDI},
+      {".ttf", "UXFreeTypeCreateFontLoader", nullptr, 0},
+      {".ttf", "PSFreeTypeCreateFontLoader", nullptr, 0},
+      {".fco", "OGLMicroTypeCreateFontLoader", "fonts/MicroType/", KXGL_DEVICE_OPENGL},
+      {".fco", "DCMicroTypeCreateFontLoader", "fonts/MicroType/", KXGL_DEVICE_WINGDI},
+      {".fco", "UXMicroTypeCreateFontLoader", nullptr, 0},
+      {".fco", "PSMicroTypeCreateFontLoader", nullptr, 0},
+  };
   for (int i = 0; i < 8; ++i) {
-    EXPECT_STREQ(reinterpret_cast<const char*>(mosk_query(rows[i], MOSK_FIELD_EXTENSION)), expected[i]);
+    const Row& want = expected[i];
+    EXPECT_STREQ(reinterpret_cast<const char*>(mosk_query(rows[i], MOSK_FIELD_EXTENSION)), want.extension);
+    EXPECT_STREQ(reinterpret_cast<const char*>(mosk_query(rows[i], MOSK_FIELD_ENTRY_NAME)), want.entry);
     auto loader = reinterpret_cast<void* (*)(const char*)>(mosk_query(rows[i], MOSK_FIELD_ENTRY));
     ASSERT_NE(loader, nullptr);
     void* made = loader("fonts/");
-    if (i != 1) {
+    if (!want.directory) {
       EXPECT_EQ(made, nullptr) << i;
       continue;
     }
     auto* font_loader = static_cast<Kxgl_Font_Loader*>(made);
-    ASSERT_NE(font_loader, nullptr);
-    EXPECT_STREQ(font_loader->directory, "fonts/TrueType/");
-    EXPECT_EQ(font_loader->device_kind, KXGL_DEVICE_WINGDI);
+    ASSERT_NE(font_loader, nullptr) << i;
+    EXPECT_STREQ(font_loader->directory, want.directory);
+    EXPECT_EQ(font_loader->device_kind, want.device_kind);
     kxgl_ref(font_loader);
     kxgl_unref(font_loader);
   }
-  EXPECT_STREQ(reinterpret_cast<const char*>(mosk_query(rows[1], MOSK_FIELD_ENTRY_NAME)),
-               "DCFreeTypeCreateFontLoader");
   free(rows);
-  EXPECT_EQ(mosk_count("VIDEO", 1, 0), MOSK_ERR_NO_SERVICE);
+}
+
+TEST_F(PluginTable, TheMpegPlayerIsAVideoRowWhoseEntryGivesItsTable) {
+  ASSERT_GT(KX_init_mosk(), 0);
+  Mosk_List** rows = nullptr;
+  const int count = mosk_list("VIDEO", 1, 0, &rows);
+  ASSERT_GE(count, 1);
+  Mosk_List* mpeg = nullptr;
+  for (int i = 0; i < count; ++i) {
+    if (strcmp(reinterpret_cast<const char*>(mosk_query(rows[i], MOSK_FIELD_EXTENSION)), ".mpg") == 0) mpeg = rows[i];
+  }
+  free(rows);
+  ASSERT_NE(mpeg, nullptr);
+  EXPECT_STREQ(reinterpret_cast<const char*>(mosk_query(mpeg, MOSK_FIELD_DESCRIPTION)), "MPEG-1 Player");
+  EXPECT_STREQ(reinterpret_cast<const char*>(mosk_query(mpeg, MOSK_FIELD_ENTRY_NAME)), "MVP_init");
+  EXPECT_STREQ(reinterpret_cast<const char*>(mosk_query(mpeg, MOSK_FIELD_LIBRARY)), "mpgplayer");
+  auto entry = reinterpret_cast<video_player_entry>(mosk_query(mpeg, MOSK_FIELD_ENTRY));
+  ASSERT_EQ(entry, &MVP_init);
+  Video_Player* table = entry(nullptr, nullptr);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->player_state, nullptr);
+  EXPECT_STREQ(table->error_text(3), "Half cook  implemanted on all platforms ");
+  EXPECT_EQ(table->destroy(nullptr), 1);
+  table->terminate(nullptr);
+  free(table);
+  mpeg_player_forget_movies();
+}
+
+TEST_F(PluginTable, TheWavePlayerIsTheAudioService) {
+  ASSERT_GT(KX_init_mosk(), 0);
+  Mosk_List** rows = nullptr;
+  ASSERT_EQ(mosk_list("AUDIO", 1, 0, &rows), 1);
+  Mosk_List* row = rows[0];
+  free(rows);
+  EXPECT_STREQ(reinterpret_cast<const char*>(mosk_query(row, MOSK_FIELD_EXTENSION)), ".wav");
+  EXPECT_STREQ(reinterpret_cast<const char*>(mosk_query(row, MOSK_FIELD_DESCRIPTION)), "Uncompressed Wave Player");
+  EXPECT_STREQ(reinterpret_cast<const char*>(mosk_query(row, MOSK_FIELD_ENTRY_NAME)), "AP_init");
+  EXPECT_NE(mosk_query(row, MOSK_FIELD_ENTRY), 0);
 }
 
 }  // namespace

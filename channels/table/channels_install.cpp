@@ -4,6 +4,7 @@
 #include "channels/table/channel.h"
 #include "channels/table/stimulation.h"
 #include "channels/comm/comm_setup.h"
+#include "channels/dde/dde_link.h"
 #include "display/plugs/plug_channels.h"
 #include "kernel/main/kernel_services.h"
 
@@ -29,6 +30,16 @@ constexpr kx_plug_channel_service plug_channels = {
     .pause_stimulation = KX_pause_stimulation,
 };
 
+void free_dde_links() { dcdde_free_links(); }
+
+constexpr kx_dde_service dde_service = {
+    .dcdde_initialize = dcdde_initialize,
+    .dcdde_register_service = dcdde_register_service,
+    .dcdde_free_links = free_dde_links,
+    .dcdde_serve = dcdde_serve,
+    .dcdde_post_advise = dcdde_post_advise,
+};
+
 constexpr kx_channels_service channels_service = {
     .stimulation_in_use = KX_stimulation_in_use,
     .KX_update_stimulation = KX_update_stimulation,
@@ -40,5 +51,6 @@ constexpr kx_channels_service channels_service = {
 void channels_install() {
   kx_plug_channels = &plug_channels;
   kx_channels = &channels_service;
+  kx_dde = &dde_service;
   comm_install();
 }

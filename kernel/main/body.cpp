@@ -123,6 +123,7 @@ void KX_pass_input() {
   if (kx_channels && kx_channels->stimulation_in_use()) {
     kx_channels->KX_update_stimulation();
   }
+  if (KX_options.dde && kx_dde) kx_dde->dcdde_serve();
 }
 
 void KX_pass_device_input() {
@@ -136,6 +137,8 @@ void KX_iteration_output() {
     KX_comm_table->comm_send_all();
   }
   if (kx_channels) kx_channels->KX_cycle_queued_chans();
+  // Without this no advise loop a client started would ever be served.
+  if (KX_options.dde && kx_dde) kx_dde->dcdde_post_advise();
 }
 
 void KX_body_exit() {

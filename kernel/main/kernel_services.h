@@ -172,6 +172,10 @@ struct kx_dde_service {
   int (*dcdde_initialize)(int value);
   void (*dcdde_register_service)(const char* name);
   void (*dcdde_free_links)();
+  // Every pass: answers what other programs asked.
+  void (*dcdde_serve)();
+  // Every iteration's output: sends the advise loops whose members changed.
+  void (*dcdde_post_advise)();
 };
 extern const kx_dde_service* kx_dde;
 

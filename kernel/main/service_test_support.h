@@ -102,6 +102,8 @@ inline constexpr kx_dde_service quiet_dde = {
     .dcdde_initialize = nothing,
     .dcdde_register_service = nothing,
     .dcdde_free_links = nothing,
+    .dcdde_serve = nothing,
+    .dcdde_post_advise = nothing,
 };
 inline constexpr kx_events_service quiet_events = {
     .KX_execute_actions = nothing,

@@ -35,7 +35,7 @@ bool format_usable(const sound_format* f) {
   if (f->bits_per_sample != 8 && f->bits_per_sample != 16 && f->bits_per_sample != 24 && f->bits_per_sample != 32)
     return false;
   if (f->block_align != f->channels * f->bits_per_sample / 8) return false;
-  return f->samples_per_sec >= 100 && f->samples_per_sec <= 384000;
+  return f->samples_per_sec >= 1 && f->samples_per_sec <= 384000;
 }
 
 // Drops one reference; the last one stops the output and frees the device.

@@ -9,7 +9,7 @@
 #include "plugins/mpgplayer/mpeg_lowlevel.h"
 
 inline void mpeg_fuzz_one(const uint8_t* data, size_t size, const uint8_t* prefix,
-                          size_t prefix_size) {
+                          size_t prefix_size, int output_type = 7, int depth = 24) {
   // Small pictures keep each input fast; the limits are the decoder's own.
   // A small bit buffer makes the refills and the system layer's growing of
   // the buffer happen within the few kilobytes of an input.
@@ -25,11 +25,13 @@ inline void mpeg_fuzz_one(const uint8_t* data, size_t size, const uint8_t* prefi
   static FILE* sink = fopen("/dev/null", "w");
   if (sink) stderr = sink;
   MpegDisplay display{};
-  display.depth = 24;
-  display.output_type = 7;
+  display.depth = depth;
+  display.output_type = output_type;
   MpegStream* s = NewMpegStream(1024);
   if (s) {
     s->file = f;
+    s->output_type = output_type;
+    s->depth = depth;
     s = MpegOpenStream(s, &display);
   }
   if (s) {

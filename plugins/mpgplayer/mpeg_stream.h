@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -18,6 +19,9 @@ struct MpegPicture {
   uint8_t* display;
   uint32_t locked;  // 2 = held as the older reference, 4 = as the newer one
   uint32_t show_time;
+  // Beyond the record: the display buffer's size, which the output
+  // conversion and the frame output never pass.
+  size_t display_bytes;
 };
 
 // One of the player's display descriptors; the decoder hands it through to
@@ -147,7 +151,8 @@ void PrintTimeSummary(MpegStream* stream);
 extern int hide_b_pictures;
 extern int skip_p_pictures;
 
-// ---- Frame output: counts the frame and hands its planes to the hook.
+// ---- Frame output: counts the frame, hands its planes to the hook and its
+// converted picture to the display's ring (mpeg_output.h).
 void DisplayFrame(MpegStream* stream, MpegDisplay* display);
 void ConvertPicture(MpegStream* stream);
 extern int frame_range_on;

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <thread>
 
+#include "plugins/mpgplayer/mpeg_output.h"
 #include "plugins/mpgplayer/mpeg_stream.h"
 
 int mpeg_max_width = 4095;
@@ -132,18 +133,36 @@ void FreeMpegStream(MpegStream* s, MpegDisplay* d) {
   free_ring(s, d);
   free(s->mb_flags);
   free(s);
+  // The frames shown from the stream go with it: a display without a
+  // player keeps no other owner of them.
+  if (d) {
+    for (auto*& dib : d->frame_ring) {
+      free(dib);
+      dib = nullptr;
+    }
+    d->frame_ready = 0;
+    d->ring_index = 0;
+  }
 }
 
 MpegPicture* NewMpegPicture(MpegStream* s, MpegDisplay*) {
   size_t w = size_t(s->mb_width) * 16, h = size_t(s->mb_height) * 16;
-  size_t p = s->depth / 8;
-  if (p == 0) p = 1;
-  if (p == 3) p = 4;
+  // A depth outside 1 to 32 bits (none the player sets) is taken as its
+  // nearest; the size never wraps.
+  int depth_bytes = s->depth / 8;
+  if (depth_bytes <= 0) depth_bytes = 1;
+  if (depth_bytes >= 3) depth_bytes = 4;
+  size_t p = size_t(depth_bytes);
   size_t z = (s->output_type == 5 || (s->output_type >= 16 && s->output_type <= 18)) ? 2 : 1;
   auto* pic = static_cast<MpegPicture*>(calloc(1, sizeof(MpegPicture)));
   if (!pic) return nullptr;
-  // Zeroed pages cost nothing until a picture is decoded into them.
-  pic->display = static_cast<uint8_t*>(calloc(w * h * z * z, p));
+  // Zeroed pages cost nothing until a picture is decoded into them. The
+  // output may need more than its depth says (16-bit full colour at depth 8,
+  // 32-bit image files at any depth).
+  size_t bytes = w * h * z * z * p;
+  if (MpegDisplayBytes(s) > bytes) bytes = MpegDisplayBytes(s);
+  pic->display = static_cast<uint8_t*>(calloc(bytes, 1));
+  pic->display_bytes = bytes;
   pic->luminance = static_cast<uint8_t*>(calloc(w, h));
   pic->cr = static_cast<uint8_t*>(calloc(w * h / 4, 1));
   pic->cb = static_cast<uint8_t*>(calloc(w * h / 4, 1));

@@ -1,0 +1,177 @@
+#!/usr/bin/env python3
+"""The panel serves its channels to other local programs with -dde.
+
+    test-panel-dde.py <panel>
+
+Runs the panel with -dde and the offscreen video driver in a runtime
+directory of its own, and speaks the local exchange's frames to it from here
+(the layout is documented in platform/dde/dde.h):
+  - the System topic answers its four items, and a member of the Stimulation
+    channel answers a number;
+  - a second panel of the same name cannot register and says so;
+  - a killed panel's socket is replaced by the next panel that starts.
+Every wait is bounded; a panel that never answers fails the test.
+"""
+import os
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+CONNECT, REQUEST, ANSWER = 1, 2, 8
+
+
+def frame(kind, ident, *fields):
+    body = bytes([kind]) + struct.pack(">I", ident) + b"".join(struct.pack(">I", len(f)) + f for f in fields)
+    return struct.pack(">I", len(body)) + body
+
+
+def read_frame(sock):
+    def exactly(n):
+        data = b""
+        while len(data) < n:
+            chunk = sock.recv(n - len(data))
+            if not chunk:
+                raise EOFError("the panel ended the conversation")
+            data += chunk
+        return data
+
+    length = struct.unpack(">I", exactly(4))[0]
+    body = exactly(length)
+    kind, ident = body[0], struct.unpack(">I", body[1:5])[0]
+    fields, at = [], 5
+    while at < len(body):
+        n = struct.unpack(">I", body[at:at + 4])[0]
+        fields.append(body[at + 4:at + 4 + n])
+        at += 4 + n
+    return kind, ident, fields
+
+
+class Conversation:
+    def __init__(self, path, topic):
+        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.sock.settimeout(10)
+        self.sock.connect(path)
+        self.ident = 0
+        status, _ = self.ask(CONNECT, topic.encode())
+        if not status:
+            raise RuntimeError("topic %s refused" % topic)
+
+    def ask(self, kind, *fields):
+        self.ident += 1
+        self.sock.sendall(frame(kind, self.ident, *fields))
+        while True:
+            k, ident, got = read_frame(self.sock)
+            if k == ANSWER and ident == self.ident:
+                return got[0] == b"\x01", (got[1] if len(got) > 1 else b"")
+
+    def request(self, item):
+        ok, data = self.ask(REQUEST, item.encode())
+        return data.rstrip(b"\0").decode(errors="replace") if ok else None
+
+    def close(self):
+        self.sock.close()
+
+
+def wait_for(predicate, seconds=30):
+    end = time.time() + seconds
+    while time.time() < end:
+        if predicate():
+            return True
+        time.sleep(0.1)
+    return False
+
+
+def main():
+    panel = sys.argv[1]
+    work = tempfile.mkdtemp(prefix="panel_dde_")
+    os.chmod(work, 0o700)
+    procs = []
+    env = dict(os.environ, SDL_VIDEODRIVER="offscreen", XDG_RUNTIME_DIR=work)
+    env.pop("DISPLAY", None)
+    service = os.path.join(work, "kivo-dde", "panel")
+
+    def start(log):
+        err = open(os.path.join(work, log), "w")
+        p = subprocess.Popen([panel, "-dde"], env=env, stdout=subprocess.DEVNULL, stderr=err)
+        procs.append(p)
+        return p
+
+    def log_text(log):
+        with open(os.path.join(work, log), errors="replace") as f:
+            return f.read()
+
+    def serving():
+        try:
+            Conversation(service, "System").close()
+            return True
+        except OSError:
+            return False
+
+    ok = True
+    try:
+        first = start("first.err")
+        if not wait_for(serving):
+            print("the panel never served"); ok = False
+        if ok:
+            c = Conversation(service, "System")
+            answers = {item: c.request(item) for item in ("Topics", "SysItems", "Status", "Formats")}
+            expected = {"Topics": "System", "SysItems": "Topics\tSysItems\tStatus\tFormats", "Status": "Ready",
+                        "Formats": "TEXT"}
+            if answers != expected:
+                print("System topic:", answers); ok = False
+            c.close()
+            c = Conversation(service, "Stimulation")
+            value = c.request("sin_1_0_Hz")
+            try:
+                float(value)
+            except (TypeError, ValueError):
+                print("Stimulation member:", repr(value)); ok = False
+            if c.request("no_such_member") is not None:
+                print("an unknown member was answered"); ok = False
+            c.close()
+        if ok:
+            second = start("second.err")
+            if not wait_for(lambda: "Register service name failed." in log_text("second.err")):
+                print("a second panel of the same name registered"); ok = False
+            second.send_signal(signal.SIGTERM)
+            second.wait(timeout=30)
+        if ok:
+            first.kill()
+            first.wait(timeout=30)
+            if not os.path.exists(service):
+                print("the killed panel's socket is gone already: nothing to replace"); ok = False
+            third = start("third.err")
+            if not wait_for(serving):
+                print("the stale socket was not replaced"); ok = False
+            if "Register service name failed." in log_text("third.err"):
+                print("the next panel could not register"); ok = False
+        for p in procs:
+            if p.poll() is None:
+                p.send_signal(signal.SIGTERM)
+        for p in procs:
+            try:
+                p.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                print("a panel did not end on SIGTERM"); ok = False
+        if not ok:
+            for log in ("first.err", "second.err", "third.err"):
+                path = os.path.join(work, log)
+                if os.path.exists(path):
+                    print("==", log); print(log_text(log)[-3000:])
+            return 1
+        return 0
+    finally:
+        for p in procs:
+            if p.poll() is None:
+                p.kill()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
