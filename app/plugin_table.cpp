@@ -3,6 +3,7 @@
 // starts. Rows in the form the registry's own source writer gives them.
 #include "app/generated_app.h"
 #include "graphics/freetype/freetype_font.h"
+#include "plugins/aviplayer/aviplayer.h"
 #include "plugins/compressor/compressor.h"
 #include "plugins/gif2bmp/gif2bmp.h"
 #include "plugins/jpg2bmp/jpg2bmp.h"
@@ -58,6 +59,7 @@ Mosk_List my_list[] = {
      0},
     {"UIME", "UIME_asianinit", entry(UIME_asianinit), ".xxx", "TQX Asian Input Method Editor", 1, 0, "uime", 1,
      nullptr, 0},
+    {"VIDEO", "KX_init", entry(KX_init), ".avi", "NT Uncompressed AVI Player", 1, 0, "aviplayer", 1, nullptr, 0},
     {nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, 0, nullptr, 0},
 };
 

@@ -24,12 +24,12 @@ int extension_id(const char* extension) {
 }
 
 TEST_F(PluginTable, RegistersOnceAndRefusesTheConfigurationFileAfterwards) {
-  EXPECT_EQ(KX_init_mosk(), 19);
+  EXPECT_EQ(KX_init_mosk(), 20);
   EXPECT_EQ(KX_init_mosk(), MOSK_ERR_INITIALISED);
   EXPECT_EQ(mosk_initialize(KIVO_SOURCE_DIR "/data/Extensions/Services.txt", MOSK_ENUM_FILE_CFG),
             MOSK_ERR_INITIALISED);
   Mosk_List* rows = nullptr;
-  EXPECT_EQ(mosk_all_rows(&rows), 19);
+  EXPECT_EQ(mosk_all_rows(&rows), 20);
 }
 
 TEST_F(PluginTable, TheCompressorIsUsableAtOnceAndMatchesCompiledRasters) {
