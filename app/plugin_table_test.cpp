@@ -5,6 +5,7 @@
 
 #include "app/generated_app.h"
 #include "graphics/kxgl/font.h"
+#include "plugins/aviplayer/aviplayer.h"
 #include "plugins/compressor/compressor.h"
 #include "support/mosk/mosk.h"
 
@@ -79,7 +80,22 @@ TEST_F(PluginTable, FontLoadersAreListedAndOnlyTrueTypeForWinGdiGivesOne) {
   EXPECT_STREQ(reinterpret_cast<const char*>(mosk_query(rows[1], MOSK_FIELD_ENTRY_NAME)),
                "DCFreeTypeCreateFontLoader");
   free(rows);
-  EXPECT_EQ(mosk_count("VIDEO", 1, 0), MOSK_ERR_NO_SERVICE);
+}
+
+TEST_F(PluginTable, TheAviRowLeadsToTheAviPlayer) {
+  ASSERT_GT(KX_init_mosk(), 0);
+  Mosk_List** rows = nullptr;
+  const int n = mosk_list("VIDEO", 1, 0, &rows);
+  ASSERT_GE(n, 1);
+  int found = 0;
+  for (int i = 0; i < n; ++i) {
+    if (strcmp(reinterpret_cast<const char*>(mosk_query(rows[i], MOSK_FIELD_EXTENSION)), ".avi") != 0) continue;
+    ++found;
+    EXPECT_STREQ(reinterpret_cast<const char*>(mosk_query(rows[i], MOSK_FIELD_ENTRY_NAME)), "KX_init");
+    EXPECT_EQ(mosk_query(rows[i], MOSK_FIELD_ENTRY), reinterpret_cast<intptr_t>(KX_init));
+  }
+  free(rows);
+  EXPECT_EQ(found, 1);
 }
 
 }  // namespace

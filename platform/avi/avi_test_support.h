@@ -61,13 +61,14 @@ inline bool avi_make_colour_avi(const std::string& path, int width, int height, 
 }
 
 // The picture test source at `fps` for `seconds`, coded by `codec`
-// ("rawvideo" or "mpeg4"), with stereo PCM sound of two tones.
+// ("rawvideo" or "mpeg4"), with stereo PCM sound of two tones at `rate`.
 inline bool avi_make_test_avi(const std::string& path, const std::string& codec, int fps, double seconds,
-                              bool sound = true) {
+                              bool sound = true, int rate = 22050) {
   const std::string d = std::to_string(seconds);
+  const std::string r = std::to_string(rate);
   std::string cmd = "-f lavfi -i testsrc=s=96x64:r=" + std::to_string(fps) + ":d=" + d;
   if (sound) {
-    cmd += " -f lavfi -i \"sine=f=440:r=22050:d=" + d + "\" -f lavfi -i \"sine=f=660:r=22050:d=" + d +
+    cmd += " -f lavfi -i \"sine=f=440:r=" + r + ":d=" + d + "\" -f lavfi -i \"sine=f=660:r=" + r + ":d=" + d +
            "\" -filter_complex \"[1:a][2:a]amerge=inputs=2[a]\" -map 0:v -map \"[a]\" -c:a pcm_s16le";
   }
   cmd += " -c:v " + codec + (codec == "rawvideo" ? " -pix_fmt bgr24" : " -g 12 -q:v 4") + " " + path;

@@ -20,11 +20,7 @@
 
 #include "platform/avi/avi_file.h"
 #include "platform/os/os.h"
-#if __has_include("platform/sound/sound.h")
 #include "platform/sound/sound.h"
-#else
-#include "plugins/aviplayer/sound_absent.h"
-#endif
 #include "platform/win/window.h"
 
 namespace {
@@ -473,7 +469,9 @@ int32_t avi_play(Video_Player* h) {
   if (s->buffer != nullptr) {
     // A thread that ended by itself at the end of the sound is collected.
     end_sound_thread(s, held);
-    if (s->stop_position != s->requested_start) {
+    // Refilled also when the sound ran out in the last fill and the player
+    // now loops: the silence after the end would otherwise play first.
+    if (s->stop_position != s->requested_start || (s->end_flag && s->loop)) {
       int32_t r = sound_buffer_set_position(s->buffer, 0);
       if (r != SOUND_OK) return r;
       r = full_refill(s);

@@ -10,6 +10,7 @@
 
 #include "platform/avi/avi_file.h"
 #include "platform/avi/avi_test_support.h"
+#include "platform/sound/sound.h"
 #include "platform/win/win_test_support.h"
 #include "platform/win/window.h"
 
@@ -19,9 +20,10 @@ namespace {
 struct player {
   Video_Player* table = nullptr;
   Video_Player* h = nullptr;
-  player() {
-    sound_holder holder = nullptr;
-    table = KX_init(nullptr, &holder);
+  // Without a holder the player has no sound device: every file plays
+  // silent, on the clock.
+  explicit player(sound_holder* holder = nullptr) {
+    table = KX_init(nullptr, holder);
     if (table) {
       h = static_cast<Video_Player*>(calloc(1, sizeof(Video_Player)));
       *h = *table;
@@ -44,6 +46,13 @@ struct player {
   }
 };
 
+int32_t avi_player_terminate_for_test(sound_holder* holder) {
+  Video_Player* t = KX_init(nullptr, nullptr);
+  const int32_t r = t->terminate(holder);
+  free(t);
+  return r;
+}
+
 size_t dib_size(const uint8_t* dib) {
   int32_t w = 0, hh = 0;
   memcpy(&w, dib + 4, 4);
@@ -62,8 +71,7 @@ class AviPlayer : public ::testing::Test {
 };
 
 TEST(AviPlayerTable, EntryFillsTheSlotsAndTextsCoverEveryCode) {
-  sound_holder holder = nullptr;
-  Video_Player* t = KX_init(nullptr, &holder);
+  Video_Player* t = KX_init(nullptr, nullptr);
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->player_state, nullptr);
   EXPECT_EQ(t->spare, nullptr);
@@ -105,8 +113,9 @@ TEST(AviPlayerTable, EntryFillsTheSlotsAndTextsCoverEveryCode) {
     EXPECT_EQ(f, nullptr);
   }
   EXPECT_EQ(t->open(nullptr, nullptr, "x.avi", 0, 0, 1, 1, 0, 0), -5);
-  EXPECT_EQ(t->terminate(&holder), 0);
-  EXPECT_EQ(holder, nullptr);
+  sound_holder holder = nullptr;
+  EXPECT_EQ(t->terminate(&holder), 0);  // an empty holder: nothing to close
+  EXPECT_EQ(t->terminate(nullptr), 0);
   free(t);
 }
 
@@ -321,6 +330,157 @@ TEST_F(AviPlayer, OwnWindowShowsTheFrameInItsRectangleOnly) {
   }
   pump();
   win_destroy_window(w);
+}
+
+// ---- Sound, through the sound layer's hand-stepped back-end ------------------------
+
+class AviPlayerSound : public AviPlayer {
+ protected:
+  void SetUp() override {
+    AviPlayer::SetUp();
+    if (IsSkipped()) return;
+    sound_select_backend(SOUND_BACKEND_MANUAL);
+  }
+  void TearDown() override { sound_select_backend(SOUND_BACKEND_SDL); }
+
+  // The device's output, in pieces of a tenth of a second with a pause
+  // between them in which the player's sound thread refills its buffer.
+  static std::vector<int16_t> render(sound_device* device, int seconds_tenths) {
+    std::vector<int16_t> out;
+    std::vector<int16_t> piece(4410 * 2);
+    for (int i = 0; i < seconds_tenths; ++i) {
+      EXPECT_EQ(sound_device_render(device, piece.data(), 4410), SOUND_OK);
+      out.insert(out.end(), piece.begin(), piece.end());
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    return out;
+  }
+  static std::vector<int16_t> samples(const std::vector<uint8_t>& bytes, size_t first_frame, size_t frames) {
+    std::vector<int16_t> v(frames * 2, 0);
+    const size_t have = bytes.size() / 4 > first_frame ? std::min(frames, bytes.size() / 4 - first_frame) : 0;
+    if (have) memcpy(v.data(), bytes.data() + first_frame * 4, have * 4);
+    return v;
+  }
+};
+
+// The device plays the file's own samples (44100 Hz stereo, full volume,
+// centred: nothing is changed on the way), longer than the two-second
+// buffer, so the sound thread refills it; the picture follows the sound;
+// after the end comes silence and the player stops by itself.
+TEST_F(AviPlayerSound, PlaysTheFilesPcmAndThePictureFollows) {
+  const std::string path = dir_ + "/s.avi";
+  ASSERT_TRUE(avi_make_test_avi(path, "rawvideo", 10, 3.0, true, 44100));
+  const std::vector<uint8_t> ref = avi_reference_sound(path);
+  ASSERT_EQ(ref.size(), 3u * 44100 * 4);
+  sound_holder holder = nullptr;
+  {
+    player p(&holder);
+    ASSERT_NE(holder, nullptr);
+    ASSERT_EQ(p.h->open(p.h, nullptr, path.c_str(), 0, 0, 96, 64, 0, 0), 0);
+    EXPECT_EQ(p.h->set_volume(p.h, 101), PLAYER_ERR_VOLUME);
+    EXPECT_EQ(p.h->set_volume(p.h, -1), PLAYER_ERR_VOLUME);
+    EXPECT_EQ(p.h->set_balance(p.h, 101), PLAYER_ERR_BALANCE);
+    EXPECT_EQ(p.h->set_balance(p.h, -101), PLAYER_ERR_BALANCE);
+    EXPECT_EQ(p.h->set_volume(p.h, 100), 0);
+    EXPECT_EQ(p.h->set_balance(p.h, 0), 0);
+    ASSERT_EQ(p.h->play(p.h), 0);
+    std::vector<int16_t> out = render(holder, 10);
+    // One second played: the picture is at frame 10.
+    ASSERT_EQ(p.h->update(p.h, 0), 0);
+    EXPECT_EQ(p.info(VIDEO_INFO_FRAME), 10);
+    EXPECT_EQ(p.info(VIDEO_INFO_TIME), 100);
+    const std::vector<int16_t> rest = render(holder, 25);
+    out.insert(out.end(), rest.begin(), rest.end());
+    EXPECT_EQ(out, samples(ref, 0, 35 * 4410));
+    int32_t playing = 1;
+    for (int i = 0; i < 200 && playing; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      ASSERT_EQ(p.h->is_playing(p.h, &playing), 0);
+    }
+    EXPECT_EQ(playing, 0);
+  }
+  EXPECT_EQ(avi_player_terminate_for_test(&holder), 0);
+}
+
+// A seek then play restarts the sound at the very sample of the position
+// (not the whole second before it), in each unit.
+TEST_F(AviPlayerSound, SoundRestartsAtTheSampleSought) {
+  const std::string path = dir_ + "/s.avi";
+  ASSERT_TRUE(avi_make_test_avi(path, "rawvideo", 10, 4.0, true, 44100));
+  const std::vector<uint8_t> ref = avi_reference_sound(path);
+  sound_holder holder = nullptr;
+  {
+    player p(&holder);
+    ASSERT_EQ(p.h->open(p.h, nullptr, path.c_str(), 0, 0, 96, 64, 0, 0), 0);
+    struct {
+      int32_t position, units;
+      size_t sample;
+      int32_t frame;
+    } cases[] = {
+        {123, PLAYER_UNITS_TIME, 54243, 12},      // 1.23 s
+        {20, PLAYER_UNITS_FRAME, 90405, 20},      // the middle of frame 20: 2.05 s
+        {2500, PLAYER_UNITS_PERCENT, 44100, 10},  // a quarter of 4 s
+        {0, PLAYER_UNITS_TIME, 0, 0},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.position << " in units " << c.units);
+      ASSERT_EQ(p.h->stop(p.h), 0);
+      ASSERT_EQ(p.h->seek(p.h, c.position, c.units), 0);
+      ASSERT_EQ(p.h->update(p.h, 1), 0);
+      EXPECT_EQ(p.info(VIDEO_INFO_FRAME), c.frame);
+      ASSERT_EQ(p.h->play(p.h), 0);
+      EXPECT_EQ(render(holder, 3), samples(ref, c.sample, 3 * 4410));
+    }
+    // Stopped and played again without a seek, it goes on where it was.
+    ASSERT_EQ(p.h->stop(p.h), 0);
+    ASSERT_EQ(p.h->play(p.h), 0);
+    EXPECT_EQ(render(holder, 2), samples(ref, 3 * 4410, 2 * 4410));
+  }
+  EXPECT_EQ(avi_player_terminate_for_test(&holder), 0);
+}
+
+// Looping: a one-second sound plays again and again from its first sample.
+TEST_F(AviPlayerSound, LoopingRepeatsTheSound) {
+  const std::string path = dir_ + "/s.avi";
+  ASSERT_TRUE(avi_make_test_avi(path, "rawvideo", 10, 1.0, true, 44100));
+  const std::vector<uint8_t> ref = avi_reference_sound(path);
+  ASSERT_EQ(ref.size(), 44100u * 4);
+  sound_holder holder = nullptr;
+  {
+    player p(&holder);
+    ASSERT_EQ(p.h->open(p.h, nullptr, path.c_str(), 0, 0, 96, 64, 0, 0), 0);
+    ASSERT_EQ(p.h->set_loop(p.h, 1), 0);
+    ASSERT_EQ(p.h->play(p.h), 0);
+    const std::vector<int16_t> out = render(holder, 35);
+    std::vector<int16_t> expected;
+    const std::vector<int16_t> once = samples(ref, 0, 44100);
+    for (int i = 0; i < 4; ++i) expected.insert(expected.end(), once.begin(), once.end());
+    expected.resize(out.size());
+    EXPECT_EQ(out, expected);
+    int32_t playing = 0;
+    EXPECT_EQ(p.h->is_playing(p.h, &playing), 0);
+    EXPECT_EQ(playing, 1);
+  }
+  EXPECT_EQ(avi_player_terminate_for_test(&holder), 0);
+}
+
+// destroy while the sound thread runs waits for it before the state goes
+// (the sanitizers see any read of freed state).
+TEST_F(AviPlayerSound, DestroyWhilePlayingWaitsForTheSoundThread) {
+  const std::string path = dir_ + "/s.avi";
+  ASSERT_TRUE(avi_make_test_avi(path, "mpeg4", 10, 3.0, true, 22050));
+  sound_holder holder = nullptr;
+  for (int i = 0; i < 5; ++i) {
+    player p(&holder);
+    ASSERT_EQ(p.h->open(p.h, nullptr, path.c_str(), 0, 0, 96, 64, 0, 0), 0);
+    ASSERT_EQ(p.h->play(p.h), 0);
+    std::thread renderer([&] { render(holder, 3); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(i * 7));
+    EXPECT_EQ(p.h->destroy(p.h), 0);
+    EXPECT_EQ(p.h->player_state, nullptr);
+    renderer.join();
+  }
+  EXPECT_EQ(avi_player_terminate_for_test(&holder), 0);
 }
 
 }  // namespace

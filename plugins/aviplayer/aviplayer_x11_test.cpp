@@ -81,8 +81,8 @@ TEST(AviPlayerX11, ScreenshotShowsTheDueFrameInTheRectangleOnly) {
   ASSERT_NE(w, nullptr);
   pump_for(500);
 
-  sound_holder holder = nullptr;
-  Video_Player* table = KX_init(w, &holder);
+  // No sound device: the file has no sound, and the picture runs on the clock.
+  Video_Player* table = KX_init(w, nullptr);
   ASSERT_NE(table, nullptr);
   Video_Player player = *table;
   Video_Player* h = &player;
@@ -125,7 +125,6 @@ TEST(AviPlayerX11, ScreenshotShowsTheDueFrameInTheRectangleOnly) {
 
   std::thread([h] { h->destroy(h); }).join();
   pump_for(50);
-  table->terminate(&holder);
   free(table);
   win_destroy_window(w);
 }
