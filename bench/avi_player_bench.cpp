@@ -4,8 +4,10 @@
 // The player takes every frame in turn as a controller's forced updates do
 // (decoding, conversion to a bottom-up DIB, the copy into its ring). The
 // counters give both times and their ratio; the aim is a ratio of at most
-// 1.2. The tool's time includes its start, which the file's 600 frames make
-// small.
+// 1.2. The tool's own start (loading, probing: about half a second of
+// processor time) is measured by a run that stops after the first frame and
+// taken off, so that both sides count the frames alone; the ratio with the
+// start left in is given too.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -46,7 +48,7 @@ void BM_AviPlayerAgainstTool(benchmark::State& state) {
   }
   sound_holder holder = nullptr;
   Video_Player* table = KX_init(nullptr, &holder);
-  double player = 0, tool = 0;
+  double player = 0, tool = 0, tool_start = 0;
   int64_t frames = 0;
   for (auto _ : state) {
     Video_Player h = *table;
@@ -73,14 +75,25 @@ void BM_AviPlayerAgainstTool(benchmark::State& state) {
       break;
     }
     tool += cpu_seconds(RUSAGE_CHILDREN) - tool_before;
+    const double start_before = cpu_seconds(RUSAGE_CHILDREN);
+    const std::string first = "ffmpeg -hide_banner -loglevel error -nostdin -threads 1 -i " + path +
+                              " -frames:v 1 -pix_fmt bgr24 -f null - >/dev/null 2>&1";
+    if (std::system(first.c_str()) != 0) {
+      state.SkipWithError("the ffmpeg tool failed");
+      break;
+    }
+    tool_start += cpu_seconds(RUSAGE_CHILDREN) - start_before;
     frames += kFrames;
   }
   table->terminate(&holder);
   free(table);
   if (frames > 0) {
     state.counters["player_us_per_frame"] = player * 1e6 / double(frames);
-    state.counters["tool_us_per_frame"] = tool * 1e6 / double(frames);
-    state.counters["ratio"] = tool > 0 ? player / tool : 0;
+    const double runs = double(frames) / kFrames;
+    const double tool_frames = tool - tool_start;  // the first frame is in both runs
+    state.counters["tool_us_per_frame"] = tool_frames * 1e6 / (double(frames) - runs);
+    state.counters["ratio"] = tool_frames > 0 ? (player / double(frames)) / (tool_frames / (double(frames) - runs)) : 0;
+    state.counters["ratio_with_tool_start"] = tool > 0 ? player / tool : 0;
   }
 }
 BENCHMARK(BM_AviPlayerAgainstTool)->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -464,6 +464,54 @@ TEST_F(AviPlayerSound, LoopingRepeatsTheSound) {
   EXPECT_EQ(avi_player_terminate_for_test(&holder), 0);
 }
 
+// Sound of 400 bytes a second: a tenth of the rate per millisecond would
+// be 0, and the picture's time is still right.
+TEST_F(AviPlayerSound, ASlowSoundStillTimesThePicture) {
+  const std::string path = dir_ + "/slow.avi";
+  ASSERT_TRUE(avi_run("-f lavfi -i color=c=red:s=8x4:r=10:d=2 -f lavfi -i sine=f=50:r=200:d=2 -c:v rawvideo "
+                      "-pix_fmt bgr24 -c:a pcm_s16le " + path));
+  sound_holder holder = nullptr;
+  {
+    player p(&holder);
+    ASSERT_EQ(p.h->open(p.h, nullptr, path.c_str(), 0, 0, 8, 4, 0, 0), 0);
+    ASSERT_EQ(p.h->play(p.h), 0);
+    render(holder, 5);
+    ASSERT_EQ(p.h->update(p.h, 0), 0);
+    EXPECT_EQ(p.info(VIDEO_INFO_TIME), 50);
+    EXPECT_EQ(p.info(VIDEO_INFO_FRAME), 5);
+    ASSERT_EQ(p.h->stop(p.h), 0);
+    ASSERT_EQ(p.h->seek(p.h, 123, PLAYER_UNITS_TIME), 0);
+    ASSERT_EQ(p.h->update(p.h, 1), 0);
+    EXPECT_EQ(p.info(VIDEO_INFO_TIME), 123);
+  }
+  EXPECT_EQ(avi_player_terminate_for_test(&holder), 0);
+}
+
+// Thirty seconds of 44.1 kHz stereo is 5.3 million bytes: times 1000 it is
+// past 32 bits, and the position must still come out right.
+TEST_F(AviPlayerSound, PositionsPastTwentyFourSecondsOfCdSound) {
+  const std::string path = dir_ + "/long.avi";
+  ASSERT_TRUE(avi_run("-f lavfi -i color=c=red:s=8x4:r=2:d=40 -f lavfi -i sine=f=440:r=44100:d=40 -ac 2 "
+                      "-c:v rawvideo -pix_fmt bgr24 -c:a pcm_s16le " + path));
+  const std::vector<uint8_t> ref = avi_reference_sound(path);
+  ASSERT_EQ(ref.size(), 40u * 176400);
+  sound_holder holder = nullptr;
+  {
+    player p(&holder);
+    ASSERT_EQ(p.h->open(p.h, nullptr, path.c_str(), 0, 0, 8, 4, 0, 0), 0);
+    ASSERT_EQ(p.h->seek(p.h, 3000, PLAYER_UNITS_TIME), 0);
+    ASSERT_EQ(p.h->update(p.h, 1), 0);
+    EXPECT_EQ(p.info(VIDEO_INFO_TIME), 3000);
+    EXPECT_EQ(p.info(VIDEO_INFO_FRAME), 60);
+    EXPECT_EQ(p.info(VIDEO_INFO_PERCENT), 7500);
+    ASSERT_EQ(p.h->play(p.h), 0);
+    EXPECT_EQ(render(holder, 3), samples(ref, 30 * 44100, 3 * 4410));
+    ASSERT_EQ(p.h->update(p.h, 0), 0);
+    EXPECT_EQ(p.info(VIDEO_INFO_TIME), 3030);
+  }
+  EXPECT_EQ(avi_player_terminate_for_test(&holder), 0);
+}
+
 // destroy while the sound thread runs waits for it before the state goes
 // (the sanitizers see any read of freed state).
 TEST_F(AviPlayerSound, DestroyWhilePlayingWaitsForTheSoundThread) {
