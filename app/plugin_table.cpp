@@ -4,6 +4,7 @@
 #include "app/generated_app.h"
 #include "graphics/freetype/freetype_font.h"
 #include "graphics/microtype/microtype_font.h"
+#include "plugins/aviplayer/aviplayer.h"
 #include "plugins/compressor/compressor.h"
 #include "plugins/gif2bmp/gif2bmp.h"
 #include "plugins/jpg2bmp/jpg2bmp.h"
@@ -63,6 +64,7 @@ Mosk_List my_list[] = {
      nullptr, 0},
     {"AUDIO", "AP_init", entry(AP_init), ".wav", "Uncompressed Wave Player", 1, 0, "waveplayer", 1, nullptr, 0},
     {"VIDEO", "MVP_init", entry(MVP_init), ".mpg", "MPEG-1 Player", 1, 0, "mpgplayer", 1, nullptr, 0},
+    {"VIDEO", "KX_init", entry(KX_init), ".avi", "NT Uncompressed AVI Player", 1, 0, "aviplayer", 1, nullptr, 0},
     {nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, 0, nullptr, 0},
 };
 

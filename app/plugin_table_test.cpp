@@ -5,6 +5,7 @@
 
 #include "app/generated_app.h"
 #include "graphics/kxgl/font.h"
+#include "plugins/aviplayer/aviplayer.h"
 #include "plugins/compressor/compressor.h"
 #include "plugins/mpgplayer/mpeg_player.h"
 #include "support/mosk/mosk.h"
@@ -25,12 +26,12 @@ int extension_id(const char* extension) {
 }
 
 TEST_F(PluginTable, RegistersOnceAndRefusesTheConfigurationFileAfterwards) {
-  EXPECT_EQ(KX_init_mosk(), 21);
+  EXPECT_EQ(KX_init_mosk(), 22);
   EXPECT_EQ(KX_init_mosk(), MOSK_ERR_INITIALISED);
   EXPECT_EQ(mosk_initialize(KIVO_SOURCE_DIR "/data/Extensions/Services.txt", MOSK_ENUM_FILE_CFG),
             MOSK_ERR_INITIALISED);
   Mosk_List* rows = nullptr;
-  EXPECT_EQ(mosk_all_rows(&rows), 21);
+  EXPECT_EQ(mosk_all_rows(&rows), 22);
 }
 
 TEST_F(PluginTable, TheCompressorIsUsableAtOnceAndMatchesCompiledRasters) {
@@ -132,6 +133,22 @@ TEST_F(PluginTable, TheWavePlayerIsTheAudioService) {
   EXPECT_STREQ(reinterpret_cast<const char*>(mosk_query(row, MOSK_FIELD_DESCRIPTION)), "Uncompressed Wave Player");
   EXPECT_STREQ(reinterpret_cast<const char*>(mosk_query(row, MOSK_FIELD_ENTRY_NAME)), "AP_init");
   EXPECT_NE(mosk_query(row, MOSK_FIELD_ENTRY), 0);
+}
+
+TEST_F(PluginTable, TheAviRowLeadsToTheAviPlayer) {
+  ASSERT_GT(KX_init_mosk(), 0);
+  Mosk_List** rows = nullptr;
+  const int n = mosk_list("VIDEO", 1, 0, &rows);
+  ASSERT_GE(n, 1);
+  int found = 0;
+  for (int i = 0; i < n; ++i) {
+    if (strcmp(reinterpret_cast<const char*>(mosk_query(rows[i], MOSK_FIELD_EXTENSION)), ".avi") != 0) continue;
+    ++found;
+    EXPECT_STREQ(reinterpret_cast<const char*>(mosk_query(rows[i], MOSK_FIELD_ENTRY_NAME)), "KX_init");
+    EXPECT_EQ(mosk_query(rows[i], MOSK_FIELD_ENTRY), reinterpret_cast<intptr_t>(KX_init));
+  }
+  free(rows);
+  EXPECT_EQ(found, 1);
 }
 
 }  // namespace

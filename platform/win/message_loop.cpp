@@ -108,6 +108,7 @@ void wait_without_backend(int timeout_ms) {
 int take_message(win_msg* msg, bool wait) {
   if (gui_thread.load() == std::thread::id()) gui_thread = std::this_thread::get_id();
   for (;;) {
+    win_child_apply();
     if (take_posted(msg)) break;
     if (win_backend_ready()) {
       win_backend_pump(0);
@@ -150,6 +151,14 @@ int win_post_message(win_window* window, uint32_t message, win_wparam wparam,
   win_queue_append({window, message, wparam, lparam, 0});
   if (std::this_thread::get_id() != gui_thread) win_backend_wake();
   return 1;
+}
+
+void win_wake_loop() {
+  // Taking the lock orders the wake after a wait that has just checked
+  // the queue, so the wake is not lost.
+  { std::lock_guard<std::mutex> lock(queue_mutex); }
+  queue_changed.notify_all();
+  if (std::this_thread::get_id() != gui_thread) win_backend_wake();
 }
 
 void win_post_quit_message(int exit_code) {

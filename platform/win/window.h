@@ -302,3 +302,26 @@ int win_window_memory(win_window* window, uint8_t** pixels, int* width, int* hei
 // gone (events taken in, a window made, shown, hidden or destroyed, its memory
 // found replaced): memory found again since it last changed is still good.
 uint32_t win_window_memory_epoch();
+
+// ---- Child rectangles -----------------------------------------------------------
+// A rectangle of a window's client area that shows pictures another thread
+// makes (a video player's). Any thread may call these: each call leaves a
+// request that the GUI thread carries out the next time its loop looks for
+// messages, and a picture is copied on the way, so the caller's memory is
+// free at once. Shown, the rectangle lies over the window's own pictures;
+// moved or hidden, the window is asked to paint again what it uncovers.
+struct win_child;
+// A hidden rectangle of the window, at (x, y) of its client area. Null for a
+// null window or a negative size.
+win_child* win_child_create(win_window* parent, int x, int y, int width, int height);
+// 0 for a null child or a negative size.
+int win_child_move(win_child* child, int x, int y, int width, int height);
+int win_child_show(win_child* child, int show);
+// A picture of 24-bit blue-green-red rows, bottom row first, each padded to
+// a multiple of 4 bytes (a device-independent bitmap's pixels), scaled to the
+// rectangle. 0 for a bad size.
+int win_child_paint(win_child* child, const uint8_t* bits, int width, int height);
+// The rectangle goes; the handle must not be used again.
+void win_child_destroy(win_child* child);
+// Carries out the waiting requests now (GUI thread; the loop does it itself).
+void win_child_apply();

@@ -65,3 +65,15 @@ void win_backend_capture(bool on);
 void win_backend_erase(win_window* window);
 // Modifier keys held now, as WIN_MK_SHIFT | WIN_MK_CONTROL.
 uint32_t win_backend_modifiers();
+
+// ---- Child rectangles -------------------------------------------------------
+// Draws the shown child rectangles of the window over its surface, clipped
+// to the area (right and bottom exclusive), before the area is shown.
+void win_children_draw_over(win_window* window, const win_rect& area);
+// Draws one picture (0x00RRGGBB rows, top row first; null: the rectangle is
+// filled white) scaled into `place` of the window's surface, clipped to
+// `clip`; with `show`, the clipped part is shown at once.
+void win_backend_draw_child(win_window* window, const win_rect& place, const uint32_t* pixels, int width,
+                            int height, const win_rect& clip, bool show);
+// Wakes the GUI thread's loop from another thread.
+void win_wake_loop();

@@ -529,8 +529,31 @@ int win_present_pixels_area(win_window* window, const uint32_t* pixels, int widt
     SDL_FreeSurface(src);
   }
   window->shown_surface = dst;
+  if (to.w > 0 && to.h > 0) win_children_draw_over(window, win_rect{to.x, to.y, to.x + to.w, to.y + to.h});
   // The rectangle as the window surface took it (clipped to its size).
   return to.w > 0 && to.h > 0 ? (SDL_UpdateWindowSurfaceRects(sdl_of(window), &to, 1) == 0 ? 1 : 0) : 1;
+}
+
+void win_backend_draw_child(win_window* w, const win_rect& place, const uint32_t* pixels, int width, int height,
+                            const win_rect& clip, bool show) {
+  SDL_Surface* dst = window_surface(w);
+  if (dst == nullptr) return;
+  SDL_Rect c{clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top};
+  SDL_Rect shown;
+  if (!SDL_IntersectRect(&c, &dst->clip_rect, &shown)) return;
+  SDL_Rect to{place.left, place.top, place.right - place.left, place.bottom - place.top};
+  SDL_Surface* src = pixels ? SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), width, height, 32,
+                                                                 width * 4, SDL_PIXELFORMAT_RGB888)
+                            : nullptr;
+  SDL_SetClipRect(dst, &shown);
+  if (src != nullptr) {
+    SDL_BlitScaled(src, nullptr, dst, &to);
+    SDL_FreeSurface(src);
+  } else {
+    SDL_FillRect(dst, &to, SDL_MapRGB(dst->format, 255, 255, 255));
+  }
+  SDL_SetClipRect(dst, nullptr);
+  if (show) SDL_UpdateWindowSurfaceRects(sdl_of(w), &shown, 1);
 }
 
 int win_window_memory(win_window* window, uint8_t** pixels, int* width, int* height, int* stride_bytes) {
