@@ -457,10 +457,13 @@ bool audio_controller_turn() {
 }
 
 intptr_t audio_controller_finish() {
+  // The other controller may be making its players from the same holder.
+  media_lock_player_creation();
   for (int i = 0; i < C.service_count; ++i) {
     Audio_Player* t = C.services[i].table;
     if (t && t->terminate) t->terminate(&media_sound_holder);
   }
+  media_unlock_player_creation();
   for (int i = 0; i < C.row_count; ++i) mosk_release(C.rows[i], 0);
   release_rows();
   return 1;
