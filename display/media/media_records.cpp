@@ -290,6 +290,8 @@ video_object_rec* video_create_record(const media_record_init& init, video_objec
     r->height = init.height;
     r->native_size = init.native_size;
     r->own_window = init.own_window;
+    // A frame hook learns which record has a new frame.
+    r->frame_hook_target = r;
   }
   if (kx_media_controllers) kx_media_controllers->start_video_controller(init.window);
   std::lock_guard<std::mutex> hold(video.lock);

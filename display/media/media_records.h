@@ -69,7 +69,7 @@ struct video_object_rec {
   uint8_t frame_ready;
   int32_t ring_index;
   void* frame_ring[VIDEO_FRAME_RING];
-  void* frame_hook_target;
+  void* frame_hook_target;  // the record itself, as the creator makes it
 
   // The newest frame as the GUI thread paints it: a copy of the player's
   // packed DIB (which lasts only five more frames), counted by serial.

@@ -28,7 +28,9 @@ void video_controller_release_all();
 void audio_controller_release_all();
 
 // Called with a record's third name and "PLAY" or "STOP" when its playing
-// state changes; with a record's frame-hook target after a new frame.
+// state changes; with a record's frame-hook target (the record itself, as
+// records are made) after a new frame, outside the records' lock. The
+// controller has already copied the frame for the GUI thread to paint.
 extern void (*video_status_hook)(const char* name, const char* state);
 extern void (*video_frame_hook)(void* target);
 extern void (*audio_status_hook)(const char* name, const char* state);
