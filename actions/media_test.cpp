@@ -72,17 +72,28 @@ TEST_F(MediaRoutines, EveryObjectHasItsRecordWithItsFrameAndNames) {
   EXPECT_STREQ(v1.video->second_name, "v1");
   EXPECT_EQ(v1.video->active, 1);
   EXPECT_EQ(v1.video->volume, 100);
+  // The picture's rectangle is the square box as drawn near the bottom left
+  // of the 1000-pixel window, its y counted from the top.
+  const video_object_rec* r = v1.video;
+  EXPECT_EQ(r->width, r->height);
+  EXPECT_GT(r->width, 90);
+  EXPECT_LT(r->width, 110);
+  EXPECT_LT(r->x, 20);
+  EXPECT_GT(r->y, 1000 - 130);
+  EXPECT_LE(r->y + r->height, 1000);
+  EXPECT_EQ(r->change_counter, 1) << "the rectangle's change, for the controller's move";
 }
 
 TEST_F(MediaRoutines, FileStoresACopyAndCountsTheRequest) {
   const int32_t requests = video_request_count();
-  Video_File("INSTR", "v1", existing.c_str());
   video_object_rec* r = v1.video;
+  const int32_t changes = r->change_counter;
+  Video_File("INSTR", "v1", existing.c_str());
   ASSERT_NE(r->file_name, nullptr);
   EXPECT_EQ(r->file_name, existing);
   EXPECT_NE(r->file_name, existing.c_str());
   EXPECT_EQ(r->file_counter, 1);
-  EXPECT_EQ(r->change_counter, 1);
+  EXPECT_EQ(r->change_counter, changes + 1);
   EXPECT_EQ(video_request_count(), requests + 1);
 
   r->file_counter = 60001;
@@ -96,13 +107,14 @@ TEST_F(MediaRoutines, FileStoresACopyAndCountsTheRequest) {
 TEST_F(MediaRoutines, AMissingOrNullFileChangesNothing) {
   Video_File("INSTR", "v1", existing.c_str());
   const int32_t requests = video_request_count();
+  const int32_t changes = v1.video->change_counter;
   for (const char* name : {"/no/such/file.avi", static_cast<const char*>(nullptr), ""}) {
     Video_File("INSTR", "v1", name);
     Audio_File("INSTR", "a1", name);
   }
   EXPECT_EQ(v1.video->file_name, existing);
   EXPECT_EQ(v1.video->file_counter, 1);
-  EXPECT_EQ(v1.video->change_counter, 1);
+  EXPECT_EQ(v1.video->change_counter, changes);
   EXPECT_EQ(a1.audio->file_name, nullptr);
   EXPECT_EQ(video_request_count(), requests);
   lines errors = take_errors();
@@ -113,6 +125,7 @@ TEST_F(MediaRoutines, AMissingOrNullFileChangesNothing) {
 
 // Each request lands in its field; a later one replaces an earlier one.
 TEST_F(MediaRoutines, RequestsLandInTheirFields) {
+  const int32_t changes = v1.video->change_counter;
   Video_START("INSTR", "v1", 250, 1);
   EXPECT_EQ(v1.video->command, 1);
   EXPECT_EQ(v1.video->position, 250);
@@ -123,7 +136,7 @@ TEST_F(MediaRoutines, RequestsLandInTheirFields) {
   EXPECT_EQ(v1.video->balance, -300);
   EXPECT_EQ(Video_GET_VOL("INSTR", "v1"), 150);
   EXPECT_EQ(Video_GET_BAL("INSTR", "v1"), -300);
-  EXPECT_EQ(v1.video->change_counter, 3);
+  EXPECT_EQ(v1.video->change_counter, changes + 3);
 
   // Only the low 8 bits of the flags.
   const struct {

@@ -23,14 +23,25 @@ void frame_unloading(frame_instance* frame) {
   KX_release_frame_videos(frame);
 }
 
-crt_window_info* window_of(gnode* node) {
+crt_record* window_crt_of(gnode* node) {
   for (gnode* n = node; n; n = n->parent) {
     if (KX_is_crt_or_ppi(n)) {
       auto* crt = static_cast<crt_record*>(n);
-      if (crt->window) return crt->window;
+      if (crt->window) return crt;
     }
   }
   return nullptr;
+}
+
+crt_window_info* window_of(gnode* node) {
+  crt_record* crt = window_crt_of(node);
+  return crt ? crt->window : nullptr;
+}
+
+// The window's height in pixels; before its first resize, the viewport's.
+int32_t window_height(const crt_record* crt) {
+  if (crt->window->height > 0) return crt->window->height;
+  return crt->viewport_valid ? crt->viewport.y2 + 1 : 0;
 }
 
 media_record_init init_of(media_object* o, const media_desc* d) {
@@ -69,14 +80,17 @@ void video_draw(gnode* node) {
   auto* o = static_cast<media_object*>(node);
   KX_draw_children(o);
   const media_desc* d = description_of(o);
-  crt_window_info* w = window_of(o);
-  if (!d || !w || w->height <= 0) return;
+  crt_record* crt = window_crt_of(o);
+  if (!d || !crt) return;
+  crt_window_info* w = crt->window;
+  const int32_t window_pixels = window_height(crt);
+  if (window_pixels <= 0) return;
   float ax = d->x1, ay = d->y1, bx = d->x2, by = d->y2;
   KX_prim_project_point(&ax, &ay);
   KX_prim_project_point(&bx, &by);
   const float left = std::min(ax, bx), right = std::max(ax, bx);
   const float bottom = std::min(ay, by), top = std::max(ay, by);
-  const float x = left, y = static_cast<float>(w->height) - 1.0f - top;
+  const float x = left, y = static_cast<float>(window_pixels) - 1.0f - top;
   const float width = right - left + 1.0f, height = top - bottom + 1.0f;
   bool moved = false;
   {
