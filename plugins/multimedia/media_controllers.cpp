@@ -56,13 +56,15 @@ void stop_and_join(main_controller_thread& t, void (*stop)()) {
   t.set = 0;
 }
 
+// A controller whose start-up failed has ended: it will take no record
+// out, so the frame release frees them itself.
 int audio_started() {
   std::lock_guard<std::mutex> hold(starting);
-  return main_audio_thread.set;
+  return running(main_audio_thread) ? 1 : 0;
 }
 int video_started() {
   std::lock_guard<std::mutex> hold(starting);
-  return main_video_thread.set;
+  return running(main_video_thread) ? 1 : 0;
 }
 
 constexpr kx_media_controllers_service controllers = {

@@ -143,4 +143,26 @@ TEST_F(MediaRace, RoutinesAndReleasesRaceTheControllers) {
   EXPECT_NE(std::find(calls.begin(), calls.end(), "latest_frame"), calls.end());
 }
 
+// With no video player in the registry the controller's start-up fails and
+// its thread ends: the frame's removal then frees the records itself.
+TEST_F(MediaRace, AControllerThatCouldNotStartLeavesTheRecordsToTheRelease) {
+  static Mosk_List audio_only[] = {
+      {"AUDIO", "fake_audio_entry", reinterpret_cast<mosk_entry>(fake_audio_entry), ".fau", "Fake Audio", 1, 0, "fake",
+       1, nullptr, 0},
+      {nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, 0, nullptr, 0}};
+  fake_registry_begin(audio_only);
+  load([&] {
+    KX_video_create(&video, &video_desc);
+    KX_end_object_gnode();
+  });
+  for (int i = 0; i < 1000 && video_controller_status() != -1; ++i) usleep(10 * 1000);
+  ASSERT_EQ(video_controller_status(), -1);
+  for (int i = 0; i < 1000 && kx_media_controllers->video_controller_started(); ++i) usleep(10 * 1000);
+  ASSERT_EQ(kx_media_controllers->video_controller_started(), 0);
+  ASSERT_NE(video_first_object(), nullptr);
+  KX_remove_named_frame("", "INSTR");
+  EXPECT_EQ(video_first_object(), nullptr);
+  EXPECT_EQ(video.video, nullptr);
+}
+
 }  // namespace
