@@ -17,6 +17,7 @@
 #include "actions/instruments.h"
 #include "actions/layers.h"
 #include "actions/locator.h"
+#include "actions/media.h"
 #include "actions/named_attrs.h"
 #include "actions/plots.h"
 #include "actions/plug_connection.h"

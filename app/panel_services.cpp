@@ -7,6 +7,7 @@
 #include "display/model/display_install.h"
 #include "graphics/gl2win/graphics_install.h"
 #include "kernel/events/events.h"
+#include "plugins/multimedia/media_controllers.h"
 
 // Lower subsystems first: a later install may read what an earlier one set.
 const kx_install_fn panel_installs[] = {
@@ -16,6 +17,7 @@ const kx_install_fn panel_installs[] = {
     display_classes_install,
     channels_install,
     actions_install,
+    multimedia_install,
     app_install,
 };
 const size_t panel_install_count = sizeof panel_installs / sizeof panel_installs[0];

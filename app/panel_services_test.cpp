@@ -8,6 +8,7 @@
 #include "channels/comm/actions_service.h"
 #include "graphics/gil/gil.h"
 #include "display/frames/window_glue.h"
+#include "display/media/media_records.h"
 #include "kernel/main/kernel_services.h"
 #include "kernel/main/runtime_flags.h"
 #include "kernel/main/service_test_support.h"
@@ -22,6 +23,7 @@ class PanelServices : public ::testing::Test {
     ntwnd_display = nullptr;
     kx_actions = nullptr;
     kx_font_front_end = nullptr;
+    kx_media_controllers = nullptr;
   }
 };
 
@@ -37,6 +39,8 @@ TEST_F(PanelServices, EveryInstalledServiceIsComplete) {
   EXPECT_TRUE(KX_service_complete(kx_channels));
   EXPECT_TRUE(KX_service_complete(kx_actions));
   EXPECT_TRUE(KX_service_complete(kx_gdi_objects));
+  EXPECT_TRUE(KX_service_complete(kx_media));
+  EXPECT_TRUE(KX_service_complete(kx_media_controllers));
 }
 
 // Channels between processes are there: the full communication table fills
@@ -60,11 +64,10 @@ TEST_F(PanelServices, TheCommunicationTablesAreInstalled) {
   EXPECT_EQ(shmem->shmem_init, full->shmem_init);
 }
 
-// No DDE server, media controllers, device-bound objects or
+// No DDE server, device-bound objects or
 // multi-buffered back-end in this program.
 TEST_F(PanelServices, ServicesWithoutAProviderStayOut) {
   EXPECT_EQ(kx_dde, nullptr);
-  EXPECT_EQ(kx_media, nullptr);
   EXPECT_EQ(kx_device_objects, nullptr);
   EXPECT_EQ(kx_multi_buffer, nullptr);
 }

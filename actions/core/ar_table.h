@@ -350,6 +350,25 @@ enum ar_id : int16_t {
   AR_Drive_Polygon_All_Vtx_Rel,
   AR_Drive_Polygon_All_Vtx_Abs,
   AR_Reset_Primobj,
+  // Media routines.
+  AR_Audio_File,
+  AR_Audio_START,
+  AR_Audio_STOP,
+  AR_Audio_SET_VOL,
+  AR_Audio_GET_VOL,
+  AR_Audio_SET_BAL,
+  AR_Audio_GET_BAL,
+  AR_Audio_MUTE,
+  AR_Audio_LOOP,
+  AR_Video_File,
+  AR_Video_START,
+  AR_Video_STOP,
+  AR_Video_SET_VOL,
+  AR_Video_GET_VOL,
+  AR_Video_SET_BAL,
+  AR_Video_GET_BAL,
+  AR_Video_MUTE,
+  AR_Video_LOOP,
 
   AR_COUNT
 };

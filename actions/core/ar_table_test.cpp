@@ -28,9 +28,7 @@ const std::set<int> no_routine = {12, 29, 35, 36, 46, 47, 53, 144, 145, 146, 147
 // Numbers whose routines come with what is still to be built.
 const std::set<int> not_yet_built = {
     // Printing.
-    199, 201,
-    // Media.
-    220, 221, 222, 223, 224, 225, 226, 227, 228, 229, 230, 231, 232, 233, 234, 235, 236, 237};
+    199, 201};
 
 TEST(ArTable, RowsAreNamedOnceAndHaveBodies) {
   std::set<std::string> names;

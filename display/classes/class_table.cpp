@@ -9,6 +9,7 @@
 #include "display/classes/gdi.h"
 #include "display/classes/graphic_object.h"
 #include "display/classes/locator.h"
+#include "display/classes/media.h"
 #include "display/classes/menu.h"
 #include "display/classes/plot/plot.h"
 #include "display/classes/ppi.h"
@@ -53,6 +54,8 @@ const class_record* const KX_class_table[] = {
     &KX_locator_class,
     &KX_ppi_class,
     &KX_raster_class,
+    &KX_audio_class,
+    &KX_video_class,
 };
 const size_t KX_class_count = sizeof KX_class_table / sizeof KX_class_table[0];
 

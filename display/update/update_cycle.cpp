@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "display/media/media_records.h"
 #include "display/plugs/plugs.h"
 #include "display/plugs/system_plugs.h"
 #include "display/model/class_record.h"
@@ -223,6 +224,8 @@ int KX_update_all_crts() {
     KX_redraw_crt(c);
     handled = true;
   }
+  // Over what was just drawn: the controllers' newest video frames.
+  if (handled) KX_paint_media_pictures();
   // Saved once: a second throttled iteration would otherwise save the
   // throttle's own period and never give the old one back.
   if (!handled && KX_first_crt() && !state.throttled) {

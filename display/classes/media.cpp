@@ -1,0 +1,141 @@
+#include "display/classes/media.h"
+
+#include <algorithm>
+#include <string>
+
+#include "display/classes/instrument.h"
+#include "display/frames/crt_record.h"
+#include "display/frames/crt_window_info.h"
+#include "display/frames/frames.h"
+#include "display/media/media_records.h"
+#include "display/model/class_record.h"
+#include "display/model/node_tree.h"
+#include "display/update/redraw.h"
+#include "graphics/gil/gil.h"
+
+namespace {
+
+const media_desc* description_of(const gobject* o) { return static_cast<const media_desc*>(o->class_descriptor); }
+
+// A frame's records go with it, the audio ones first.
+void frame_unloading(frame_instance* frame) {
+  KX_release_frame_audios(frame);
+  KX_release_frame_videos(frame);
+}
+
+crt_record* window_crt_of(gnode* node) {
+  for (gnode* n = node; n; n = n->parent) {
+    if (KX_is_crt_or_ppi(n)) {
+      auto* crt = static_cast<crt_record*>(n);
+      if (crt->window) return crt;
+    }
+  }
+  return nullptr;
+}
+
+crt_window_info* window_of(gnode* node) {
+  crt_record* crt = window_crt_of(node);
+  return crt ? crt->window : nullptr;
+}
+
+// The window's height in pixels; before its first resize, the viewport's.
+int32_t window_height(const crt_record* crt) {
+  if (crt->window->height > 0) return crt->window->height;
+  return crt->viewport_valid ? crt->viewport.y2 + 1 : 0;
+}
+
+media_record_init init_of(media_object* o, const media_desc* d) {
+  media_record_init init{};
+  auto* frame = static_cast<frame_instance*>(o->frame);
+  init.names[0] = frame && frame->name ? frame->name : "";
+  init.names[1] = o->name ? o->name : "";
+  init.names[2] = o->name ? o->name : "";
+  init.owner_frame = frame;
+  if (crt_window_info* w = window_of(o)) init.window = static_cast<win_window*>(w->os_window);
+  if (d) {
+    init.own_window = d->own_window;
+    init.native_size = d->native_size;
+    init.info = d->info;
+    init.volume = d->volume;
+    init.balance = d->balance;
+  } else {
+    init.volume = 100;
+  }
+  return init;
+}
+
+void create(media_object* o, const media_desc* desc, const class_record* cls) {
+  o->cls = cls;
+  KX_init_object_gnode(o, desc ? &desc->head : nullptr);
+  KX_finish_object_init(o);
+  o->video = nullptr;
+  o->audio = nullptr;
+  o->class_descriptor = KX_check_description(o, desc) ? desc : nullptr;
+  KX_add_frame_unload_listener(frame_unloading);
+}
+
+// The picture's rectangle follows the object: its box projected to the
+// window's pixels, top down, as the player and the painter take it.
+void video_draw(gnode* node) {
+  auto* o = static_cast<media_object*>(node);
+  KX_draw_children(o);
+  const media_desc* d = description_of(o);
+  crt_record* crt = window_crt_of(o);
+  if (!d || !crt) return;
+  crt_window_info* w = crt->window;
+  const int32_t window_pixels = window_height(crt);
+  if (window_pixels <= 0) return;
+  float ax = d->x1, ay = d->y1, bx = d->x2, by = d->y2;
+  KX_prim_project_point(&ax, &ay);
+  KX_prim_project_point(&bx, &by);
+  const float left = std::min(ax, bx), right = std::max(ax, bx);
+  const float bottom = std::min(ay, by), top = std::max(ay, by);
+  const float x = left, y = static_cast<float>(window_pixels) - 1.0f - top;
+  const float width = right - left + 1.0f, height = top - bottom + 1.0f;
+  bool moved = false;
+  {
+    std::lock_guard<std::mutex> hold(video_records_lock());
+    video_object_rec* r = o->video;
+    if (!r) return;
+    moved = r->window != w->os_window || r->x != x || r->y != y || r->width != width || r->height != height;
+    r->window = static_cast<win_window*>(w->os_window);
+    r->x = x;
+    r->y = y;
+    r->width = width;
+    r->height = height;
+    if (moved) ++r->change_counter;
+    // The redraw may have covered the picture.
+    r->painted_serial = r->picture_serial - 1;
+  }
+  if (moved) video_bump_request();
+}
+
+}  // namespace
+
+void KX_audio_create(media_object* o, const media_desc* desc) {
+  create(o, desc, &KX_audio_class);
+  audio_create_record(init_of(o, description_of(o)), &o->audio);
+}
+
+void KX_video_create(media_object* o, const media_desc* desc) {
+  create(o, desc, &KX_video_class);
+  media_record_init init = init_of(o, description_of(o));
+  video_create_record(init, &o->video);
+}
+
+const class_record KX_audio_class = {
+    .class_code = KX_CLASS_AUDIO,
+    .class_name = "Audio",
+    .own_viewport = 0,
+    .plug_count = 0,
+    .flags = 0,
+};
+
+const class_record KX_video_class = {
+    .class_code = KX_CLASS_VIDEO,
+    .class_name = "Video",
+    .own_viewport = 0,
+    .plug_count = 0,
+    .draw = video_draw,
+    .flags = 0,
+};

@@ -1,0 +1,147 @@
+// Under Xvfb (the ctest media_xvfb runs it there): a video record playing
+// through the real controller thread shows its frames in its rectangle of
+// a real window, painted by this (the GUI) thread; nothing outside it.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+
+#include "kernel/main/kernel_services.h"
+#include "platform/win/window.h"
+#include "plugins/multimedia/media_controller_test_support.h"
+#include "support/osi/osi.h"
+#include "support/util/msg.h"
+
+extern char** environ;
+
+namespace {
+
+struct screenshot {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  uint32_t at(int x, int y) const {
+    const uint8_t* p = &rgb[(size_t(y) * width + x) * 3];
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+  }
+};
+
+// The whole screen through ImageMagick's import, as a binary PPM.
+bool grab(const std::string& file, screenshot* out) {
+  std::vector<std::string> args = {"import", "-window", "root", "-depth", "8", "ppm:" + file};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawnp(&pid, "import", nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+  FILE* f = fopen(file.c_str(), "rb");
+  if (!f) return false;
+  int max = 0;
+  const bool header = fscanf(f, "P6 %d %d %d", &out->width, &out->height, &max) == 3 && max == 255 &&
+                      out->width > 0 && out->height > 0 && out->width <= 4096 && out->height <= 4096;
+  fgetc(f);
+  if (header) out->rgb.resize(size_t(out->width) * out->height * 3);
+  const bool ok = header && fread(out->rgb.data(), 1, out->rgb.size(), f) == out->rgb.size();
+  fclose(f);
+  return ok;
+}
+
+win_result plain_proc(win_window* w, uint32_t message, win_wparam wparam, win_lparam lparam) {
+  return win_def_window_proc(w, message, wparam, lparam);
+}
+
+class MediaXvfb : public MediaControllerTest {
+ protected:
+  void TearDown() override {
+    media_stop_video_controller();
+    kx_media_controllers = nullptr;
+    kx_media = nullptr;
+    MediaControllerTest::TearDown();
+    win_shutdown();
+  }
+};
+
+TEST_F(MediaXvfb, AVideoShowsItsFramesInItsRectangleOnly) {
+  if (!getenv("KIVO_TEST_X11")) GTEST_SKIP() << "runs under Xvfb (ctest media_xvfb)";
+  ASSERT_EQ(win_init(), 1);
+  for (int tries = 0; tries < 50 && strcmp(win_driver_name(), "x11") != 0; ++tries) {
+    win_shutdown();
+    usleep(100 * 1000);
+    ASSERT_EQ(win_init(), 1);
+  }
+  ASSERT_STREQ(win_driver_name(), "x11");
+  const win_class cls = {"KivoMediaTest", 0, plain_proc, 0, WIN_CURSOR_ARROW, WIN_BRUSH_BLACK, nullptr};
+  win_register_class(&cls);
+  win_window* window = win_create_window("KivoMediaTest", "media", WIN_STYLE_POPUP, 0, 0, 240, 180, nullptr);
+  ASSERT_NE(window, nullptr);
+  win_show_window(window, WIN_SW_SHOW);
+
+  // Real waits, a shorter turn: the controller runs as it does in the panel.
+  media_set_sleep_for_tests([](uint32_t ms) { osi_sleep(ms > 20 ? 20 : ms); });
+  multimedia_install();
+  fake_player().frame_width = 8;
+  fake_player().frame_height = 6;
+  media_record_init init{};
+  init.names[0] = init.names[1] = init.names[2] = "film";
+  init.window = window;
+  init.x = 40;
+  init.y = 30;
+  init.width = 64;
+  init.height = 48;
+  init.volume = 100;
+  video_object_rec* r = video_create_record(init, &video_slots[0]);
+  ASSERT_NE(r, nullptr);
+  video_file(r, file(".fak"));
+  ask(r, [](video_object_rec* v) {
+    v->command = 1;
+    v->position_unit = 1;
+  });
+
+  std::set<uint32_t> colours;
+  for (int n = 0; n < 16; ++n) colours.insert(fake_frame_colour(n));
+  const std::string shot = "/tmp/kivo_media_xvfb_" + std::to_string(getpid()) + ".ppm";
+  screenshot s;
+  int left = 0, top = 0, right = -1, bottom = -1;
+  std::set<uint32_t> seen;
+  for (int attempt = 0; attempt < 100 && seen.size() < 2; ++attempt) {
+    win_msg m;
+    while (win_peek_message(&m)) win_dispatch_message(&m);
+    KX_paint_media_pictures();
+    osi_sleep(50);
+    if (!grab(shot, &s)) continue;
+    left = s.width, top = s.height, right = -1, bottom = -1;
+    uint32_t shown = 0;
+    for (int y = 0; y < s.height; ++y)
+      for (int x = 0; x < s.width; ++x)
+        if (colours.count(s.at(x, y))) {
+          shown = s.at(x, y);
+          left = std::min(left, x);
+          top = std::min(top, y);
+          right = std::max(right, x);
+          bottom = std::max(bottom, y);
+        }
+    if (right >= 0) seen.insert(shown);
+  }
+  unlink(shot.c_str());
+  ASSERT_GE(seen.size(), 2u) << "frames following each other in the window";
+  EXPECT_EQ(right - left + 1, 64);
+  EXPECT_EQ(bottom - top + 1, 48);
+  // Inside the window the frame starts at the rectangle's corner.
+  win_point corner{0, 0};
+  win_client_to_screen(window, &corner);
+  EXPECT_EQ(left - corner.x, 40);
+  EXPECT_EQ(top - corner.y, 30);
+  // One colour fills the rectangle: the frame drawn whole.
+  const uint32_t c = s.at(left, top);
+  for (int y = top; y <= bottom; ++y)
+    for (int x = left; x <= right; ++x) ASSERT_EQ(s.at(x, y), c) << x << "," << y;
+}
+
+}  // namespace
