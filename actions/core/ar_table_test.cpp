@@ -27,8 +27,6 @@ const std::set<int> no_routine = {12, 29, 35, 36, 46, 47, 53, 144, 145, 146, 147
 
 // Numbers whose routines come with what is still to be built.
 const std::set<int> not_yet_built = {
-    // Printing.
-    199, 201,
     // Media.
     220, 221, 222, 223, 224, 225, 226, 227, 228, 229, 230, 231, 232, 233, 234, 235, 236, 237};
 
@@ -200,8 +198,10 @@ class ArSweep : public DisplayTest {
   static inline int fatals = 0;
   msg_fatal_fn saved_fatal = nullptr;
 
-  // Routines left out of the sweep: they end the run.
-  static bool skipped(const ar_row& row) { return row.id == AR_Exit_Re; }
+  // Routines left out of the sweep: they end the run, or write files
+  // where the test runs (the print's own tests give it hostile names in a
+  // folder of their own).
+  static bool skipped(const ar_row& row) { return row.id == AR_Exit_Re || row.id == AR_Print_Crt; }
 
   // Arguments for a row: names as given, every other argument from the
   // pattern, arrays and outputs in buffers large enough for any count the
