@@ -133,11 +133,11 @@ TEST(PanelPrint, GhostscriptShowsThePrintAsWinGdiDrawsIt) {
          logo_left, logo_right, logo_top, logo_bottom, share_outside, share, dir.c_str());
   RecordProperty("alike_outside_logo", std::to_string(share_outside));
   RecordProperty("alike_whole_frame", std::to_string(share));
-  // Measured 0.78 outside the logo (0.75 for the whole frame). The rest
-  // are edges: paper paints a point whose centre a shape covers, thin
-  // slanted lines lose points the screen's line drawing lights, and the
-  // bevels' shaded outlines are a pixel wider or narrower. The aim is 0.90.
-  EXPECT_GE(share_outside, 0.74);
+  // Measured 0.975 outside the logo (0.937 for the whole frame, the logo
+  // being paper). The rest are edges: paper paints a point whose centre a
+  // shape covers, thin slanted lines step where the screen's do not, and
+  // the bevels' shaded outlines are a pixel wider or narrower.
+  EXPECT_GE(share_outside, 0.90);
 }
 
 }  // namespace

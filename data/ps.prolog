@@ -10,3 +10,7 @@
 % centre, as the screen paints its pixels.
 /.setfilladjust2 where { pop 0 0 .setfilladjust2 } if
 true setstrokeadjust
+% Lines of one point or less are the thinnest the device draws, as the
+% screen draws them one pixel wide.
+/setlinewidth { dup 1 le { pop 0 } if //setlinewidth } bind def
+0 setlinewidth

@@ -257,8 +257,13 @@ TEST_F(PsPage, DrawingCallsWriteTheirText) {
   kxgl_add_point(NAN, 60);
   kxgl_add_point(90, INFINITY);
   kxgl_end_polyline();
+  // A clear paints the clip in colour 0, as the screen's does.
+  kxgl_define_display_color(0, 0, 0, 255);
+  kxgl_clear_layer();
   const std::string text = end();
   const std::string drawing = between(text, "setscreen\r\n", "showpage");
+  EXPECT_NE(drawing.find("gsave 0.0000 0.0000 1.0000 SRGB\r\nNP 0 0 MT 0 100 LT 200 100 LT 200 0 LT CP fill grestore\r\n"),
+            std::string::npos) << drawing;
   const size_t first = drawing.find("3.0 setlinewidth");
   ASSERT_NE(first, std::string::npos);
   EXPECT_EQ(drawing.find("setlinewidth", first + 16), std::string::npos);

@@ -166,7 +166,28 @@ Ps_Render_State* ps_render_state_of(Kxgl_Renderer* r) {
   return static_cast<Ps_Render_State*>(r->state);
 }
 
-void ps_renderer_clear_layer(Kxgl_Renderer*) {}
+// A clear paints the clip in the background colour (colour 0), as the
+// screen's clear does: the page shows what the window shows.
+void ps_renderer_clear_layer(Kxgl_Renderer* r) {
+  Ps_Render_State* s = state_of(r);
+  FILE* f = file_of(r, r ? r->surface : nullptr);
+  Kxgl_Display_Colors* colors = r && r->driver ? r->driver->display_colors : nullptr;
+  if (!s || !f || !s->clip || !colors) return;
+  uint16_t red = 0, green = 0, blue = 0;
+  if (!colors->palette && colors->device_color) {
+    const uint32_t packed = colors->device_color(colors, 0);
+    red = packed & 0xFF;
+    green = packed >> 8 & 0xFF;
+    blue = packed >> 16 & 0xFF;
+  } else if (colors->get_color && colors->color_count > 0) {
+    colors->get_color(colors, 0, &red, &green, &blue);
+  }
+  const Kxgl_Box b = on_page(r, *s->clip);
+  fprintf(f, "gsave ");
+  write_color(f, s, red, green, blue);
+  fprintf(f, "NP %d %d MT %d %d LT %d %d LT %d %d LT CP fill grestore\n", b.left, b.bottom, b.left, b.top + 1,
+          b.right + 1, b.top + 1, b.right + 1, b.bottom);
+}
 int32_t ps_renderer_add_layer(Kxgl_Renderer*, uint32_t) { return 0; }
 void ps_renderer_remove_layer(Kxgl_Renderer*, uint32_t) {}
 
