@@ -23,6 +23,7 @@
 #include "actions/plug_connection.h"
 #include "actions/ppi.h"
 #include "actions/primitives.h"
+#include "actions/printing.h"
 #include "actions/text_fields.h"
 #include "actions/unimplemented.h"
 #include "actions/window_system.h"

@@ -12,6 +12,7 @@ packages=(
   libgl1-mesa-dev libglu1-mesa-dev libosmesa6-dev mesa-utils
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
   xvfb xauth x11-utils imagemagick xdotool fonts-dejavu-core xfonts-base hershey-fonts-data
+  ghostscript
 )
 
 missing=()

@@ -27,6 +27,7 @@
 #include "actions/plug_connection.h"
 #include "actions/ppi.h"
 #include "actions/primitives.h"
+#include "actions/printing.h"
 #include "actions/text_fields.h"
 #include "actions/unimplemented.h"
 #include "actions/window_system.h"
@@ -2362,6 +2363,22 @@ constexpr ar_row KX_ar_table[AR_COUNT] = {
      .trace = AR_TRACE(13, 8, "Link_Data_Sets(%d, %s, %s, %s, %s)\n", "01245"),
      .args = {I32("set"), TEXT("frame"), TEXT("plot"), I32("other"), I32("value_mode"), I32("style")},
      .body = ar_link_data_sets},
+    // Printing routines. A peer's Set_Print_Options carries the values its
+    // option takes: an integer, and reals as doubles.
+    {.id = AR_Set_Print_Options,
+     .name = "Set_Print_Options",
+     .numbers = {N(201)},
+     .trace = AR_TRACE(42, 13, "Set_Print_Options(...)\n", ""),
+     .args = {I32("option"), I32("value"), F64("x"), F64("y")},
+     .body = ar_set_print_options},
+    // The flag prints as TRUE or FALSE: the body traces.
+    {.id = AR_Print_Crt,
+     .name = "Print_Crt",
+     .numbers = {N(199)},
+     .flags = AR_OWN_STEPS,
+     .trace = AR_TRACE(42, 14, "Print_Crt(\"%s\",\"%s\",\"%s\",%s)\n"),
+     .args = {TEXT("crt"), TEXT("directory"), TEXT("name"), I32("numbered")},
+     .body = ar_print_crt},
     // Primitive object routines.
     {.id = AR_Drive_Circle,
      .name = "Drive_Circle",

@@ -323,6 +323,9 @@ enum ar_id : int16_t {
   AR_Drive_Data_Set_Add_Data,
   AR_Drive_Data_Set_Modify_Data,
   AR_Link_Data_Sets,
+  // Printing routines.
+  AR_Set_Print_Options,
+  AR_Print_Crt,
   // Primitive object routines.
   AR_Drive_Circle,
   AR_Drive_Circle_Radius,

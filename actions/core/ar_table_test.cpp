@@ -25,11 +25,6 @@ namespace {
 // Numbers no routine answers: reserved, or without behaviour.
 const std::set<int> no_routine = {12, 29, 35, 36, 46, 47, 53, 144, 145, 146, 147, 183, 184};
 
-// Numbers whose routines come with what is still to be built.
-const std::set<int> not_yet_built = {
-    // Printing.
-    199, 201};
-
 TEST(ArTable, RowsAreNamedOnceAndHaveBodies) {
   std::set<std::string> names;
   for (const ar_row& row : KX_ar_table) {
@@ -84,8 +79,7 @@ TEST(ArTable, EveryNumberHasItsRowsOrIsKnownToHaveNone) {
     SCOPED_TRACE(n);
     bool has_rows = rows_of.count(n) > 0;
     EXPECT_FALSE(has_rows && no_routine.count(n)) << "a number without routines has a row";
-    EXPECT_FALSE(has_rows && not_yet_built.count(n)) << "built now: take it off the list";
-    EXPECT_TRUE(has_rows || no_routine.count(n) || not_yet_built.count(n)) << "no row";
+    EXPECT_TRUE(has_rows || no_routine.count(n)) << "no row";
   }
 }
 
@@ -198,8 +192,10 @@ class ArSweep : public DisplayTest {
   static inline int fatals = 0;
   msg_fatal_fn saved_fatal = nullptr;
 
-  // Routines left out of the sweep: they end the run.
-  static bool skipped(const ar_row& row) { return row.id == AR_Exit_Re; }
+  // Routines left out of the sweep: they end the run, or write files
+  // where the test runs (the print's own tests give it hostile names in a
+  // folder of their own).
+  static bool skipped(const ar_row& row) { return row.id == AR_Exit_Re || row.id == AR_Print_Crt; }
 
   // Arguments for a row: names as given, every other argument from the
   // pattern, arrays and outputs in buffers large enough for any count the

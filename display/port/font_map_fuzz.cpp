@@ -1,6 +1,7 @@
 // libFuzzer target: any bytes as font.map, read by both of its readers (the
-// runtime's own table and the graphics library's alias table), with every
-// name read looked up again.
+// runtime's own table and the graphics library's alias table, also found
+// through KIVO_DATA as every PostScript driver finds it), with every name
+// read looked up again.
 #include <cstdint>
 #include <cstdlib>
 
@@ -22,6 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (Kxgl_Font_Map* map = kxgl_font_map_read(path.c_str())) {
     for (int32_t i = 0; i < map->count; ++i) map->lookup(map, map->pairs[i].alias);
+    map->destroy(map);
+  }
+  // As each PostScript driver reads it: through KIVO_DATA.
+  if (Kxgl_Font_Map* map = kxgl_font_map_new()) {
+    for (int32_t i = 0; i < map->count; ++i) map->lookup(map, map->pairs[i].name);
     map->destroy(map);
   }
   return 0;
