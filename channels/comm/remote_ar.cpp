@@ -44,6 +44,7 @@ bool omit_read = false;
 std::string omitted_source;
 bool omitted_set = false;
 void (*reply_sink)(int, const uint8_t*) = nullptr;
+void (*event_sink)(const uint8_t*) = nullptr;
 
 // Gatherings are kept per caller: two peers sending pieces at once must
 // not splice each other's data.
@@ -1317,6 +1318,10 @@ void KX_send_remote_event(int32_t code, ...) {
   }
   va_end(ap);
   if (!known || !broadcast || !rebroadcast_allowed) return;
+  if (event_sink) {
+    event_sink(block);
+    return;
+  }
   // Events may go out while communications start, before the runtime
   // registers the handlers: the conversion of type 5 must be there.
   if (cmsg_get_swap_handler(5) != swap_event_message) KX_register_remote_handlers();
@@ -1491,6 +1496,7 @@ const Remote_Ar_Table KX_remote_table = {
 };
 
 void KX_remote_set_reply_sink(void (*sink)(int, const uint8_t*)) { reply_sink = sink; }
+void KX_remote_set_event_sink(void (*sink)(const uint8_t*)) { event_sink = sink; }
 
 void KX_remote_reset_for_tests() {
   received_call = false;

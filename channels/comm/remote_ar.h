@@ -48,7 +48,8 @@ bool sim_split_node_name(char* text, uint8_t* nickname);
 // block; false when the number has no layout.
 bool KX_pack_ar_call(const ar_row& row, int number, const ar_value* args, uint8_t* block);
 
-// Tests and fuzzing: replies go to the sink instead of the peer, and every
+// Tests and fuzzing: replies and events go to the sinks instead of the peers, and every
 // gathering, flag and remembered call is forgotten.
 void KX_remote_set_reply_sink(void (*sink)(int nickname, const uint8_t* reply));
+void KX_remote_set_event_sink(void (*sink)(const uint8_t* event));
 void KX_remote_reset_for_tests();
