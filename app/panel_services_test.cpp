@@ -40,7 +40,7 @@ TEST_F(PanelServices, EveryInstalledServiceIsComplete) {
 }
 
 // Channels between processes are there: the full communication table fills
-// every slot but those of the shared-memory segment, which has no provider.
+// every slot; the one for shared memory alone its start, registration and end.
 TEST_F(PanelServices, TheCommunicationTablesAreInstalled) {
   ASSERT_NE(kx_comm, nullptr);
   const Comm_Table* full = kx_comm->full_comm_table;
@@ -48,11 +48,16 @@ TEST_F(PanelServices, TheCommunicationTablesAreInstalled) {
   EXPECT_TRUE(full->def_chan_path && full->comm_init && full->chan_register && full->comm_receive &&
               full->comm_send_all && full->comm_close && full->chan_add_reader &&
               full->chan_add_writer && full->chan_remove_reader && full->chan_remove_writer &&
-              full->chan_unregister && full->set_comm_wait_hook);
-  EXPECT_EQ(full->shmem_init, nullptr);
-  EXPECT_EQ(full->shmem_close, nullptr);
-  ASSERT_NE(kx_comm->shmem_comm_table, nullptr);
-  EXPECT_EQ(kx_comm->shmem_comm_table->comm_init, nullptr);
+              full->chan_unregister && full->set_comm_wait_hook && full->shmem_init &&
+              full->shmem_close);
+  const Comm_Table* shmem = kx_comm->shmem_comm_table;
+  ASSERT_NE(shmem, nullptr);
+  EXPECT_TRUE(shmem->def_chan_path && shmem->shmem_init && shmem->chan_register && shmem->shmem_close &&
+              shmem->chan_unregister);
+  EXPECT_FALSE(shmem->comm_init || shmem->comm_receive || shmem->comm_send_all || shmem->comm_close ||
+               shmem->chan_add_reader || shmem->chan_add_writer || shmem->chan_remove_reader ||
+               shmem->chan_remove_writer || shmem->set_comm_wait_hook);
+  EXPECT_EQ(shmem->shmem_init, full->shmem_init);
 }
 
 // No DDE server, media controllers, device-bound objects or

@@ -3,6 +3,7 @@
 // starts. Rows in the form the registry's own source writer gives them.
 #include "app/generated_app.h"
 #include "graphics/freetype/freetype_font.h"
+#include "graphics/microtype/microtype_font.h"
 #include "plugins/compressor/compressor.h"
 #include "plugins/gif2bmp/gif2bmp.h"
 #include "plugins/jpg2bmp/jpg2bmp.h"
@@ -25,7 +26,7 @@ mosk_entry entry(F function) {
 }
 
 Mosk_List my_list[] = {
-    {"FONT", "OGLFreeTypeCreateFontLoader", entry(absent_service), ".ttf", "FreeType Truetype for OpenGL", 1, 0,
+    {"FONT", "OGLFreeTypeCreateFontLoader", entry(OGLFreeTypeCreateFontLoader), ".ttf", "FreeType Truetype for OpenGL", 1, 0,
      "freetype", 1, nullptr, 0},
     {"FONT", "DCFreeTypeCreateFontLoader", entry(DCFreeTypeCreateFontLoader), ".ttf", "FreeType Truetype for WinGDI", 1, 0,
      "freetype", 1, nullptr, 0},
@@ -33,9 +34,9 @@ Mosk_List my_list[] = {
      "freetype", 1, nullptr, 0},
     {"FONT", "PSFreeTypeCreateFontLoader", entry(absent_service), ".ttf", "FreeType Truetype for PostScript", 1, 0,
      "freetype", 1, nullptr, 0},
-    {"FONT", "OGLMicroTypeCreateFontLoader", entry(absent_service), ".fco", "MicroType for OpenGL", 1, 0,
+    {"FONT", "OGLMicroTypeCreateFontLoader", entry(OGLMicroTypeCreateFontLoader), ".fco", "MicroType for OpenGL", 1, 0,
      "microtype", 1, nullptr, 0},
-    {"FONT", "DCMicroTypeCreateFontLoader", entry(absent_service), ".fco", "MicroType for WinGDI", 1, 0,
+    {"FONT", "DCMicroTypeCreateFontLoader", entry(DCMicroTypeCreateFontLoader), ".fco", "MicroType for WinGDI", 1, 0,
      "microtype", 1, nullptr, 0},
     {"FONT", "UXMicroTypeCreateFontLoader", entry(absent_service), ".fco", "MicroType for X", 1, 0, "microtype", 1,
      nullptr, 0},

@@ -55,29 +55,43 @@ TEST_F(PluginTable, TheCompressorIsUsableAtOnceAndMatchesCompiledRasters) {
   EXPECT_EQ(mosk_addref(row, 0), 2);
 }
 
-TEST_F(PluginTable, FontLoadersAreListedAndOnlyTrueTypeForWinGdiGivesOne) {
+TEST_F(PluginTable, FontLoadersAreListedAndTheWinGdiAndOpenGlRowsGiveOne) {
   ASSERT_GT(KX_init_mosk(), 0);
   Mosk_List** rows = nullptr;
   ASSERT_EQ(mosk_list("FONT", 1, 0, &rows), 8);
-  const char* expected[] = {".ttf", ".ttf", ".ttf", ".ttf", ".fco", ".fco", ".fco", ".fco"};
+  struct Row {
+    const char* extension;
+    const char* entry;
+    const char* directory;  // none: the row gives no loader
+    uint32_t device_kind;
+  } expected[] = {
+      {".ttf", "OGLFreeTypeCreateFontLoader", "fonts/TrueType/", KXGL_DEVICE_OPENGL},
+      {".ttf", "DCFreeTypeCreateFontLoader", "fonts/TrueType/", KXGL_DEVICE_WINGDI},
+      {".ttf", "UXFreeTypeCreateFontLoader", nullptr, 0},
+      {".ttf", "PSFreeTypeCreateFontLoader", nullptr, 0},
+      {".fco", "OGLMicroTypeCreateFontLoader", "fonts/MicroType/", KXGL_DEVICE_OPENGL},
+      {".fco", "DCMicroTypeCreateFontLoader", "fonts/MicroType/", KXGL_DEVICE_WINGDI},
+      {".fco", "UXMicroTypeCreateFontLoader", nullptr, 0},
+      {".fco", "PSMicroTypeCreateFontLoader", nullptr, 0},
+  };
   for (int i = 0; i < 8; ++i) {
-    EXPECT_STREQ(reinterpret_cast<const char*>(mosk_query(rows[i], MOSK_FIELD_EXTENSION)), expected[i]);
+    const Row& want = expected[i];
+    EXPECT_STREQ(reinterpret_cast<const char*>(mosk_query(rows[i], MOSK_FIELD_EXTENSION)), want.extension);
+    EXPECT_STREQ(reinterpret_cast<const char*>(mosk_query(rows[i], MOSK_FIELD_ENTRY_NAME)), want.entry);
     auto loader = reinterpret_cast<void* (*)(const char*)>(mosk_query(rows[i], MOSK_FIELD_ENTRY));
     ASSERT_NE(loader, nullptr);
     void* made = loader("fonts/");
-    if (i != 1) {
+    if (!want.directory) {
       EXPECT_EQ(made, nullptr) << i;
       continue;
     }
     auto* font_loader = static_cast<Kxgl_Font_Loader*>(made);
-    ASSERT_NE(font_loader, nullptr);
-    EXPECT_STREQ(font_loader->directory, "fonts/TrueType/");
-    EXPECT_EQ(font_loader->device_kind, KXGL_DEVICE_WINGDI);
+    ASSERT_NE(font_loader, nullptr) << i;
+    EXPECT_STREQ(font_loader->directory, want.directory);
+    EXPECT_EQ(font_loader->device_kind, want.device_kind);
     kxgl_ref(font_loader);
     kxgl_unref(font_loader);
   }
-  EXPECT_STREQ(reinterpret_cast<const char*>(mosk_query(rows[1], MOSK_FIELD_ENTRY_NAME)),
-               "DCFreeTypeCreateFontLoader");
   free(rows);
   EXPECT_EQ(mosk_count("VIDEO", 1, 0), MOSK_ERR_NO_SERVICE);
 }

@@ -1,10 +1,16 @@
 // Points into data sets and into a plot's ring store, per point, at sizes
-// from a thousand to a million.
+// from a thousand to a million; and a full redraw of a trace against the
+// same segments drawn straight through the graphics layer, on the WinGDI
+// back-end off-screen.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <vector>
 
+#include "graphics/gl2win/graphics_system.h"
+#include "bench/wingdi_bench_driver.h"
 #include "display/classes/plot/plot.h"
+#include "graphics/gil/gil.h"
 #include "support/data_set/data_set.h"
 
 namespace {
@@ -61,5 +67,80 @@ void BM_AppendToFullRing(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 100);
 }
 BENCHMARK(BM_AppendToFullRing)->Arg(1000)->Arg(1000000);
+
+constexpr int kPixels = 600;
+
+void open_drawing_once() {
+  static bool open = false;
+  if (open) return;
+  open = true;
+  bench_open_wingdi_driver(kPixels, kPixels);
+  kxgl_set_setting(KXGL_KEY_RGB_MODE, 1);
+  KX_init_gil_tables();
+  KX_def_color(0, 0, 0, 0);
+  KX_def_color(1, 0, 255, 0);
+  KX_init_device_attributes();
+  KX_set_default_layers(0, 1, 2);
+  KX_update_colormap();
+}
+
+// A trace of n points across the whole data area of 500 x 500 pixels,
+// drawn as lines: a wave that crosses many pixel rows, so that neither side
+// profits from segments collapsing to a point.
+struct drawn_plot : bench_plot {
+  plot_descriptor desc{};
+  plot_trace_style lines{1, 0, -1, -1};
+  explicit drawn_plot(int32_t n) : bench_plot(n) {
+    desc.box[0] = desc.box[2] = 50;
+    desc.box[1] = desc.box[3] = 550;
+    plot.desc = &desc;
+    plot.node0.lines = &lines;
+    plot.optimised = 0;
+    x.range = 10;
+    y.range = 10;
+    for (int32_t i = 0; i < n; ++i) {
+      xy[2 * static_cast<size_t>(i)] = 10.0f * static_cast<float>(i) / static_cast<float>(n);
+      xy[2 * static_cast<size_t>(i) + 1] = 5.0f + 4.5f * std::sin(static_cast<float>(i) * 0.05f);
+    }
+  }
+};
+
+// A full redraw of n points.
+void BM_RedrawTrace(benchmark::State& state) {
+  open_drawing_once();
+  drawn_plot b(static_cast<int32_t>(state.range(0)));
+  for (auto _ : state) {
+    KX_prim_reset_matrices();
+    b.plot.draw_flags = KX_DRAW_FULL_UPDATE;
+    KX_plot_draw_points(&b.plot);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_RedrawTrace)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The same segments in the same viewport, mapped and drawn by hand: the
+// floor a redraw is measured against.
+void BM_StraightSegments(benchmark::State& state) {
+  open_drawing_once();
+  drawn_plot b(static_cast<int32_t>(state.range(0)));
+  const int32_t n = b.plot.node0.capacity;
+  const float s = 500.0f / 10.0f;
+  for (auto _ : state) {
+    KX_prim_reset_matrices();
+    Pixel_Rect viewport;
+    Matrix_2D matrix;
+    uint8_t valid = 0;
+    KX_prim_compute_viewport(50, 550, 50, 550, &viewport, &valid, &matrix);
+    KX_prim_begin_viewport(&viewport, &matrix);
+    KX_prim_translate(50, 50);
+    const float* p = b.xy.data();
+    for (int32_t i = 1; i < n; ++i) {
+      KX_prim_draw_line(p[2 * i - 2] * s, p[2 * i - 1] * s, p[2 * i] * s, p[2 * i + 1] * s);
+    }
+    KX_prim_end_viewport();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_StraightSegments)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

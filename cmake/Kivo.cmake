@@ -200,8 +200,8 @@ set(KIVO_SYSTEM_FUZZ_DIRS
     display/model display/frames display/update display/input display/plugs display/raster
     display/classes display/classes/field display/classes/text_field display/classes/plot display/port
     graphics/gil graphics/kxgl graphics/kxgl/wingdi graphics/kxgl/opengl graphics/kxgl/postscript
-    graphics/gl2win graphics/fnt graphics/freetype kernel/main kernel/atn kernel/events kernel/input kernel/shell
-    support/util support/osi support/mosk support/data_set support/polygon_util support/tri
-    platform/win platform/gdi platform/gl platform/os)
+    graphics/gl2win graphics/fnt graphics/freetype graphics/microtype kernel/main kernel/atn kernel/events kernel/input kernel/shell
+    support/util support/osi support/mosk support/data_set support/polygon_util support/tri support/sim_util
+    platform/win platform/gdi platform/gl platform/os platform/ufst)
 # What they link besides: OSMesa before libGL, as the platform library has it.
 set(KIVO_SYSTEM_FUZZ_LINK -lOSMesa -lGL -lfreetype)

@@ -10,6 +10,7 @@
 #include "channels/comm/comm_proto.h"
 #include "channels/comm/def_parse.h"
 #include "channels/comm/net_config.h"
+#include "channels/comm/shm_catalogue.h"
 #include "support/util/data_type.h"
 
 namespace {
@@ -51,6 +52,20 @@ const char* user_text(const Chan_User& user) {
   const char* name = ncfg_name_by_nick(user.nickname);
   return name ? name : "";
 }
+
+// The shared segment's lock around one data access; always held for
+// process memory.
+struct storage_guard {
+  const Comm_Chan* channel;
+  int type;
+  bool held;
+  storage_guard(const Comm_Chan* c, int t) : channel(c), type(t), held(chan_storage_lock(c, t)) {}
+  ~storage_guard() {
+    if (held) chan_storage_unlock(channel, type);
+  }
+  storage_guard(const storage_guard&) = delete;
+  storage_guard& operator=(const storage_guard&) = delete;
+};
 
 std::string search_name(const Comm_Chan* channel) {
   if (channel->scope == CHAN_LOCAL) return channel->local_name + local_separator + channel->name;
@@ -99,16 +114,19 @@ bool chan_block_init(Comm_Chan* channel) {
 }
 
 bool chan_storage_init(Comm_Chan* channel) {
-  free(channel->live);
-  free(channel->current);
+  if (channel->type == CHAN_FAST && (channel->live || channel->current)) chan_buf_free(channel);
+  if (channel->type != CHAN_FAST) free(channel->current);
   channel->live = nullptr;
+  channel->current = nullptr;
   channel->queue.clear();
+  if (channel->type == CHAN_FAST) {
+    channel->storage = *chan_get_gbl_shmid();
+    channel->has_storage = chan_buf_alloc(channel, channel->storage.object);
+    return channel->has_storage;
+  }
   // Never a null block, even for a channel of no members.
   channel->current = static_cast<uint8_t*>(calloc(channel->block_length + 1u, 1));
-  if (channel->type == CHAN_FAST) {
-    channel->live = static_cast<uint8_t*>(calloc(channel->block_length + 8u, 1));
-  }
-  channel->has_storage = channel->current && (channel->type != CHAN_FAST || channel->live);
+  channel->has_storage = channel->current != nullptr;
   return channel->has_storage;
 }
 
@@ -132,8 +150,12 @@ void chan_free(Comm_Chan* channel) {
   if (channel->own_id >= 0) chan_id_free(channel->own_id);
   channel->own_id = -1;
   proto_id_forget(channel);
-  free(channel->live);
-  free(channel->current);
+  if (channel->type == CHAN_FAST) {
+    chan_buf_free(channel);
+  } else {
+    free(channel->live);
+    free(channel->current);
+  }
   if (release_hook) release_hook(channel, channel->user_data);
   delete channel;
 }
@@ -251,6 +273,8 @@ int chan_getbuf(Comm_Chan* channel, void* buffer, int length, int which) {
     return -1;
   }
   if (channel->read_disabled || !buffer || length <= 0) return 0;
+  storage_guard guard(channel, 0);
+  if (!guard.held) return -1;
   const uint8_t* source = nullptr;
   if (which == 1) {
     source = channel->current;
@@ -281,6 +305,8 @@ int chan_putbuf(Comm_Chan* channel, const void* bytes, int length, int operation
       comm_error("chan_putbuf", 24, channel->name.c_str());
       return -1;
     }
+    storage_guard guard(channel, 1);
+    if (!guard.held) return -1;
     if (n) memcpy(channel->live + 8, bytes, n);
     if (operation == CHAN_PUT_COMPLETE || channel->new_block_pending) chan_update(channel);
     return n;
@@ -300,6 +326,8 @@ bool chan_update(Comm_Chan* channel) {
     return false;
   }
   if (channel->update_disabled) return false;
+  storage_guard guard(channel, 1);
+  if (!guard.held) return false;
   channel->new_block_pending = 0;
   set_updated(channel, 1);
   return true;
@@ -327,6 +355,8 @@ bool chan_advance(Comm_Chan* channel) {
   if (!channel || channel->advance_disabled) return false;
   if (channel->type == CHAN_FAST) {
     if (!channel->live || !channel->current) return false;
+    storage_guard guard(channel, 1);
+    if (!guard.held) return false;
     set_updated(channel, 0);
     memcpy(channel->current, channel->live + 8, channel->block_length);
     return true;
@@ -341,7 +371,10 @@ bool chan_advance(Comm_Chan* channel) {
 
 bool chan_has_new(Comm_Chan* channel) {
   if (!channel) return false;
-  if (channel->type == CHAN_FAST) return updated(channel) != 0;
+  if (channel->type == CHAN_FAST) {
+    storage_guard guard(channel, 0);
+    return guard.held && updated(channel) != 0;
+  }
   return !channel->queue.empty();
 }
 
@@ -384,6 +417,8 @@ int chan_memb_putbuf(Comm_Chan* channel, Comm_Member* member, int first, int las
   } else if (channel->new_block_pending) {
     chan_update(channel);
   }
+  storage_guard guard(channel, 1);
+  if (!guard.held) return -1;
   uint8_t* block = chan_write_block(channel);
   if (!block) {
     comm_error("chan_memb_putbuf", 24, channel->name.c_str());
@@ -434,6 +469,8 @@ int chan_memb_getbuf(Comm_Chan* channel, Comm_Member* member, int first, int las
     comm_error("chan_memb_getbuf", 60, "op_type");
     return -1;
   }
+  storage_guard guard(channel, 0);
+  if (!guard.held) return -1;
   const uint8_t* block = nullptr;
   if (which == 1) {
     block = channel->current;
@@ -624,6 +661,12 @@ bool chan_inc_ref(Comm_Chan* channel, int counter, int amount) {
 
 bool chan_storage_reserve(Comm_Chan* channel, int bytes) {
   if (!channel || channel->type != CHAN_FAST || bytes <= channel->block_length) return true;
+  if (chan_storage_shared(channel)) {
+    // Other processes point into a shared block: it cannot move to grow.
+    if (static_cast<uint32_t>(bytes) <= channel->storage_capacity) return true;
+    comm_error("chan_storage_reserve", 23, channel->name.c_str());
+    return false;
+  }
   auto* live = static_cast<uint8_t*>(calloc(static_cast<size_t>(bytes) + 8, 1));
   auto* current = static_cast<uint8_t*>(calloc(static_cast<size_t>(bytes) + 1, 1));
   if (!live || !current) {
@@ -637,5 +680,6 @@ bool chan_storage_reserve(Comm_Chan* channel, int bytes) {
   free(channel->current);
   channel->live = live;
   channel->current = current;
+  channel->storage_capacity = static_cast<uint32_t>(bytes);
   return true;
 }

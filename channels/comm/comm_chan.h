@@ -39,8 +39,9 @@ using chan_control_handler = int (*)(Comm_Chan* channel, int operation, int nick
 using chan_data_handler = int (*)(Comm_Chan* channel, const uint8_t* bytes, int length,
                                   int operation);
 
-// Where a FAST channel's blocks live: object null is process memory. The
-// shared-memory segment fills the other operations.
+// Where a FAST channel's blocks live: object null (or the heap object) is
+// process memory, else a shared segment (shm_catalogue.h); locking 1 takes
+// the segment's lock around every data access.
 struct chan_storage {
   void* object = nullptr;
   uint32_t locking = 0;
@@ -72,6 +73,7 @@ struct Comm_Chan {
   chan_control_handler control_handler = nullptr;
   chan_data_handler data_handler = nullptr;
   chan_storage storage;
+  uint32_t storage_capacity = 0;  // bytes the live block's data and the current copy hold
   intptr_t user_data = 0;
   int16_t own_id = -1;
   uint16_t peer_id = 0;

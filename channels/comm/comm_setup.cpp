@@ -17,6 +17,8 @@
 #include "channels/comm/remote_ar.h"
 #include "channels/comm/net_config.h"
 #include "channels/comm/net_layer.h"
+#include "channels/comm/shm_attach.h"
+#include "channels/comm/shm_catalogue.h"
 #include "channels/dde/dde_link.h"
 #include "channels/table/chan_setup.h"
 #include "channels/table/channel.h"
@@ -35,6 +37,7 @@
 #include "support/util/env_expand.h"
 #include "support/util/mem.h"
 #include "support/util/msg.h"
+#include "support/sim_util/shmem.h"
 
 namespace {
 
@@ -87,12 +90,12 @@ char* copy_text(const char* text) {
 constexpr Comm_Table full_table = {
     .def_chan_path = KX_def_chan_path,
     .comm_init = KX_comm_init,
-    .shmem_init = nullptr,
+    .shmem_init = KX_shmem_init,
     .chan_register = KX_chan_register,
     .comm_receive = KX_comm_receive,
     .comm_send_all = KX_comm_send_all,
     .comm_close = KX_comm_close,
-    .shmem_close = nullptr,
+    .shmem_close = KX_shmem_close,
     .chan_add_reader = KX_chan_add_reader,
     .chan_add_writer = KX_chan_add_writer,
     .chan_remove_reader = KX_chan_remove_reader,
@@ -105,12 +108,12 @@ constexpr Comm_Table full_table = {
 constexpr Comm_Table shmem_table = {
     .def_chan_path = KX_def_chan_path,
     .comm_init = nullptr,
-    .shmem_init = nullptr,
+    .shmem_init = KX_shmem_init,
     .chan_register = KX_chan_register,
     .comm_receive = nullptr,
     .comm_send_all = nullptr,
     .comm_close = nullptr,
-    .shmem_close = nullptr,
+    .shmem_close = KX_shmem_close,
     .chan_add_reader = nullptr,
     .chan_add_writer = nullptr,
     .chan_remove_reader = nullptr,
@@ -304,8 +307,9 @@ void* KX_comm_complete_registration(Chan_Record* channel, void* opaque, int alre
   }
   if (handle->type == CHAN_FAST) {
     // The compiled record may be longer than the file's block (sizes that
-    // round up alike): the block must hold every byte the runtime writes.
-    chan_storage_reserve(handle, KX_chan_data_size(channel));
+    // round up alike): the block must hold every byte the runtime writes,
+    // else the channel keeps its own data.
+    if (!chan_storage_reserve(handle, KX_chan_data_size(channel))) return handle;
     KX_use_chan_buffer(channel, chan_getaddr(handle, 0), shmem_initialised);
   }
   return handle;
@@ -435,7 +439,21 @@ void KX_chan_remove_writer(Chan_Record* channel) {
 }
 
 void KX_chan_unregister(Chan_Record* channel) {
-  if (!channel || (!comm_initialised && !KX_get_frame_file_mode())) return;
+  if (!channel) return;
+  if (!comm_initialised && !KX_get_frame_file_mode()) {
+    // With shared memory alone every runtime channel has a library channel
+    // of its own, outside the table: freeing it gives its catalogue entry
+    // back, which would otherwise stay taken until the segment goes.
+    if (Comm_Chan* handle = handle_of(channel); handle && shmem_initialised) {
+      if (handle->type == CHAN_FAST) {
+        channel->data = nullptr;
+        KX_chan_attach_self(channel);
+      }
+      channel->comm_handle = nullptr;
+      chan_free(handle);
+    }
+    return;
+  }
   if (Comm_Chan* handle = handle_of(channel)) {
     // A LOCAL copy may share its library channel with others; only the
     // table's own entry is freed.
@@ -445,6 +463,52 @@ void KX_chan_unregister(Chan_Record* channel) {
   }
   if (KX_get_frame_file_mode()) KX_unhash_chan(channel);
 }
+
+int KX_shmem_init(uint8_t clean, int32_t size) {
+  if (!KX_get_frame_file_mode()) comm_set_error_output(1, nullptr);
+  if (!sim_shmem_attached()) {
+    if (clean) {
+      const char* key_file = sim_shmem_key_file(false);
+      if (*key_file && access(key_file, F_OK) == 0) shmem_delete(key_file, 0);
+    }
+    if (!sim_attach_shmem(size, 0)) {
+      KX_MSG_ERROR(10, 8, "Can't create shmem, aborting\n");
+      return 0;
+    }
+  }
+  shmem_initialised = 1;
+  return 1;
+}
+
+void KX_shmem_close(int remove) {
+  // Runtime channels stop pointing into the segment and give their entries
+  // back before it is released; with communications the table's channels
+  // went with it already.
+  KX_for_each_chan([](Chan_Record* channel) {
+    Comm_Chan* handle = handle_of(channel);
+    if (!handle || !chan_storage_shared(handle)) return;
+    channel->data = nullptr;
+    KX_chan_attach_self(channel);
+    channel->comm_handle = nullptr;
+    if (!comm_initialised) chan_free(handle);
+  });
+  // The library's own channels keep working in process memory.
+  chan_tbl_for_each(nullptr, [](Comm_Chan* handle) {
+    if (!chan_storage_shared(handle)) return;
+    chan_buf_free(handle);
+    handle->storage = chan_storage{};
+    chan_buf_alloc(handle, nullptr);
+  });
+  sim_detach_shmem(remove);
+  shmem_initialised = 0;
+}
+
+int KX_shmem_exists() {
+  const char* key_file = sim_shmem_key_file(false);
+  return *key_file && sem_created(key_file, 0) ? 1 : 0;
+}
+
+int KX_shmem_initialised() { return shmem_initialised; }
 
 void KX_set_comm_wait_hook(void (*hook)(int* count, int* descriptors)) { wait_hook = hook; }
 

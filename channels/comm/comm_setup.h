@@ -19,6 +19,14 @@ void* KX_chan_register(Chan_Record* channel, gnode* frame, gnode* object);
 int KX_comm_receive();
 void KX_comm_send_all();
 void KX_comm_close();
+// Attaches the shared channel segment (deleted first with clean) with size
+// bytes of data; 0 after "Can't create shmem, aborting".
+int KX_shmem_init(uint8_t clean, int32_t size);
+// Releases it: removed with remove, else only by its last user.
+void KX_shmem_close(int remove);
+// Whether the shared segment's lock exists.
+int KX_shmem_exists();
+int KX_shmem_initialised();
 void KX_chan_add_reader(Chan_Record* channel);
 void KX_chan_add_writer(Chan_Record* channel);
 void KX_chan_remove_reader(Chan_Record* channel);

@@ -17,9 +17,12 @@
 #include "channels/comm/comm_setup.h"
 #include "channels/comm/ncom.h"
 #include "channels/comm/net_layer.h"
+#include "channels/comm/shm_attach.h"
+#include "channels/comm/shm_catalogue.h"
 #include "channels/table/chan_test_support.h"
 #include "kernel/main/runtime_flags.h"
 #include "support/osi/temp_dir_test_support.h"
+#include "support/sim_util/shmem.h"
 #include "support/util/msg_capture.h"
 
 namespace {
@@ -54,6 +57,8 @@ class CommSetupTest : public chan_test::ChannelTest {
     netl_set_retry_seconds(1);
   }
   void TearDown() override {
+    // A segment a failing test left would outlive the run.
+    if (sim_shmem_attached()) KX_shmem_close(1);
     KX_comm_close();
     KX_comm_reset_for_tests();
     comm_set_error_output(0, nullptr);
@@ -212,6 +217,62 @@ TEST_F(CommSetupTest, WithoutTheDataDirectoryNothingStarts) {
   EXPECT_EQ(KX_comm_init("alpha"), 0);
   EXPECT_NE(capture.text().find("KIVO_DATA not defined"), std::string::npos);
   EXPECT_EQ(KX_chan_register(Ship(), nullptr, nullptr), nullptr);
+}
+
+// With shared memory alone a FAST runtime channel's data is its entry's
+// block in the segment, shared with every other channel of its name.
+TEST_F(CommSetupTest, SharedMemoryAloneHandsChannelsTheSegmentsBlocks) {
+  write("Cabin.CHA", "SCOPE LOCAL\nTYPE FAST\nlight 1 L\ntemp 1 F\n");
+  write("Ship.CHA", "SCOPE SESSION\nTYPE FAST\nspeed 1 F\n");
+  ASSERT_EQ(KX_shmem_init(0, 16384), 1);
+  EXPECT_TRUE(sim_shmem_attached());
+  EXPECT_EQ(KX_shmem_exists(), 1);
+  Cabin()->comm_handle = KX_chan_register(Cabin(), nullptr, nullptr);
+  auto* handle = static_cast<Comm_Chan*>(Cabin()->comm_handle);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_TRUE(chan_storage_shared(handle));
+  EXPECT_EQ(Cabin()->data, chan_getaddr(handle, 0));
+  EXPECT_EQ(Cabin()->always_new, 1);
+  Comm_Chan* other = chan_create_from_file(dir.path().c_str(), "Cabin", "");
+  ASSERT_NE(other, nullptr);
+  Shm_Chan_Entry* entry = chan_name_to_cat(chan_get_gbl_shmid(), "Cabin", nullptr);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->use_count, 2);
+  const int32_t light = 3;
+  memcpy(Cabin()->data, &light, 4);
+  int32_t seen = 0;
+  memcpy(&seen, chan_getaddr(other, 0), 4);
+  EXPECT_EQ(seen, 3);
+
+  // A compiled record longer than the shared block keeps its own data.
+  setenv("DONT_CARE_YRT_CHAN_SIZE", "1", 1);
+  msg_capture capture(msg_error_hook);
+  Ship()->comm_handle = KX_chan_register(Ship(), nullptr, nullptr);
+  unsetenv("DONT_CARE_YRT_CHAN_SIZE");
+  EXPECT_EQ(Ship()->data, KX_chan_inline_data(Ship()));
+
+  // Unregistering gives the entry back and the channel its own data.
+  KX_chan_unregister(Cabin());
+  EXPECT_EQ(Cabin()->comm_handle, nullptr);
+  EXPECT_EQ(Cabin()->data, KX_chan_inline_data(Cabin()));
+  EXPECT_EQ(entry->use_count, 1);
+  chan_free(other);
+  EXPECT_EQ(chan_name_to_cat(chan_get_gbl_shmid(), "Cabin", nullptr), nullptr);
+
+  const std::string key_file = dir.path() + "/filekeys/shmem";
+  KX_shmem_close(0);
+  EXPECT_EQ(Ship()->comm_handle, nullptr);
+  EXPECT_FALSE(sim_shmem_attached());
+  EXPECT_FALSE(sem_created(key_file.c_str(), 0));
+  EXPECT_EQ(KX_shmem_exists(), 0);
+}
+
+TEST_F(CommSetupTest, SharedMemoryNeedsTheDataDirectory) {
+  unsetenv("KIVO_DATA");
+  msg_capture capture(msg_error_hook);
+  EXPECT_EQ(KX_shmem_init(1, 16384), 0);
+  EXPECT_NE(capture.text().find("Can't create shmem, aborting"), std::string::npos);
+  EXPECT_FALSE(sim_shmem_attached());
 }
 
 }  // namespace

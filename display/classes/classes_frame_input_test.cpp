@@ -68,12 +68,7 @@ class ClassesFrame : public InstrumentTest {
     classes_unregister();
     InstrumentTest::TearDown();
   }
-  // The SELECT button held (or up) over a point of the frame.
-  void at(uint8_t held, float x, float y) {
-    int px = 0, py = 0;
-    probe_pixel(&b->press, x, y, &px, &py);
-    KX_pointer_button_event(root, held, px, py, 2);
-  }
+  void at(uint8_t held, float x, float y) { classes_pointer_at(root, b, held, x, y); }
   // One iteration's object updates: PPIs, then the receive plugs.
   void iterate() { KX_update_objects(); }
   std::pair<float, float> loc_part() const { return {b->loc.moving.transform.x, b->loc.moving.transform.y}; }

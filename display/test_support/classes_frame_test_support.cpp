@@ -12,6 +12,7 @@
 #include "display/model/lookup.h"
 #include "display/model/node_tree.h"
 #include "display/test_support/instrument_panel_test_support.h"
+#include "display/test_support/probe_panel_test_support.h"
 #include "display/test_support/test_panel_test_support.h"
 #include "graphics/gil/gil.h"
 
@@ -359,4 +360,10 @@ frame_instance* load_blip(classes_block* b, float x, float y, int32_t instance) 
   auto* f = static_cast<frame_instance*>(KX_find_in_table(&b->radar.names, name));
   if (f) KX_set_frame_transform(f, KX_FRAME_X | KX_FRAME_Y, 0, 1, 1, x, y);
   return f;
+}
+
+void classes_pointer_at(crt_record* crt, classes_block* b, uint8_t held, float x, float y) {
+  int px = 0, py = 0;
+  probe_pixel(&b->press, x, y, &px, &py);
+  KX_pointer_button_event(crt, held, px, py, 2);
 }

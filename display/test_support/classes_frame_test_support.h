@@ -131,6 +131,9 @@ void classes_register();
 void classes_unregister();
 // Loads CLASSES onto the CRT's foreground.
 classes_block* load_classes(crt_record* crt);
+// The SELECT button held (or up) over a point of the loaded CLASSES frame,
+// through the CRT's pointer input.
+void classes_pointer_at(crt_record* crt, classes_block* b, uint8_t held, float x, float y);
 classes_block* find_classes(crt_record* crt);
 // Loads BLIP#instance into the radar as a target at (x, y) of its world.
 frame_instance* load_blip(classes_block* b, float x, float y, int32_t instance = 0);

@@ -15,7 +15,11 @@
 #include <initializer_list>
 
 #include "graphics/gl2win/graphics_system.h"
+#include <GL/gl.h>
+
 #include "graphics/kxgl/display_colors.h"
+#include "graphics/kxgl/font_manager.h"
+#include "graphics/kxgl/opengl/ogl_renderer.h"
 #include "graphics/kxgl/renderer.h"
 #include "graphics/kxgl/system.h"
 #include "graphics/kxgl/wingdi/dc_renderer.h"
@@ -89,18 +93,24 @@ FT_Face open_face(const char* path, bool report) {
   FT_Library library = engine();
   FT_Face face = nullptr;
   if (!library || FT_New_Face(library, path, 0, &face) != 0) {
-    if (report) KX_PRINT_ERROR("TrueType font file %s cannot be read", path);
+    if (report) KX_PRINT_ERROR("TrueType font file %s cannot be read: the default font %s stands in for it", path,
+                               KXGL_DEFAULT_FONT_NAME);
     return nullptr;
   }
   auto* head = static_cast<TT_Header*>(FT_Get_Sfnt_Table(face, FT_SFNT_HEAD));
   auto* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
   if (!head || !hhea || head->Units_Per_EM == 0 || !FT_IS_SCALABLE(face)) {
-    if (report) KX_PRINT_ERROR("TrueType font file %s is not a TrueType font", path);
+    if (report)
+      KX_PRINT_ERROR("TrueType font file %s is not a TrueType font: the default font %s stands in for it", path,
+                     KXGL_DEFAULT_FONT_NAME);
     FT_Done_Face(face);
     return nullptr;
   }
   return face;
 }
+
+// The five gray levels glyph pixmaps are drawn with.
+constexpr uint8_t kGrayPalette[5] = {0, 64, 128, 192, 255};
 
 Ft_Font* ft(Kxgl_Font* font) { return static_cast<Ft_Font*>(font); }
 
@@ -177,6 +187,8 @@ bool load_and_render(Ft_Font* font, uint16_t code, bool gray) {
   bitmap.pixel_mode = gray ? FT_PIXEL_MODE_GRAY : FT_PIXEL_MODE_MONO;
   bitmap.num_grays = 256;
   if (FT_Outline_Get_Bitmap(face->glyph->library, &slot->outline, &bitmap) != 0) return false;
+  if (gray)
+    for (int32_t i = 0; i < map.size; i++) map.buffer[i] = kGrayPalette[(map.buffer[i] * 4 + 127) / 255];
   Kxgl_Char_Metric& r = font->char_metrics[code & 255];
   r.x_offset = int8_t(dx / 64);
   r.y_offset = int8_t(dy / 64);
@@ -212,8 +224,15 @@ Kxgl_Font_Loader* DCFreeTypeCreateFontLoader(const char* fonts_folder) {
   return loader;
 }
 
-// Not built yet for OpenGL; X and PostScript have none on this platform.
-Kxgl_Font_Loader* OGLFreeTypeCreateFontLoader(const char*) { return nullptr; }
+Kxgl_Font_Loader* OGLFreeTypeCreateFontLoader(const char* fonts_folder) {
+  Kxgl_Font_Loader* loader = freetype_create_loader(fonts_folder);
+  if (!loader) return nullptr;
+  loader->open_font = ogl_freetype_open_font;
+  loader->device_kind = KXGL_DEVICE_OPENGL;
+  return loader;
+}
+
+// X and PostScript have none on this platform.
 Kxgl_Font_Loader* UXFreeTypeCreateFontLoader(const char*) { return nullptr; }
 Kxgl_Font_Loader* PSFreeTypeCreateFontLoader(const char*) { return nullptr; }
 
@@ -732,5 +751,227 @@ void dc_freetype_font_draw_text(Kxgl_Font* base, Kxgl_Renderer* renderer, Kxgl_S
 
 void dc_freetype_font_destroy(Kxgl_Object* object) {
   release_caches(static_cast<Ft_Font*>(object));
+  freetype_font_destroy(object);
+}
+
+// ---- OpenGL ---------------------------------------------------------------
+
+namespace {
+
+// The glyph images of the OpenGL caches carry their size before them, so
+// that they are released without the map they were made from.
+uint8_t* image_new(size_t size) {
+  auto* block = static_cast<uint8_t*>(mem_alloc(size + 8));
+  if (!block) return nullptr;
+  memcpy(block, &size, sizeof size);
+  memset(block + 8, 0, size);
+  return block + 8;
+}
+
+void image_free(void* image) {
+  if (!image) return;
+  uint8_t* block = static_cast<uint8_t*>(image) - 8;
+  size_t size;
+  memcpy(&size, block, sizeof size);
+  mem_free(block, size + 8);
+}
+
+void ogl_empty_slot(Ft_Font* font, int32_t slot) {
+  for (void** array : {font->cache_a, font->cache_b})
+    if (array) {
+      image_free(array[slot]);
+      array[slot] = nullptr;
+    }
+}
+
+void ogl_release_caches(Ft_Font* font) {
+  const size_t count = size_t(font->char_count > 0 ? font->char_count : 0);
+  for (size_t i = 0; i < count; i++) ogl_empty_slot(font, int32_t(i));
+  if (font->cache_a) mem_delete(font->cache_a, count);
+  if (font->cache_b) mem_delete(font->cache_b, count);
+  if (font->cached_codes) mem_delete(font->cached_codes, count);
+  font->cache_a = font->cache_b = nullptr;
+  font->cached_codes = nullptr;
+}
+
+// The map's rows hold one byte per pixel for a pixmap, one bit for a bitmap.
+bool ogl_map_depth(Ft_Font* font, bool gray) {
+  Ft_Raster_Map& map = font->map;
+  const int32_t bytes_per_row = gray ? map.width : (map.width + 7) / 8;
+  const int32_t size = bytes_per_row * map.rows;
+  if (map.buffer && map.size == size) {
+    map.bytes_per_row = bytes_per_row;
+    return true;
+  }
+  if (map.buffer) mem_free(map.buffer, size_t(map.size));
+  map.buffer = nullptr;
+  map.size = 0;
+  if (size <= 0) return false;
+  map.buffer = static_cast<uint8_t*>(mem_alloc(size_t(size)));
+  if (!map.buffer) return false;
+  memset(map.buffer, 0, size_t(size));
+  map.bytes_per_row = bytes_per_row;
+  map.size = size;
+  return true;
+}
+
+void ogl_draw_char(Ft_Font* font, uint16_t code, int32_t slot, bool smooth, float& x, float y) {
+  if (!font->cache_a[slot] || !font->cache_b[slot] || font->cached_codes[slot] != code) {
+    ogl_empty_slot(font, slot);
+    font->render_glyph(font, code, slot, 1);
+    font->render_glyph(font, code, slot, 0);
+    if (!font->cache_a) return;  // the caches were given up
+  }
+  const Kxgl_Char_Metric& r = font->char_metrics[slot];
+  const Ft_Raster_Map& map = font->map;
+  if (smooth && font->cache_b[slot]) {
+    auto* image = static_cast<uint8_t*>(font->cache_b[slot]);
+    GLfloat current[4];
+    glGetFloatv(GL_CURRENT_COLOR, current);
+    uint8_t rgb[3];
+    for (int i = 0; i < 3; i++) rgb[i] = uint8_t(current[i] * 255.0f);
+    if (memcmp(image, rgb, 3) != 0)
+      for (int32_t i = 0; i < map.width * map.rows; i++) memcpy(image + 4 * i, rgb, 3);
+    ogl_raster_pos(x - float(r.x_offset), y - float(r.y_offset));
+    glDrawPixels(map.width, map.rows, GL_RGBA, GL_UNSIGNED_BYTE, image);
+  } else if (!smooth && font->cache_a[slot]) {
+    ogl_raster_pos(x - float(r.x_offset), y - float(r.y_offset));
+    glBitmap(((map.width + 7) / 8) * 8, map.rows, 0, 0, float(r.advance), 0,
+             static_cast<const GLubyte*>(font->cache_a[slot]));
+  }
+  x += r.advance;
+}
+
+}  // namespace
+
+Kxgl_Font* ogl_freetype_open_font(Kxgl_Font_Loader* loader, const char* name, int32_t device_kind) {
+  if (device_kind != int32_t(KXGL_DEVICE_OPENGL)) return nullptr;
+  Kxgl_Font* base = freetype_open_font(loader, name, device_kind);
+  if (!base) return nullptr;
+  Ft_Font* font = ft(base);
+  font->realize = ogl_freetype_font_realize;
+  font->draw_text = ogl_freetype_font_draw_text;
+  font->destroy = ogl_freetype_font_destroy;
+  font->prepare_map = ogl_freetype_prepare_map;
+  font->render_glyph = ogl_freetype_render_glyph;
+  font->glyph_cached = ogl_freetype_glyph_cached;
+  font->device_kind = KXGL_DEVICE_OPENGL;
+  return font;
+}
+
+bool ogl_freetype_font_realize(Kxgl_Font* base) {
+  Ft_Font* font = ft(base);
+  if (!font || !font->char_metrics || font->char_count <= 0) return false;
+  if (!freetype_font_realize(font)) return false;
+  if (!font->cache_a) {
+    const size_t count = size_t(font->char_count);
+    font->cache_a = mem_new<void*>(count);
+    font->cache_b = mem_new<void*>(count);
+    font->cached_codes = mem_new<uint16_t>(count);
+    if (!font->cache_a || !font->cache_b || !font->cached_codes) {
+      ogl_release_caches(font);
+      return false;
+    }
+    memset(font->cache_a, 0, sizeof(void*) * count);
+    memset(font->cache_b, 0, sizeof(void*) * count);
+    memset(font->cached_codes, 0, sizeof(uint16_t) * count);
+  }
+  return ogl_map_depth(font, false);
+}
+
+// The map has the WinGDI variant's margin: glyphs reach beyond the em square
+// (accents, descenders, wide capitals) and would lose their edges in it.
+int32_t ogl_freetype_prepare_map(Ft_Font*, int32_t x_ppem, int32_t y_ppem, Ft_Raster_Map* map) {
+  if (map->buffer) mem_free(map->buffer, size_t(map->size));
+  map->buffer = nullptr;
+  map->size = 0;
+  map->rows = y_ppem + 32;
+  map->width = x_ppem + 32;
+  map->bytes_per_row = 0;
+  map->flow = 1;
+  return 0;
+}
+
+bool ogl_freetype_glyph_cached(Ft_Font* font, uint16_t code, int32_t slot) {
+  if (!font || !font->cache_a || !font->cache_b || !font->cached_codes || slot < 0 || slot >= font->char_count)
+    return false;
+  return font->cache_a[slot] && font->cache_b[slot] && font->cached_codes[slot] == code;
+}
+
+bool ogl_freetype_render_glyph(Ft_Font* font, uint16_t code, int32_t slot, uint8_t gray) {
+  if (!font || !font->char_metrics || !font->cache_a || !font->cache_b || !font->cached_codes) return false;
+  if (slot < 0 || slot >= font->char_count) return false;
+  // The other rendering a slot holds belongs to this code only when the slot says so.
+  if (font->cached_codes[slot] != code) ogl_empty_slot(font, slot);
+  if (!ogl_map_depth(font, gray != 0) || !load_and_render(font, code, gray != 0)) return false;
+  const Ft_Raster_Map& map = font->map;
+  Kxgl_Char_Metric& r = font->char_metrics[slot];
+  r.width = uint8_t(gray ? map.width : map.bytes_per_row * 8);
+  r.height = uint8_t(map.rows);
+  void** cache = gray ? font->cache_b : font->cache_a;
+  const size_t size = gray ? size_t(map.size) * 4 : size_t(map.size);
+  uint8_t* image = image_new(size);
+  if (!image) {
+    for (int32_t i = 0; i < font->char_count; i++) {
+      image_free(cache[i]);
+      cache[i] = nullptr;
+    }
+    return false;
+  }
+  if (gray)
+    for (int32_t i = 0; i < map.size; i++) image[4 * i + 3] = map.buffer[i];
+  else
+    memcpy(image, map.buffer, size);
+  image_free(cache[slot]);
+  cache[slot] = image;
+  font->cached_codes[slot] = code;
+  return true;
+}
+
+void ogl_freetype_font_draw_text(Kxgl_Font* base, Kxgl_Renderer* renderer, Kxgl_Surface* surface, const char* text,
+                                 int32_t length, float* x, float* y, uint8_t advance) {
+  Ft_Font* font = ft(base);
+  if (!font || !renderer || !surface || !text || !x || !y || length == 0) return;
+  if (!font->char_metrics || !font->cache_a || !font->cache_b || !font->cached_codes) return;
+  if (length < 0) length = int32_t(strlen(text));
+  const bool wide = length >= 2 && is_marker(unit_at(text, 0));
+  if (wide && (length < 4 || unit_at(text, 1) == 0)) return;
+  const bool smooth = renderer->state && renderer->state->smoothing != 0;
+  // Blending is on for the text only: what is drawn after it keeps its own state.
+  const GLboolean blending = glIsEnabled(GL_BLEND);
+  GLint source = GL_ONE, destination = GL_ZERO, alignment = 4;
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  if (smooth) {
+    glGetIntegerv(GL_BLEND_SRC, &source);
+    glGetIntegerv(GL_BLEND_DST, &destination);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  }
+  float pen = *x;
+  if (wide) {
+    for (int32_t i = 1; 2 * i + 1 < length; i++) {
+      const uint16_t unit = unit_at(text, i);
+      if (unit == 0) break;
+      if ((unit & 255) < font->char_count) ogl_draw_char(font, unit, unit & 255, smooth, pen, *y);
+      if (!font->cache_a) break;
+    }
+  } else {
+    for (int32_t i = 0; i < length; i++) {
+      const auto code = static_cast<unsigned char>(text[i]);
+      if (code < font->char_count) ogl_draw_char(font, code, code, smooth, pen, *y);
+      if (!font->cache_a) break;
+    }
+  }
+  if (smooth) {
+    glBlendFunc(GLenum(source), GLenum(destination));
+    if (!blending) glDisable(GL_BLEND);
+  }
+  glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+  if (advance) *x = pen;
+}
+
+void ogl_freetype_font_destroy(Kxgl_Object* object) {
+  ogl_release_caches(static_cast<Ft_Font*>(object));
   freetype_font_destroy(object);
 }

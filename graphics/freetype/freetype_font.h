@@ -1,6 +1,7 @@
 // TrueType fonts through FreeType: loaders that find ".ttf" files in the
 // "TrueType" folder under the fonts folder, and fonts that scale to any size
-// and draw on a WinGDI surface from one-bit glyph bitmaps kept per slot.
+// and draw on a WinGDI surface from one-bit glyph bitmaps kept per slot, or
+// through OpenGL from 1-bit rows or gray images.
 #pragma once
 
 #include <cstdint>
@@ -71,3 +72,14 @@ void dc_freetype_font_destroy(Kxgl_Object* font);
 int32_t dc_freetype_prepare_map(Ft_Font* font, int32_t x_ppem, int32_t y_ppem, Ft_Raster_Map* map);
 bool dc_freetype_render_glyph(Ft_Font* font, uint16_t code, int32_t slot, uint8_t gray);
 bool dc_freetype_glyph_cached(Ft_Font* font, uint16_t code, int32_t slot);
+
+// The OpenGL variant: cache A holds 1-bit rows for glBitmap, cache B an RGBA
+// image whose alpha is the gray coverage, both bottom row first.
+Kxgl_Font* ogl_freetype_open_font(Kxgl_Font_Loader* loader, const char* name, int32_t device_kind);
+bool ogl_freetype_font_realize(Kxgl_Font* font);
+void ogl_freetype_font_draw_text(Kxgl_Font* font, Kxgl_Renderer* renderer, Kxgl_Surface* surface, const char* text,
+                                 int32_t length, float* x, float* y, uint8_t advance);
+void ogl_freetype_font_destroy(Kxgl_Object* font);
+int32_t ogl_freetype_prepare_map(Ft_Font* font, int32_t x_ppem, int32_t y_ppem, Ft_Raster_Map* map);
+bool ogl_freetype_render_glyph(Ft_Font* font, uint16_t code, int32_t slot, uint8_t gray);
+bool ogl_freetype_glyph_cached(Ft_Font* font, uint16_t code, int32_t slot);

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "graphics/freetype/freetype_test_support.h"
 #include "graphics/gl2win/graphics_system.h"
 #include "graphics/kxgl/font_manager.h"
 #include "graphics/kxgl/wingdi/dc_test_support.h"
@@ -26,38 +27,9 @@ namespace fs = std::filesystem;
 using dc_test::pixel;
 using Pixels = std::set<std::pair<int, int>>;
 
-const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/";
+using ft_test::kDejaVu;
+using ft_test::Reference;
 constexpr int kWidth = 120, kHeight = 48;
-
-// FreeType's own view of a face, independent of the loader.
-struct Reference {
-  FT_Library library = nullptr;
-  FT_Face face = nullptr;
-  explicit Reference(const std::string& path) {
-    if (FT_Init_FreeType(&library) == 0) FT_New_Face(library, path.c_str(), 0, &face);
-  }
-  ~Reference() {
-    if (face) FT_Done_Face(face);
-    if (library) FT_Done_FreeType(library);
-  }
-  void size(int points) { FT_Set_Char_Size(face, 0, points * 64, 96, 96); }
-  int advance(unsigned code) {
-    FT_Load_Glyph(face, FT_Get_Char_Index(face, code), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
-    return int((face->glyph->advance.x + 63) / 64);
-  }
-  // Ink of a character rendered 1-bit, as (x right of the pen, y above the baseline).
-  std::vector<std::pair<int, int>> ink(unsigned code) {
-    std::vector<std::pair<int, int>> out;
-    FT_Load_Glyph(face, FT_Get_Char_Index(face, code), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
-    FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO);
-    const FT_Bitmap& b = face->glyph->bitmap;
-    for (unsigned r = 0; r < b.rows; r++)
-      for (unsigned c = 0; c < b.width; c++)
-        if (b.buffer[r * unsigned(b.pitch) + c / 8] >> (7 - c % 8) & 1)
-          out.push_back({face->glyph->bitmap_left + int(c), face->glyph->bitmap_top - 1 - int(r)});
-    return out;
-  }
-};
 
 class FreeTypeFont : public dc_test::WinGdiTest {
  protected:
@@ -174,7 +146,12 @@ TEST_F(FreeTypeFont, OpensByFileOrFamilyName) {
   }
   // Other device kinds are not this loader's.
   EXPECT_EQ(loader->open_font(loader, "DejaVuSans.ttf", KXGL_DEVICE_OPENGL), nullptr);
-  EXPECT_EQ(OGLFreeTypeCreateFontLoader(folder.c_str()), nullptr);
+  Kxgl_Font_Loader* ogl = OGLFreeTypeCreateFontLoader(folder.c_str());
+  ASSERT_NE(ogl, nullptr);
+  kxgl_ref(ogl);
+  EXPECT_EQ(ogl->device_kind, KXGL_DEVICE_OPENGL);
+  EXPECT_EQ(ogl->open_font(ogl, "DejaVuSans.ttf", KXGL_DEVICE_WINGDI), nullptr);
+  kxgl_unref(ogl);
   EXPECT_EQ(UXFreeTypeCreateFontLoader(folder.c_str()), nullptr);
   EXPECT_EQ(PSFreeTypeCreateFontLoader(folder.c_str()), nullptr);
 }
@@ -386,6 +363,51 @@ TEST_F(FreeTypeFont, HugeSizesAreCappedSoGlyphRecordsFit) {
   EXPECT_GT(r.advance, 100);
 }
 
+// A bitmap font FreeType reads but that has no TrueType tables: an installed
+// PCF font when there is one, else the header of an empty one.
+std::string pcf_bytes() {
+  for (const char* path : {"/usr/share/fonts/X11/misc/6x13-ISO8859-1.pcf.gz", "/usr/share/fonts/X11/misc/7x13.pcf.gz"})
+    if (fs::exists(path)) {
+      std::ifstream in(path, std::ios::binary);
+      return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+  return std::string("\1fcp\0\0\0\0", 8);
+}
+
+// The open maps and descriptors of a file in this process.
+int open_handles_of(const std::string& path) {
+  int n = 0;
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) n += line.find(path) != std::string::npos;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    n += fs::read_symlink(entry.path(), error) == path;
+  }
+  return n;
+}
+
+TEST_F(FreeTypeFont, TheFaceIsClosedAfterItsLastUser) {
+  const std::string path = font_path("DejaVuSansMono.ttf");
+  ASSERT_EQ(open_handles_of(path), 0);
+  Kxgl_Font* font = loader->open_font(loader, "DejaVuSansMono.ttf", KXGL_DEVICE_WINGDI);
+  ASSERT_NE(font, nullptr);
+  kxgl_ref(font);
+  EXPECT_GT(open_handles_of(path), 0);
+  Kxgl_Font* copy = font->derive_size(font, 30);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_TRUE(copy->realize(copy));
+  // The family search opens and closes every face it reads.
+  free(const_cast<char*>(loader->find_font_file(loader, "DejaVu Sans")));
+  kxgl_set_font(copy);
+  float x = 2, y = 10;
+  kxgl_draw_text("Mx", -1, &x, &y, 1);
+  kxgl_set_font(nullptr);
+  EXPECT_GT(open_handles_of(path), 0);
+  EXPECT_EQ(open_handles_of(font_path("DejaVuSans.ttf")), 0);
+  kxgl_unref(font);  // the copy hangs in the font's chain of sizes
+  EXPECT_EQ(open_handles_of(path), 0);
+}
+
 TEST_F(FreeTypeFont, BadFilesAreNamedAndRefused) {
   const std::string good = font_path("DejaVuSans.ttf");
   std::ifstream in(good, std::ios::binary);
@@ -400,7 +422,8 @@ TEST_F(FreeTypeFont, BadFilesAreNamedAndRefused) {
                {"Short.ttf", bytes.substr(0, 40)},
                {"Truncated.ttf", bytes.substr(0, bytes.size() / 3)},
                {"Corrupt.ttf", corrupted},
-               {"Text.ttf", std::string(3000, 'x')}};
+               {"Text.ttf", std::string(3000, 'x')},
+               {"Bitmap.ttf", pcf_bytes()}};
   for (const Case& c : cases) {
     std::ofstream(font_path(c.file), std::ios::binary) << c.content;
     msg_capture errors(msg_error_hook);
@@ -415,6 +438,7 @@ TEST_F(FreeTypeFont, BadFilesAreNamedAndRefused) {
       continue;
     }
     EXPECT_NE(errors.text().find(c.file), std::string::npos) << c.file << ": " << errors.text();
+    EXPECT_NE(errors.text().find(KXGL_DEFAULT_FONT_NAME), std::string::npos) << errors.text();
   }
   // Loading all fonts skips the bad files and keeps the good ones.
   Kxgl_Font_Manager* manager = debugw_get_graphics_system()->font_manager;
@@ -425,6 +449,13 @@ TEST_F(FreeTypeFont, BadFilesAreNamedAndRefused) {
   EXPECT_GE(manager->font_count, before + 2);
   EXPECT_NE(manager->find_font(manager, "DejaVu Sans Mono", KXGL_DEVICE_WINGDI), -1);
   EXPECT_NE(errors.text().find("Empty.ttf"), std::string::npos);
+  // The font manager gives the default font for a file it cannot open.
+  ASSERT_TRUE(manager->add_loader(manager, loader));
+  manager->create_default_fonts(manager);  // the WinGDI one at least
+  const int32_t fallback = manager->find_font(manager, KXGL_DEFAULT_FONT_NAME, KXGL_DEVICE_WINGDI);
+  ASSERT_GE(fallback, 0);
+  EXPECT_EQ(manager->find_font(manager, "Empty.ttf", KXGL_DEVICE_WINGDI), fallback);
+  EXPECT_EQ(manager->find_font(manager, "Bitmap.ttf", KXGL_DEVICE_WINGDI), fallback);
 }
 
 }  // namespace

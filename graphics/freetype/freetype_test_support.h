@@ -1,0 +1,73 @@
+// FreeType's own view of a face for the font tests, independent of the
+// loaders: sizes, advances and the ink of unhinted glyphs, by pixel.
+#pragma once
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ft_test {
+
+const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/";
+
+// A pixel as (x right of the pen, y of its bottom edge above the baseline).
+using Pixel = std::pair<int, int>;
+
+struct Reference {
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  explicit Reference(const std::string& path) {
+    if (FT_Init_FreeType(&library) == 0) FT_New_Face(library, path.c_str(), 0, &face);
+  }
+  ~Reference() {
+    if (face) FT_Done_Face(face);
+    if (library) FT_Done_FreeType(library);
+  }
+  Reference(const Reference&) = delete;
+  Reference& operator=(const Reference&) = delete;
+
+  void size(int points) { FT_Set_Char_Size(face, 0, points * 64, 96, 96); }
+  bool load(unsigned code) {
+    return FT_Load_Glyph(face, FT_Get_Char_Index(face, code), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0;
+  }
+  int advance(unsigned code) {
+    load(code);
+    return int((face->glyph->advance.x + 63) / 64);
+  }
+  // Ink of a character rendered 1-bit.
+  std::vector<Pixel> ink(unsigned code) {
+    std::vector<Pixel> out;
+    load(code);
+    FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO);
+    const FT_Bitmap& b = face->glyph->bitmap;
+    for (unsigned r = 0; r < b.rows; r++)
+      for (unsigned c = 0; c < b.width; c++)
+        if (b.buffer[r * unsigned(b.pitch) + c / 8] >> (7 - c % 8) & 1)
+          out.push_back({face->glyph->bitmap_left + int(c), face->glyph->bitmap_top - 1 - int(r)});
+    return out;
+  }
+  // Coverage (1 to 255) of a character rendered gray.
+  std::map<Pixel, int> coverage(unsigned code) {
+    std::map<Pixel, int> out;
+    load(code);
+    FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL);
+    const FT_Bitmap& b = face->glyph->bitmap;
+    for (unsigned r = 0; r < b.rows; r++)
+      for (unsigned c = 0; c < b.width; c++)
+        if (int v = b.buffer[r * unsigned(b.pitch) + c])
+          out[{face->glyph->bitmap_left + int(c), face->glyph->bitmap_top - 1 - int(r)}] = v;
+    return out;
+  }
+};
+
+// A coverage on the five levels of the TrueType fonts' gray images.
+inline int five_levels(int coverage) {
+  static const int levels[5] = {0, 64, 128, 192, 255};
+  return levels[(coverage * 4 + 127) / 255];
+}
+
+}  // namespace ft_test

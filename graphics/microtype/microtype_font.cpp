@@ -1,0 +1,877 @@
+// MicroType fonts on the font scaling kit. The kit's state is one per
+// process: it is started once, with the directory of the first loader that
+// opens a font, and keeps one collection open; a font of another collection
+// closes it.
+#include "graphics/microtype/microtype_font.h"
+
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+
+#include "graphics/kxgl/display_colors.h"
+#include "graphics/kxgl/font_manager.h"
+#include "graphics/kxgl/opengl/ogl_renderer.h"
+#include "graphics/kxgl/renderer.h"
+#include "graphics/kxgl/wingdi/dc_renderer.h"
+#include "graphics/kxgl/wingdi/dc_surface.h"
+#include "platform/ufst/ufst.h"
+#include "support/osi/osi.h"
+#include "support/util/mem.h"
+#include "support/util/msg.h"
+
+namespace {
+
+struct Kit_State {
+  bool started = false, disabled = false;
+  std::string directory;
+  std::string path;  // the current collection
+  uint16_t handle = 0;
+  bool open = false;
+  int32_t index = -1;
+  uint16_t size = 0;
+  uint8_t gray = 0;
+  Kxgl_Font_Metrics metrics{};  // of the current font
+  ufst_font_context context{};
+  ufst_gray_block gray_block{};
+  // The 4-bit gray map the pixel routines write.
+  uint8_t* gray_map = nullptr;
+  int32_t row_length = 0, map_rows = 0;
+} kit;
+
+void set_full_pixel(void*, int32_t x, int32_t y) {
+  if (!kit.gray_map || x < 0 || y < 0 || x >= 2 * kit.row_length || y >= kit.map_rows) return;
+  kit.gray_map[size_t(y) * size_t(kit.row_length) + size_t(x / 2)] |= uint8_t(x % 2 ? 15 : 15 * 16);
+}
+
+void set_gray_pixel(void*, int32_t x, int32_t y, int32_t level) {
+  if (!kit.gray_map || x < 0 || y < 0 || x >= 2 * kit.row_length || y >= kit.map_rows) return;
+  const uint8_t l = uint8_t(level < 0 ? 0 : level > 15 ? 15 : level);
+  kit.gray_map[size_t(y) * size_t(kit.row_length) + size_t(x / 2)] |= uint8_t(x % 2 ? l : l << 4);
+}
+
+void start_kit(const char* directory) {
+  kit.started = true;
+  kit.directory = directory;
+  uint16_t error = ufst_init();
+  if (error) {
+    printf("CGIFinit() error: %u\n", unsigned(error));
+    kit.disabled = true;
+    return;
+  }
+  // The directory goes to the kit whole, however long.
+  const ufst_config_block block{4, 5, kit.directory.c_str()};
+  error = ufst_config(&block);
+  if (error) {
+    printf("CGIFconfig() error: %d\n", int(error));
+    kit.disabled = true;
+    return;
+  }
+  error = ufst_enter();
+  if (error) {
+    printf("CGIFenter() error: %u\n", unsigned(error));
+    kit.disabled = true;
+  }
+  kit.gray_block.set_full_pixel = set_full_pixel;
+  kit.gray_block.set_gray_pixel = set_gray_pixel;
+}
+
+void close_collection() {
+  if (!kit.open) return;
+  const uint16_t error = ufst_fco_close(kit.handle);
+  if (error) printf("CGIFfcoClose error %d\n", int(error));
+  kit.open = false;
+}
+
+uint16_t capped(uint16_t size) { return size < kMtLargestPointSize ? size : kMtLargestPointSize; }
+
+// Makes the font the kit's current one.
+bool select_font(Mt_Font* font, Kxgl_Font_Loader* loader, uint8_t gray) {
+  if (kit.disabled || !font || !font->name) return false;
+  char collection[256];
+  int32_t index = 0;
+  if (!ufst_parse_font_name(font->name, collection, sizeof collection, &index)) return false;
+  if (loader && loader->directory && !kit.started) start_kit(loader->directory);
+  if (kit.disabled || !kit.started) return false;
+  const std::string path = kit.directory + collection;
+  const uint16_t size = capped(font->size);
+  if (kit.open && path == kit.path && index == kit.index && size == kit.size && gray == kit.gray) {
+    font->metrics = kit.metrics;
+    return true;
+  }
+  if (!kit.open || path != kit.path) {
+    close_collection();
+    kit.path = path;
+    const uint16_t error = ufst_fco_open(path.c_str(), &kit.handle);
+    if (error) {
+      printf("CGIFfcoOpen error %d\n", int(error));
+      return false;
+    }
+    kit.open = true;
+  }
+  ufst_font_context& c = kit.context;
+  c = ufst_font_context{};
+  c.font_id = uint32_t(index) | uint32_t(kit.handle) << 16;
+  c.point_size = c.set_size = uint16_t(size * 8);
+  c.shear_y = c.rotation_x = 0x10000;
+  c.x_resolution = c.y_resolution = 96;
+  c.x_spot = c.y_spot = 0x10000;
+  c.word_40 = 0xFFFC;
+  c.format = gray ? uint16_t((0x3080 & ~0xF) | 5 | 0x10) : 0x3080;
+  c.word_48 = c.word_50 = 4;
+  c.word_54 = c.word_56 = 1;
+  kit.index = index;
+  kit.size = size;
+  kit.gray = gray;
+  uint16_t error = ufst_font(&c);
+  if (error) {
+    if (error != UFST_ERR_UNKNOWN_INDEX) printf("CGIFfont error %d for font %s index %d\n", int(error), path.c_str(), index);
+    if (error == UFST_ERR_FACE_FILE)
+      KX_PRINT_ERROR("MicroType font %s: no readable outline font for %s in %s: the default font %s stands in for it",
+                     font->name, ufst_error_file(), kit.directory.c_str(), KXGL_DEFAULT_FONT_NAME);
+    close_collection();
+    return false;
+  }
+  if (gray) {
+    error = ufst_gray_font(&kit.gray_block, 4, 4, 1, 1);
+    if (error) {
+      printf("gifont() error %d\n", int(error));
+      close_collection();
+      return false;
+    }
+  }
+  ufst_char_record* record = nullptr;
+  error = ufst_char_handle('W', &record, 0);
+  // A font without 'W' is measured by the highest code below 0xF022 it has.
+  for (uint32_t code = 0xF021; error == UFST_ERR_MISSING_CHAR; code--) {
+    error = ufst_char_handle(code, &record, 0);
+    if (code == 0) break;
+  }
+  if (error || !record) {
+    ufst_char_release(record);
+    close_collection();
+    return false;
+  }
+  kit.metrics = Kxgl_Font_Metrics{};
+  kit.metrics.width = record->black_width;
+  kit.metrics.height = record->black_depth;
+  kit.metrics.horizontal_gap = kit.metrics.width / 4;
+  kit.metrics.line_gap = kit.metrics.height / 4;
+  font->metrics = kit.metrics;
+  ufst_char_release(record);
+  return true;
+}
+
+Mt_Font* mt(Kxgl_Font* font) { return static_cast<Mt_Font*>(font); }
+
+int32_t no_prepare_map(Mt_Font*, int32_t, int32_t, Ft_Raster_Map*) { return 0; }
+
+// The glyph record of a code from the kit's record; false when the box does
+// not fit the record's 8-bit fields.
+bool fill_record(Mt_Font* font, uint16_t code, int32_t slot, const ufst_char_record* record) {
+  const int32_t width = record->black_width, depth = record->black_depth;
+  const int32_t x_offset = -(record->x_origin / 16), y_offset = depth - record->y_origin / 16;
+  if (width > 255 || depth > 255 || x_offset < -128 || x_offset > 127 || y_offset < -128 || y_offset > 127)
+    return false;
+  Kxgl_Char_Metric& r = font->char_metrics[slot];
+  r.width = uint8_t(width);
+  r.height = uint8_t(depth);
+  r.x_offset = int8_t(x_offset);
+  r.y_offset = int8_t(y_offset);
+  r.advance = int16_t(code == ' ' ? width / 2 : width + record->x_origin / 16);
+  font->record_codes[slot] = code;
+  return true;
+}
+
+// The kit's record of a code ('n' stands for a space); none on error.
+ufst_char_record* char_record(Mt_Font* font, uint16_t code) {
+  ufst_char_record* record = nullptr;
+  const uint16_t error = ufst_char_handle(code == ' ' ? 'n' : code, &record, font->size);
+  if (error) {
+    printf("CGIFchar_handle error %d\n", int(error));
+    return nullptr;
+  }
+  return record;
+}
+
+bool has_marker(const char* text, int32_t length) {
+  return length >= 2 && static_cast<uint8_t>(text[0]) == 0xFF && static_cast<uint8_t>(text[1]) == 0xFE;
+}
+
+uint16_t unit_at(const char* text, int32_t i) {
+  uint16_t unit;
+  memcpy(&unit, text + 2 * i, 2);
+  return unit;
+}
+
+// Calls draw(code) for every character of a text: a text starting with the
+// bytes 0xFF 0xFE holds 16-bit units after them up to its length or a 0 unit.
+template <typename F>
+void each_char(const char* text, int32_t length, F draw) {
+  if (has_marker(text, length)) {
+    for (int32_t i = 1; 2 * i + 1 < length; i++) {
+      const uint16_t unit = unit_at(text, i);
+      if (unit == 0 || !draw(unit)) break;
+    }
+  } else {
+    for (int32_t i = 0; i < length; i++)
+      if (!draw(uint16_t(static_cast<unsigned char>(text[i])))) break;
+  }
+}
+
+// Cache buffers carry their size before them.
+uint8_t* buffer_new(size_t size) {
+  auto* block = static_cast<uint8_t*>(mem_alloc(size + 8));
+  if (!block) return nullptr;
+  memcpy(block, &size, sizeof size);
+  memset(block + 8, 0, size);
+  return block + 8;
+}
+
+void buffer_free(void* buffer) {
+  if (!buffer) return;
+  uint8_t* block = static_cast<uint8_t*>(buffer) - 8;
+  size_t size;
+  memcpy(&size, block, sizeof size);
+  mem_free(block, size + 8);
+}
+
+bool ensure_caches(Mt_Font* font) {
+  if (font->cache_a && font->cache_b && font->cached_codes) return true;
+  const size_t count = size_t(font->char_count);
+  if (!font->cache_a && (font->cache_a = mem_new<void*>(count))) memset(font->cache_a, 0, sizeof(void*) * count);
+  if (!font->cache_b && (font->cache_b = mem_new<void*>(count))) memset(font->cache_b, 0, sizeof(void*) * count);
+  if (!font->cached_codes && (font->cached_codes = mem_new<uint16_t>(count)))
+    memset(font->cached_codes, 0, sizeof(uint16_t) * count);
+  return font->cache_a && font->cache_b && font->cached_codes;
+}
+
+}  // namespace
+
+// ---- Loaders -----------------------------------------------------------
+
+Kxgl_Font_Loader* microtype_create_loader(const char* fonts_folder) {
+  if (!fonts_folder) return nullptr;
+  char directory[1024];
+  const int n = snprintf(directory, sizeof directory, "%sMicroType%c", fonts_folder, '/');
+  if (n < 0 || n >= int(sizeof directory)) return nullptr;
+  Kxgl_Font_Loader* loader = kxgl_font_loader_new(sizeof(Kxgl_Font_Loader), directory);
+  if (!loader) return nullptr;
+  loader->list_fonts = microtype_list_fonts;
+  loader->free_list = microtype_free_list;
+  loader->load_all = microtype_load_all;
+  loader->font_size = sizeof(Mt_Font);
+  return loader;
+}
+
+Kxgl_Font_Loader* DCMicroTypeCreateFontLoader(const char* fonts_folder) {
+  Kxgl_Font_Loader* loader = microtype_create_loader(fonts_folder);
+  if (!loader) return nullptr;
+  loader->open_font = dc_microtype_open_font;
+  loader->device_kind = KXGL_DEVICE_WINGDI;
+  return loader;
+}
+
+Kxgl_Font_Loader* OGLMicroTypeCreateFontLoader(const char* fonts_folder) {
+  Kxgl_Font_Loader* loader = microtype_create_loader(fonts_folder);
+  if (!loader) return nullptr;
+  loader->open_font = ogl_microtype_open_font;
+  loader->device_kind = KXGL_DEVICE_OPENGL;
+  return loader;
+}
+
+// X and PostScript have none on this platform.
+Kxgl_Font_Loader* UXMicroTypeCreateFontLoader(const char*) { return nullptr; }
+Kxgl_Font_Loader* PSMicroTypeCreateFontLoader(const char*) { return nullptr; }
+
+namespace {
+
+struct Name_List {
+  char** names = nullptr;
+  int32_t count = 0, capacity = 0;
+  bool failed = false;
+};
+
+void add_name(void* context, const char* name) {
+  auto* list = static_cast<Name_List*>(context);
+  if (list->failed) return;
+  if (list->count + 1 >= list->capacity) {
+    auto** grown = static_cast<char**>(realloc(list->names, sizeof(char*) * size_t(list->capacity + 128)));
+    if (!grown) {
+      list->failed = true;
+      return;
+    }
+    memset(grown + list->capacity, 0, sizeof(char*) * 128);
+    list->names = grown;
+    list->capacity += 128;
+  }
+  list->names[list->count] = strdup(name);
+  if (!list->names[list->count]) {
+    list->failed = true;
+    return;
+  }
+  list->count++;
+}
+
+}  // namespace
+
+void microtype_list_fonts(Kxgl_Font_Loader* loader, char*** names_out, int32_t* count_out) {
+  if (!names_out || !count_out) return;
+  *names_out = nullptr;
+  *count_out = 0;
+  if (!loader || !loader->directory) return;
+  osi_dir_stream* dir = osi_opendir(loader->directory);
+  if (!dir) return;
+  Name_List list;
+  while (osi_dir_entry* entry = osi_readdir(dir)) {
+    const char* name = entry->d_name;
+    if (!strcmp(name, "default") || !strcmp(name, ".") || !strcmp(name, "..")) continue;
+    if (!strstr(name, "zf.fco") && !strstr(name, "ZF.FCO")) continue;
+    std::string path = std::string(loader->directory) + name;
+    path.replace(path.size() - 3, 3, "txt");
+    ufst_read_font_list(path.c_str(), add_name, &list);
+    if (list.failed) break;
+  }
+  osi_closedir(dir);
+  if (list.failed) {
+    microtype_free_list(loader, list.names);
+    return;
+  }
+  *names_out = list.names;
+  *count_out = list.count;
+}
+
+void microtype_free_list(Kxgl_Font_Loader* loader, char** names) { freetype_free_list(loader, names); }
+
+int32_t microtype_load_all(Kxgl_Font_Loader* loader, Kxgl_Font_Manager* manager) {
+  return freetype_load_all(loader, manager);
+}
+
+void microtype_end_kit() {
+  close_collection();
+  if (kit.started) ufst_exit();
+  const ufst_gray_block block = kit.gray_block;
+  kit = Kit_State{};
+  kit.gray_block.set_full_pixel = block.set_full_pixel;
+  kit.gray_block.set_gray_pixel = block.set_gray_pixel;
+}
+
+Kxgl_Font* microtype_open_font(Kxgl_Font_Loader* loader, const char* name, int32_t) {
+  if (!name || !*name || !loader || !loader->directory || osi_access(loader->directory, 0) != 0) return nullptr;
+  Mt_Font* font = microtype_font_new(name, loader->font_size);
+  if (!font) return nullptr;
+  font->char_count = 256;
+  font->char_metrics = mem_new<Kxgl_Char_Metric>(256);
+  font->record_codes = mem_new<int32_t>(256);
+  bool ok = font->char_metrics && font->record_codes;
+  if (font->char_metrics) {
+    memset(font->char_metrics, 0, sizeof(Kxgl_Char_Metric) * 256);
+    font->char_metrics_owned = 1;
+  }
+  if (font->record_codes)
+    for (int i = 0; i < 256; i++) font->record_codes[i] = -1;
+  ok = ok && select_font(font, loader, 0);
+  if (!ok) {
+    kxgl_ref(font);
+    kxgl_unref(font);
+    return nullptr;
+  }
+  return font;
+}
+
+// ---- The common font ------------------------------------------------------
+
+Mt_Font* microtype_font_new(const char* name, uint32_t size) {
+  if (size < sizeof(Mt_Font)) size = sizeof(Mt_Font);
+  auto* font = static_cast<Mt_Font*>(kxgl_font_new(size, name, KXGL_DEVICE_ANY));
+  if (!font) return nullptr;
+  font->kind = KXGL_FONT_KIND_OUTLINE;
+  font->bytes_per_char = 2;
+  font->scalable = 1;
+  font->size = 12;
+  font->destroy = microtype_font_destroy;
+  font->realize = microtype_font_realize;
+  font->derive_size = microtype_font_derive_size;
+  font->draw_text = microtype_font_draw_text;
+  font->text_extent = microtype_font_text_extent;
+  font->prepare_map = no_prepare_map;
+  return font;
+}
+
+void microtype_font_destroy(Kxgl_Object* object) {
+  Mt_Font* font = static_cast<Mt_Font*>(object);
+  if (font->map.buffer) mem_free(font->map.buffer, size_t(font->map.size));
+  font->map.buffer = nullptr;
+  if (font->record_codes) mem_delete(font->record_codes, 256);
+  font->record_codes = nullptr;
+  kxgl_font_destroy(object);
+}
+
+bool microtype_font_realize(Kxgl_Font* base) {
+  Mt_Font* font = mt(base);
+  if (!font || !select_font(font, nullptr, 0)) return false;
+  font->realized = 1;
+  return true;
+}
+
+void microtype_font_draw_text(Kxgl_Font*, Kxgl_Renderer*, Kxgl_Surface*, const char*, int32_t, float*, float*,
+                              uint8_t) {}
+
+Kxgl_Font* microtype_font_derive_size(Kxgl_Font* base, uint16_t size) {
+  Mt_Font* font = mt(base);
+  if (!font) return nullptr;
+  for (Kxgl_Font* f = font; f; f = f->next_size)
+    if (f->size == size) return f;
+  Mt_Font* copy = microtype_font_new(font->name, static_cast<Kxgl_Object*>(font)->size);
+  if (!copy) return nullptr;
+  copy->char_count = 256;
+  copy->char_metrics = mem_new<Kxgl_Char_Metric>(256);
+  copy->record_codes = mem_new<int32_t>(256);
+  if (copy->char_metrics) {
+    memset(copy->char_metrics, 0, sizeof(Kxgl_Char_Metric) * 256);
+    copy->char_metrics_owned = 1;
+  }
+  if (copy->record_codes)
+    for (int i = 0; i < 256; i++) copy->record_codes[i] = -1;
+  if (!copy->char_metrics || !copy->record_codes) {
+    kxgl_ref(copy);
+    kxgl_unref(copy);
+    return nullptr;
+  }
+  copy->size = size;
+  copy->realize = font->realize;
+  copy->draw_text = font->draw_text;
+  copy->prepare_map = font->prepare_map;
+  copy->derive_size = font->derive_size;
+  // The copy fills the caches of its device's variant, so it releases them too.
+  copy->destroy = font->destroy;
+  copy->next_size = font->next_size;
+  font->next_size = copy;
+  kxgl_ref(copy);
+  return copy;
+}
+
+// Characters not drawn yet are measured through the kit: a text is measured
+// before it is drawn to place it.
+void microtype_font_text_extent(Kxgl_Font* base, const char* text, int32_t length, float* width, float* height) {
+  float w = 0, h = 0;
+  Mt_Font* font = mt(base);
+  if (font && text && length != 0) {
+    if (length < 0) length = int32_t(strlen(text));
+    h = font->metrics.height;
+    const bool selected = font->char_metrics && font->record_codes && select_font(font, nullptr, 0);
+    if (selected) h = font->metrics.height;
+    each_char(text, length, [&](uint16_t code) {
+      if (!font->char_metrics || !font->record_codes) {
+        w += font->metrics.width + font->metrics.horizontal_gap;
+        return true;
+      }
+      const int32_t slot = code & 255;
+      if (selected && font->record_codes[slot] != code) {
+        if (ufst_char_record* record = char_record(font, code)) {
+          if (record->black_width > 0 && record->black_depth > 0) fill_record(font, code, slot, record);
+          ufst_char_release(record);
+        }
+      }
+      if (font->record_codes[slot] == code) {
+        const Kxgl_Char_Metric& r = font->char_metrics[slot];
+        w += r.advance;
+        if (r.height > h) h = r.height;
+      }
+      return true;
+    });
+  }
+  if (width) *width = w;
+  if (height) *height = h;
+}
+
+// ---- WinGDI ---------------------------------------------------------------
+
+namespace {
+
+gdi_bitmap** glyph_bitmaps(Mt_Font* font) { return reinterpret_cast<gdi_bitmap**>(font->cache_a); }
+gdi_bitmap** mask_bitmaps(Mt_Font* font) { return reinterpret_cast<gdi_bitmap**>(font->cache_b); }
+
+void dc_empty_slot(Mt_Font* font, int32_t slot) {
+  for (gdi_bitmap** array : {glyph_bitmaps(font), mask_bitmaps(font)})
+    if (array && array[slot]) {
+      gdi_delete_object(array[slot]);
+      array[slot] = nullptr;
+    }
+}
+
+void dc_release_caches(Mt_Font* font) {
+  const size_t count = size_t(font->char_count > 0 ? font->char_count : 0);
+  if (font->cache_a || font->cache_b)
+    for (size_t i = 0; i < count; i++) dc_empty_slot(font, int32_t(i));
+  if (font->cache_a) mem_delete(font->cache_a, count);
+  if (font->cache_b) mem_delete(font->cache_b, count);
+  if (font->cached_codes) mem_delete(font->cached_codes, count);
+  font->cache_a = font->cache_b = nullptr;
+  font->cached_codes = nullptr;
+}
+
+struct Dc_Text_Pen {
+  Mt_Font* font;
+  Kxgl_Renderer* renderer;
+  Dc_Surface* surface;
+  gdi_dc* memory;
+  gdi_bitmap* first_held;
+  float x, y;
+};
+
+void dc_draw_char(Dc_Text_Pen& pen, uint16_t code, int32_t slot) {
+  Mt_Font* font = pen.font;
+  if (glyph_bitmaps(font)[slot] && font->cached_codes[slot] != code) dc_empty_slot(font, slot);
+  if (!glyph_bitmaps(font)[slot]) dc_microtype_render_glyph(font, code, slot);
+  gdi_bitmap** glyphs = glyph_bitmaps(font);
+  gdi_bitmap** masks = mask_bitmaps(font);
+  if (!glyphs || !masks || !glyphs[slot]) return;
+  const Kxgl_Char_Metric& r = font->char_metrics[slot];
+  gdi_bitmap* source = pen.surface->one_bit ? masks[slot] : glyphs[slot];
+  gdi_bitmap* held = gdi_select(pen.memory, source);
+  if (held) {
+    if (!pen.first_held) pen.first_held = held;
+    const Kxgl_Point at{pen.x, pen.y};
+    Kxgl_Renderer* renderer = pen.renderer;
+    renderer->ops->to_device(renderer, &renderer->device_points, &at, 1);
+    if (renderer->device_points.count == 1) {
+      const gdi_point device = dc_device_points(renderer)[0];
+      // The row just above the baseline lies on the pen's row, as with the
+      // other fonts of this back-end.
+      const int32_t left = device.x - r.x_offset, bottom = device.y + r.y_offset + 1, top = bottom - r.height;
+      const gdi_point corners[3] = {{left, top}, {left + r.width, top}, {left, bottom}};
+      gdi_plg_blt(pen.surface->dc, corners, pen.memory, 0, 0, r.width, r.height, masks[slot], 0, 0);
+      const Kxgl_Rect box{left, top, left + r.width - 1, bottom - 1, 1};
+      pen.surface->add_dirty_rect(pen.surface, &box);
+    }
+    gdi_select(pen.memory, pen.first_held);
+  }
+  // No glyph stays cached: the kit's current font changes under it.
+  dc_empty_slot(font, slot);
+  pen.x += r.advance;
+}
+
+}  // namespace
+
+Kxgl_Font* dc_microtype_open_font(Kxgl_Font_Loader* loader, const char* name, int32_t device_kind) {
+  if (device_kind != int32_t(KXGL_DEVICE_WINGDI)) return nullptr;
+  Kxgl_Font* base = microtype_open_font(loader, name, device_kind);
+  if (!base) return nullptr;
+  Mt_Font* font = mt(base);
+  font->realize = dc_microtype_font_realize;
+  font->draw_text = dc_microtype_font_draw_text;
+  font->destroy = dc_microtype_font_destroy;
+  font->prepare_map = dc_microtype_prepare_map;
+  font->device_kind = KXGL_DEVICE_WINGDI;
+  return font;
+}
+
+bool dc_microtype_font_realize(Kxgl_Font* base) {
+  Mt_Font* font = mt(base);
+  if (!font || !font->char_metrics) return false;
+  const bool selected = select_font(font, nullptr, 0);
+  if (selected) font->realized = 1;
+  return ensure_caches(font) && selected;
+}
+
+int32_t dc_microtype_prepare_map(Mt_Font*, int32_t x_ppem, int32_t y_ppem, Ft_Raster_Map* map) {
+  if (map->buffer) mem_free(map->buffer, size_t(map->size));
+  map->buffer = nullptr;
+  map->rows = y_ppem + 32;
+  map->width = x_ppem + 32;
+  map->bytes_per_row = (map->width + 3) & ~3;
+  map->flow = 0;
+  map->size = map->bytes_per_row * map->rows;
+  map->buffer = static_cast<uint8_t*>(mem_alloc(size_t(map->size)));
+  if (!map->buffer) map->size = 0;
+  return 0;
+}
+
+bool dc_microtype_render_glyph(Mt_Font* font, uint16_t code, int32_t slot) {
+  if (!font || !select_font(font, nullptr, 0)) return false;
+  if (!font->char_metrics || !font->cache_a || !font->cache_b || !font->cached_codes) return false;
+  if (slot < 0 || slot >= font->char_count) return false;
+  if (font->cache_a[slot] && font->cache_b[slot]) return false;
+  ufst_char_record* record = char_record(font, code);
+  if (!record) return false;
+  if (record->black_width == 0 || record->black_depth == 0 || !fill_record(font, code, slot, record)) {
+    ufst_char_release(record);
+    return false;
+  }
+  const int32_t bytes_per_row = record->bytes_per_row, rows = (record->black_depth + 31) & ~31;
+  const size_t size = size_t(bytes_per_row) * size_t(rows);
+  const size_t record_bytes = size_t(bytes_per_row) * record->rows;
+  auto* bits = static_cast<uint8_t*>(mem_alloc(size));
+  auto* inverted = static_cast<uint8_t*>(mem_alloc(size));
+  gdi_bitmap *mask = nullptr, *glyph = nullptr;
+  if (bits && inverted) {
+    memset(bits, 0, size);
+    if (code != ' ') {
+      const uint8_t* from = ufst_record_bits(record);
+      for (size_t i = 0; i + 3 < record_bytes && i + 3 < size; i += 4)
+        for (size_t k = 0; k < 4; k++) bits[i + k] = from[i + 3 - k];
+    }
+    for (size_t i = 0; i < size; i++) inverted[i] = uint8_t(~bits[i]);
+    mask = gdi_create_bitmap(bytes_per_row * 8, rows, 1, bits);
+    glyph = gdi_create_bitmap(bytes_per_row * 8, rows, 1, inverted);
+  }
+  if (bits) mem_free(bits, size);
+  if (inverted) mem_free(inverted, size);
+  ufst_char_release(record);
+  if (!mask || !glyph) {
+    if (mask) gdi_delete_object(mask);
+    if (glyph) gdi_delete_object(glyph);
+    dc_release_caches(font);
+    return false;
+  }
+  font->cache_b[slot] = mask;
+  font->cache_a[slot] = glyph;
+  font->cached_codes[slot] = code;
+  return true;
+}
+
+void dc_microtype_font_draw_text(Kxgl_Font* base, Kxgl_Renderer* renderer, Kxgl_Surface* surface, const char* text,
+                                 int32_t length, float* x, float* y, uint8_t advance) {
+  Mt_Font* font = mt(base);
+  Dc_Surface* s = dc_surface_of(surface);
+  if (!font || !renderer || !renderer->state || !s || !s->dc || !text || !x || !y || length == 0) return;
+  if (!font->char_metrics || !font->cache_a || !font->cache_b || !font->cached_codes) return;
+  if (length < 0) length = int32_t(strlen(text));
+  if (has_marker(text, length) && (length < 4 || unit_at(text, 1) == 0)) return;
+  Kxgl_Render_State* state = renderer->state;
+  gdi_set_text_color(s->dc, state->color);
+  gdi_dc* memory = gdi_create_compatible_dc(s->dc);
+  if (!memory) return;
+  Dc_Text_Pen pen{font, renderer, s, memory, nullptr, *x, *y};
+  each_char(text, length, [&](uint16_t code) {
+    if ((code & 255) < font->char_count) dc_draw_char(pen, code, code & 255);
+    return font->cache_a != nullptr;
+  });
+  if (pen.first_held) gdi_select(memory, pen.first_held);
+  gdi_delete_dc(memory);
+  s->stamp = kxgl_next_stamp();
+  if (s->full_refresh && s->mask_tracking && s->companion && s->display_colors) {
+    Kxgl_Display_Colors* colors = s->display_colors;
+    const uint32_t saved = state->color;
+    state->color = colors->device_color(colors, -2);
+    float mask_x = *x, mask_y = *y;
+    dc_microtype_font_draw_text(font, renderer, s->companion, text, length, &mask_x, &mask_y, 0);
+    state->color = saved;
+  }
+  if (advance) {
+    *x = pen.x;
+    *y = pen.y;
+  }
+}
+
+void dc_microtype_font_destroy(Kxgl_Object* object) {
+  dc_release_caches(static_cast<Mt_Font*>(object));
+  microtype_font_destroy(object);
+}
+
+// ---- OpenGL ---------------------------------------------------------------
+
+namespace {
+
+void ogl_empty_slot(Mt_Font* font, int32_t slot) {
+  for (void** array : {font->cache_a, font->cache_b})
+    if (array) {
+      buffer_free(array[slot]);
+      array[slot] = nullptr;
+    }
+}
+
+void ogl_release_caches(Mt_Font* font) {
+  const size_t count = size_t(font->char_count > 0 ? font->char_count : 0);
+  for (size_t i = 0; i < count; i++) ogl_empty_slot(font, int32_t(i));
+  if (font->cache_a) mem_delete(font->cache_a, count);
+  if (font->cache_b) mem_delete(font->cache_b, count);
+  if (font->cached_codes) mem_delete(font->cached_codes, count);
+  font->cache_a = font->cache_b = nullptr;
+  font->cached_codes = nullptr;
+}
+
+void current_rgb(uint8_t rgb[3]) {
+  GLfloat current[4];
+  glGetFloatv(GL_CURRENT_COLOR, current);
+  for (int i = 0; i < 3; i++) {
+    const float v = current[i] * 255.0f;
+    rgb[i] = uint8_t(v >= 0.0f && v <= 255.0f ? v : 0.0f);
+  }
+}
+
+void ogl_draw_char(Mt_Font* font, uint16_t code, int32_t slot, bool smooth, float& x, float y) {
+  ogl_empty_slot(font, slot);
+  gray_timing_text(font, code, slot, smooth ? 1 : 0);
+  const Kxgl_Char_Metric& r = font->char_metrics[slot];
+  const Ft_Raster_Map& map = font->map;
+  if (smooth && font->cache_b[slot]) {
+    auto* image = static_cast<uint8_t*>(font->cache_b[slot]);
+    uint8_t rgb[3];
+    current_rgb(rgb);
+    if (memcmp(image, rgb, 3) != 0)
+      for (int32_t i = 0; i < map.width * r.height; i++) memcpy(image + 4 * i, rgb, 3);
+    ogl_raster_pos(x - float(r.x_offset), y - float(r.y_offset));
+    glDrawPixels(map.width, r.height, GL_RGBA, GL_UNSIGNED_BYTE, image);
+  } else if (!smooth && font->cache_a[slot]) {
+    ogl_raster_pos(x - float(r.x_offset), y - float(r.y_offset));
+    glBitmap(map.width * 8, map.rows, 0, 0, float(r.width), 0, static_cast<const GLubyte*>(font->cache_a[slot]));
+  }
+  // The glyph is made anew for every draw: the kit's current font changes under it.
+  ogl_empty_slot(font, slot);
+  x += r.advance;
+}
+
+}  // namespace
+
+Kxgl_Font* ogl_microtype_open_font(Kxgl_Font_Loader* loader, const char* name, int32_t device_kind) {
+  if (device_kind != int32_t(KXGL_DEVICE_OPENGL)) return nullptr;
+  Kxgl_Font* base = microtype_open_font(loader, name, device_kind);
+  if (!base) return nullptr;
+  Mt_Font* font = mt(base);
+  font->realize = ogl_microtype_font_realize;
+  font->draw_text = ogl_microtype_font_draw_text;
+  font->destroy = ogl_microtype_font_destroy;
+  font->prepare_map = ogl_microtype_prepare_map;
+  font->device_kind = KXGL_DEVICE_OPENGL;
+  return font;
+}
+
+bool ogl_microtype_font_realize(Kxgl_Font* base) {
+  Mt_Font* font = mt(base);
+  if (!font || !font->char_metrics) return false;
+  const bool selected = select_font(font, nullptr, 0);
+  if (selected) font->realized = 1;
+  return ensure_caches(font) && selected;
+}
+
+int32_t ogl_microtype_prepare_map(Mt_Font*, int32_t x_ppem, int32_t y_ppem, Ft_Raster_Map* map) {
+  if (map->buffer) mem_free(map->buffer, size_t(map->size));
+  map->buffer = nullptr;
+  map->size = 0;
+  map->rows = y_ppem;
+  map->width = x_ppem;
+  map->flow = 1;
+  return 0;
+}
+
+bool gray_timing_text(Mt_Font* font, uint16_t code, int32_t slot, uint8_t gray) {
+  if (!font || !select_font(font, nullptr, gray)) return false;
+  if (!font->char_metrics || !font->cache_a || !font->cache_b || !font->cached_codes) return false;
+  if (slot < 0 || slot >= font->char_count) return false;
+  ufst_char_record* record = char_record(font, code);
+  if (!record) return false;
+  const int32_t width = record->black_width, depth = record->black_depth;
+  if (width == 0 || depth == 0 || !fill_record(font, code, slot, record)) {
+    ufst_char_release(record);
+    return false;
+  }
+  const int32_t bytes_per_row = record->bytes_per_row, rows = record->rows;
+  bool ok = true;
+  if (gray) {
+    const int32_t row_length = ((width * 4 + 31) & 0xFFE0) / 8;
+    const size_t map_size = size_t(row_length) * size_t(depth);
+    kit.gray_map = static_cast<uint8_t*>(mem_alloc(map_size));
+    if (!kit.gray_map) {
+      printf("\n*** gray_timing_text: malloc(%d) error!\n", int(map_size));
+      ufst_char_release(record);
+      return false;
+    }
+    memset(kit.gray_map, 0, map_size);
+    kit.row_length = row_length;
+    kit.map_rows = depth;
+    kit.gray_block.context = nullptr;
+    const int32_t x_origin = record->x_origin & ~15, y_origin = record->y_origin & ~15;
+    const uint16_t error = ufst_gray_char(&kit.gray_block, record, -x_origin, y_origin);
+    uint8_t* image = nullptr;
+    if (error) {
+      printf("gichar() error %d\n", int(error));
+      ok = false;
+    } else if ((image = buffer_new(size_t(depth) * 4 * size_t(width)))) {
+      if (code != ' ') {
+        uint8_t rgb[3];
+        current_rgb(rgb);
+        uint8_t* out = image;
+        for (int32_t row = depth - 1; row >= 0; row--)
+          for (int32_t col = 0; col < width; col++, out += 4) {
+            const uint8_t byte = kit.gray_map[size_t(row) * size_t(row_length) + size_t(col / 2)];
+            const int level = col % 2 ? byte & 15 : byte >> 4;
+            memcpy(out, rgb, 3);
+            out[3] = uint8_t(level * 17);
+          }
+      }
+      buffer_free(font->cache_b[slot]);
+      font->cache_b[slot] = image;
+    } else {
+      ok = false;
+    }
+    mem_free(kit.gray_map, map_size);
+    kit.gray_map = nullptr;
+    kit.row_length = kit.map_rows = 0;
+  } else {
+    uint8_t* bits = buffer_new(size_t(bytes_per_row) * size_t(rows));
+    if (bits) {
+      if (code != ' ') {
+        const uint8_t* from = ufst_record_bits(record);
+        for (int32_t row = 0; row < rows; row++) {
+          uint8_t* to = bits + size_t(rows - 1 - row) * size_t(bytes_per_row);
+          const uint8_t* line = from + size_t(row) * size_t(bytes_per_row);
+          for (int32_t i = 0; i + 3 < bytes_per_row; i += 4)
+            for (int32_t k = 0; k < 4; k++) to[i + k] = line[i + 3 - k];
+        }
+      }
+      buffer_free(font->cache_a[slot]);
+      font->cache_a[slot] = bits;
+    } else {
+      ok = false;
+    }
+  }
+  if (ok) {
+    font->map.rows = rows;
+    font->map.bytes_per_row = bytes_per_row;
+    font->map.size = rows * bytes_per_row;
+    font->map.width = gray ? width : bytes_per_row;
+    font->cached_codes[slot] = code;
+  }
+  ufst_char_release(record);
+  return ok;
+}
+
+void ogl_microtype_font_draw_text(Kxgl_Font* base, Kxgl_Renderer* renderer, Kxgl_Surface* surface, const char* text,
+                                  int32_t length, float* x, float* y, uint8_t advance) {
+  Mt_Font* font = mt(base);
+  if (!font || !renderer || !surface || !text || !x || !y || length == 0) return;
+  if (!font->char_metrics || !font->cache_a || !font->cache_b || !font->cached_codes) return;
+  if (length < 0) length = int32_t(strlen(text));
+  const bool smooth = renderer->state && renderer->state->smoothing != 0;
+  const GLboolean blending = glIsEnabled(GL_BLEND);
+  GLint source = GL_ONE, destination = GL_ZERO, alignment = 4;
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  if (smooth) {
+    glGetIntegerv(GL_BLEND_SRC, &source);
+    glGetIntegerv(GL_BLEND_DST, &destination);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  }
+  float pen = *x;
+  each_char(text, length, [&](uint16_t code) {
+    if ((code & 255) < font->char_count) ogl_draw_char(font, code, code & 255, smooth, pen, *y);
+    return true;
+  });
+  if (smooth) {
+    glBlendFunc(GLenum(source), GLenum(destination));
+    if (!blending) glDisable(GL_BLEND);
+  }
+  glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+  if (advance) *x = pen;
+}
+
+void ogl_microtype_font_destroy(Kxgl_Object* object) {
+  ogl_release_caches(static_cast<Mt_Font*>(object));
+  microtype_font_destroy(object);
+}

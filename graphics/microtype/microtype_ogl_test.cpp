@@ -1,0 +1,181 @@
+// MicroType fonts through OpenGL under OSMesa: the kit's glyphs, 1-bit and
+// gray, against FreeType's rendering of the faces the collections name.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "graphics/kxgl/flat_api.h"
+#include "graphics/kxgl/opengl/ogl_test_support.h"
+#include "graphics/microtype/microtype_test_support.h"
+#include "support/osi/temp_dir_test_support.h"
+
+namespace {
+
+using ft_test::Pixel;
+using ft_test::Reference;
+using ogl_test::Picture;
+
+constexpr int kWidth = 140, kHeight = 50;
+
+class MicroTypeOpenGl : public ogl_test::OpenGlTest {
+ protected:
+  void SetUp() override {
+    OpenGlTest::SetUp();
+    microtype_end_kit();
+    if (!mt_test::have_dejavu()) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    folder = dir.path() + "/";
+    mt_test::make_folder(folder);
+    ASSERT_TRUE(open_drawing(kWidth, kHeight));
+    loader = OGLMicroTypeCreateFontLoader(folder.c_str());
+    ASSERT_NE(loader, nullptr);
+    kxgl_ref(loader);
+  }
+  void TearDown() override {
+    kxgl_set_font(nullptr);
+    for (Kxgl_Font* f : fonts) kxgl_unref(f);
+    if (loader) kxgl_unref(loader);
+    microtype_end_kit();
+    OpenGlTest::TearDown();
+  }
+  Mt_Font* open_font(const char* name, uint16_t size) {
+    Kxgl_Font* font = loader->open_font(loader, name, KXGL_DEVICE_OPENGL);
+    if (!font) return nullptr;
+    kxgl_ref(font);
+    fonts.push_back(font);
+    font->size = size;
+    return font->realize(font) ? static_cast<Mt_Font*>(font) : nullptr;
+  }
+  std::string ttf(const char* file) { return folder + "MicroType/" + file; }
+
+  temp_dir_for_tests dir{"microtype_ogl"};
+  std::string folder;
+  Kxgl_Font_Loader* loader = nullptr;
+  std::vector<Kxgl_Font*> fonts;
+};
+
+struct Case {
+  const char* name;
+  const char* file;
+  int points;
+  const char* text;
+};
+const Case kCases[] = {{"DejaVu Sans(dejavuzf.fco,0)", "DejaVuSans.ttf", 12, "Hg"},
+                       {"DejaVu Serif(dejavuzf.fco,1)", "DejaVuSerif.ttf", 18, "W1y"},
+                       {"DejaVu Sans Mono(monozf.fco,0)", "DejaVuSansMono.ttf", 9, "q@"}};
+
+// Cache A: 1-bit rows bottom first; cache B: alpha = FreeType's coverage on 16 levels.
+TEST_F(MicroTypeOpenGl, GlyphsAreFreeTypesBitmapsAndPixmaps) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    Mt_Font* font = open_font(c.name, uint16_t(c.points));
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->device_kind, KXGL_DEVICE_OPENGL);
+    Reference ref(ttf(c.file));
+    ref.size(c.points);
+    for (const char* p = c.text; *p; p++) {
+      const uint8_t code = uint8_t(*p);
+      const mt_test::Box box = mt_test::black_box(ref, code);
+      ASSERT_TRUE(gray_timing_text(font, code, code, 0));
+      const Kxgl_Char_Metric& r = font->char_metrics[code];
+      EXPECT_EQ(r.width, box.width());
+      EXPECT_EQ(r.height, box.depth());
+      EXPECT_EQ(r.x_offset, -box.left);
+      EXPECT_EQ(r.y_offset, box.depth() - box.top);
+      EXPECT_EQ(r.advance, mt_test::advance(ref, code));
+      const int bytes_per_row = font->map.width;
+      EXPECT_EQ(bytes_per_row % 4, 0);
+      std::set<Pixel> bits;
+      const auto* rows = static_cast<const uint8_t*>(font->cache_a[code]);
+      for (int k = 0; k < font->map.rows; k++)
+        for (int col = 0; col < bytes_per_row * 8; col++)
+          if (rows[k * bytes_per_row + col / 8] >> (7 - col % 8) & 1)
+            bits.insert({col - r.x_offset, k - r.y_offset});
+      const auto ink = ref.ink(code);
+      EXPECT_EQ(bits, std::set<Pixel>(ink.begin(), ink.end())) << *p;
+
+      ASSERT_TRUE(gray_timing_text(font, code, code, 1));
+      EXPECT_EQ(font->map.width, box.width());
+      std::map<Pixel, int> alpha;
+      const auto* image = static_cast<const uint8_t*>(font->cache_b[code]);
+      for (int k = 0; k < r.height; k++)
+        for (int col = 0; col < font->map.width; col++)
+          if (int a = image[(k * font->map.width + col) * 4 + 3]) alpha[{col - r.x_offset, k - r.y_offset}] = a;
+      std::map<Pixel, int> expected;
+      for (auto [at, v] : ref.coverage(code))
+        if (int level = mt_test::four_bits(v)) expected[at] = level * 17;
+      EXPECT_EQ(alpha, expected) << *p;
+    }
+  }
+}
+
+TEST_F(MicroTypeOpenGl, DrawnPixelsAreFreeTypesRenderingAtThePen) {
+  for (const Case& c : kCases) {
+    for (bool smooth : {false, true}) {
+      SCOPED_TRACE(std::string(c.text) + (smooth ? " smoothed" : " 1-bit"));
+      kxgl_set_color(0);
+      kxgl_clear_back_buffer();
+      kxgl_set_color(RED);
+      Mt_Font* font = open_font(c.name, uint16_t(c.points));
+      ASSERT_NE(font, nullptr);
+      kxgl_set_font(font);
+      kxgl_set_smoothing(smooth ? 1 : 0);
+      Reference ref(ttf(c.file));
+      ref.size(c.points);
+      const int pen_x = 9, pen_y = 18;
+      float x = pen_x, y = pen_y;
+      kxgl_draw_text(c.text, -1, &x, &y, 1);
+      kxgl_set_smoothing(0);
+      std::map<std::pair<int, int>, int> expected;
+      int pen = pen_x;
+      for (const char* p = c.text; *p; p++) {
+        if (smooth) {
+          for (auto [at, v] : ref.coverage(uint8_t(*p)))
+            if (int level = mt_test::four_bits(v))
+              expected[{pen + at.first, kHeight - 1 - (pen_y + at.second)}] = level * 17;
+        } else {
+          for (auto [dx, dy] : ref.ink(uint8_t(*p))) expected[{pen + dx, kHeight - 1 - (pen_y + dy)}] = 255;
+        }
+        pen += mt_test::advance(ref, uint8_t(*p));
+      }
+      EXPECT_EQ(x, float(pen));
+      const Picture picture = shot();
+      int wrong = 0;
+      for (int py = 0; py < kHeight; py++)
+        for (int px = 0; px < kWidth; px++) {
+          const uint32_t v = picture.at(px, py);
+          const auto it = expected.find({px, py});
+          const int want = it == expected.end() ? 0 : it->second;
+          const int red = int(v & 0xFF);
+          wrong += (v & 0xFFFF00) != 0 || red < want - 1 || red > want + 1;
+        }
+      EXPECT_EQ(wrong, 0) << ogl_test::picture(picture, 0, 0, kWidth, kHeight, kRed);
+      EXPECT_FALSE(glIsEnabled(GL_BLEND));
+      // Nothing stays cached.
+      for (const char* p = c.text; *p; p++) {
+        EXPECT_EQ(font->cache_a[uint8_t(*p)], nullptr);
+        EXPECT_EQ(font->cache_b[uint8_t(*p)], nullptr);
+      }
+    }
+  }
+}
+
+TEST_F(MicroTypeOpenGl, ASpaceIsBlankWithHalfTheWidthOfN) {
+  Mt_Font* font = open_font("DejaVu Sans(dejavuzf.fco,0)", 14);
+  ASSERT_NE(font, nullptr);
+  Reference ref(ttf("DejaVuSans.ttf"));
+  ref.size(14);
+  kxgl_set_font(font);
+  kxgl_set_color(RED);
+  for (bool smooth : {false, true}) {
+    kxgl_set_smoothing(smooth ? 1 : 0);
+    float x = 4, y = 10;
+    kxgl_draw_text("   ", -1, &x, &y, 1);
+    EXPECT_EQ(x, 4 + 3 * (mt_test::black_box(ref, 'n').width() / 2));
+    EXPECT_EQ(ogl_test::count(shot(), kRed), 0);
+  }
+  kxgl_set_smoothing(0);
+}
+
+}  // namespace

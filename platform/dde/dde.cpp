@@ -1,0 +1,605 @@
+#include "platform/dde/dde.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace {
+
+enum frame_kind : uint8_t {
+  kConnect = 1,
+  kRequest = 2,
+  kPoke = 3,
+  kAdvStart = 4,
+  kAdvStop = 5,
+  kAdvData = 6,
+  kDisconnect = 7,
+  kAnswer = 8,
+};
+
+constexpr size_t kMaxBody = 1 + 4 + 3 * 4 + 2 * DDE_MAX_NAME + DDE_MAX_DATA;
+constexpr int kConnectTimeoutMs = 1000;
+
+thread_local int32_t last_error = DDE_OK;
+void (*report_hook)(const char*) = nullptr;
+
+bool fail(int32_t code) {
+  last_error = code;
+  return false;
+}
+
+void report(const char* what, const std::string& detail) {
+  if (!report_hook) return;
+  char text[512];
+  snprintf(text, sizeof text, "%s%s\n", what, detail.c_str());
+  report_hook(text);
+}
+
+struct frame {
+  uint8_t kind = 0;
+  uint32_t id = 0;
+  std::string fields[3];
+  int count = 0;
+};
+
+struct answer {
+  bool status = false;
+  std::vector<uint8_t> data;
+};
+
+}  // namespace
+
+struct dde_conv {
+  dde_instance* instance = nullptr;
+  int fd = -1;
+  bool server_side = false;
+  bool accepted = false;  // server side: the topic was taken
+  bool dead = false;
+  std::string topic;
+  std::vector<uint8_t> in;
+  std::set<std::string> advised;  // server side: items with an advise loop
+  std::map<uint32_t, answer> answers;  // client side: answers not yet taken
+  uint32_t next_id = 1;
+};
+
+struct dde_instance {
+  dde_callback callback = nullptr;
+  int listen_fd = -1;
+  std::string service, path;
+  std::vector<dde_conv*> conversations;
+};
+
+namespace {
+
+std::vector<dde_instance*>& instances() {
+  static std::vector<dde_instance*> list;
+  return list;
+}
+
+// Conversations are freed only outside every serve, so that a callback may
+// end a conversation that an outer loop still walks.
+int serving_depth = 0;
+
+uint32_t be32(const uint8_t* p) {
+  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+
+void put32(std::vector<uint8_t>& out, uint32_t v) {
+  out.push_back(static_cast<uint8_t>(v >> 24));
+  out.push_back(static_cast<uint8_t>(v >> 16));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+  out.push_back(static_cast<uint8_t>(v));
+}
+
+bool same_user(int fd) {
+  ucred cred{};
+  socklen_t n = sizeof cred;
+  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &n) == 0 && cred.uid == getuid();
+}
+
+void set_nonblocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+bool send_all(int fd, const std::vector<uint8_t>& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+      pollfd p{fd, POLLOUT, 0};
+      if (poll(&p, 1, 1000) <= 0) return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool send_frame(dde_conv* c, uint8_t kind, uint32_t id, std::initializer_list<std::string_view> fields) {
+  if (!c || c->dead || c->fd < 0) return false;
+  std::vector<uint8_t> out;
+  size_t body = 1 + 4;
+  for (std::string_view f : fields) body += 4 + f.size();
+  put32(out, static_cast<uint32_t>(body));
+  out.push_back(kind);
+  put32(out, id);
+  for (std::string_view f : fields) {
+    put32(out, static_cast<uint32_t>(f.size()));
+    out.insert(out.end(), f.begin(), f.end());
+  }
+  return send_all(c->fd, out);
+}
+
+void end_conversation(dde_conv* c, bool tell_peer) {
+  if (c->dead) return;
+  if (tell_peer) send_frame(c, kDisconnect, 0, {});
+  c->dead = true;
+  if (c->fd >= 0) close(c->fd);
+  c->fd = -1;
+}
+
+void free_dead_server_sides() {
+  if (serving_depth > 0) return;
+  for (dde_instance* inst : instances()) {
+    auto& list = inst->conversations;
+    for (auto it = list.begin(); it != list.end();) {
+      if ((*it)->dead && (*it)->server_side) {
+        delete *it;
+        it = list.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+}
+
+// The next whole frame of the buffer; false when none is complete yet.
+// broken: the buffer holds what no frame can be.
+bool take_frame(std::vector<uint8_t>& in, frame& f, bool& broken) {
+  broken = false;
+  if (in.size() < 4) return false;
+  const uint32_t length = be32(in.data());
+  if (length < 5 || length > kMaxBody) {
+    broken = true;
+    return false;
+  }
+  if (in.size() < 4 + size_t{length}) return false;
+  const uint8_t* p = in.data() + 4;
+  const uint8_t* end = p + length;
+  f = frame{};
+  f.kind = *p++;
+  f.id = be32(p);
+  p += 4;
+  while (p < end) {
+    if (f.count == 3 || end - p < 4) {
+      broken = true;
+      return false;
+    }
+    const uint32_t n = be32(p);
+    p += 4;
+    if (n > static_cast<size_t>(end - p)) {
+      broken = true;
+      return false;
+    }
+    f.fields[f.count++].assign(reinterpret_cast<const char*>(p), n);
+    p += n;
+  }
+  in.erase(in.begin(), in.begin() + 4 + length);
+  return true;
+}
+
+// A topic or an item: bounded, and no zero byte inside, so that the
+// callback's C text is the whole of it.
+bool fits_name(const std::string& s) { return s.size() <= DDE_MAX_NAME && s.find('\0') == std::string::npos; }
+
+intptr_t call(dde_conv* c, int32_t type, const std::string& item, const std::string& data, dde_reply* reply) {
+  dde_instance* inst = c->instance;
+  if (!inst || !inst->callback) return 0;
+  return inst->callback(type, DDE_CF_TEXT, c, c->topic.c_str(), item.c_str(),
+                        reinterpret_cast<const uint8_t*>(data.data()), data.size(), reply);
+}
+
+void answer_frame(dde_conv* c, uint32_t id, bool status, const std::vector<uint8_t>* data = nullptr) {
+  const char s = status ? 1 : 0;
+  if (data) {
+    send_frame(c, kAnswer, id,
+               {std::string_view(&s, 1), std::string_view(reinterpret_cast<const char*>(data->data()), data->size())});
+  } else {
+    send_frame(c, kAnswer, id, {std::string_view(&s, 1)});
+  }
+}
+
+void peer_gone(dde_conv* c) {
+  if (c->dead) return;
+  const bool was_accepted = !c->server_side || c->accepted;
+  end_conversation(c, false);
+  if (was_accepted) call(c, DDE_XTYP_DISCONNECT, "", "", nullptr);
+}
+
+void broken_peer(dde_conv* c, const char* what) {
+  report("DDE: conversation ended: ", what);
+  const bool was_accepted = !c->server_side || c->accepted;
+  end_conversation(c, true);
+  if (was_accepted) call(c, DDE_XTYP_DISCONNECT, "", "", nullptr);
+}
+
+void serve_frame(dde_conv* c, const frame& f) {
+  const bool has_item = f.count >= 1 && fits_name(f.fields[0]);
+  if (!c->server_side) {
+    if (f.kind == kAnswer && f.count >= 1 && f.fields[0].size() == 1) {
+      answer& a = c->answers[f.id];
+      a.status = f.fields[0][0] == 1;
+      if (f.count >= 2) a.data.assign(f.fields[1].begin(), f.fields[1].end());
+    } else if (f.kind == kAdvData && has_item && f.count == 2) {
+      call(c, DDE_XTYP_ADVDATA, f.fields[0], f.fields[1], nullptr);
+    } else if (f.kind == kDisconnect) {
+      peer_gone(c);
+    } else {
+      broken_peer(c, "unexpected frame from a service");
+    }
+    return;
+  }
+  if (!c->accepted) {
+    if (f.kind != kConnect || f.count != 1 || !fits_name(f.fields[0])) {
+      broken_peer(c, "no topic");
+      return;
+    }
+    c->topic = f.fields[0];
+    c->accepted = call(c, DDE_XTYP_CONNECT, "", "", nullptr) != 0;
+    answer_frame(c, f.id, c->accepted);
+    if (!c->accepted) end_conversation(c, false);
+    return;
+  }
+  switch (f.kind) {
+    case kRequest: {
+      if (!has_item || f.count != 1) break;
+      dde_reply reply;
+      const bool ok = call(c, DDE_XTYP_REQUEST, f.fields[0], "", &reply) != 0 && reply.given;
+      answer_frame(c, f.id, ok, ok ? &reply.bytes : nullptr);
+      return;
+    }
+    case kPoke: {
+      if (!has_item || f.count != 2) break;
+      const bool ok = call(c, DDE_XTYP_POKE, f.fields[0], f.fields[1], nullptr) == DDE_FACK;
+      if (f.id != 0) answer_frame(c, f.id, ok);
+      return;
+    }
+    case kAdvStart: {
+      if (!has_item || f.count != 1) break;
+      const bool ok = call(c, DDE_XTYP_ADVSTART, f.fields[0], "", nullptr) != 0;
+      if (ok) c->advised.insert(f.fields[0]);
+      answer_frame(c, f.id, ok);
+      return;
+    }
+    case kAdvStop: {
+      if (!has_item || f.count != 1) break;
+      if (c->advised.erase(f.fields[0])) call(c, DDE_XTYP_ADVSTOP, f.fields[0], "", nullptr);
+      answer_frame(c, f.id, true);
+      return;
+    }
+    case kDisconnect:
+      peer_gone(c);
+      return;
+    default:
+      break;
+  }
+  broken_peer(c, "broken transaction");
+}
+
+// Reads what has arrived and serves each whole frame.
+void serve_conversation(dde_conv* c) {
+  if (c->dead) return;
+  uint8_t buffer[16384];
+  for (;;) {
+    const ssize_t n = recv(c->fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n > 0) {
+      c->in.insert(c->in.end(), buffer, buffer + n);
+      if (c->in.size() > 4 + kMaxBody) break;  // take_frame refuses it below
+      continue;
+    }
+    if (n == 0) {
+      // Frames that came before the end are still served.
+      frame f;
+      bool broken = false;
+      while (!c->dead && take_frame(c->in, f, broken)) serve_frame(c, f);
+      peer_gone(c);
+      return;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+    peer_gone(c);
+    return;
+  }
+  frame f;
+  bool broken = false;
+  while (!c->dead && take_frame(c->in, f, broken)) serve_frame(c, f);
+  if (broken && !c->dead) broken_peer(c, "broken frame");
+}
+
+void accept_new(dde_instance* inst) {
+  if (inst->listen_fd < 0) return;
+  for (;;) {
+    const int fd = accept4(inst->listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) return;
+    if (!same_user(fd)) {
+      report("DDE: refused a program of another user on ", inst->service);
+      close(fd);
+      continue;
+    }
+    auto* c = new dde_conv;
+    c->instance = inst;
+    c->fd = fd;
+    c->server_side = true;
+    inst->conversations.push_back(c);
+  }
+}
+
+void serve_all() {
+  ++serving_depth;
+  // Copies: callbacks may add instances or conversations.
+  const std::vector<dde_instance*> all = instances();
+  for (dde_instance* inst : all) {
+    if (std::find(instances().begin(), instances().end(), inst) == instances().end()) continue;
+    accept_new(inst);
+    const std::vector<dde_conv*> convs = inst->conversations;
+    for (dde_conv* c : convs) serve_conversation(c);
+  }
+  --serving_depth;
+  free_dead_server_sides();
+}
+
+// Waits for the answer to the transaction, serving everything meanwhile.
+bool wait_answer(dde_conv* c, uint32_t id, int timeout_ms, answer* out) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    auto it = c->answers.find(id);
+    if (it != c->answers.end()) {
+      if (out) *out = std::move(it->second);
+      c->answers.erase(it);
+      return true;
+    }
+    if (c->dead) return fail(DDE_ERR_REFUSED);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return fail(DDE_ERR_TIMEOUT);
+    pollfd p{c->fd, POLLIN, 0};
+    poll(&p, 1, static_cast<int>(std::min<int64_t>(left.count(), 5)));
+    serve_all();
+  }
+}
+
+bool valid_service_name(const char* name) {
+  if (!name || !*name || strlen(name) > 64 || name[0] == '.') return false;
+  for (const char* p = name; *p; ++p) {
+    const unsigned char ch = static_cast<unsigned char>(*p);
+    if (!(isalnum(ch) || ch == '_' || ch == '-' || ch == '.')) return false;
+  }
+  return true;
+}
+
+bool socket_path(const char* service, sockaddr_un& address, std::string* path) {
+  const char* dir = dde_directory();
+  if (!dir) return fail(DDE_ERR_DIRECTORY);
+  if (!valid_service_name(service)) return fail(DDE_ERR_NAME);
+  const std::string p = std::string(dir) + "/" + service;
+  if (p.size() >= sizeof address.sun_path) return fail(DDE_ERR_TOO_LONG);
+  address = sockaddr_un{};
+  address.sun_family = AF_UNIX;
+  memcpy(address.sun_path, p.c_str(), p.size() + 1);
+  if (path) *path = p;
+  return true;
+}
+
+void close_service(dde_instance* inst) {
+  if (inst->listen_fd < 0) return;
+  close(inst->listen_fd);
+  inst->listen_fd = -1;
+  unlink(inst->path.c_str());
+  inst->service.clear();
+  inst->path.clear();
+}
+
+}  // namespace
+
+int32_t dde_last_error() { return last_error; }
+
+void dde_set_report_hook(void (*hook)(const char* text)) { report_hook = hook; }
+
+void dde_reply_set(dde_reply* reply, const void* bytes, size_t size) {
+  if (!reply) return;
+  const auto* b = static_cast<const uint8_t*>(bytes);
+  reply->bytes.assign(b, b + (b ? std::min(size, DDE_MAX_DATA) : 0));
+  reply->given = true;
+}
+
+const char* dde_directory() {
+  static std::string dir;
+  const char* runtime = getenv("XDG_RUNTIME_DIR");
+  dir = runtime && *runtime ? std::string(runtime) + "/kivo-dde" : "/tmp/kivo-dde-" + std::to_string(getuid());
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return nullptr;
+  struct stat s{};
+  if (lstat(dir.c_str(), &s) != 0 || !S_ISDIR(s.st_mode) || s.st_uid != getuid() || (s.st_mode & 077) != 0) {
+    return nullptr;
+  }
+  return dir.c_str();
+}
+
+dde_instance* dde_initialize(dde_callback callback) {
+  auto* inst = new dde_instance;
+  inst->callback = callback;
+  instances().push_back(inst);
+  last_error = DDE_OK;
+  return inst;
+}
+
+void dde_uninitialize(dde_instance* inst) {
+  if (!inst) return;
+  for (dde_conv* c : inst->conversations) {
+    end_conversation(c, true);
+    c->instance = nullptr;
+    // A client conversation's owner may still hold it: only server sides
+    // are the layer's to free.
+    if (c->server_side) delete c;
+  }
+  close_service(inst);
+  auto& list = instances();
+  list.erase(std::remove(list.begin(), list.end(), inst), list.end());
+  delete inst;
+}
+
+bool dde_name_service(dde_instance* inst, const char* name) {
+  if (!inst) return fail(DDE_ERR_NAME);
+  sockaddr_un address;
+  std::string path;
+  if (!socket_path(name, address, &path)) return false;
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return fail(DDE_ERR_SOCKET);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    if (errno != EADDRINUSE) {
+      close(fd);
+      return fail(DDE_ERR_SOCKET);
+    }
+    // A socket of that name: a live service keeps it, a dead one's is ours.
+    const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool live = probe >= 0 && connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (probe >= 0) close(probe);
+    struct stat s{};
+    if (live || lstat(path.c_str(), &s) != 0 || !S_ISSOCK(s.st_mode)) {
+      close(fd);
+      return fail(live ? DDE_ERR_IN_USE : DDE_ERR_SOCKET);
+    }
+    unlink(path.c_str());
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      close(fd);
+      return fail(DDE_ERR_SOCKET);
+    }
+  }
+  if (listen(fd, 16) != 0) {
+    close(fd);
+    unlink(path.c_str());
+    return fail(DDE_ERR_SOCKET);
+  }
+  set_nonblocking(fd);
+  close_service(inst);
+  inst->listen_fd = fd;
+  inst->service = name;
+  inst->path = path;
+  last_error = DDE_OK;
+  return true;
+}
+
+dde_conv* dde_connect(dde_instance* inst, const char* service, const char* topic) {
+  if (!inst || !topic || strlen(topic) > DDE_MAX_NAME) {
+    fail(DDE_ERR_TOO_LONG);
+    return nullptr;
+  }
+  sockaddr_un address;
+  if (!socket_path(service, address, nullptr)) return nullptr;
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    fail(DDE_ERR_SOCKET);
+    return nullptr;
+  }
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    fail(DDE_ERR_NO_SERVICE);
+    return nullptr;
+  }
+  if (!same_user(fd)) {
+    report("DDE: a service of another user answers as ", service);
+    close(fd);
+    fail(DDE_ERR_PEER);
+    return nullptr;
+  }
+  set_nonblocking(fd);
+  auto* c = new dde_conv;
+  c->instance = inst;
+  c->fd = fd;
+  c->topic = topic;
+  inst->conversations.push_back(c);
+  const uint32_t id = c->next_id++;
+  answer a;
+  if (!send_frame(c, kConnect, id, {c->topic}) || !wait_answer(c, id, kConnectTimeoutMs, &a) || !a.status) {
+    if (last_error == DDE_OK || a.status == false) last_error = DDE_ERR_REFUSED;
+    dde_disconnect(c);
+    return nullptr;
+  }
+  last_error = DDE_OK;
+  return c;
+}
+
+void dde_disconnect(dde_conv* c) {
+  if (!c) return;
+  end_conversation(c, true);
+  if (c->server_side) return;  // freed by the layer once no serve walks it
+  if (dde_instance* inst = c->instance) {
+    auto& list = inst->conversations;
+    list.erase(std::remove(list.begin(), list.end(), c), list.end());
+  }
+  delete c;
+}
+
+const char* dde_conv_topic(const dde_conv* c) { return c ? c->topic.c_str() : ""; }
+
+bool dde_client_transaction(dde_conv* c, int32_t type, const char* item, const void* data, size_t size,
+                            uint32_t timeout_ms, std::vector<uint8_t>* result) {
+  if (!c || c->server_side || c->dead) return fail(DDE_ERR_REFUSED);
+  if (!item || strlen(item) > DDE_MAX_NAME || size > DDE_MAX_DATA) return fail(DDE_ERR_TOO_LONG);
+  uint8_t kind = 0;
+  switch (type) {
+    case DDE_XTYP_REQUEST: kind = kRequest; break;
+    case DDE_XTYP_POKE: kind = kPoke; break;
+    case DDE_XTYP_ADVSTART: kind = kAdvStart; break;
+    case DDE_XTYP_ADVSTOP: kind = kAdvStop; break;
+    default: return fail(DDE_ERR_REFUSED);
+  }
+  const bool async = timeout_ms == DDE_TIMEOUT_ASYNC;
+  const uint32_t id = async ? 0 : c->next_id++;
+  const std::string_view bytes(static_cast<const char*>(data), data ? size : 0);
+  const bool sent = kind == kPoke ? send_frame(c, kind, id, {item, bytes}) : send_frame(c, kind, id, {item});
+  if (!sent) return fail(DDE_ERR_SOCKET);
+  if (async) return true;
+  answer a;
+  const int wait = static_cast<int>(std::min<uint32_t>(timeout_ms, 600000));
+  if (!wait_answer(c, id, wait, &a)) return false;
+  if (!a.status) return fail(DDE_ERR_REFUSED);
+  if (result) *result = std::move(a.data);
+  last_error = DDE_OK;
+  return true;
+}
+
+bool dde_post_advise(dde_instance* inst, const char* topic, const char* item) {
+  if (!inst || !topic || !item) return false;
+  ++serving_depth;
+  const std::vector<dde_conv*> convs = inst->conversations;
+  for (dde_conv* c : convs) {
+    if (!c->server_side || c->dead || c->topic != topic || !c->advised.count(item)) continue;
+    dde_reply reply;
+    if (call(c, DDE_XTYP_ADVREQ, item, "", &reply) && reply.given) {
+      send_frame(c, kAdvData, 0,
+                 {item, std::string_view(reinterpret_cast<const char*>(reply.bytes.data()), reply.bytes.size())});
+    }
+  }
+  --serving_depth;
+  free_dead_server_sides();
+  return true;
+}
+
+void dde_serve(dde_instance* inst) {
+  if (!inst) return;
+  serve_all();
+}

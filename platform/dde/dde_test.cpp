@@ -1,0 +1,291 @@
+// The local exchange between instances of one process and between real
+// processes: topics, requests, pokes, advise loops, conversations that end,
+// service names that are taken or left stale, and peers that send what no
+// frame can be.
+#include "platform/dde/dde.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The service's side: topic "Engine" only; item "rpm" answers "42"; "mode"
+// takes pokes and is advised.
+struct service_state {
+  std::string mode = "0";
+  std::vector<std::string> log;
+};
+service_state service;
+
+intptr_t serve(int32_t type, int32_t, dde_conv*, const char* topic, const char* item, const uint8_t* data,
+               size_t size, dde_reply* reply) {
+  const std::string it = item ? item : "";
+  switch (type) {
+    case DDE_XTYP_CONNECT:
+      service.log.push_back(std::string("connect ") + topic);
+      return std::string(topic) == "Engine";
+    case DDE_XTYP_REQUEST:
+    case DDE_XTYP_ADVREQ: {
+      const std::string value = it == "rpm" ? "42" : it == "mode" ? service.mode : "";
+      if (value.empty()) return 0;
+      dde_reply_set(reply, value.data(), value.size());
+      return 1;
+    }
+    case DDE_XTYP_POKE:
+      if (it != "mode") return 0;
+      service.mode.assign(reinterpret_cast<const char*>(data), size);
+      return DDE_FACK;
+    case DDE_XTYP_ADVSTART:
+      return it == "mode";
+    case DDE_XTYP_ADVSTOP:
+      service.log.push_back("advstop " + it);
+      return 1;
+    case DDE_XTYP_DISCONNECT:
+      service.log.push_back(std::string("disconnect ") + topic);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+std::vector<std::string> advised;
+intptr_t client(int32_t type, int32_t, dde_conv*, const char*, const char* item, const uint8_t* data, size_t size,
+                dde_reply*) {
+  if (type == DDE_XTYP_ADVDATA) advised.push_back(std::string(item) + "=" + std::string(data, data + size));
+  return DDE_FACK;
+}
+
+std::vector<std::string> reports;
+void record_report(const char* text) { reports.emplace_back(text); }
+
+std::string text_of(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// The service's answer to a request of "rpm", "refused" when there is none.
+std::string request_rpm(dde_conv* c) {
+  std::vector<uint8_t> value;
+  return dde_client_transaction(c, DDE_XTYP_REQUEST, "rpm", nullptr, 0, 2000, &value) ? text_of(value) : "refused";
+}
+
+class LocalExchange : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/dde_test_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = pattern;
+    setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
+    service = service_state{};
+    advised.clear();
+    reports.clear();
+    dde_set_report_hook(record_report);
+    server = dde_initialize(serve);
+    ASSERT_TRUE(dde_name_service(server, "beta"));
+    user = dde_initialize(client);
+  }
+  void TearDown() override {
+    dde_uninitialize(user);
+    dde_uninitialize(server);
+    dde_set_report_hook(nullptr);
+    unsetenv("XDG_RUNTIME_DIR");
+    std::filesystem::remove_all(root);
+  }
+  // Serves until the condition holds, at most a second.
+  bool serve_until(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < end) {
+      dde_serve(server);
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+  // A raw connection to the service, for frames the layer never sends.
+  int raw_connect() {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    snprintf(a.sun_path, sizeof a.sun_path, "%s/kivo-dde/beta", root.c_str());
+    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    return fd;
+  }
+  std::string root;
+  dde_instance* server = nullptr;
+  dde_instance* user = nullptr;
+};
+
+TEST_F(LocalExchange, RequestsPokesAndAnAdviseLoop) {
+  EXPECT_EQ(dde_connect(user, "beta", "Other"), nullptr) << "the service refuses the topic";
+  EXPECT_EQ(dde_last_error(), DDE_ERR_REFUSED);
+  EXPECT_EQ(dde_connect(user, "gamma", "Engine"), nullptr);
+  EXPECT_EQ(dde_last_error(), DDE_ERR_NO_SERVICE);
+
+  dde_conv* c = dde_connect(user, "beta", "Engine");
+  ASSERT_NE(c, nullptr);
+  std::vector<uint8_t> value;
+  ASSERT_TRUE(dde_client_transaction(c, DDE_XTYP_REQUEST, "rpm", nullptr, 0, 2000, &value));
+  EXPECT_EQ(text_of(value), "42");
+  EXPECT_FALSE(dde_client_transaction(c, DDE_XTYP_REQUEST, "fuel", nullptr, 0, 2000, &value));
+  EXPECT_EQ(dde_last_error(), DDE_ERR_REFUSED);
+
+  EXPECT_TRUE(dde_client_transaction(c, DDE_XTYP_POKE, "mode", "7", 1, 2000, nullptr));
+  EXPECT_EQ(service.mode, "7");
+  EXPECT_FALSE(dde_client_transaction(c, DDE_XTYP_POKE, "rpm", "7", 1, 2000, nullptr)) << "not taken";
+  // An asynchronous poke returns at once and lands when the service serves.
+  EXPECT_TRUE(dde_client_transaction(c, DDE_XTYP_POKE, "mode", "8", 1, DDE_TIMEOUT_ASYNC, nullptr));
+  EXPECT_TRUE(serve_until([] { return service.mode == "8"; }));
+
+  EXPECT_FALSE(dde_client_transaction(c, DDE_XTYP_ADVSTART, "rpm", nullptr, 0, 1000, nullptr));
+  ASSERT_TRUE(dde_client_transaction(c, DDE_XTYP_ADVSTART, "mode", nullptr, 0, 1000, nullptr));
+  service.mode = "9";
+  EXPECT_TRUE(dde_post_advise(server, "Engine", "mode"));
+  EXPECT_TRUE(dde_post_advise(server, "Engine", "rpm")) << "no loop on it: nothing sent";
+  EXPECT_TRUE(serve_until([] { return !advised.empty(); }));
+  EXPECT_EQ(advised, std::vector<std::string>{"mode=9"});
+  ASSERT_TRUE(dde_client_transaction(c, DDE_XTYP_ADVSTOP, "mode", nullptr, 0, 1000, nullptr));
+  dde_post_advise(server, "Engine", "mode");
+  dde_serve(user);
+  EXPECT_EQ(advised.size(), 1u);
+  dde_disconnect(c);
+  EXPECT_TRUE(serve_until([] { return service.log.back() == "disconnect Engine"; }));
+  EXPECT_EQ(service.log, (std::vector<std::string>{"connect Other", "connect Engine", "advstop mode",
+                                                   "disconnect Engine"}));
+}
+
+TEST_F(LocalExchange, OneConversationLeavingLeavesTheOtherOnItsTopic) {
+  dde_conv* first = dde_connect(user, "beta", "Engine");
+  dde_conv* second = dde_connect(user, "beta", "Engine");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  dde_disconnect(first);
+  EXPECT_EQ(request_rpm(second), "42");
+  dde_disconnect(second);
+}
+
+TEST_F(LocalExchange, ALiveNameIsRefusedAndAStaleOneReplaced) {
+  dde_instance* other = dde_initialize(serve);
+  EXPECT_FALSE(dde_name_service(other, "beta"));
+  EXPECT_EQ(dde_last_error(), DDE_ERR_IN_USE);
+  for (const char* bad : {"", "../x", "a/b", ".hidden", "name with blank"}) {
+    EXPECT_FALSE(dde_name_service(other, bad)) << bad;
+    EXPECT_EQ(dde_last_error(), DDE_ERR_NAME) << bad;
+  }
+  // A socket whose program is gone.
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  snprintf(a.sun_path, sizeof a.sun_path, "%s/kivo-dde/gamma", root.c_str());
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  close(fd);
+  EXPECT_TRUE(dde_name_service(other, "gamma"));
+  dde_conv* c = dde_connect(user, "gamma", "Engine");
+  EXPECT_NE(c, nullptr);
+  dde_disconnect(c);
+  dde_uninitialize(other);
+  struct stat s{};
+  EXPECT_NE(lstat(a.sun_path, &s), 0) << "the service's socket goes with it";
+}
+
+TEST_F(LocalExchange, ADirectoryOthersMayEnterIsNotUsed) {
+  ASSERT_EQ(chmod((root + "/kivo-dde").c_str(), 0755), 0);
+  EXPECT_EQ(dde_directory(), nullptr);
+  EXPECT_EQ(dde_connect(user, "beta", "Engine"), nullptr);
+  EXPECT_EQ(dde_last_error(), DDE_ERR_DIRECTORY);
+  ASSERT_EQ(chmod((root + "/kivo-dde").c_str(), 0700), 0);
+  EXPECT_NE(dde_directory(), nullptr);
+}
+
+TEST_F(LocalExchange, BrokenFramesEndTheirConversationOnly) {
+  dde_conv* good = dde_connect(user, "beta", "Engine");
+  ASSERT_NE(good, nullptr);
+  const std::vector<std::vector<uint8_t>> hostile = {
+      {0xFF, 0xFF, 0xFF, 0xFF, 1},                       // a length past every bound
+      {0, 0, 0, 2, 1, 0},                                // shorter than kind and id
+      {0, 0, 0, 9, 1, 0, 0, 0, 1, 0, 0, 0, 9},           // a field longer than the frame
+      {0, 0, 0, 5, 2, 0, 0, 0, 1},                       // a request before any topic
+      {0, 0, 0, 10, 1, 0, 0, 0, 1, 0, 0, 0, 1, 'E'},     // a topic the service refuses
+  };
+  for (const auto& bytes : hostile) {
+    reports.clear();
+    const int fd = raw_connect();
+    ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    EXPECT_TRUE(serve_until([&] {
+      char b;
+      return recv(fd, &b, 1, MSG_DONTWAIT) == 0 || !reports.empty();
+    })) << bytes.size();
+    close(fd);
+  }
+  EXPECT_EQ(request_rpm(good), "42");
+  dde_disconnect(good);
+}
+
+// The other process of the test below, started as a program of its own:
+// service "alpha", asking "beta" fifty times, then served until beta has
+// done its asking too.
+TEST(LocalExchangeAlpha, AsksBetaWhileServing) {
+  if (!getenv("KIVO_DDE_ALPHA")) GTEST_SKIP() << "run by TwoProcessesAskingEachOtherAreBothAnswered";
+  alarm(20);
+  dde_instance* alpha = dde_initialize(serve);
+  ASSERT_TRUE(dde_name_service(alpha, "alpha"));
+  dde_conv* c = nullptr;
+  for (int i = 0; i < 400 && !c; ++i) {
+    c = dde_connect(alpha, "beta", "Engine");
+    if (!c) usleep(5000);
+  }
+  ASSERT_NE(c, nullptr);
+  for (int i = 0; i < 50; ++i) ASSERT_EQ(request_rpm(c), "42") << i;
+  dde_disconnect(c);
+  while (service.log.empty() || service.log.back() != "disconnect Engine") {
+    dde_serve(alpha);
+    usleep(1000);
+  }
+  dde_uninitialize(alpha);
+}
+
+// Two processes, each a service, asking each other at the same moment:
+// both are answered because each keeps serving while it waits.
+TEST_F(LocalExchange, TwoProcessesAskingEachOtherAreBothAnswered) {
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+  std::string filter = "--gtest_filter=LocalExchangeAlpha.AsksBetaWhileServing";
+  char* argv[] = {const_cast<char*>(self.c_str()), filter.data(), nullptr};
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e; ++e) env_text.emplace_back(*e);
+  env_text.emplace_back("KIVO_DDE_ALPHA=1");
+  std::vector<char*> env;
+  for (std::string& e : env_text) env.push_back(e.data());
+  env.push_back(nullptr);
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, env.data()), 0);
+
+  dde_conv* c = nullptr;
+  for (int i = 0; i < 400 && !c; ++i) {
+    c = dde_connect(user, "alpha", "Engine");
+    if (!c) {
+      dde_serve(server);
+      usleep(5000);
+    }
+  }
+  ASSERT_NE(c, nullptr);
+  for (int i = 0; i < 50; ++i) ASSERT_EQ(request_rpm(c), "42") << i << " error " << dde_last_error();
+  dde_disconnect(c);
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    dde_serve(server);
+    usleep(1000);
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+#include <cstdio>
+
+#include "support/sim_util/shmem.h"
+
+namespace {
+
+constexpr const char* error_table[IPC_ERROR_COUNT] = {
+    "No error",
+    "Cannot Access File",
+    "Cannot get shared memory segment",
+    "Cannot get semaphore",
+    "Cannot get shared memory lock",
+    "Cannot get break value",
+    "Cannot attach shared memory",
+    "Cannot remove shared memory",
+    "Cannot detach shared memory",
+    "Cannot remove semaphore",
+    "Reinitialization Error",
+    "Semaphore operation failure",
+    "Illegal Access Type specified",
+    "Illegal Access specified",
+    "Existing Shared Memory Segment is wrong size",
+    "Shared Memory control operation failure",
+    "Invalid argument value",
+    "Unbalanced Semaphore un/lock operations",
+    "Shared Memory Segment is damaged",
+};
+
+int last_code = 0;
+char error_text[256] = "";
+int print_flag = 0;
+void (*print_function)(const char*) = nullptr;
+
+}  // namespace
+
+const char* ipc_error_table_text(int code) {
+  return code >= 0 && code < IPC_ERROR_COUNT ? error_table[code] : "Unknown error";
+}
+
+int ipc_report(const char* function, int code, const char* detail) {
+  last_code = code;
+  if (!function) function = "";
+  if (detail) {
+    snprintf(error_text, sizeof error_text, "%s: %s (%s)", function, ipc_error_table_text(code), detail);
+  } else {
+    snprintf(error_text, sizeof error_text, "%s: %s", function, ipc_error_table_text(code));
+  }
+  if (print_flag) {
+    if (print_function) {
+      print_function(error_text);
+    } else {
+      fprintf(stderr, "%s\n", error_text);
+    }
+  }
+  return 0;
+}
+
+void ipc_set_report(int print, void (*function)(const char* text)) {
+  print_flag = print;
+  print_function = function;
+}
+
+int ipc_last_error() { return last_code; }
+
+const char* ipc_error_text() { return error_text; }

@@ -1,0 +1,444 @@
+#include "support/sim_util/shmem.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/osi/temp_dir_test_support.h"
+#include "support/sim_util/unix_ipc.h"
+#include "support/util/msg_capture.h"
+
+namespace {
+
+// ---- the allocator on images in process memory -------------------------------
+
+struct Image {
+  std::vector<uint64_t> words;
+  shmem_obj* object = nullptr;
+  explicit Image(uint32_t size, int header = 16) : words(size / 8) {
+    object = shmem_open_image(words.data(), size, header, 1);
+    shmem_set_current(object);
+  }
+  ~Image() { shmem_close_image(object); }
+  uint8_t* bytes() { return reinterpret_cast<uint8_t*>(words.data()); }
+  void set_word(uint32_t offset, uint32_t value) { memcpy(bytes() + offset, &value, 4); }
+  uint32_t word(uint32_t offset) { uint32_t v; memcpy(&v, bytes() + offset, 4); return v; }
+};
+
+TEST(ShmemHeap, SizesRoundAndANewHeapIsOneFreeBlock) {
+  EXPECT_EQ(shmem_round_header(12), 16);
+  EXPECT_EQ(shmem_round_data(0), 32);
+  EXPECT_EQ(shmem_round_data(31), 32);
+  EXPECT_EQ(shmem_round_data(33), 48);
+  EXPECT_EQ(shmem_total_size(12, 16384), 16u + 16u + 16384u);
+  Image image(16 + 16 + 1024);
+  ASSERT_NE(image.object, nullptr);
+  EXPECT_EQ(image.word(0), 1024u);
+  EXPECT_EQ(image.word(4), 16u);
+  EXPECT_EQ(shmem_free_units(image.object), (1024 - 32) / 16);
+}
+
+TEST(ShmemHeap, ADataAreaOfZeroGivesNothing) {
+  Image image(16 + 16 + 32);
+  ASSERT_NE(image.object, nullptr);
+  EXPECT_EQ(shmem_free_units(image.object), 0);
+  EXPECT_EQ(shmem_malloc(1), nullptr);
+}
+
+TEST(ShmemHeap, ABlockTakesItsBytesInUnitsAndOneMore) {
+  struct Case { size_t bytes; int64_t units; } cases[] = {{1, 2}, {16, 2}, {17, 3}, {0, 1}, {100, 8}};
+  for (const Case& c : cases) {
+    Image image(16 + 16 + 1024);
+    const int64_t before = shmem_free_units(image.object);
+    void* p = shmem_malloc(c.bytes);
+    ASSERT_NE(p, nullptr) << c.bytes;
+    EXPECT_EQ(before - shmem_free_units(image.object), c.units) << c.bytes;
+    EXPECT_EQ(shmem_block_capacity(image.object, p), (c.units - 1) * 16) << c.bytes;
+    shmem_free(p);
+    EXPECT_EQ(shmem_free_units(image.object), before) << c.bytes;
+  }
+}
+
+TEST(ShmemHeap, NeighboursFreedInEitherOrderMergeBackIntoOneBlock) {
+  for (int order = 0; order < 2; ++order) {
+    Image image(16 + 16 + 2048);
+    const int64_t all = shmem_free_units(image.object);
+    void* a = shmem_malloc(100);
+    void* b = shmem_malloc(100);
+    void* c = shmem_malloc(100);
+    ASSERT_TRUE(a && b && c);
+    shmem_free(order ? a : b);
+    shmem_free(order ? b : a);
+    shmem_free(c);
+    EXPECT_TRUE(shmem_check(image.object));
+    EXPECT_EQ(shmem_free_units(image.object), all);
+    // One block again: the whole heap can be taken at once.
+    void* whole = shmem_malloc(static_cast<size_t>(all - 1) * 16);
+    EXPECT_NE(whole, nullptr) << order;
+  }
+}
+
+TEST(ShmemHeap, ReallocKeepsTheContentsAndCallocClears) {
+  Image image(16 + 16 + 2048);
+  auto* p = static_cast<uint8_t*>(shmem_malloc(40));
+  memset(p, 0xee, 40);
+  auto* q = static_cast<uint8_t*>(shmem_realloc(p, 200));
+  ASSERT_NE(q, nullptr);
+  for (int i = 0; i < 40; ++i) ASSERT_EQ(q[i], 0xee);
+  memset(q, 0xee, 200);
+  shmem_free(q);
+  auto* z = static_cast<uint8_t*>(shmem_calloc(10, 20));
+  ASSERT_NE(z, nullptr);
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(z[i], 0) << i;
+  EXPECT_EQ(shmem_calloc(SIZE_MAX / 2, 4), nullptr);
+}
+
+TEST(ShmemHeap, TheProcessHeapStandsInWhenItIsCurrent) {
+  shmem_set_current(&shmem_heap_object);
+  void* p = shmem_calloc(4, 4);
+  ASSERT_NE(p, nullptr);
+  p = shmem_realloc(p, 64);
+  shmem_free(p);
+  EXPECT_TRUE(shmem_rmv(&shmem_heap_object, 0));
+  shmem_set_current(nullptr);
+  EXPECT_EQ(shmem_malloc(8), nullptr);
+}
+
+TEST(ShmemHeap, ADoubleOrForeignFreeIsRefusedAndChangesNothing) {
+  Image image(16 + 16 + 1024);
+  void* a = shmem_malloc(50);
+  void* b = shmem_malloc(50);
+  shmem_free(a);
+  const int64_t units = shmem_free_units(image.object);
+  shmem_free(a);
+  EXPECT_EQ(ipc_last_error(), IPC_ERR_DAMAGED);
+  int local = 0;
+  shmem_free(&local);
+  shmem_free(static_cast<uint8_t*>(b) + 8);
+  EXPECT_EQ(shmem_free_units(image.object), units);
+  EXPECT_TRUE(shmem_check(image.object));
+}
+
+// Images another process (or a crash) may have left: every one is refused
+// or worked on inside its bounds.
+TEST(ShmemHeap, DamagedImagesAreRefusedNotFollowed) {
+  struct Case {
+    const char* what;
+    uint32_t offset, value;
+    bool opens;
+  } cases[] = {
+      {"data size past the end", 0, 0x7ffffff0, false},
+      {"data size not in units", 0, 1000, false},
+      {"header size not in words", 4, 13, false},
+      {"rover outside", 8, 0xfffffff0, true},
+      {"rover off a unit", 8, 33, true},
+      {"anchor's next outside", 32, 0x10000000, true},
+      {"first block too long", 56, 0x1000000, true},
+      {"free list loops on itself", 48, 48, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint64_t> words((16 + 16 + 1024) / 8);
+    shmem_obj* fresh = shmem_open_image(words.data(), 16 + 16 + 1024, 16, 1);
+    shmem_close_image(fresh);
+    memcpy(reinterpret_cast<uint8_t*>(words.data()) + c.offset, &c.value, 4);
+    shmem_obj* object = shmem_open_image(words.data(), 16 + 16 + 1024, 16, 0);
+    EXPECT_EQ(object != nullptr, c.opens) << c.what;
+    if (!object) continue;
+    shmem_set_current(object);
+    EXPECT_FALSE(shmem_check(object)) << c.what;
+    void* p = shmem_malloc(64);
+    if (p) {
+      EXPECT_GE(static_cast<uint8_t*>(p), reinterpret_cast<uint8_t*>(words.data())) << c.what;
+      EXPECT_LE(static_cast<uint8_t*>(p) + 64, reinterpret_cast<uint8_t*>(words.data()) + words.size() * 8) << c.what;
+      shmem_free(p);
+    }
+    shmem_close_image(object);
+  }
+}
+
+TEST(ShmemHeap, OffsetsAndTextsStayInsideTheSegment) {
+  Image image(256);
+  EXPECT_EQ(shmem_address(image.object, 0, 4), nullptr);
+  EXPECT_EQ(shmem_address(image.object, 252, 4), image.bytes() + 252);
+  EXPECT_EQ(shmem_address(image.object, 253, 4), nullptr);
+  EXPECT_EQ(shmem_address(image.object, 0xffffffff, 4), nullptr);
+  memset(image.bytes() + 200, 'x', 56);
+  EXPECT_EQ(shmem_text(image.object, 200), nullptr);
+  image.bytes()[255] = 0;
+  EXPECT_NE(shmem_text(image.object, 200), nullptr);
+  EXPECT_EQ(shmem_offset(image.object, image.bytes() + 300), 0u);
+}
+
+TEST(IpcReport, FormatsTheTableTextAndPrintsOnlyWhenAsked) {
+  static std::string printed;
+  ipc_set_report(1, [](const char* text) { printed = text; });
+  EXPECT_EQ(ipc_report("shmem_create", IPC_ERR_SIZE, nullptr), 0);
+  EXPECT_STREQ(ipc_error_text(), "shmem_create: Existing Shared Memory Segment is wrong size");
+  EXPECT_EQ(printed, ipc_error_text());
+  ipc_report("sem_create", IPC_ERR_FILE, "/no/such");
+  EXPECT_STREQ(ipc_error_text(), "sem_create: Cannot Access File (/no/such)");
+  EXPECT_EQ(ipc_last_error(), IPC_ERR_FILE);
+  ipc_set_report(0, nullptr);
+  printed.clear();
+  ipc_report("x", IPC_ERR_ARGUMENT, std::string(400, 'y').c_str());
+  EXPECT_TRUE(printed.empty());
+  EXPECT_EQ(strlen(ipc_error_text()), 255u);
+}
+
+// ---- semaphores and segments of the system ----------------------------------
+
+class ShmemSystem : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir.path().empty());
+    key_file = dir.path() + "/key";
+    const int fd = open(key_file.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    close(fd);
+  }
+  void TearDown() override {
+    shmem_delete(key_file.c_str(), 0);
+    sem_delete(key_file.c_str(), 5);
+    shmem_set_current(nullptr);
+  }
+  int segment_id() { return unix_shmget(unix_ftok(key_file.c_str(), 0), 0, 0); }
+  int lock_id() { return unix_semget(unix_ftok(key_file.c_str(), 1), 1, 0); }
+
+  temp_dir_for_tests dir{"kivo_shmem"};
+  std::string key_file;
+};
+
+TEST_F(ShmemSystem, KeysComeFromTheFileAndTheId) {
+  EXPECT_NE(unix_ftok(key_file.c_str(), 0), -1);
+  EXPECT_NE(unix_ftok(key_file.c_str(), 0), unix_ftok(key_file.c_str(), 1));
+  EXPECT_EQ(unix_ftok((dir.path() + "/none").c_str(), 0), -1);
+  EXPECT_EQ(unix_ftok(nullptr, 0), -1);
+  EXPECT_EQ(sem_create((dir.path() + "/none").c_str(), 5, 4, 0), nullptr);
+  EXPECT_EQ(ipc_last_error(), IPC_ERR_FILE);
+  EXPECT_FALSE(shmem_delete((dir.path() + "/none").c_str(), 0));
+}
+
+TEST_F(ShmemSystem, RecursiveLocksNestAndRefuseSharedThenExclusive) {
+  sem_rec* r = sem_create(key_file.c_str(), 5, 8, SEM_FLAG_UNDO | SEM_FLAG_RECURSIVE);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(unix_sem_value(r->id), 8);
+  ASSERT_TRUE(sem_access(r, SEM_LOCK, SEM_EXCLUSIVE));
+  EXPECT_EQ(unix_sem_value(r->id), 0);
+  ASSERT_TRUE(sem_access(r, SEM_LOCK, SEM_SHARED));
+  ASSERT_TRUE(sem_access(r, SEM_UNLOCK, SEM_SHARED));
+  EXPECT_EQ(unix_sem_value(r->id), 0);
+  ASSERT_TRUE(sem_access(r, SEM_UNLOCK, SEM_SHARED));
+  EXPECT_EQ(unix_sem_value(r->id), 8);
+
+  ASSERT_TRUE(sem_access(r, SEM_LOCK, SEM_SHARED));
+  EXPECT_FALSE(sem_access(r, SEM_LOCK, SEM_EXCLUSIVE));
+  EXPECT_STREQ(ipc_error_text(), "sem_access: Illegal Access Type specified");
+  ASSERT_TRUE(sem_access(r, SEM_UNLOCK, SEM_SHARED));
+  EXPECT_EQ(unix_sem_value(r->id), 8);
+  EXPECT_FALSE(sem_access(r, SEM_UNLOCK, SEM_SHARED));
+  EXPECT_STREQ(ipc_error_text(), "sem_access: Unbalanced Semaphore un/lock operations");
+
+  // A deferred lock lands with the next lock; release-all drops every level.
+  ASSERT_TRUE(sem_access(r, SEM_DEFER, SEM_EXCLUSIVE));
+  ASSERT_TRUE(sem_access(r, SEM_LOCK, SEM_SHARED));
+  EXPECT_EQ(r->nesting, 2);
+  EXPECT_EQ(unix_sem_value(r->id), 0);
+  ASSERT_TRUE(sem_access(r, SEM_RELEASE_ALL, 0));
+  EXPECT_EQ(unix_sem_value(r->id), 8);
+  EXPECT_EQ(r->released, 1);
+  EXPECT_TRUE(sem_created(key_file.c_str(), 4));
+  EXPECT_TRUE(sem_rmv(r, 1));
+  EXPECT_FALSE(sem_created(key_file.c_str(), 4));
+}
+
+TEST_F(ShmemSystem, BadAccessesAreReportedNotPerformed) {
+  EXPECT_FALSE(sem_access(nullptr, SEM_LOCK, SEM_SHARED));
+  EXPECT_STREQ(ipc_error_text(), "sem_access: Invalid argument value (id)");
+  sem_rec* r = sem_create(key_file.c_str(), 5, 4, 0);
+  ASSERT_NE(r, nullptr);
+  EXPECT_FALSE(sem_access(r, SEM_DEFER, SEM_SHARED));
+  EXPECT_FALSE(sem_access(r, SEM_LOCK, 7));
+  EXPECT_STREQ(ipc_error_text(), "sem_access: Illegal Access Type specified (7)");
+  EXPECT_FALSE(sem_access(r, 9, SEM_SHARED));
+  EXPECT_STREQ(ipc_error_text(), "sem_access: Illegal Access specified (9)");
+  EXPECT_EQ(unix_sem_value(r->id), 4);
+  sem_rmv(r, 1);
+}
+
+TEST_F(ShmemSystem, SegmentsCarryTheirSizesAndAttachAdoptsALargerOne) {
+  shmem_obj* a = shmem_attach(key_file.c_str(), 0, 12, 4096, 64, SEM_FLAG_UNDO | SEM_FLAG_RECURSIVE);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->size, shmem_total_size(12, 4096));
+  shmem_obj* b = shmem_attach(key_file.c_str(), 0, 12, 1000, 64, SEM_FLAG_UNDO | SEM_FLAG_RECURSIVE);
+  ASSERT_NE(b, nullptr);
+  uint32_t data = 0;
+  memcpy(&data, b->base, 4);
+  EXPECT_EQ(data, 4096u);
+  EXPECT_EQ(shmem_attach(key_file.c_str(), 0, 12, 8192, 64, SEM_FLAG_UNDO), nullptr);
+  EXPECT_EQ(ipc_last_error(), IPC_ERR_SIZE);
+  EXPECT_EQ(shmem_create(key_file.c_str(), 0, 12, 1000, 64, 0, 0, SEM_FLAG_UNDO), nullptr);
+  EXPECT_EQ(ipc_last_error(), IPC_ERR_SIZE);
+  // Not the last user: the segment stays for the other.
+  EXPECT_TRUE(shmem_rmv(b, 2));
+  EXPECT_GE(segment_id(), 0);
+  EXPECT_TRUE(shmem_rmv(a, 2));
+  EXPECT_LT(segment_id(), 0);
+  EXPECT_LT(lock_id(), 0);
+}
+
+TEST_F(ShmemSystem, SegmentAndLockAreOnlyForThisUser) {
+  shmem_obj* a = shmem_attach(key_file.c_str(), 0, 12, 1024, 64, SEM_FLAG_UNDO);
+  ASSERT_NE(a, nullptr);
+  shmid_ds s{};
+  ASSERT_EQ(unix_shmctl(a->id, UNIX_IPC_STAT, &s), 0);
+  EXPECT_EQ(s.shm_perm.mode & 0777, 0600u);
+  semid_ds t{};
+  ASSERT_EQ(unix_sem_stat(a->lock->id, &t), 0);
+  EXPECT_EQ(t.sem_perm.mode & 0777, 0600u);
+  shmem_rmv(a, 0);
+}
+
+TEST_F(ShmemSystem, DeleteRemovesAPreparedSegmentAndItsLock) {
+  shmem_obj* a = shmem_attach(key_file.c_str(), 0, 12, 1024, 64, SEM_FLAG_UNDO);
+  ASSERT_NE(a, nullptr);
+  EXPECT_TRUE(shmem_rmv(a, 1));
+  EXPECT_GE(segment_id(), 0);
+  EXPECT_TRUE(shmem_delete(key_file.c_str(), 0));
+  EXPECT_LT(segment_id(), 0);
+  EXPECT_LT(lock_id(), 0);
+  EXPECT_TRUE(shmem_delete(key_file.c_str(), 0));
+}
+
+TEST_F(ShmemSystem, ASegmentNobodyHoldsWasLeftByACrashAndIsStartedAfresh) {
+  shmem_obj* a = shmem_attach(key_file.c_str(), 0, 12, 1024, 64, SEM_FLAG_UNDO);
+  ASSERT_NE(a, nullptr);
+  const int old_id = a->id;
+  shmem_set_current(a);
+  ASSERT_NE(shmem_malloc(500), nullptr);
+  // Detached without removing, as a killed process leaves it.
+  ASSERT_TRUE(shmem_rmv(a, 1));
+  msg_capture errors(msg_error_hook);
+  shmem_obj* b = shmem_attach(key_file.c_str(), 0, 12, 2048, 64, SEM_FLAG_UNDO);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(errors.text().find("started afresh"), std::string::npos) << errors.text();
+  EXPECT_NE(b->id, old_id);
+  EXPECT_EQ(b->size, shmem_total_size(12, 2048));
+  EXPECT_EQ(shmem_free_units(b), (2048 - 32) / 16);
+  shmid_ds s{};
+  EXPECT_NE(unix_shmctl(old_id, UNIX_IPC_STAT, &s), 0);
+  shmem_rmv(b, 2);
+}
+
+// ---- other processes ----------------------------------------------------------
+
+// A child that takes the lock with the given type, says so on a pipe and
+// waits to be killed.
+pid_t holder(const std::string& key_file, int type) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    sem_rec* r = sem_create(key_file.c_str(), 5, 8, SEM_FLAG_UNDO | SEM_FLAG_RECURSIVE);
+    const char answer = r && sem_access(r, SEM_LOCK, type) ? 'y' : 'n';
+    if (write(fds[1], &answer, 1) != 1) _exit(2);
+    for (;;) pause();
+  }
+  close(fds[1]);
+  char answer = 0;
+  const bool ok = read(fds[0], &answer, 1) == 1 && answer == 'y';
+  close(fds[0]);
+  if (!ok && pid > 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+  }
+  return pid;
+}
+
+bool try_lock(int id, short amount) {
+  sembuf op{0, static_cast<short>(-amount), IPC_NOWAIT};
+  if (unix_semop(id, &op, 1) != 0) return false;
+  op.sem_op = amount;
+  op.sem_flg = 0;
+  unix_semop(id, &op, 1);
+  return true;
+}
+
+TEST_F(ShmemSystem, AnExclusiveHolderShutsOutSharedOnesAndItsDeathFreesTheLock) {
+  sem_rec* r = sem_create(key_file.c_str(), 5, 8, SEM_FLAG_UNDO | SEM_FLAG_RECURSIVE);
+  ASSERT_NE(r, nullptr);
+  const pid_t pid = holder(key_file, SEM_EXCLUSIVE);
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(unix_sem_value(r->id), 0);
+  EXPECT_FALSE(try_lock(r->id, 1));
+  EXPECT_FALSE(try_lock(r->id, 8));
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  EXPECT_EQ(unix_sem_value(r->id), 8);
+  ASSERT_TRUE(sem_access(r, SEM_LOCK, SEM_EXCLUSIVE));
+  ASSERT_TRUE(sem_access(r, SEM_UNLOCK, SEM_EXCLUSIVE));
+  sem_rmv(r, 1);
+}
+
+TEST_F(ShmemSystem, SharedHoldersAdmitEachOtherButNotAnExclusiveOne) {
+  sem_rec* r = sem_create(key_file.c_str(), 5, 8, SEM_FLAG_UNDO);
+  ASSERT_NE(r, nullptr);
+  const pid_t pid = holder(key_file, SEM_SHARED);
+  ASSERT_GT(pid, 0);
+  EXPECT_TRUE(try_lock(r->id, 1));
+  EXPECT_FALSE(try_lock(r->id, 8));
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  EXPECT_TRUE(try_lock(r->id, 8));
+  sem_rmv(r, 1);
+}
+
+TEST_F(ShmemSystem, TheLastProcessOutRemovesSegmentAndLock) {
+  shmem_obj* a = shmem_attach(key_file.c_str(), 0, 12, 1024, 64, SEM_FLAG_UNDO | SEM_FLAG_RECURSIVE);
+  ASSERT_NE(a, nullptr);
+  int go[2], ready[2];
+  ASSERT_EQ(pipe(go), 0);
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // Only the child's own attachment, released as a process leaving does.
+    unix_shmdt(a->base);
+    shmem_obj* b = shmem_attach(key_file.c_str(), 0, 12, 1024, 64, SEM_FLAG_UNDO | SEM_FLAG_RECURSIVE);
+    char c = b ? 'y' : 'n';
+    if (write(ready[1], &c, 1) != 1 || read(go[0], &c, 1) != 1) _exit(3);
+    _exit(b && shmem_rmv(b, 2) ? 0 : 1);
+  }
+  close(go[0]);
+  close(ready[1]);
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  EXPECT_EQ(c, 'y');
+  // The parent goes first: the child still holds the segment.
+  shmid_ds s{};
+  const int id = a->id;
+  ASSERT_EQ(unix_shmctl(id, UNIX_IPC_STAT, &s), 0);
+  EXPECT_EQ(s.shm_nattch, 2u);
+  EXPECT_TRUE(shmem_rmv(a, 2));
+  EXPECT_EQ(unix_shmctl(id, UNIX_IPC_STAT, &s), 0);
+  ASSERT_EQ(write(go[1], "x", 1), 1);
+  close(go[1]);
+  close(ready[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_NE(unix_shmctl(id, UNIX_IPC_STAT, &s), 0);
+  EXPECT_LT(segment_id(), 0);
+  EXPECT_LT(lock_id(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+// The System V calls the semaphore and shared-memory layer is written
+// against, in one place: keys from a file, semaphore sets and segments.
+// Creation is exclusive, so only the creator initialises what it made;
+// existing segments are opened with size 0 so their stored sizes decide.
+#pragma once
+
+#include <sys/ipc.h>
+#include <sys/sem.h>
+#include <sys/shm.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+
+// Flags and commands of the calls below.
+constexpr int UNIX_IPC_CREATE = IPC_CREAT | IPC_EXCL;
+constexpr int UNIX_IPC_REMOVE = IPC_RMID;
+constexpr int UNIX_IPC_STAT = IPC_STAT;
+// A machine's processes run as one user: nobody else reads or writes.
+constexpr int UNIX_IPC_MODE = 0600;
+
+int32_t unix_getpid();
+// The key of (key file, id); -1 when the file cannot be read, and also when
+// the key would come out as the private key, which names no shared object.
+key_t unix_ftok(const char* path, int id);
+int unix_semget(key_t key, int count, int flags);
+// Retried when a signal interrupts a wait; -1 with errno otherwise.
+int unix_semop(int id, sembuf* operations, size_t count);
+int unix_semctl(int id, int number, int command);
+int unix_sem_value(int id);
+int unix_sem_stat(int id, semid_ds* status);
+int unix_shmget(key_t key, size_t size, int flags);
+// The address, or null.
+void* unix_shmat(int id);
+int unix_shmdt(const void* address);
+int unix_shmctl(int id, int command, shmid_ds* status);
