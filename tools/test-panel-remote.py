@@ -13,7 +13,7 @@ offscreen video driver, and checks on the panels' trace and on its socket:
   - 215 gathers 250 bytes over three messages and writes them once (the
     write of a channel no file defines reports it once);
   - a hostile call (an unterminated name) is reported and dropped, and the
-    panel goes on answering;
+    panel goes on answering; 79 Exit_Re ends it;
   - a SWITCH event of "alpha" reaches the ATN of the panel "beta" as
     "alpha!MAIN.switch_sw1", unprefixed with KIVO_OMIT_SRC_ID=alpha, and
     beta (with -broadcast_atn) does not send it on.
@@ -213,6 +213,13 @@ def main():
         peer.call(208, 12, "", "again")
         reply = peer.read_type(4)
         check(reply is not None and struct.unpack(">I", reply[0:4])[0] == 12, "the panel stopped answering")
+        # 79 Exit_Re still ends the run, a peer's as well.
+        peer.call(79, 13)
+        try:
+            code = procs[-1].wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            code = None
+        check(code == 0, "79 did not end the panel cleanly (%r)" % code)
         peer.close()
         stop_all()
 
