@@ -241,10 +241,12 @@ int dimensions_of(const uint8_t* b, int first_slot, bool foreign) {
   return n;
 }
 
-void swap_special(const ar_layout& l, uint8_t* body, int length, bool foreign) {
+// Counts and kinds are read from view, the body zero-filled to a whole
+// block: a short body must not be read past its end.
+void swap_special(const ar_layout& l, uint8_t* body, int length, bool foreign, const uint8_t* view) {
   switch (l.special) {
     case ar_special::plot_data: {
-      const int32_t kind = read32(body, 532, foreign);
+      const int32_t kind = read32(view, 532, foreign);
       swap_at(body, length, 532, 4);
       if (kind < 11 || kind > 14) break;
       swap_at(body, length, 520, 2);
@@ -254,16 +256,16 @@ void swap_special(const ar_layout& l, uint8_t* body, int length, bool foreign) {
       break;
     }
     case ar_special::transform: {
-      const int n = static_cast<int8_t>(body[520]);
+      const int n = static_cast<int8_t>(view[520]);
       if (n <= 0 || length <= 521) break;
-      const int first_type = static_cast<int8_t>(body[521]);
+      const int first_type = static_cast<int8_t>(view[521]);
       const int values = (first_type == 5 || first_type == 6) ? 3 * n : n;
       for (int i = 0; i < values; ++i) swap_at(body, length, 521 + n + 4 * i, 4);
       break;
     }
     case ar_special::polygon_all: {
-      const int first = read16(body, 612, foreign);
-      const int count = read16(body, 614, foreign);
+      const int first = read16(view, 612, foreign);
+      const int count = read16(view, 614, foreign);
       swap_at(body, length, 612, 2);
       swap_at(body, length, 614, 2);
       if (first < 0 || count < 0) break;
@@ -275,8 +277,8 @@ void swap_special(const ar_layout& l, uint8_t* body, int length, bool foreign) {
       break;
     }
     case ar_special::data_set_points: {
-      const int32_t n = read32(body, 12, foreign);
-      const int32_t flags = read32(body, 16, foreign);
+      const int32_t n = read32(view, 12, foreign);
+      const int32_t flags = read32(view, 16, foreign);
       for (int at = 8; at <= 20; at += 4) swap_at(body, length, at, 4);
       if (n <= 0) break;
       const int arrays = (flags & 1) + ((flags >> 1) & 1) + ((flags >> 2) & 1);
@@ -299,8 +301,8 @@ void swap_special(const ar_layout& l, uint8_t* body, int length, bool foreign) {
       swap_at(body, length, 524, 4);
       break;
     case ar_special::member_put: {
-      const int32_t count = read32(body, 1044, foreign);
-      const int type = read16(body, 1048, foreign);
+      const int32_t count = read32(view, 1044, foreign);
+      const int type = read16(view, 1048, foreign);
       for (int at = 1032; at <= 1044; at += 4) swap_at(body, length, at, 4);
       swap_at(body, length, 1048, 2);
       swap_at(body, length, 1052, 4);
@@ -1006,7 +1008,7 @@ void swap_ar_call_message(int source, uint8_t* body, int length) {
   if (l->special == ar_special::none || l->special == ar_special::save_screen || l->special == ar_special::exit_run) {
     swap_layout_args(*l, body, length);
   } else {
-    swap_special(*l, body, length, foreign);
+    swap_special(*l, body, length, foreign, block);
   }
 }
 
