@@ -13,8 +13,14 @@ const ar_row* rows(size_t* count) {
   return KX_ar_table;
 }
 
+const ar_layout* layouts(size_t* count) {
+  if (count) *count = KX_ar_layout_count;
+  return KX_ar_layouts;
+}
+
 const kx_actions_service actions_record = {
     .KX_ar_rows = rows,
+    .KX_ar_layouts = layouts,
     .KX_call_ar_row = KX_call_ar_row,
 };
 

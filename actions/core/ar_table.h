@@ -381,3 +381,8 @@ extern const ar_row KX_ar_table[AR_COUNT];
 inline const ar_row& KX_ar_row(ar_id id) { return KX_ar_table[id]; }
 // The row of that name, or null.
 const ar_row* KX_find_ar_row(const char* name);
+
+// How peers reach the rows: each number (and selector) with its layout in
+// the call block, in number order.
+extern const ar_layout KX_ar_layouts[];
+extern const size_t KX_ar_layout_count;

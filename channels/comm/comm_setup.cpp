@@ -14,6 +14,7 @@
 #include "channels/comm/comm_chan.h"
 #include "channels/comm/comm_error.h"
 #include "channels/comm/ncom.h"
+#include "channels/comm/remote_ar.h"
 #include "channels/comm/net_config.h"
 #include "channels/comm/net_layer.h"
 #include "channels/comm/shm_attach.h"
@@ -124,13 +125,13 @@ constexpr Comm_Table shmem_table = {
 kx_comm_service comm_service = {
     .full_comm_table = &full_table,
     .shmem_comm_table = &shmem_table,
-    .remote_ar_table = nullptr,
+    .remote_ar_table = &KX_remote_table,
 };
 
 }  // namespace
 
 void comm_install() {
-  if (kx_comm) comm_service.remote_ar_table = kx_comm->remote_ar_table;
+  if (kx_comm && kx_comm->remote_ar_table) comm_service.remote_ar_table = kx_comm->remote_ar_table;
   kx_comm = &comm_service;
 }
 

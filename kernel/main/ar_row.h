@@ -147,3 +147,100 @@ constexpr bool ar_has_number(const ar_row& row, int number) {
     if (n.number == number && number != 0) return true;
   return false;
 }
+
+// ---- Calls from other processes ---------------------------------------------
+//
+// A peer asks for a routine by number in a call block of fixed fields; each
+// number's layout says where every argument of the routine lies in the
+// block, how wide it is and what it is, and what goes back in the reply.
+// Decoding, the byte-order conversion of calls and replies, and the packing
+// of forwarded calls all read these layouts, so the three cannot disagree.
+
+constexpr int AR_CALL_BLOCK_SIZE = 1160;
+constexpr int AR_REPLY_BLOCK_SIZE = 108;
+constexpr int AR_EVENT_BLOCK_SIZE = 628;
+constexpr int AR_BLOCK_LU = 8;
+constexpr int AR_BLOCK_NAME = 264;
+constexpr int AR_BLOCK_ARGS = 520;
+constexpr int AR_REPLY_DATA = 4;
+constexpr int AR_REPLY_STATUS = 104;
+
+enum class ar_wire : uint8_t {
+  none,
+  text,       // a zero-terminated text inside a field of width bytes
+  base_name,  // the text of the field without its directory and extension
+  word,       // 32 bits, an integer or a float as the argument is
+  half,       // a signed 16-bit integer
+  byte,       // an unsigned byte
+  sbyte,      // a signed byte
+  float_int,  // a 32-bit float passed as an integer, truncated
+  data,       // the argument's elements in place, inside width bytes
+  data_length,  // the length of the bytes of the field at offset up to a zero
+  empty,      // the text ""
+  null,       // a null text or array
+  constant,   // the integer in width
+  gathered,   // the text the caller gathered with earlier calls
+  reply,      // an output written into the reply's data at offset, width bytes
+  reply_float,  // an integer output written into the reply as a float
+};
+
+struct ar_wire_arg {
+  ar_wire kind = ar_wire::none;
+  int16_t offset = 0;  // in the call block; for replies, in the reply block
+  int16_t width = 0;
+};
+
+// How the selector of a number whose value chooses among routines is read.
+enum class ar_choice : uint8_t {
+  none,
+  nonzero,    // 1 when the field is not 0, else 0
+  value,      // the field's value
+  float_one,  // 1 when the 32-bit float field equals 1.0, else 0
+};
+
+// Where the routine's result goes.
+enum class ar_answer : uint8_t {
+  none,
+  result,         // the result at the reply offset in `result` (width bytes)
+  status,         // the result as the reply's status
+  fixed_status,   // the status `status`, the routine's result unused
+  outputs,        // only what the reply arguments wrote
+};
+
+// Numbers whose arguments no fixed layout describes: the remote side
+// decodes them itself (arrays that a count in the block sizes, indices,
+// texts gathered over several calls).
+enum class ar_special : uint8_t {
+  none,
+  plot_data,        // point arrays by data kind
+  transform,        // step types and values sized by a count byte
+  polygon_all,      // vertex pairs from a first index and a count
+  data_set_points,  // packed arrays by flag bits
+  text_start,       // the gathered text starts
+  text_append,      // and grows
+  text_values,      // a field attribute by its id
+  text_get_string,  // a text attribute sent back in pieces
+  key_bindings,     // one binding per byte
+  channel_data,     // channel data gathered over several calls
+  palette,          // colours gathered over several calls
+  member_put,       // channel member writes, reads and addresses by indices
+  member_get,
+  member_address,
+  connect_plug,     // a plug joined by up to three indices
+  save_screen,      // through the remote table's slot
+  geo_to_pixel,     // in-out positions as floats
+  exit_run,
+};
+
+struct ar_layout {
+  int16_t number = 0;
+  int16_t selector = -1;
+  int16_t id = -1;  // the row; -1 for the numbers that do nothing here
+  ar_choice choice = ar_choice::none;
+  ar_wire_arg choice_field = {};
+  ar_special special = ar_special::none;
+  ar_answer answer = ar_answer::none;
+  ar_wire_arg result = {};  // reply field of the result
+  int32_t status = 0;
+  ar_wire_arg args[AR_MAX_ARGS] = {};
+};
