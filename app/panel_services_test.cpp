@@ -64,10 +64,12 @@ TEST_F(PanelServices, TheCommunicationTablesAreInstalled) {
   EXPECT_EQ(shmem->shmem_init, full->shmem_init);
 }
 
-// No DDE server, device-bound objects or
-// multi-buffered back-end in this program.
+// No device-bound objects or multi-buffered back-end in this program; the
+// channels provide the local exchange.
 TEST_F(PanelServices, ServicesWithoutAProviderStayOut) {
-  EXPECT_EQ(kx_dde, nullptr);
+  ASSERT_NE(kx_dde, nullptr);
+  EXPECT_TRUE(kx_dde->dcdde_initialize && kx_dde->dcdde_register_service && kx_dde->dcdde_free_links &&
+              kx_dde->dcdde_serve && kx_dde->dcdde_post_advise);
   EXPECT_EQ(kx_device_objects, nullptr);
   EXPECT_EQ(kx_multi_buffer, nullptr);
 }

@@ -2891,6 +2891,7 @@ consteval ar_wire_arg field_of(spec_reader& s, ar_type type) {
   int16_t at = s.number();
   switch (c) {
     case 'w': return {ar_wire::word, at, 4};
+    case 'q': return {ar_wire::float64, at, 8};
     case 'h': return {ar_wire::half, at, 2};
     case 'b': return {ar_wire::byte, at, 1};
     case 'c': return {ar_wire::sbyte, at, 1};
@@ -2923,6 +2924,8 @@ consteval bool fits(ar_wire kind, ar_type type) {
       return is_number(type);
     case ar_wire::data:
       return is_data(type);
+    case ar_wire::float64:
+      return type == ar_type::f64;
     case ar_wire::reply:
     case ar_wire::reply_float:
       return is_out(type);
@@ -3214,7 +3217,9 @@ constexpr ar_layout KX_ar_layouts[] = {
     L(196, AR_Disable_Plot_Optimizations, "LU NAME"),
     L(197, AR_Enable_Plot_Optimizations, "LU NAME"),
     L(198, AR_KX_set_raster_retention, ""),
+    L(199, AR_Print_Crt, "LU NAME t520:256 w780"),
     L(200, AR_Set_Object_Draw_Rate, "LU NAME w520"),
+    L(201, AR_Set_Print_Options, "w776 w780 q784 q792"),
     L(202, AR_KX_clear_raster_retention, ""),
     L(203, AR_Set_Root_Crt, "LU NAME ->r4"),
     L(204, AR_Set_Transparency, "LU NAME h520"),
@@ -3233,6 +3238,24 @@ constexpr ar_layout KX_ar_layouts[] = {
     L(217, AR_Scale_Loc_Moving_Part, "LU NAME w524 w528"),
     L(218, AR_Move_Cursor, "LU NAME w520 w524"),
     L(219, AR_Set_I_Field_Cursor, "b520"),
+    L(220, AR_Audio_File, "LU NAME t520:256"),
+    L(221, AR_Audio_START, "LU NAME w520 w524"),
+    L(222, AR_Audio_STOP, "LU NAME w520 ->r4"),
+    L(223, AR_Audio_SET_VOL, "LU NAME w520"),
+    L(224, AR_Audio_GET_VOL, "LU NAME ->r4"),
+    L(225, AR_Audio_SET_BAL, "LU NAME w520"),
+    L(226, AR_Audio_GET_BAL, "LU NAME ->r4"),
+    L(227, AR_Audio_MUTE, "LU NAME w520"),
+    L(228, AR_Audio_LOOP, "LU NAME w520"),
+    L(229, AR_Video_File, "LU NAME t520:256"),
+    L(230, AR_Video_START, "LU NAME w520 w524"),
+    L(231, AR_Video_STOP, "LU NAME w520 ->r4"),
+    L(232, AR_Video_SET_VOL, "LU NAME w520"),
+    L(233, AR_Video_GET_VOL, "LU NAME ->r4"),
+    L(234, AR_Video_SET_BAL, "LU NAME w520"),
+    L(235, AR_Video_GET_BAL, "LU NAME ->r4"),
+    L(236, AR_Video_MUTE, "LU NAME w520"),
+    L(237, AR_Video_LOOP, "LU NAME w520"),
     L(238, AR_KX_set_graphic_mask_mode, "NAME w520"),
     L(239, AR_Start_Flash, "NAME"),
     L(240, AR_Stop_Flash, "NAME"),

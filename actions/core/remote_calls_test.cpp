@@ -231,7 +231,7 @@ TEST_F(RemoteCalls, BlocksBecomeTheRowsArguments) {
 }
 
 TEST_F(RemoteCalls, NumbersWithoutBehaviourDoNothing) {
-  for (int n : {0, 12, 29, 35, 36, 46, 266, 300, -5, 201}) {
+  for (int n : {0, 12, 29, 35, 36, 46, 266, 300, -5}) {
     from_peer(block(n).lu("MAIN").name("x"));
   }
   EXPECT_TRUE(calls.empty());

@@ -220,6 +220,7 @@ void swap_layout_args(const ar_layout& l, uint8_t* body, int length) {
       case ar_wire::word:
       case ar_wire::float_int: swap_at(body, length, a.offset, 4); break;
       case ar_wire::half: swap_at(body, length, a.offset, 2); break;
+      case ar_wire::float64: swap_at(body, length, a.offset, 8); break;
       case ar_wire::data:
         // Only arrays of a fixed count are converted; counted data is bytes.
         if (row && row->args[i].count_arg < 0 && row->args[i].size > 0) {
@@ -437,6 +438,7 @@ bool decode(const call_context& c, const ar_layout& l, const ar_row& row, decode
         }
         break;
       case ar_wire::half: v.i = get16(c.block, a.offset); break;
+      case ar_wire::float64: memcpy(&v.d, c.block + a.offset, sizeof v.d); break;
       case ar_wire::byte: v.i = c.block[a.offset]; break;
       case ar_wire::sbyte: v.i = static_cast<int8_t>(c.block[a.offset]); break;
       case ar_wire::float_int:
@@ -1179,6 +1181,7 @@ bool KX_pack_ar_call(const ar_row& row, int number, const ar_value* args, uint8_
       case ar_wire::byte:
       case ar_wire::sbyte: block[a.offset] = static_cast<uint8_t>(v.i); break;
       case ar_wire::float_int: putf(block, a.offset, static_cast<float>(v.i)); break;
+      case ar_wire::float64: memcpy(block + a.offset, &v.d, sizeof v.d); break;
       default: break;
     }
   }

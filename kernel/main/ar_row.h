@@ -170,6 +170,7 @@ enum class ar_wire : uint8_t {
   text,       // a zero-terminated text inside a field of width bytes
   base_name,  // the text of the field without its directory and extension
   word,       // 32 bits, an integer or a float as the argument is
+  float64,    // a 64-bit float
   half,       // a signed 16-bit integer
   byte,       // an unsigned byte
   sbyte,      // a signed byte
