@@ -70,9 +70,13 @@ bool read(TIFF* tif, raster_picture& image, uint64_t max_pixels) {
   TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
   TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
   if (width == 0 || height == 0 || planar != PLANARCONFIG_CONTIG) return false;
+  // The picture's bound before anything is sized from the file: a lying
+  // width would otherwise ask for gigabytes for one scan line.
+  if (uint64_t{width} * height > max_pixels) return false;
 
   const tmsize_t scanline = TIFFScanlineSize(tif);
-  if (scanline <= 0) return false;
+  // At most 16 bytes a pixel: four samples of 32 bits.
+  if (scanline <= 0 || static_cast<uint64_t>(scanline) > uint64_t{width} * 16 + 16) return false;
   std::vector<uint8_t> line(static_cast<size_t>(scanline));
 
   if (bits == 1 && samples == 1) {
