@@ -85,6 +85,19 @@ bool entry_sound(shmem_obj* segment, const Shm_Chan_Entry& e, uint32_t bytes) {
   return true;
 }
 
+// The entry is read back after every write: in a damaged segment the
+// catalogue can overlap the header or the fresh blocks, and a write to one
+// can change the other.
+bool take_blocks(shmem_obj* segment, const Shm_Chan_Entry& e, uint32_t bytes, Comm_Chan* channel) {
+  uint8_t* live = shmem_address(segment, e.live, bytes + 8);
+  uint8_t* current = shmem_address(segment, e.current, bytes);
+  if (!live || !current) return false;
+  channel->live = live;
+  channel->current = current;
+  channel->storage_capacity = bytes;
+  return true;
+}
+
 bool entry_matches(shmem_obj* segment, const Shm_Chan_Entry& e, const Comm_Chan* channel) {
   if (e.name == 0) return false;
   const char* name = entry_text(segment, e.name);
@@ -172,25 +185,17 @@ bool shared_alloc(Comm_Chan* channel, shmem_obj* segment) {
         comm_error("chan_buf_alloc", 23, channel->name.c_str());
       } else {
         ++e.use_count;
-        channel->live = shmem_address(segment, e.live, bytes + 8);
-        channel->current = shmem_address(segment, e.current, bytes);
-        channel->storage_capacity = bytes;
-        ok = true;
+        ok = take_blocks(segment, e, bytes, channel);
       }
     } else {
       if (candidate < 0) {
         if (cat.last + 1 < cat.capacity || grow(segment, &cat)) candidate = cat.last + 1;
       }
-      if (candidate < 0 || !fill_entry(segment, &cat.entries[candidate], channel)) {
-        comm_error("chan_buf_alloc", 63, channel->name.c_str());
-      } else {
-        const Shm_Chan_Entry& e = cat.entries[candidate];
+      if (candidate >= 0 && fill_entry(segment, &cat.entries[candidate], channel)) {
         if (candidate > cat.last) set_word(segment, SHM_CAT_LAST, candidate);
-        channel->live = shmem_address(segment, e.live, bytes + 8);
-        channel->current = shmem_address(segment, e.current, bytes);
-        channel->storage_capacity = bytes;
-        ok = true;
+        ok = take_blocks(segment, cat.entries[candidate], bytes, channel);
       }
+      if (!ok) comm_error("chan_buf_alloc", 63, channel->name.c_str());
     }
   }
   unlock(segment, SEM_EXCLUSIVE);

@@ -4,8 +4,13 @@
 
 #include "plugins/jpg2bmp/jpg2bmp.h"
 
+// The library pads a truncated stream with grey, so a few header bytes cost
+// a full decode of the size they state; a small bound keeps the runs on the
+// reader's own paths instead of on megapixels of padding.
+constexpr uint64_t max_pixels = uint64_t{1} << 16;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   raster_picture picture;
-  if (jpeg_read(data, size, picture, uint64_t{1} << 20) && !raster_picture_is_whole(picture)) abort();
+  if (jpeg_read(data, size, picture, max_pixels) && !raster_picture_is_whole(picture)) abort();
   return 0;
 }

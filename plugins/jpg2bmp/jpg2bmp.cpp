@@ -53,7 +53,9 @@ bool decode(const uint8_t* data, size_t size, uint64_t max_pixels, decoded* out)
       jpeg_destroy_decompress(&info);
       return false;
     }
-    info.buffered_image = jpeg_has_multiple_scans(&info);
+    // A progressive file is gathered whole before the one output pass: only
+    // the finished picture is written, and a pass per scan would cost a full
+    // conversion each.
     jpeg_start_decompress(&info);
     const uint32_t width = info.output_width, height = info.output_height;
     const int components = info.output_components;
@@ -72,27 +74,16 @@ bool decode(const uint8_t* data, size_t size, uint64_t max_pixels, decoded* out)
 
     JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
                                                width * static_cast<JDIMENSION>(components), 1);
-    auto read_lines = [&] {
-      while (info.output_scanline < info.output_height) {
-        jpeg_read_scanlines(&info, row, 1);
-        uint8_t* to = out->pixels + size_t{info.output_scanline - 1} * width * 3;
-        const uint8_t* from = row[0];
-        for (uint32_t x = 0; x < width; x++, to += 3, from += components) {
-          const uint8_t red = from[0], green = from[components == 3 ? 1 : 0], blue = from[components == 3 ? 2 : 0];
-          to[0] = blue;
-          to[1] = green;
-          to[2] = red;
-        }
+    while (info.output_scanline < info.output_height) {
+      jpeg_read_scanlines(&info, row, 1);
+      uint8_t* to = out->pixels + size_t{info.output_scanline - 1} * width * 3;
+      const uint8_t* from = row[0];
+      for (uint32_t x = 0; x < width; x++, to += 3, from += components) {
+        const uint8_t red = from[0], green = from[components == 3 ? 1 : 0], blue = from[components == 3 ? 2 : 0];
+        to[0] = blue;
+        to[1] = green;
+        to[2] = red;
       }
-    };
-    if (info.buffered_image) {
-      while (!jpeg_input_complete(&info)) {
-        jpeg_start_output(&info, info.input_scan_number);
-        read_lines();
-        jpeg_finish_output(&info);
-      }
-    } else {
-      read_lines();
     }
     jpeg_finish_decompress(&info);
   } else if (!started) {

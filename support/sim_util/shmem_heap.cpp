@@ -263,7 +263,9 @@ void* shmem_realloc(void* address, size_t size) {
   }
   void* fresh = shmem_malloc(size);
   if (!fresh) return nullptr;
-  memcpy(fresh, address, old_size < size ? old_size : size);
+  // In a segment another process damaged, the free list can hand out part of
+  // the block being moved; memmove keeps that a wrong value, not a fault.
+  memmove(fresh, address, old_size < size ? old_size : size);
   shmem_free(address);
   return fresh;
 }
