@@ -4,8 +4,13 @@
 
 #include "plugins/pcx2bmp/pcx2bmp.h"
 
+// A short file can state a megapixel picture whose rows repeat one run; a
+// small bound keeps the runs on the reader's own paths instead of on
+// filling pixels.
+constexpr uint64_t max_pixels = uint64_t{1} << 16;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   raster_picture picture;
-  if (pcx_read(data, size, picture, uint64_t{1} << 20) && !raster_picture_is_whole(picture)) abort();
+  if (pcx_read(data, size, picture, max_pixels) && !raster_picture_is_whole(picture)) abort();
   return 0;
 }
