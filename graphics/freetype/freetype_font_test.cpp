@@ -322,6 +322,23 @@ TEST_F(FreeTypeFont, SixteenBitTextsDrawAsTheirEightBitTwins) {
   kxgl_draw_text(reinterpret_cast<const char*>(wide), sizeof wide, &x, &y, 1);
   EXPECT_EQ(x, eight_bit_x);
   EXPECT_EQ(red_pixels(), eight_bit);
+
+  // The given length ends the text before any 0 unit: "Ab" cut after 'A'.
+  kxgl_set_color(0);
+  kxgl_clear_back_buffer();
+  kxgl_set_color(RED);
+  x = 5;
+  kxgl_draw_text("A", 1, &x, &y, 1);
+  const Pixels just_a = red_pixels();
+  const float just_a_x = x;
+  kxgl_set_color(0);
+  kxgl_clear_back_buffer();
+  kxgl_set_color(RED);
+  x = 5;
+  kxgl_draw_text(reinterpret_cast<const char*>(wide), 4, &x, &y, 1);
+  EXPECT_EQ(x, just_a_x);
+  EXPECT_EQ(red_pixels(), just_a);
+  EXPECT_NE(just_a, eight_bit);
 }
 
 TEST_F(FreeTypeFont, PerSizeCopiesShareTheFaceAndOutliveNothing) {

@@ -183,6 +183,13 @@ TEST_F(FreeTypeOpenGl, SixteenBitTextsAndMarkersAlone) {
   kxgl_draw_text(reinterpret_cast<const char*>(wide), sizeof wide, &x, &y, 1);
   EXPECT_EQ(x, eight_bit_x);
   EXPECT_EQ(shot().pixels, eight_bit.pixels);
+  // The given length ends the text before any 0 unit: only 'A' advances the pen.
+  float a_advance = 0;
+  font->char_advance(font, nullptr, &a_advance, nullptr, 'A', 0);
+  const float before = x;
+  kxgl_draw_text(reinterpret_cast<const char*>(wide), 4, &x, &y, 1);
+  EXPECT_GT(a_advance, 0);
+  EXPECT_EQ(x - before, a_advance);
   // The slot of 'A' now holds 0x0141 after it is drawn, both renderings of it.
   const uint16_t other[] = {0xFEFF, 0x0141};
   kxgl_draw_text(reinterpret_cast<const char*>(other), sizeof other, &x, &y, 1);
