@@ -49,8 +49,11 @@ int decode_ours(std::vector<uint8_t>& bytes) {
   FILE* f = fmemopen(bytes.data(), bytes.size(), "rb");
   MpegDisplay display{};
   display.depth = 24;
-  display.output_type = 7;
+  display.output_type = 8;
   MpegStream* s = NewMpegStream(80000);
+  // No output form: the pictures are decoded and go nowhere, as libavcodec's
+  // do below (the colour conversions have their own benchmark).
+  s->output_type = 8;
   s->file = f;
   s = MpegOpenStream(s, &display);
   int frames = 0;
