@@ -1,6 +1,7 @@
 // Bitmaps: their pixel stores, monochrome bitmaps from packed bits, and the
 // conversions to and from device-independent bitmaps.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -183,10 +184,19 @@ gdi_bitmap* gdi_create_bitmap(int width, int height, int bits_per_pixel, const v
   if (!b || !bits) return b;
   const int row_bytes = ((width + 15) / 16) * 2;
   const auto* src = static_cast<const uint8_t*>(bits);
+  // Glyph caches make these by the thousand: eight pixels a source byte.
+  static const auto spread = [] {
+    std::array<std::array<uint8_t, 8>, 256> table{};
+    for (int v = 0; v < 256; ++v)
+      for (int i = 0; i < 8; ++i) table[v][i] = (v >> (7 - i) & 1) ? 0xFF : 0x00;
+    return table;
+  }();
   for (int y = 0; y < height; ++y) {
     const uint8_t* s = src + size_t(y) * row_bytes;
     uint8_t* d = gdi_row8(b, y);
-    for (int x = 0; x < width; ++x) d[x] = (s[x >> 3] >> (7 - (x & 7)) & 1) ? 0xFF : 0x00;
+    int x = 0;
+    for (; x + 8 <= width; x += 8) memcpy(d + x, spread[s[x >> 3]].data(), 8);
+    if (x < width) memcpy(d + x, spread[s[x >> 3]].data(), size_t(width - x));
   }
   gdi_bitmap_end_pixels(b, 0, 0, width, height);
   return b;
