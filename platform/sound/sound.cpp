@@ -64,6 +64,7 @@ int32_t sound_device_open(sound_device** out) {
   auto* d = new (std::nothrow) sound_device{};
   if (d == nullptr) return SOUND_ERR_OUT_OF_MEMORY;
   d->backend = chosen.load();
+  d->users = 1;
   d->references = 1;
   int32_t code = d->backend->open(d);
   if (code != SOUND_OK) {
@@ -74,12 +75,21 @@ int32_t sound_device_open(sound_device** out) {
   return SOUND_OK;
 }
 
+int32_t sound_device_retain(sound_device* device) {
+  if (device == nullptr) return SOUND_ERR_INVALID_ARG;
+  std::lock_guard<std::mutex> hold(device->lock);
+  if (device->closed) return SOUND_ERR_UNINITIALIZED;
+  ++device->users;
+  ++device->references;
+  return SOUND_OK;
+}
+
 int32_t sound_device_close(sound_device* device) {
   if (device == nullptr) return SOUND_ERR_INVALID_ARG;
   {
     std::lock_guard<std::mutex> hold(device->lock);
     if (device->closed) return SOUND_ERR_INVALID_CALL;
-    device->closed = true;
+    if (--device->users == 0) device->closed = true;
   }
   device_unref(device);
   return SOUND_OK;

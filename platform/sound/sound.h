@@ -76,9 +76,17 @@ void sound_select_backend(sound_backend_kind kind);
 // Output devices the back-end offers: 0 when there is no sound at all.
 int sound_output_device_count();
 
-// The device starts playing (silence) at once. A device lives until it is
-// closed and its last buffer released.
+// The device starts playing (silence) at once, with one user: its opener.
+// Whoever else keeps the device joins as a user of its own
+// (sound_device_retain); each user gives its use back with
+// sound_device_close, and the last one's close closes the device (no new
+// buffers from then on), so that one player leaving cannot close the device
+// under another. A device lives until it is closed and its last buffer
+// released.
 int32_t sound_device_open(sound_device** out);
+// SOUND_ERR_UNINITIALIZED when the device is already closed.
+int32_t sound_device_retain(sound_device* device);
+// SOUND_ERR_INVALID_CALL when the device is already closed.
 int32_t sound_device_close(sound_device* device);
 // Manual back-end: mixes the next frames (interleaved left, right) into out.
 // SOUND_ERR_INVALID_CALL on any other back-end.

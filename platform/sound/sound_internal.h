@@ -45,8 +45,9 @@ struct sound_device {
   const sound_backend* backend;
   std::mutex lock;  // guards the buffer list and every buffer's play state
   sound_buffer* buffers;
-  int references;  // the opener's and one per buffer
-  bool closed;
+  int users;       // the opener and every retainer not yet closed
+  int references;  // one per user and one per buffer
+  bool closed;     // the last user has closed it
   uint32_t sdl_id;
 };
 

@@ -244,6 +244,28 @@ TEST_F(ManualSound, ABufferOutlivesItsClosedDevice) {
   ASSERT_EQ(sound_device_open(&device_), SOUND_OK);
 }
 
+TEST_F(ManualSound, TheDeviceStaysOpenUntilItsLastUserClosesIt) {
+  ASSERT_EQ(sound_device_retain(device_), SOUND_OK);
+  ASSERT_EQ(sound_device_close(device_), SOUND_OK);  // the opener leaves first
+  // The other user still makes buffers and hears them.
+  auto v = ramp(100, 10, -10);
+  sound_buffer* b = stereo16(v);
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(sound_buffer_play(b, 0), SOUND_OK);
+  auto out = render(100);
+  EXPECT_TRUE(std::equal(v.begin(), v.end(), out.begin()));
+  ASSERT_EQ(sound_device_close(device_), SOUND_OK);  // the last user
+  EXPECT_EQ(sound_device_close(device_), SOUND_ERR_INVALID_CALL);
+  EXPECT_EQ(sound_device_retain(device_), SOUND_ERR_UNINITIALIZED);
+  sound_buffer* late = nullptr;
+  sound_format f = pcm(2, 44100, 16);
+  EXPECT_EQ(sound_buffer_create(device_, &f, 64, &late), SOUND_ERR_UNINITIALIZED);
+  EXPECT_EQ(sound_device_retain(nullptr), SOUND_ERR_INVALID_ARG);
+  buffers_.clear();
+  EXPECT_EQ(sound_buffer_release(b), SOUND_OK);  // frees the device too
+  ASSERT_EQ(sound_device_open(&device_), SOUND_OK);
+}
+
 TEST(SoundBackends, OnlyTheManualBackendRendersByHand) {
   sound_select_backend(SOUND_BACKEND_MANUAL);
   EXPECT_EQ(sound_output_device_count(), 1);

@@ -26,9 +26,21 @@
 namespace {
 
 // Output devices: 1 until an entry that opens the device counts them, so
-// that a device adopted from another player is taken as there.
+// that a device adopted from another player is taken as there. The module
+// holds a use of the shared device of its own: another player's terminate
+// gives back only that player's use, and the device stays open under this
+// one.
 std::atomic<int> device_count{1};
 std::atomic<sound_device*> shared_device{nullptr};
+
+// Makes device the module's: a use of it is taken and the use of the device
+// held before is given back.
+bool keep_device(sound_device* device) {
+  if (shared_device.load() == device) return true;
+  if (sound_device_retain(device) != SOUND_OK) return false;
+  if (sound_device* before = shared_device.exchange(device)) sound_device_close(before);
+  return true;
+}
 
 constexpr int kRingSlots = 5;
 constexpr int kMaxStreams = 50;
@@ -518,13 +530,17 @@ int32_t avi_is_playing(Video_Player* h, int32_t* out) {
   return 0;
 }
 
+// Gives back the module's use of the device and the holder's; the device
+// closes with the last of its users, which may be another player.
 int32_t avi_terminate(sound_holder* holder) {
-  if (holder == nullptr || *holder == nullptr) return 0;
-  const int32_t r = sound_device_close(*holder);
-  if (r != SOUND_OK) return r;
-  shared_device = nullptr;
-  *holder = nullptr;
-  return 0;
+  int32_t code = 0;
+  if (sound_device* mine = shared_device.exchange(nullptr)) code = sound_device_close(mine);
+  if (holder != nullptr && *holder != nullptr) {
+    const int32_t r = sound_device_close(*holder);
+    *holder = nullptr;
+    if (code == 0) code = r;
+  }
+  return code;
 }
 
 int32_t avi_set_balance(Video_Player* h, int32_t balance) {
@@ -665,11 +681,10 @@ Video_Player* KX_init(win_window* window, sound_holder* holder) {
       sound_device* device = nullptr;
       if (sound_device_open(&device) != SOUND_OK) return nullptr;
       *holder = device;
-      shared_device = device;
     }
-  } else if (holder != nullptr) {
-    shared_device = *holder;
   }
+  // The holder keeps the opener's use; the module takes one of its own.
+  if (holder != nullptr && *holder != nullptr && !keep_device(*holder)) return nullptr;
   auto* table = static_cast<Video_Player*>(calloc(1, sizeof(Video_Player)));
   if (table == nullptr) return nullptr;
   table->destroy = avi_destroy;

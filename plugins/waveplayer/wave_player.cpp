@@ -25,9 +25,24 @@ namespace {
 constexpr auto kPoll = std::chrono::milliseconds(100);
 
 // Module-wide: the device count (1 before AP_init counts) and the shared
-// sound object.
+// sound object, of which the module holds a use of its own: another
+// player's terminate gives back only that player's use, and the device
+// stays open under this one.
 std::atomic<int> device_count{1};
 std::atomic<sound_device*> shared_device{nullptr};
+
+// Makes device the module's: a use of it is taken (or handed over by the
+// caller, who opened it for the module alone), and the use of the device
+// held before is given back.
+bool keep_device(sound_device* device, bool handed_over) {
+  if (shared_device.load() == device) {
+    if (handed_over) sound_device_close(device);
+    return true;
+  }
+  if (!handed_over && sound_device_retain(device) != SOUND_OK) return false;
+  if (sound_device* before = shared_device.exchange(device)) sound_device_close(before);
+  return true;
+}
 
 struct wave_state {
   std::mutex lock;
@@ -372,14 +387,17 @@ int32_t wave_is_playing(Audio_Player* handle, int32_t* playing) {
   return 0;
 }
 
+// Gives back the module's use of the device and the holder's; the device
+// closes with the last of its users, which may be another player.
 int32_t wave_terminate(sound_holder* holder) {
-  if (holder == nullptr || *holder == nullptr) return 0;
-  int32_t code = sound_device_close(*holder);
-  if (code != SOUND_OK) return code;
-  sound_device* expected = *holder;
-  shared_device.compare_exchange_strong(expected, nullptr);
-  *holder = nullptr;
-  return 0;
+  int32_t code = 0;
+  if (sound_device* mine = shared_device.exchange(nullptr)) code = sound_device_close(mine);
+  if (holder != nullptr && *holder != nullptr) {
+    const int32_t r = sound_device_close(*holder);
+    *holder = nullptr;
+    if (code == 0) code = r;
+  }
+  return code;
 }
 
 int32_t wave_set_balance(Audio_Player* handle, int32_t balance) {
@@ -462,11 +480,13 @@ Audio_Player* AP_init(win_window*, sound_holder* holder) {
   device_count = count;
   if (count < 1) return nullptr;
   sound_device* device = holder != nullptr ? *holder : nullptr;
-  if (device == nullptr) {
+  const bool opened = device == nullptr;
+  if (opened) {
     if (sound_device_open(&device) != SOUND_OK) return nullptr;
     if (holder != nullptr) *holder = device;
   }
-  shared_device = device;
+  // The holder keeps the opener's use; without a holder it is the module's.
+  if (!keep_device(device, opened && holder == nullptr)) return nullptr;
   // The caller frees the table with free().
   auto* table = static_cast<Audio_Player*>(std::calloc(1, sizeof(Audio_Player)));
   if (table == nullptr) return nullptr;

@@ -13,7 +13,10 @@ struct win_window;
 
 // The one sound object of the process. The caller owns a holder (initially
 // null) and hands its address to every entry and to terminate; whichever
-// entry finds it empty creates the object.
+// entry finds it empty creates the object. Each player keeps a use of the
+// object of its own, so that a player's terminate (which gives back its own
+// use and the holder's) never closes the object under another player: the
+// object closes with its last user.
 struct sound_device;
 using sound_holder = sound_device*;
 
