@@ -116,6 +116,7 @@ void ConvertPicture(MpegStream* s) {
   // type was changed after the pictures were made), is left alone.
   if (MpegOutputForm(type, depth).form == MPEG_FORM_NONE || pic->display_bytes < MpegDisplayBytes(s)) return;
   if (!MpegPrepareOutput(type, depth)) return;
+  if (s->convert_hook) s->convert_hook(s, s->hook_data);
   const int rows = s->mb_height * 16, cols = s->mb_width * 16;
   const uint8_t *y = pic->luminance, *cr = pic->cr, *cb = pic->cb;
   uint8_t* out = pic->display;
@@ -144,9 +145,9 @@ void ConvertPicture(MpegStream* s) {
     case 10: DitherMono(y, cr, cb, out, rows, cols); break;
     case 11: DitherMonoThreshold(y, cr, cb, out, rows, cols); break;
     case 12: DitherOrderedNested(y, cr, cb, out, rows, cols); break;
-    // The macroblock layer marks no macroblock as copied, so every one is
-    // converted.
-    case 13: DitherMbOrdered(y, cr, cb, out, rows, cols, nullptr); break;
+    // Only the macroblocks the macroblock layer did not copy; a stream
+    // without marks converts every one.
+    case 13: DitherMbOrdered(y, cr, cb, out, rows, cols, s->mb_flags); break;
     case 15: ConvertFullColour32(y, cr, cb, out, rows, cols); break;
     case 16:
       if (depth == 32) {

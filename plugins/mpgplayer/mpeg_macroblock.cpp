@@ -1,5 +1,6 @@
 // The macroblock layer: address increment, type, quantiser, motion codes and
 // pattern, then each block through parsing and reconstruction.
+#include "plugins/mpgplayer/mpeg_output.h"
 #include "plugins/mpgplayer/mpeg_stream.h"
 
 namespace {
@@ -131,6 +132,16 @@ int ParseMacroblock(MpegStream* s) {
     }
   }
 
+  // The per-macroblock ordered dither: a B macroblock without residual that
+  // predicts from one side takes its output from that reference's as it
+  // stands, and needs no samples, since no picture predicts from a B
+  // picture.
+  const bool marking = s->output_type == 13 && s->mb_flags;
+  if (marking && s->picture_type == 3 && s->cbp == 0 && !s->mb_intra && !(forward && backward) &&
+      MpegCopyMacroblockOutput(s, s->mb_address, forward, fr, fd, backward, br, bd)) {
+    return 1;
+  }
+
   s->block_error = 0;
   const int blocks = luminance_only(s->output_type) ? 4 : 6;
   for (int i = 0; i < blocks; i++) {
@@ -153,6 +164,13 @@ int ParseMacroblock(MpegStream* s) {
     for (int i = 4; i < 6; i++) {
       if (s->mb_intra || (s->cbp & (0x20 >> i))) SkipBlock(i, s);
     }
+  }
+  // A P macroblock without residual is its reference moved by its vector:
+  // its samples were rebuilt above for the pictures that predict from it,
+  // its output is the reference's output moved the same way. Every other
+  // macroblock keeps the mark of conversion its picture began with.
+  if (marking && s->picture_type == 2 && s->cbp == 0 && !s->mb_intra) {
+    MpegCopyMacroblockOutput(s, s->mb_address, 1, fr, fd, 0, 0, 0);
   }
   if (s->mb_intra) s->last_intra_address = s->mb_address;
   return 1;

@@ -146,6 +146,31 @@ void CopyMbOrderedOutput(MpegStream* s, int address, int forward, int right_f, i
   }
 }
 
+void MpegMarkAllConverted(MpegStream* s) {
+  if (s && s->mb_flags && s->mb_width > 0 && s->mb_height > 0) {
+    memset(s->mb_flags, 1, size_t(s->mb_width) * s->mb_height);
+  }
+}
+
+bool MpegCopyMacroblockOutput(MpegStream* s, int address, int forward, int right_f, int down_f, int backward,
+                              int right_b, int down_b) {
+  if (!s || !s->mb_flags || !s->current_pic || s->mb_width <= 0 || s->mb_height <= 0) return false;
+  if (address < 0 || address >= s->mb_width * s->mb_height || (!forward && !backward)) return false;
+  const MpegPicture* past = s->picture_type == 2 ? s->newer_ref : s->older_ref;
+  const MpegPicture* future = s->newer_ref;
+  // A reference's output is a byte per pixel only when its buffer holds that
+  // many; any other buffer cannot be the source of a copy.
+  const size_t bytes = size_t(s->mb_width) * 16 * size_t(s->mb_height) * 16;
+  auto usable = [bytes](const MpegPicture* p) { return p && p->display && p->display_bytes >= bytes; };
+  if ((forward && !usable(past)) || (backward && !usable(future)) || s->current_pic->display_bytes < bytes) {
+    return false;
+  }
+  CopyMbOrderedOutput(s, address, forward, right_f, down_f, backward, right_b, down_b,
+                      forward ? past->display : nullptr, backward ? future->display : nullptr);
+  s->mb_flags[address] = 0;
+  return true;
+}
+
 // ---- Hybrid: ordered luminance, a fixed 2 x 2 pattern of chroma levels
 
 namespace {

@@ -83,6 +83,20 @@ void Dither2x2(const uint8_t* lum, const uint8_t* cr, const uint8_t* cb, uint8_t
 void CopyMbOrderedOutput(MpegStream* stream, int address, int forward, int right_forward, int down_forward,
                          int backward, int right_backward, int down_backward, const uint8_t* past,
                          const uint8_t* future);
+// The per-macroblock ordered dither's marks (mb_flags, a byte per
+// macroblock): 1 = the conversion makes the macroblock's output, 0 = the
+// macroblock layer copied it from a reference picture's output. Every mark
+// is 1 when a picture begins, so a macroblock the picture never reached is
+// converted from what its samples hold rather than showing an older
+// picture's output.
+void MpegMarkAllConverted(MpegStream* stream);
+// Copies the macroblock's output from the reference pictures' outputs with
+// the given directions and vectors (in a P picture the forward direction is
+// the newer reference) and marks it copied. False, the mark left at 1, when
+// the stream keeps no marks or a reference the copy needs is missing: the
+// macroblock is then reconstructed and converted.
+bool MpegCopyMacroblockOutput(MpegStream* stream, int address, int forward, int right_forward, int down_forward,
+                              int backward, int right_backward, int down_backward);
 extern uint8_t* pattern_2x2;
 extern int32_t lum_offset_2x2[262], cr_offset_2x2[262], cb_offset_2x2[262];
 

@@ -324,10 +324,17 @@ std::vector<uint8_t> expected_dib(const grid& g, kind k) {
 
 // ---- Playing the stream in one output form.
 
+// The films: moving everywhere with B pictures; and a still scene in which
+// only a square moves, a macroblock a frame, coded without motion vectors
+// and without B pictures, so that every macroblock the per-macroblock dither
+// copies has the samples of its reference.
+enum film { kMoving, kStill };
+
 struct output_case {
   int type, depth;
   kind k;
   grid (*expect)(const planes&);
+  film f;  // kMoving unless given
 };
 
 grid fc32(const planes& p) { return full_colour(p, 1, false); }
@@ -356,20 +363,82 @@ const output_case kOutputs[] = {
     {7, 32, kind::rgb24, fc32},          {9, 8, kind::map8, ordered},
     {9, 24, kind::map8, ordered},        {10, 24, kind::mono1, mono_diffused},
     {11, 8, kind::mono1, mono_threshold}, {12, 8, kind::map8, ordered},
-    {13, 24, kind::map8, ordered},       {14, 16, kind::rgb16, grey16},
+    {13, 24, kind::map8, ordered, kStill}, {13, 8, kind::map8, ordered, kStill},
+    {14, 16, kind::rgb16, grey16},
     {14, 32, kind::rgb24, grey32},       {16, 16, kind::rgb16, fc16x2},
     {16, 24, kind::rgb16, fc16x2},       {16, 32, kind::rgb24, fc32x2},
     {17, 8, kind::grey8, grey8x2},       {17, 16, kind::rgb16, grey16x2},
     {18, 24, kind::rgb24, grey32x2},     {18, 32, kind::rgb24, grey32x2},
 };
 
+// What a test sees of the decoding: the planes of the frame shown last; for
+// each converted picture its type, its macroblock marks (none when the
+// stream keeps none) and, in a P picture, which macroblocks hold the
+// luminance of the reference at their place; and the marks of each shown
+// frame's picture.
+struct watch {
+  planes shown;
+  struct converted {
+    int type;
+    const uint8_t* luminance;
+    std::vector<uint8_t> marks;
+    std::vector<bool> unchanged;
+  };
+  std::vector<converted> pictures;
+  std::vector<std::vector<uint8_t>> shown_marks;
+  // Fills the output of every copied macroblock with a byte no conversion
+  // writes, just before the conversion.
+  bool poison = false;
+};
+constexpr uint8_t kPoison = 0xEE;  // the map has 128 entries
+
 void keep_planes(MpegStream* s, MpegDisplay*, const MpegFramePlanes& f, void* data) {
-  auto* p = static_cast<planes*>(data);
+  auto* w = static_cast<watch*>(data);
+  planes* p = &w->shown;
   p->rows = s->mb_height * 16;
   p->cols = s->mb_width * 16;
   p->y.assign(f.y, f.y + size_t(p->rows) * p->cols);
   p->cr.assign(f.cr, f.cr + size_t(p->rows) * p->cols / 4);
   p->cb.assign(f.cb, f.cb + size_t(p->rows) * p->cols / 4);
+  std::vector<uint8_t> marks;
+  for (const auto& c : w->pictures)
+    if (c.luminance == f.y) marks = c.marks;
+  w->shown_marks.push_back(marks);
+}
+
+void note_conversion(MpegStream* s, void* data) {
+  auto* w = static_cast<watch*>(data);
+  watch::converted c{static_cast<int>(s->picture_type), s->current_pic->luminance, {}, {}};
+  const int mbs = s->mb_width * s->mb_height;
+  if (s->mb_flags) c.marks.assign(s->mb_flags, s->mb_flags + mbs);
+  if (s->picture_type == 2 && s->newer_ref) {
+    const int cols = s->mb_width * 16;
+    for (int m = 0; m < mbs; m++) {
+      bool same = true;
+      for (int r = 0; r < 16; r++) {
+        const size_t at = size_t(m / s->mb_width * 16 + r) * cols + m % s->mb_width * 16;
+        same = same && memcmp(s->current_pic->luminance + at, s->newer_ref->luminance + at, 16) == 0;
+      }
+      c.unchanged.push_back(same);
+    }
+  }
+  if (w->poison && s->mb_flags) {
+    const int cols = s->mb_width * 16;
+    for (int m = 0; m < mbs; m++) {
+      if (s->mb_flags[m]) continue;
+      for (int r = 0; r < 16; r++) {
+        memset(s->current_pic->display + size_t(m / s->mb_width * 16 + r) * cols + m % s->mb_width * 16, kPoison,
+               16);
+      }
+    }
+  }
+  w->pictures.push_back(std::move(c));
+}
+
+int converted_count(const std::vector<uint8_t>& marks) {
+  int n = 0;
+  for (uint8_t m : marks) n += m != 0;
+  return n;
 }
 
 class MpegOutput : public ::testing::Test {
@@ -380,15 +449,27 @@ class MpegOutput : public ::testing::Test {
     film_ = new std::string(*dir_ + "/small.m1v");
     made_ = ffmpeg("-f lavfi -i testsrc2=size=40x24:rate=25 -frames 7 -c:v mpeg1video -g 4 -bf 1 -q:v 4 " +
                    *film_);
+    // Colour bars of 4 x 3 macroblocks; a red macroblock steps along the
+    // middle row.
+    const std::string still_scene =
+        "-f lavfi -i smptebars=size=64x48:rate=25 -f lavfi -i color=c=red:size=16x16:rate=25 "
+        "-filter_complex '[0][1]overlay=x=16*n-64*trunc(n/4):y=16' -frames 7 -c:v mpeg1video -motion_est zero "
+        "-g 100 -q:v 4 ";
+    still_ = new std::string(*dir_ + "/still.m1v");
+    still_b_ = new std::string(*dir_ + "/still_b.m1v");
+    made_ = made_ && ffmpeg(still_scene + "-bf 0 " + *still_) && ffmpeg(still_scene + "-bf 1 " + *still_b_);
   }
   static void TearDownTestSuite() {
     delete dir_;
     delete film_;
+    delete still_;
+    delete still_b_;
   }
 
   // Opens the film in the given form, as the player's glue opens it.
-  MpegStream* open(int type, int depth) {
-    FILE* f = fopen(film_->c_str(), "rb");
+  MpegStream* open(int type, int depth, const std::string* name = nullptr) {
+    if (!name) name = film_;
+    FILE* f = fopen(name->c_str(), "rb");
     if (!f) return nullptr;
     files_.push_back(f);
     display_ = MpegDisplay{};
@@ -396,11 +477,13 @@ class MpegOutput : public ::testing::Test {
     display_.depth = depth;
     MpegStream* s = NewMpegStream(80000);
     s->file = f;
-    s->file_name = film_->c_str();
+    s->file_name = name->c_str();
     s->output_type = type;
     s->depth = depth;
     s->frame_hook = keep_planes;
-    s->hook_data = &planes_;
+    s->convert_hook = note_conversion;
+    seen_ = watch{};
+    s->hook_data = &seen_;
     return MpegOpenStream(s, &display_);
   }
   void TearDown() override {
@@ -408,22 +491,44 @@ class MpegOutput : public ::testing::Test {
     for (FILE* f : files_) fclose(f);
   }
 
+  // Steps the stream through its first `count` frames; their bitmaps.
+  std::vector<std::vector<uint8_t>> frames(MpegStream* s, int count) {
+    std::vector<std::vector<uint8_t>> out;
+    const mpeg_output_form form = MpegOutputForm(s->output_type, s->depth);
+    for (int i = 0; i < count && MpegStepStream(s, &display_); i++) {
+      const uint8_t* dib = display_.frame_ring[display_.ring_index];
+      if (dib) out.emplace_back(dib, dib + MpegDibBytes(form, s->mb_width * 16, s->mb_height * 16));
+    }
+    return out;
+  }
+  void close(MpegStream* s) {
+    FreeMpegStream(s, &display_);
+    for (auto*& dib : display_.frame_ring) free(dib), dib = nullptr;
+    display_.frame_ready = 0;
+  }
+
   static std::string* dir_;
   static std::string* film_;
+  static std::string* still_;
+  static std::string* still_b_;
   static bool made_;
   MpegDisplay display_{};
-  planes planes_;
+  watch seen_;
+  planes& planes_ = seen_.shown;
   std::vector<FILE*> files_;
 };
 std::string* MpegOutput::dir_ = nullptr;
 std::string* MpegOutput::film_ = nullptr;
+std::string* MpegOutput::still_ = nullptr;
+std::string* MpegOutput::still_b_ = nullptr;
 bool MpegOutput::made_ = false;
 
 TEST_F(MpegOutput, EveryFormGivesThePixelsOfItsFormulasInItsBitmap) {
   ASSERT_TRUE(made_) << "ffmpeg could not make the film";
   for (const output_case& c : kOutputs) {
-    SCOPED_TRACE("type " + std::to_string(c.type) + " depth " + std::to_string(c.depth));
-    MpegStream* s = open(c.type, c.depth);
+    SCOPED_TRACE("type " + std::to_string(c.type) + " depth " + std::to_string(c.depth) + " film " +
+                 std::to_string(c.f));
+    MpegStream* s = open(c.type, c.depth, c.f == kStill ? still_ : film_);
     ASSERT_NE(s, nullptr);
     for (int frame = 1; frame <= 7; frame++) {
       ASSERT_TRUE(MpegStepStream(s, &display_));
@@ -438,9 +543,85 @@ TEST_F(MpegOutput, EveryFormGivesThePixelsOfItsFormulasInItsBitmap) {
       while (first < want.size() && got[first] == want[first]) first++;
       ASSERT_EQ(first, want.size()) << "frame " << frame << ": first difference at byte " << first;
     }
+    if (c.type == 13) {
+      // Not by converting everything: the still parts were copied.
+      int copied = 0;
+      for (const auto& p : seen_.pictures) {
+        ASSERT_EQ(p.marks.size(), 12u);
+        copied += 12 - converted_count(p.marks);
+      }
+      EXPECT_GT(copied, 20);
+    }
     FreeMpegStream(s, &display_);
     for (auto*& dib : display_.frame_ring) free(dib), dib = nullptr;
     display_.frame_ready = 0;
+  }
+}
+
+// The per-macroblock ordered dither on the still scene with B pictures: the
+// bitmaps are those of the ordered dither, although only the macroblocks
+// that changed were converted; a copied macroblock poisoned just before the
+// conversion stays poisoned in its frame, and every other is converted.
+TEST_F(MpegOutput, MacroblockDitherConvertsOnlyWhatItDidNotCopy) {
+  ASSERT_TRUE(made_);
+  MpegStream* s = open(9, 8, still_b_);
+  ASSERT_NE(s, nullptr);
+  const std::vector<std::vector<uint8_t>> ordered_frames = frames(s, 7);
+  close(s);
+  ASSERT_EQ(ordered_frames.size(), 7u);
+
+  s = open(13, 8, still_b_);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(frames(s, 7), ordered_frames);
+  close(s);
+  ASSERT_EQ(seen_.pictures.size(), 7u);
+  // An I picture converts everything. In a P picture a copied macroblock is
+  // one that did not change, and so the square, which changes two
+  // macroblocks, is converted where it went and where it left; B pictures
+  // copy too.
+  int copied[4] = {};
+  for (size_t i = 0; i < seen_.pictures.size(); i++) {
+    const watch::converted& p = seen_.pictures[i];
+    SCOPED_TRACE("picture " + std::to_string(i) + " of type " + std::to_string(p.type));
+    ASSERT_TRUE(p.type >= 1 && p.type <= 3);
+    ASSERT_EQ(p.marks.size(), 12u);
+    copied[p.type] += 12 - converted_count(p.marks);
+    if (p.type != 2) continue;
+    ASSERT_EQ(p.unchanged.size(), 12u);
+    int changed = 0;
+    for (int m = 0; m < 12; m++) {
+      if (!p.marks[m]) {
+        EXPECT_TRUE(p.unchanged[m]) << "macroblock " << m << " changed but was copied";
+      }
+      changed += !p.unchanged[m];
+    }
+    EXPECT_GE(changed, 2);
+  }
+  EXPECT_EQ(copied[1], 0);
+  EXPECT_GT(copied[2], 0);
+  EXPECT_GT(copied[3], 0);
+
+  s = open(13, 8, still_b_);
+  ASSERT_NE(s, nullptr);
+  seen_.poison = true;
+  const std::vector<std::vector<uint8_t>> poisoned = frames(s, 7);
+  close(s);
+  ASSERT_EQ(poisoned.size(), 7u);
+  ASSERT_EQ(seen_.shown_marks.size(), 7u);
+  const size_t pixels = 44 + 128 * 4;
+  for (size_t f = 0; f < poisoned.size(); f++) {
+    ASSERT_EQ(seen_.shown_marks[f].size(), 12u);
+    ASSERT_EQ(poisoned[f].size(), pixels + 64 * 48);
+    for (int m = 0; m < 12; m++) {
+      int poison = 0;
+      for (int r = 0; r < 16; r++)
+        for (int c = 0; c < 16; c++) {
+          // Bottom-up rows.
+          const int y = m / 4 * 16 + r, x = m % 4 * 16 + c;
+          poison += poisoned[f][pixels + size_t(47 - y) * 64 + x] == kPoison;
+        }
+      EXPECT_EQ(poison, seen_.shown_marks[f][m] ? 0 : 256) << "frame " << f << " macroblock " << m;
+    }
   }
 }
 

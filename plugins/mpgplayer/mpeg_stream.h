@@ -52,6 +52,9 @@ struct MpegFramePlanes {
 };
 using MpegFrameHook = void (*)(MpegStream* stream, MpegDisplay* display,
                                const MpegFramePlanes& planes, void* data);
+// Called with the decoded picture (current_pic) just before its output
+// conversion, in decoding order; tests watch the macroblock marks with it.
+using MpegConvertHook = void (*)(MpegStream* stream, void* data);
 
 struct MpegStream {
   uint32_t loop;
@@ -118,6 +121,7 @@ struct MpegStream {
   uint32_t shown_width, shown_height;
   MpegFrameHook frame_hook;
   void* hook_data;
+  MpegConvertHook convert_hook;
 };
 
 // Words kept free behind a buffer's data, so that the end words and the

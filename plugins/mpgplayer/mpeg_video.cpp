@@ -364,6 +364,7 @@ int ParsePictureHeader(MpegStream* s, uint32_t time_stamp) {
   free_pic->show_time = time_stamp;
   s->prev_mb_address = -1;
   s->picture_open = 1;
+  if (s->output_type == 13) MpegMarkAllConverted(s);
   return 1;
 }
 

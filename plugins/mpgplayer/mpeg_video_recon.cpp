@@ -2,6 +2,7 @@
 // pictures plus their residuals, and skipped macroblocks.
 #include <cstring>
 
+#include "plugins/mpgplayer/mpeg_output.h"
 #include "plugins/mpgplayer/mpeg_stream.h"
 
 uint8_t crop_table[6144];
@@ -254,6 +255,7 @@ void SkipPMacroblocks(MpegStream* s) {
     for (int a = first_skipped(s); a < s->mb_address; a++) {
       predict_skipped(s, s->newer_ref, a, 0, 0, m);
       store_macroblock(s, a, m);
+      if (s->output_type == 13) MpegCopyMacroblockOutput(s, a, 1, 0, 0, 0, 0, 0);
     }
   }
   s->prev_right_forw = 0;
@@ -266,6 +268,18 @@ void SkipBMacroblocks(MpegStream* s) {
   if (s->full_pel_forw) fr *= 2, fd *= 2;
   int br = s->prev_right_back, bd = s->prev_down_back;
   if (s->full_pel_back) br *= 2, bd *= 2;
+  // The per-macroblock ordered dither copies the output of skipped
+  // macroblocks that repeat a one-sided prediction, and predicts no samples
+  // for them (no picture predicts from a B picture). Two-sided ones are
+  // predicted and converted.
+  if (s->output_type == 13 && s->mb_flags && (s->prev_forw != 0) != (s->prev_back != 0) &&
+      first_skipped(s) < s->mb_address &&
+      MpegCopyMacroblockOutput(s, first_skipped(s), s->prev_forw, fr, fd, s->prev_back, br, bd)) {
+    for (int a = first_skipped(s) + 1; a < s->mb_address; a++) {
+      MpegCopyMacroblockOutput(s, a, s->prev_forw, fr, fd, s->prev_back, br, bd);
+    }
+    return;
+  }
   bool forw = s->prev_forw && s->older_ref;
   bool back = s->prev_back && s->newer_ref;
   if (!forw && !back) {
