@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "actions/actions.h"
+#include "actions/data_sets.h"
 #include "actions/core/actions_install.h"
 #include "actions/core/dispatch.h"
 #include "actions/core/hook_texts_test_support.h"
@@ -20,9 +21,13 @@
 #include "channels/comm/net_config.h"
 #include "display/frames/frames.h"
 #include "display/model/lookup.h"
+#include "display/classes/plot/plot_test_support.h"
 #include "display/model/node_tree.h"
+#include "display/test_support/instrument_panel_test_support.h"
 #include "display/test_support/test_panel_test_support.h"
+#include "display/update/redraw.h"
 #include "kernel/main/runtime_flags.h"
+#include "support/data_set/data_set.h"
 
 namespace {
 
@@ -60,6 +65,21 @@ struct block {
   block& fill(int at, int n, uint8_t v) {
     memset(b + at, v, static_cast<size_t>(n));
     return *this;
+  }
+  // Fields in a big-endian peer's order.
+  block& be32(int at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+    return *this;
+  }
+  block& be16(int at, uint16_t v) {
+    b[at] = static_cast<uint8_t>(v >> 8);
+    b[at + 1] = static_cast<uint8_t>(v);
+    return *this;
+  }
+  block& bef(int at, float v) {
+    uint32_t u;
+    memcpy(&u, &v, 4);
+    return be32(at, u);
   }
   block& only(int bytes) {
     received = bytes;
@@ -219,6 +239,19 @@ TEST_F(RemoteCalls, BlocksBecomeTheRowsArguments) {
        "Connect_Plug2(\"F\", \"o\", 2, \"E\", \"m\", 1, 2)"},
       {"a text field", block(14).name("F.o").text(528, "dots"), "Set_Texture(\"F.o\", \"dots\")"},
       {"collections", block(69).lu("set").text(520, "F").text(776, "o"), "Add_To_Collection(\"set\", \"F\", \"o\")"},
+      {"plot y values", block(90).lu("F").name("p").put16(520, 1).put16(524, 18).put8(528, 1).put32(532, 11),
+       "Drive_Plot_Add_Data(\"F\", \"p\", 1, 18, null, ptr, null)"},
+      {"plot x and y", block(90).lu("F").name("p").put16(520, 1).put16(524, 9).put8(528, 7).put32(532, 12),
+       "Drive_Plot_Add_Data(\"F\", \"p\", 1, 9, ptr, ptr, null)"},
+      {"plot y and colours replaced", block(90).lu("F").name("p").put16(520, 2).put16(524, 1).put16(530, -4)
+                                          .put32(532, 13),
+       "Drive_Plot_Modify_Data(\"F\", \"p\", 2, 1, -4, null, ptr, ptr)"},
+      {"plot points whole", block(90).lu("F").name("p").put16(520, 1).put16(524, 6).put16(530, 3).put32(532, 14),
+       "Drive_Plot_Modify_Data(\"F\", \"p\", 1, 6, 3, ptr, ptr, ptr)"},
+      {"data-set y values", block(180).put32(8, 5).put32(12, 3).put32(16, 0x102),
+       "Drive_Data_Set_Add_Data(5, 3, null, ptr, null)"},
+      {"data-set points replaced", block(180).put32(8, 5).put32(12, 142).put32(16, 0x205).put32(20, 7),
+       "Drive_Data_Set_Modify_Data(5, 142, 7, ptr, null, ptr)"},
   };
   for (each& c : cases) {
     SCOPED_TRACE(c.what);
@@ -393,7 +426,14 @@ TEST_F(RemoteCalls, HostileBlocksAreDroppedWithAMessage) {
       {"a negative transform count", block(115).put8(520, 0x80)},
       {"polygon vertices past the block", block(117).put8(616, 23).put16(612, 10).put16(614, 100)},
       {"a negative vertex index", block(117).put8(616, 24).put16(612, -3).put16(614, 1)},
+      {"plot y values past their array", block(90).put8(528, 1).put32(532, 11).put16(524, 19)},
+      {"plot x and y past their arrays", block(90).put8(528, 0).put32(532, 12).put16(524, 10)},
+      {"plot points past the bytes received", block(90).put8(528, 1).put32(532, 13).put16(524, 9).only(600)},
       {"data-set points past the block", block(180).put32(12, 200).put32(16, 0x107)},
+      {"data-set points one past the block", block(180).put32(12, 285).put32(16, 0x102)},
+      {"data-set points beyond any block", block(180).put32(12, 0x40000000).put32(16, 0x101)},
+      {"data-set y values past the block after x", block(180).put32(12, 150).put32(16, 0x303)},
+      {"a negative data-set point count", block(180).put32(12, -2).put32(16, 0x101)},
       {"data-set points past the bytes received", block(180).put32(12, 20).put32(16, 0x101).only(40)},
       {"a negative channel total", block(215).put32(1044, -5)},
       {"a huge channel total", block(215).put32(1044, 0x7FFFFFFF)},
@@ -571,6 +611,165 @@ TEST_F(RemoteRoutines, APeerHidesAndShowsAnObject) {
   const block show = block(5).lu("PANEL").name("lamp");
   KX_dispatch_ar_call(show.b, show.received, true, 2);
   EXPECT_TRUE(KX_gnode_is_shown(&p->lamp));
+  EXPECT_TRUE(take_errors().empty());
+}
+
+// A peer's points, for the plot's own store and for data sets that plots
+// show, reach a plot of the instrument frame.
+class RemotePlotRoutines : public InstrumentTest {
+ protected:
+  using lines = std::vector<std::string>;
+  void SetUp() override {
+    InstrumentTest::SetUp();
+    actions_install();
+    KX_remote_reset_for_tests();
+    KX_remote_set_reply_sink(sink);
+    f = &keep<plot_fixture>();
+    frame_instance* frame = load([&] { f->build(); });
+    ASSERT_NE(frame, nullptr);
+    f->colour_frame(frame);
+    take_errors();
+  }
+  void TearDown() override {
+    for (int32_t s : sets) {
+      Detach_Data_Set(s, "INSTR", "plot");
+      Delete_Data_Set(s);
+    }
+    KX_remote_set_reply_sink(nullptr);
+    KX_remote_reset_for_tests();
+    InstrumentTest::TearDown();
+  }
+  void from_peer(const block& k) { KX_dispatch_ar_call(k.b, k.received, true, 2); }
+  static std::string point(float x, float y, uint32_t colour) {
+    char text[64];
+    snprintf(text, sizeof text, "%g,%g,%u", static_cast<double>(x), static_cast<double>(y), colour);
+    return text;
+  }
+  // The plot's own points, oldest first, as "x,y,colour".
+  lines stored() const {
+    lines out;
+    const plot_point_store* s = f->plot.node0.store;
+    for (int32_t i = 0; s && i < s->filled; ++i) {
+      const int32_t k = (s->write_index + i) % f->plot.node0.capacity;
+      out.push_back(point(s->xy[2 * k], s->xy[2 * k + 1], s->colors[k]));
+    }
+    return out;
+  }
+  static lines set_points(int32_t set) {
+    int32_t first = -1, last = -1;
+    data_set_index_range(static_cast<uint32_t>(set), -1e9f, 1e9f, &first, &last);
+    lines out;
+    for (int32_t i = first; i >= 0 && i <= last; ++i) {
+      float x = 0, y = 0;
+      uint32_t c = 0;
+      data_set_get_point(static_cast<uint32_t>(set), i, &x, &y, &c);
+      out.push_back(point(x, y, c));
+    }
+    return out;
+  }
+  // A data set of 8 points shown by the plot, which has drawn since.
+  int32_t attached_set() {
+    const int32_t s = Create_Data_Set(0, 0, 0, 8);
+    Attach_Data_Set(s, "INSTR", "plot");
+    sets.push_back(s);
+    redraw(root);
+    take_errors();
+    return s;
+  }
+  static block plot_points(uint8_t mode, int32_t kind, int16_t count, int16_t start = 0) {
+    return block(90).lu("INSTR").name("plot").put16(520, 1).put16(524, count).put8(528, mode).put16(530, start)
+        .put32(532, kind);
+  }
+  plot_fixture* f = nullptr;
+  std::vector<int32_t> sets;
+};
+
+TEST_F(RemotePlotRoutines, APeersPlotPointsAreStoredByTheirKind) {
+  struct step {
+    const char* what;
+    block k;
+    lines after;
+  };
+  const lines replaced = {"20,30,3", "21,31,4", "40,41,1", "11,8,131072"};
+  step steps[] = {
+      {"y alone", plot_points(1, 11, 2).putf(536, 5).putf(540, 6), {"0,5,1", "1,6,1"}},
+      {"x and y", plot_points(1, 12, 1).putf(536, 10).putf(572, 7), {"0,5,1", "1,6,1", "10,7,1"}},
+      {"y and colour", plot_points(1, 13, 1).putf(536, 8).put32(572, 2 << 16),
+       {"0,5,1", "1,6,1", "10,7,1", "11,8,131072"}},
+      {"whole points replaced", plot_points(0, 14, 2, 0).putf(536, 20).putf(540, 21).putf(560, 30).putf(564, 31)
+                                    .put32(584, 3).put32(588, 4),
+       {"20,30,3", "21,31,4", "10,7,1", "11,8,131072"}},
+      {"x and y replaced, the colour kept", plot_points(0, 12, 1, 2).putf(536, 40).putf(572, 41), replaced},
+      {"another trace stores nothing", plot_points(1, 11, 1).put16(520, 2).putf(536, 99), replaced},
+      {"a kind of no points", plot_points(1, 15, 1).putf(536, 99), replaced},
+  };
+  for (step& s : steps) {
+    SCOPED_TRACE(s.what);
+    from_peer(s.k);
+    EXPECT_EQ(stored(), s.after);
+  }
+  EXPECT_TRUE(take_errors().empty());
+
+  // More points than the arrays hold: refused, nothing read or stored.
+  for (const block& k : {plot_points(1, 11, 19), plot_points(1, 14, 7), plot_points(0, 12, 10),
+                         plot_points(1, 12, 9).only(600)}) {
+    from_peer(k);
+    const lines errors = take_errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Run error : AR class 90 from"), std::string::npos) << errors[0];
+  }
+  EXPECT_EQ(stored(), replaced);
+}
+
+TEST_F(RemotePlotRoutines, APeersDataSetPointsRedrawThePlotsShowingThem) {
+  const int32_t s = attached_set();
+  ASSERT_EQ(f->plot.dirty, 0u);
+  from_peer(block(180).put32(8, s).put32(12, 2).put32(16, 0x103).putf(24, 1).putf(28, 2).putf(32, 3).putf(36, 4));
+  EXPECT_EQ(set_points(s), (lines{"1,3,1", "2,4,1"}));
+  EXPECT_NE(f->plot.dirty, 0u);
+  EXPECT_TRUE(f->plot.draw_flags & KX_DRAW_FULL_REDRAW);
+  redraw(root);
+
+  // Both forms at once: the add runs first, so the replacement finds the
+  // point it made (the other way round its start would be out of bounds).
+  from_peer(block(180).put32(8, s).put32(12, 1).put32(16, 0x302).put32(20, 2).putf(24, 9));
+  EXPECT_EQ(set_points(s), (lines{"1,3,1", "2,4,1", "3,9,1"}));
+  EXPECT_TRUE(take_errors().empty());
+
+  // Counts past the block or the bytes received: refused, nothing read.
+  const block refused[] = {
+      block(180).put32(8, s).put32(12, 150).put32(16, 0x303).putf(24, 5),
+      block(180).put32(8, s).put32(12, 285).put32(16, 0x102),
+      block(180).put32(8, s).put32(12, 0x7FFFFFFF).put32(16, 0x104),
+      block(180).put32(8, s).put32(12, -1).put32(16, 0x101),
+      block(180).put32(8, s).put32(12, 10).put32(16, 0x101).putf(24, 5).only(60),
+  };
+  for (const block& k : refused) {
+    from_peer(k);
+    const lines errors = take_errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Run error : AR class 180 from"), std::string::npos) << errors[0];
+  }
+  EXPECT_EQ(set_points(s), (lines{"1,3,1", "2,4,1", "3,9,1"}));
+}
+
+// A big-endian peer's fields, written byte for byte in its order, keep
+// their widths: the 16-bit count beside the mode byte, the 32-bit words.
+TEST_F(RemotePlotRoutines, ABigEndianPeersPointsArriveWhole) {
+  block k(0);
+  k.be32(0, 90).lu("INSTR").name("plot").be16(520, 1).be16(524, 2).put8(528, 1).be32(532, 12);
+  k.bef(536, 1).bef(540, 2).bef(572, 3).bef(576, 4);
+  swap_ar_call_message(2, k.b, AR_CALL_BLOCK_SIZE);
+  from_peer(k);
+  EXPECT_EQ(stored(), (lines{"1,3,1", "2,4,1"}));
+
+  const int32_t s = attached_set();
+  block d(0);
+  d.be32(0, 180).be32(8, static_cast<uint32_t>(s)).be32(12, 2).be32(16, 0x107);
+  d.bef(24, 5).bef(28, 6).bef(32, 7).bef(36, 8).be32(40, 9).be32(44, 10);
+  swap_ar_call_message(2, d.b, AR_CALL_BLOCK_SIZE);
+  from_peer(d);
+  EXPECT_EQ(set_points(s), (lines{"5,7,9", "6,8,10"}));
   EXPECT_TRUE(take_errors().empty());
 }
 

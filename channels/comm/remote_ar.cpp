@@ -250,9 +250,11 @@ void swap_special(const ar_layout& l, uint8_t* body, int length, bool foreign, c
       const int32_t kind = read32(view, 532, foreign);
       swap_at(body, length, 532, 4);
       if (kind < 11 || kind > 14) break;
+      // The count is a 16-bit field: swapped as a word it would land in the
+      // gap before the mode byte.
       swap_at(body, length, 520, 2);
+      swap_at(body, length, 524, 2);
       swap_at(body, length, 530, 2);
-      swap_at(body, length, 524, 4);
       for (int i = 0; i < 18; ++i) swap_at(body, length, 536 + 4 * i, 4);
       break;
     }
