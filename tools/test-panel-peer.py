@@ -16,6 +16,8 @@ little-endian order (flagged in the header). It checks that:
   - on screenshots, the needle and the altitude instrument change when the
     value does, and a value sent again in the other byte order brings back
     exactly the picture it had;
+  - the other way, each click on the switch, whose plug the peer connects to
+    the FAST channel "Switch" it reads, reaches the peer;
   - messages that break the rules (a data message for an id never
     announced, one whose length runs past the datagram, a control message
     whose names do not end, a header of another revision) leave the panel
@@ -106,6 +108,9 @@ class Peer:
         self.pending = b""
         # Channels whose begin-read carried the peer's id: the panel reads them.
         self.read_by_panel = set()
+        # The panel's ids of the channels it writes, and their last values.
+        self.panel_ids, self.values = {}, {}
+        self.revision = BIG
         self.requests = 0
         body = field("peer", 256) + field("127.0.0.1", 256) + field("UDP_%d" % self.udp.getsockname()[1], 256)
         self.tcp.sendall(frame(61, PEER_NICK, PANEL_NICK, body))
@@ -123,6 +128,7 @@ class Peer:
                 length = struct.unpack(">H", self.pending[6:8])[0]
                 total = max(68, 8 + length)
                 if len(self.pending) >= total:
+                    self.revision = self.pending[1]
                     kind, body = self.pending[0], self.pending[8:8 + length]
                     self.pending = self.pending[total:]
                     return kind, body
@@ -139,8 +145,15 @@ class Peer:
             self.pending += chunk
 
     def serve(self, kind, body):
-        """Answers the panel's control messages as the producer of both
-        channels; other messages are handed back."""
+        """Answers the panel's control messages as the producer of Needle and
+        Readout and the reader of Switch, and keeps Switch's values; other
+        messages are handed back."""
+        if kind == 1 and len(body) >= 8:
+            channel_id, length = struct.unpack(">HH", body[0:4])
+            if channel_id in self.panel_ids and length == 4:
+                order = "<f" if self.revision & 0x80 else ">f"
+                self.values[self.panel_ids[channel_id]] = struct.unpack(order, body[4:8])[0]
+            return None
         if kind != 0:
             return kind, body
         control = parse_control(body)
@@ -152,6 +165,10 @@ class Peer:
                 self.send_tcp(0, control_body(1, name, IDS[name]))
             elif channel_id == IDS[name]:
                 self.read_by_panel.add(name)
+        elif name == "Switch" and operation == 1:
+            # The panel begins writing: the peer reads, under the panel's id.
+            self.panel_ids[channel_id] = name
+            self.send_tcp(0, control_body(0, name, channel_id))
         return None
 
     def pump(self, until, seconds=30):
@@ -161,7 +178,15 @@ class Peer:
         while time.time() < end:
             if until(None):
                 return True
-            kind, body = self.read(min(0.2, max(end - time.time(), 0.01)))
+            try:
+                datagram = self.udp.recv(65536, socket.MSG_DONTWAIT)
+            except BlockingIOError:
+                datagram = None
+            if datagram and len(datagram) >= 8:
+                self.revision = datagram[1]
+                self.serve(datagram[0], datagram[8:8 + struct.unpack(">H", datagram[6:8])[0]])
+                continue
+            kind, body = self.read(min(0.05, max(end - time.time(), 0.01)))
             if kind is None:
                 continue
             other = self.serve(kind, body)
@@ -228,6 +253,8 @@ def main():
     for name, kind in (("Needle", "FAST"), ("Readout", "QUEUED")):
         with open(os.path.join(work, name + ".CHA"), "w") as f:
             f.write("SCOPE SESSION\nCONSUMERS panel\nPRODUCER peer\nTYPE %s\nvalue 1 F\n" % kind)
+    with open(os.path.join(work, "Switch.CHA"), "w") as f:
+        f.write("SCOPE SESSION\nCONSUMERS peer\nPRODUCER panel\nTYPE FAST\nstate 1 F\n")
     server, display = show.start_xvfb()
     program, peer = None, None
     env = dict(os.environ, DISPLAY=display, KIVO_DATA=work, KIVO_NETWORK="net")
@@ -313,6 +340,21 @@ def main():
         follow(peer, -3.0, 456, LITTLE, "after messages that broke the rules")
         settle(needle_box, wanted=needle_b, what="the needle did not follow after messages that broke the rules")
         check(program.poll() is None, "the panel ended on messages that broke the rules")
+
+        # The other way: the switch's plug writes the FAST channel "Switch",
+        # which the peer reads; each click on either half reaches the peer.
+        peer.connect_plug("switch_sw1", "Switch", "state")
+        check(peer.pump(lambda _: "Switch" in peer.values), "the peer never got the switch's copy")
+        sent = []
+        for area, what in ((show.SWITCH_ON_AREA, "on"), (show.SWITCH_OFF_AREA, "off"), (show.SWITCH_ON_AREA, "on")):
+            x_min, x_max, y_min, y_max = area
+            x, y = to_screen((x_min + x_max) / 2, (y_min + y_max) / 2)
+            before = peer.values["Switch"]
+            subprocess.run([show.need("xdotool"), "mousemove", str(x), str(y), "click", "1"], env=env, check=True)
+            check(peer.pump(lambda _: peer.values["Switch"] != before, seconds=15),
+                  "turning the switch %s did not reach the peer (it holds %r)" % (what, before))
+            sent.append(peer.values["Switch"])
+        check(sent[0] == sent[2] != sent[1], "the switch sent %s for on, off and on" % sent)
 
         # The peer leaves in the middle of a message; the panel runs on. A peer
         # that returns is asked for its channels again and followed again.
