@@ -1,7 +1,10 @@
 // Segments that carry their own lock semaphore (id + 1 of the same key file)
 // and a header with their sizes. A segment outlives its processes; one that
 // nobody else has attached when a process arrives was left by a crash (every
-// orderly last user removes it) and is started afresh.
+// orderly last user removes it) and is started afresh. That judgement holds
+// only while nobody else can come or go: arrivals and last users leaving
+// take the key file's lock, one process at a time, so two processes arriving
+// together on a crashed segment cannot each count the other as its user.
 #include <signal.h>
 
 #include <cerrno>
@@ -19,6 +22,33 @@ namespace {
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+void (*arrival_hook)() = nullptr;
+
+class key_file_lock {
+ public:
+  explicit key_file_lock(const char* path) : fd_(unix_lock_file(path)) {}
+  ~key_file_lock() { unix_unlock_file(fd_); }
+  key_file_lock(const key_file_lock&) = delete;
+  key_file_lock& operator=(const key_file_lock&) = delete;
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+char* copy_text(const char* text) {
+  if (!text) return nullptr;
+  const size_t n = strlen(text) + 1;
+  auto* copy = static_cast<char*>(mem_alloc(n));
+  if (copy) memcpy(copy, text, n);
+  return copy;
+}
+
+void free_object(shmem_obj* object) {
+  if (object->key_file) mem_free(object->key_file, strlen(object->key_file) + 1);
+  mem_free(object, sizeof *object);
+}
+
 shmem_obj* new_object() {
   auto* object = static_cast<shmem_obj*>(mem_alloc(sizeof(shmem_obj)));
   if (object) *object = shmem_obj{};
@@ -30,8 +60,10 @@ void discard(shmem_obj* object) {
   if (object->base && object->id >= 0) unix_shmdt(object->base);
   if (object->lock) sem_rmv(object->lock, 0);
   shm_forget_current(object);
-  mem_free(object, sizeof *object);
+  free_object(object);
 }
+
+bool release(shmem_obj* object, int mode);
 
 bool creator_gone(pid_t pid) { return pid > 0 && kill(pid, 0) != 0 && errno == ESRCH; }
 
@@ -41,9 +73,10 @@ outcome try_create(const char* key_file, int id, uint32_t header, uint32_t data,
                    int flags, shmem_obj** out) {
   shmem_obj* object = new_object();
   if (!object) return outcome::failed;
-  object->lock = sem_create(key_file, id + 1, units, flags);
+  object->key_file = copy_text(key_file);
+  object->lock = object->key_file ? sem_create(key_file, id + 1, units, flags) : nullptr;
   if (!object->lock) {
-    mem_free(object, sizeof *object);
+    free_object(object);
     return outcome::failed;
   }
   const key_t key = unix_ftok(key_file, id);
@@ -88,6 +121,7 @@ outcome try_create(const char* key_file, int id, uint32_t header, uint32_t data,
     return outcome::again;
   }
   object->size = status.shm_segsz > 0xffffffffu ? 0xffffffffu : static_cast<uint32_t>(status.shm_segsz);
+  if (existing && arrival_hook) arrival_hook();
 
   if (!existing) {
     if (!sem_access(object->lock, SEM_LOCK, SEM_EXCLUSIVE)) {
@@ -140,7 +174,7 @@ outcome try_create(const char* key_file, int id, uint32_t header, uint32_t data,
                         (mode == 0 && stored_data == data && stored_header == header);
       if (!fits) {
         ipc_report("shmem_create", IPC_ERR_SIZE, nullptr);
-        shmem_rmv(object, 2);
+        release(object, 2);
         return outcome::failed;
       }
       *out = object;
@@ -165,6 +199,11 @@ shmem_obj* shmem_create(const char* key_file, int id, int header_size, int data_
   }
   const auto header = static_cast<uint32_t>(shmem_round_header(header_size));
   const auto data = static_cast<uint32_t>(shmem_round_data(data_size));
+  const key_file_lock key_lock(key_file);
+  if (!key_lock.held()) {
+    ipc_report("shmem_create", IPC_ERR_FILE, key_file ? key_file : "");
+    return nullptr;
+  }
   for (int attempt = 0; attempt < 100; ++attempt) {
     shmem_obj* object = nullptr;
     switch (try_create(key_file, id, header, data, units, size_mode, flags, &object)) {
@@ -206,14 +245,11 @@ shmem_obj* shmem_attach(const char* key_file, int id, int header_size, int data_
   return object;
 }
 
-bool shmem_rmv(shmem_obj* object, int mode) {
-  if (object == &shmem_heap_object) return true;
-  if (!object) return ipc_report("shmem_rmv", IPC_ERR_ARGUMENT, "id");
-  if (object->id < 0) {
-    // An image in process memory: nothing in the system to release.
-    shmem_close_image(object);
-    return true;
-  }
+namespace {
+
+// Leaves the segment; the caller holds the key file's lock when the mode
+// may remove it.
+bool release(shmem_obj* object, int mode) {
   bool ok = true;
   const bool locked = object->lock && sem_access(object->lock, SEM_LOCK, SEM_EXCLUSIVE);
   if (!locked) ok = false;
@@ -246,9 +282,29 @@ bool shmem_rmv(shmem_obj* object, int mode) {
   }
   object->lock = nullptr;
   shm_forget_current(object);
-  mem_free(object, sizeof *object);
+  free_object(object);
   return ok;
 }
+
+}  // namespace
+
+bool shmem_rmv(shmem_obj* object, int mode) {
+  if (object == &shmem_heap_object) return true;
+  if (!object) return ipc_report("shmem_rmv", IPC_ERR_ARGUMENT, "id");
+  if (object->id < 0) {
+    // An image in process memory: nothing in the system to release.
+    shmem_close_image(object);
+    return true;
+  }
+  if (mode == 1) return release(object, mode);
+  // Held while the attach count decides, so that nobody arrives in between
+  // to find the segment with only itself attached and take it for a crash's.
+  // Without the key file (removed meanwhile) the segment is left all the same.
+  const key_file_lock key_lock(object->key_file);
+  return release(object, mode);
+}
+
+void shmem_set_arrival_hook_for_tests(void (*hook)()) { arrival_hook = hook; }
 
 bool shmem_delete(const char* key_file, int id) {
   sem_delete(key_file, id + 1);

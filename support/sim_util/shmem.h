@@ -60,6 +60,8 @@ struct shmem_obj {
   sem_rec* lock = nullptr;
   uint8_t* base = nullptr;
   uint32_t size = 0;  // bytes mapped
+  // The key file, whose lock a last user takes to leave.
+  char* key_file = nullptr;
 };
 
 // Stands for the process heap.
@@ -86,6 +88,9 @@ shmem_obj* shmem_attach(const char* key_file, int id, int header_size, int data_
                         int flags);
 bool shmem_rmv(shmem_obj* object, int mode);
 bool shmem_delete(const char* key_file, int id);
+// For tests: called in a process that has just attached an existing segment
+// and is about to judge whether it was left by a crash.
+void shmem_set_arrival_hook_for_tests(void (*hook)());
 bool shmem_set_current(shmem_obj* object);
 shmem_obj* shmem_current();
 void* shmem_malloc(size_t size);

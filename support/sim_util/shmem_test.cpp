@@ -2,12 +2,16 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -437,6 +441,182 @@ TEST_F(ShmemSystem, TheLastProcessOutRemovesSegmentAndLock) {
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_NE(unix_shmctl(id, UNIX_IPC_STAT, &s), 0);
+  EXPECT_LT(segment_id(), 0);
+  EXPECT_LT(lock_id(), 0);
+}
+
+// ---- processes coming and going at the same moment -------------------------
+
+struct arrivals {
+  std::atomic<int> in_hook{0};
+  ino_t key_inode = 0;
+  int crashed_id = -1;
+  int id[2] = {-1, -1};
+  bool attached[2] = {};
+  bool renewed[2] = {};
+};
+arrivals* shared = nullptr;  // mapped shared, so that children fill it in
+
+// Whether a process waits for a whole-file lock on the key file.
+bool someone_waits_for_the_key() {
+  std::ifstream locks("/proc/locks");
+  const std::string inode = ":" + std::to_string(shared->key_inode) + " ";
+  for (std::string line; std::getline(locks, line);) {
+    if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Holds a process that has just attached an existing segment, before it
+// judges it, until a second one is there too or is seen waiting to come in
+// or go: the two meet as closely as the segment layer lets them. Bounded, so
+// that a layer letting neither happen still ends.
+void meet_the_other() {
+  shared->in_hook.fetch_add(1);
+  for (int i = 0; i < 5000; ++i) {
+    if (shared->in_hook.load() >= 2 || someone_waits_for_the_key()) return;
+    usleep(1000);
+  }
+}
+
+class ShmemArrivals : public ShmemSystem {
+ protected:
+  void SetUp() override {
+    ShmemSystem::SetUp();
+    memory_ = mmap(nullptr, sizeof(arrivals), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(memory_, MAP_FAILED);
+    shared = new (memory_) arrivals;
+    struct stat key_status{};
+    ASSERT_EQ(stat(key_file.c_str(), &key_status), 0);
+    shared->key_inode = key_status.st_ino;
+    shmem_set_arrival_hook_for_tests(meet_the_other);
+  }
+  void TearDown() override {
+    shmem_set_arrival_hook_for_tests(nullptr);
+    if (memory_ != MAP_FAILED) {
+      shared->~arrivals();
+      munmap(memory_, sizeof(arrivals));
+    }
+    shared = nullptr;
+    ShmemSystem::TearDown();
+  }
+  // A child that attaches when start gives a byte, notes what it found as
+  // arrival n, says so on ready and stays until go is closed. A segment the
+  // parent holds is first let go in the child, as a new process has none.
+  pid_t arrival(int n, const int start[2], const int ready[2], const int go[2], const void* inherited = nullptr) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    if (inherited) unix_shmdt(inherited);
+    close(start[1]);
+    close(go[1]);
+    close(ready[0]);
+    char b;
+    if (read(start[0], &b, 1) != 1) _exit(2);
+    msg_capture errors(msg_error_hook);
+    shmem_obj* object = shmem_attach(key_file.c_str(), 0, 12, 1024, 64, kFlags);
+    shared->attached[n] = object != nullptr;
+    shared->id[n] = object ? object->id : -1;
+    shared->renewed[n] = errors.text().find("started afresh") != std::string::npos;
+    b = 'y';
+    if (write(ready[1], &b, 1) != 1) _exit(2);
+    while (read(go[0], &b, 1) > 0) {
+    }
+    _exit(object && shmem_rmv(object, 2) ? 0 : 1);
+  }
+  static void finish(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+
+  static constexpr int kFlags = SEM_FLAG_UNDO | SEM_FLAG_RECURSIVE;
+  void* memory_ = MAP_FAILED;
+};
+
+struct pipe_pair {
+  int fd[2] = {-1, -1};
+  pipe_pair() { EXPECT_EQ(pipe(fd), 0); }
+  ~pipe_pair() {
+    for (int f : fd) {
+      if (f >= 0) close(f);
+    }
+  }
+  void close_end(int end) {
+    close(fd[end]);
+    fd[end] = -1;
+  }
+};
+
+TEST_F(ShmemArrivals, TwoArrivingOnACrashedSegmentRenewItOnceAndShareTheFreshOne) {
+  // A process that attaches, takes a block and is killed.
+  pipe_pair ready, start, go;
+  const pid_t crashed = fork();
+  if (crashed == 0) {
+    shmem_obj* a = shmem_attach(key_file.c_str(), 0, 12, 1024, 64, kFlags);
+    shared->crashed_id = a ? a->id : -1;
+    if (a) shmem_set_current(a);
+    const char c = a && shmem_malloc(300) ? 'y' : 'n';
+    if (write(ready.fd[1], &c, 1) != 1) _exit(2);
+    for (;;) pause();
+  }
+  ASSERT_GT(crashed, 0);
+  char c = 0;
+  ASSERT_EQ(read(ready.fd[0], &c, 1), 1);
+  EXPECT_EQ(c, 'y');
+  kill(crashed, SIGKILL);
+  waitpid(crashed, nullptr, 0);
+  ASSERT_GE(shared->crashed_id, 0);
+
+  // Two arrivals, let go at once.
+  const pid_t pids[2] = {arrival(0, start.fd, ready.fd, go.fd), arrival(1, start.fd, ready.fd, go.fd)};
+  ASSERT_GT(pids[0], 0);
+  ASSERT_GT(pids[1], 0);
+  go.close_end(0);
+  ready.close_end(1);
+  ASSERT_EQ(write(start.fd[1], "xx", 2), 2);
+  for (int n = 0; n < 2; ++n) ASSERT_EQ(read(ready.fd[0], &c, 1), 1);
+
+  EXPECT_TRUE(shared->attached[0] && shared->attached[1]);
+  EXPECT_EQ(shared->renewed[0] + shared->renewed[1], 1) << "renewed by " << shared->renewed[0] << ", "
+                                                         << shared->renewed[1];
+  EXPECT_EQ(shared->id[0], shared->id[1]);
+  EXPECT_NE(shared->id[0], shared->crashed_id);
+  shmid_ds s{};
+  EXPECT_NE(unix_shmctl(shared->crashed_id, UNIX_IPC_STAT, &s), 0) << "the crashed segment is still there";
+  ASSERT_EQ(unix_shmctl(shared->id[0], UNIX_IPC_STAT, &s), 0);
+  EXPECT_EQ(s.shm_nattch, 2u);
+
+  go.close_end(1);
+  for (pid_t pid : pids) finish(pid);
+  // The last one out took segment and lock with it.
+  EXPECT_NE(unix_shmctl(shared->id[0], UNIX_IPC_STAT, &s), 0);
+  EXPECT_LT(segment_id(), 0);
+  EXPECT_LT(lock_id(), 0);
+}
+
+// The last user leaving as another process arrives: the arrival finds the
+// segment either still held or gone, never alone in it as after a crash.
+TEST_F(ShmemArrivals, AnArrivalMeetingTheLastUserLeavingDoesNotTakeItForACrash) {
+  shmem_obj* a = shmem_attach(key_file.c_str(), 0, 12, 1024, 64, kFlags);
+  ASSERT_NE(a, nullptr);
+  const int id = a->id;
+  pipe_pair ready, start, go;
+  const pid_t pid = arrival(0, start.fd, ready.fd, go.fd, a->base);
+  ASSERT_GT(pid, 0);
+  go.close_end(0);
+  ready.close_end(1);
+  ASSERT_EQ(write(start.fd[1], "x", 1), 1);
+  // Leaves once the arrival has attached and before it has judged.
+  for (int i = 0; i < 5000 && shared->in_hook.load() == 0; ++i) usleep(1000);
+  ASSERT_EQ(shared->in_hook.load(), 1);
+  EXPECT_TRUE(shmem_rmv(a, 2));
+  char c = 0;
+  ASSERT_EQ(read(ready.fd[0], &c, 1), 1);
+  EXPECT_TRUE(shared->attached[0]);
+  EXPECT_FALSE(shared->renewed[0]);
+  EXPECT_EQ(shared->id[0], id);
+  go.close_end(1);
+  finish(pid);
   EXPECT_LT(segment_id(), 0);
   EXPECT_LT(lock_id(), 0);
 }

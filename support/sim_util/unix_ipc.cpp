@@ -1,5 +1,7 @@
 #include "support/sim_util/unix_ipc.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,3 +47,28 @@ void* unix_shmat(int id) {
 int unix_shmdt(const void* address) { return shmdt(address); }
 
 int unix_shmctl(int id, int command, shmid_ds* status) { return shmctl(id, command, status); }
+
+int unix_lock_file(const char* path) {
+  if (!path || !*path) {
+    errno = EINVAL;
+    return -1;
+  }
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  int r;
+  do {
+    r = flock(fd, LOCK_EX);
+  } while (r < 0 && errno == EINTR);
+  if (r < 0) {
+    const int saved = errno;
+    close(fd);
+    errno = saved;
+    return -1;
+  }
+  return fd;
+}
+
+void unix_unlock_file(int fd) {
+  // Closing the only descriptor of the open file gives the lock back.
+  if (fd >= 0) close(fd);
+}

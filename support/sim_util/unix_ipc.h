@@ -34,3 +34,9 @@ int unix_shmget(key_t key, size_t size, int flags);
 void* unix_shmat(int id);
 int unix_shmdt(const void* address);
 int unix_shmctl(int id, int command, shmid_ds* status);
+// An exclusive lock on a whole file that the system gives back however its
+// holder ends: the descriptor to pass to unix_unlock_file, or -1 with errno.
+// Each call opens the file afresh, so threads of one process exclude each
+// other as processes do.
+int unix_lock_file(const char* path);
+void unix_unlock_file(int fd);
