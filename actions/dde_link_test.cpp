@@ -199,10 +199,10 @@ TEST_F(DdeLink, KivoIniLinksMembersToTheOtherProgramsItems) {
   EXPECT_EQ(beta_pokes, std::vector<std::string>{"other=2400.000000"}) << "the links are kept newest first";
 
   double t = 0;
-  EXPECT_EQ(dcdde_request_member("Ship", "", "", "heading", 1, 1, KX_CHAN_DOUBLE, &t, sizeof t), 1);
+  EXPECT_EQ(dcdde_request_member("Ship", "", "", "heading", 1, 1, KX_CHAN_DOUBLE, &t, 1), 1);
   EXPECT_EQ(t, 21.5);
-  EXPECT_EQ(dcdde_request_member("Ship", "", "", "heading", 0, 1, KX_CHAN_DOUBLE, &t, sizeof t), 0) << "no link";
-  EXPECT_EQ(dcdde_request_member("Ship", "", "", "heading", 1, 1, KX_CHAN_DOUBLE, &t, 4), 0) << "no room";
+  EXPECT_EQ(dcdde_request_member("Ship", "", "", "heading", 0, 1, KX_CHAN_DOUBLE, &t, 1), 0) << "no link";
+  EXPECT_EQ(dcdde_request_member("Ship", "", "", "heading", 1, 1, KX_CHAN_DOUBLE, &t, 0), 0) << "no room";
 
   ASSERT_TRUE(dde_post_advise(beta, "Engine", "mode"));
   for (int i = 0; i < 100 && heading(2) != 7.25; ++i) dcdde_serve();

@@ -330,10 +330,10 @@ void dcdde_member_modified(const char* channel_name, const void* address, int32_
 int32_t dcdde_request_member(const char* channel_name, const char*, const char*, const char* member_name,
                              int32_t index, int32_t count, int32_t type, void* destination, int32_t size) {
   if (!instance || !channel_name || !member_name || !destination || count <= 0) return 0;
-  const int32_t type_size = KX_chan_type_size(type);
-  if (type_size <= 0 || size < type_size) return 0;
-  // Never more values than the destination holds.
-  if (count > size / type_size) count = size / type_size;
+  // size is the destination's room in elements, as the channel routines
+  // count it: never more values than that.
+  if (KX_chan_type_size(type) <= 0 || size < 1) return 0;
+  if (count > size) count = size;
   for (const link_record& l : links) {
     if (l.kind != kRequest || !l.conversation || l.channel != channel_name || l.member != member_name ||
         l.index != index) {
