@@ -1,10 +1,11 @@
 // The panel through OpenGL against the panel through WinGDI: one process
 // per back-end on an X server of the test's own, each at the same tick of
 // the injected clock, the window read back as it is shown. The pictures
-// differ at the edges of lines and fills (OpenGL's wide lines are
-// quadrilaterals set one pixel off, its projection stretches the window by
-// up to one pixel, and the shapes frame MAIN asks to smooth are smoothed
-// by OpenGL alone).
+// differ at the edges of lines and fills: the shapes frame MAIN asks to
+// smooth are smoothed by OpenGL alone, OpenGL's projection stretches the
+// window by up to one pixel, and WinGDI truncates coordinates to whole
+// pixels and fills the outline pixels of a polygon too, where OpenGL fills
+// the pixels whose centres lie inside.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -142,9 +143,11 @@ TEST(PanelBackends, OpenGlLooksAsWinGdiButForEdges) {
   size_t lit = 0;
   for (size_t i = 0; i < gl.size(); i += 3) lit += gl[i] + gl[i + 1] + gl[i + 2] > 60;
   EXPECT_GT(lit, size_t(kWidth) * kHeight / 4);
-  // Measured 0.93: nearly all of the rest are single-pixel edges, shifted
-  // by the stretch towards the right and top of the window.
-  EXPECT_GE(share, 0.90);
+  // Measured 0.9266. Of the 96,000 pixels that differ, the smoothing
+  // makes 28,000 (0.948 without it), the stretch some 30,000 and the
+  // rules for edges the other 38,000 (0.971 with neither), nearly all of
+  // them edges one pixel apart.
+  EXPECT_GE(share, 0.92);
 }
 
 }  // namespace

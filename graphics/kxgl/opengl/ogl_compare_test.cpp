@@ -1,7 +1,8 @@
 // The same scenes through WinGDI and through OpenGL: the pictures agree but
 // for the edges of lines and fills. OpenGL's projection maps the viewport's
 // width w onto w - 1 units (a stretch of up to one pixel at the far edge),
-// and its wide lines are quadrilaterals set one pixel down and left.
+// WinGDI truncates coordinates to whole pixels and fills a polygon's
+// outline pixels too, while OpenGL fills the pixels whose centres lie inside.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -98,13 +99,13 @@ void gauge() {
 }
 
 TEST_F(OglAgainstWinGdi, ScenesAgreeButForEdges) {
-  // Wide lines lose most: each edge row of a quadrilateral line lies one
-  // pixel off WinGDI's.
+  // Measured 0.977 (wide lines), 0.992 (fills) and 0.981 (gauge). Wide
+  // lines set one pixel down and left of their points gave 0.917.
   struct Case {
     const char* name;
     void (*scene)();
     double least;
-  } cases[] = {{"wide lines", wide_lines, 0.90}, {"fills", fills, 0.95}, {"gauge", gauge, 0.95}};
+  } cases[] = {{"wide lines", wide_lines, 0.97}, {"fills", fills, 0.99}, {"gauge", gauge, 0.98}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Picture gdi, gl;

@@ -155,10 +155,13 @@ void wide_segment(const Kxgl_Line_Style* style, const Kxgl_Point& A, const float
                   const float* RB) {
   const uint16_t bits = style ? style->bits : 0xFFFF;
   if (bits == 0xFFFF) {
-    Kxgl_Point q0 = add(A, RA[13] - 1, RA[14] - 1), q1 = add(A, RA[12] - 1, RA[15] - 1);
-    Kxgl_Point q2 = add(B, RB[9] - 1, RB[10] - 1), q3 = add(B, RB[8] - 1, RB[11] - 1);
-    if (std::fabs(q0.x - q1.x) < 0.05f && std::fabs(q0.y - q1.y) < 0.05f) q0 = add(A, -RA[13] - 1, -RA[14] - 1);
-    if (std::fabs(q2.x - q3.x) < 0.05f && std::fabs(q2.y - q3.y) < 0.05f) q3 = add(B, -RB[8] - 1, -RB[11] - 1);
+    // The corners lie across the points themselves, as the dashes' do: a
+    // wide line shares its middle with the thin line through the same
+    // points and with WinGDI's wide pen.
+    Kxgl_Point q0 = add(A, RA[13], RA[14]), q1 = add(A, RA[12], RA[15]);
+    Kxgl_Point q2 = add(B, RB[9], RB[10]), q3 = add(B, RB[8], RB[11]);
+    if (std::fabs(q0.x - q1.x) < 0.05f && std::fabs(q0.y - q1.y) < 0.05f) q0 = add(A, -RA[13], -RA[14]);
+    if (std::fabs(q2.x - q3.x) < 0.05f && std::fabs(q2.y - q3.y) < 0.05f) q3 = add(B, -RB[8], -RB[11]);
     if (kxgl_get_smoothing()) {
       const float width = kxgl_get_line_width();
       glLineWidth(1.0f);

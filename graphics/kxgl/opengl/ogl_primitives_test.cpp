@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -35,12 +36,12 @@ Box box_of(const Picture& p, uint32_t ink) {
 class OglLines : public OpenGlTest {};
 
 // Lines narrower than the threshold (3) are OpenGL lines from the first
-// point on; wider ones are quadrilaterals one pixel down and to the left.
+// point on; wider ones are quadrilaterals, which start there too.
 TEST_F(OglLines, TheThresholdChoosesOpenGlLinesOrQuadrilaterals) {
   struct Case {
     float width;
     int left;
-  } cases[] = {{1.0f, 10}, {2.9f, 10}, {3.0f, 9}, {5.0f, 9}};
+  } cases[] = {{1.0f, 10}, {2.9f, 10}, {3.0f, 10}, {5.0f, 10}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.width);
     ASSERT_TRUE(open_drawing(100, 40));
@@ -50,6 +51,45 @@ TEST_F(OglLines, TheThresholdChoosesOpenGlLinesOrQuadrilaterals) {
     const Box b = box_of(shot(), kWhite);
     EXPECT_EQ(b.left, c.left);
     EXPECT_NEAR(b.bottom - b.top + 1, std::round(c.width), 1.0);
+    TearDown();
+    SetUp();
+  }
+}
+
+// A wide line lies across its points as the thin line through the same
+// points does: as many rows (or columns) on either side, give or take the
+// one an odd width or the projection's stretch adds.
+TEST_F(OglLines, WideLinesAreCentredOnTheirPoints) {
+  struct Case {
+    float width;
+    bool across;  // a horizontal line; else a vertical one
+  } cases[] = {{3.0f, true}, {4.0f, true}, {5.0f, true}, {8.0f, true},
+               {3.0f, false}, {4.0f, false}, {5.0f, false}, {8.0f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << (c.across ? " across" : " down"));
+    ASSERT_TRUE(open_drawing(80, 80));
+    kxgl_set_color(WHITE);
+    auto line = [&] {
+      if (c.across)
+        polyline({{15, 40}, {65, 40}});
+      else
+        polyline({{40, 15}, {40, 65}});
+    };
+    line();
+    const Box thin = box_of(shot(), kWhite);
+    kxgl_set_color(0);
+    kxgl_clear_back_buffer();
+    kxgl_set_color(WHITE);
+    kxgl_set_line_width(c.width);
+    line();
+    const Picture p = shot();
+    const Box wide = box_of(p, kWhite);
+    const int before = c.across ? thin.top - wide.top : thin.left - wide.left;
+    const int after = c.across ? wide.bottom - thin.bottom : wide.right - thin.right;
+    EXPECT_GE(before, 0) << ogl_test::picture(p, 30, 30, 50, 50, kWhite);
+    EXPECT_GE(after, 0);
+    EXPECT_LE(std::abs(before - after), 1) << ogl_test::picture(p, 30, 30, 50, 50, kWhite);
+    EXPECT_NEAR(before + after + 1, c.width, 1.0);
     TearDown();
     SetUp();
   }
