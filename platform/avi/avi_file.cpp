@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <mutex>
@@ -27,6 +28,9 @@ namespace {
 // player claim gigabytes.
 constexpr int kMaxSide = 8192;
 constexpr int64_t kMaxPixels = int64_t(4096) * 4096;
+// What a decoder may make of one picture: the codec's own size can differ
+// from the header's, so it is bounded apart.
+std::atomic<int64_t> max_decoded_pixels{kMaxPixels};
 // Forward decoding of more frames than this is replaced by a seek, when the
 // index has a key frame nearer.
 constexpr int64_t kMaxForwardDecode = 48;
@@ -138,6 +142,7 @@ AVCodecContext* open_decoder(const AVStream* st) {
   // One thread: the player's own threads are what runs in parallel, and
   // frame threading would hold frames back.
   c->thread_count = 1;
+  c->max_pixels = max_decoded_pixels.load();
   if (avcodec_parameters_to_context(c, st->codecpar) < 0 || avcodec_open2(c, codec, nullptr) < 0) {
     avcodec_free_context(&c);
     return nullptr;
@@ -629,4 +634,8 @@ int32_t avi_sound_read(avi_sound* s, int64_t first, int64_t count, void* out, si
   if (samples_read) *samples_read = done;
   if (bytes_read) *bytes_read = size_t(done) * size_t(s->block);
   return AVI_OK;
+}
+
+void avi_set_max_decoded_pixels(int64_t pixels) {
+  max_decoded_pixels.store(std::clamp<int64_t>(pixels, 1, kMaxPixels));
 }

@@ -61,6 +61,9 @@ int64_t avi_sample_to_time(const avi_file* file, int32_t stream, int64_t sample)
 int64_t avi_time_to_sample(const avi_file* file, int32_t stream, int64_t ms);
 
 // ---- Frames -------------------------------------------------------------------
+// Bounds the pictures a stream's decoder may make, whatever size its codec
+// announces in the data (4096 x 4096 unless set lower).
+void avi_set_max_decoded_pixels(int64_t pixels);
 int32_t avi_frames_open(avi_file* file, int32_t stream, avi_frames** out);
 void avi_frames_close(avi_frames* frames);
 // Frame n as a packed DIB: a 40-byte header (24 bits, uncompressed, 2925

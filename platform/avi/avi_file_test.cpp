@@ -78,6 +78,13 @@ TEST_F(AviFile, FramesAreWhatTheToolDecodes) {
     EXPECT_EQ(avi_dib_difference(last, size, ref.data() + frame_bytes * 29, 96, 64), 0);
     EXPECT_EQ(avi_frames_get(frames, -1, &size), nullptr);
     avi_frames_close(frames);
+
+    // A decoder bounded below the codec's own picture size makes no frame.
+    avi_set_max_decoded_pixels(96 * 64 - 1);
+    ASSERT_EQ(avi_frames_open(o.file, o.video, &frames), AVI_OK);
+    EXPECT_EQ(avi_frames_get(frames, 0, &size), nullptr);
+    avi_frames_close(frames);
+    avi_set_max_decoded_pixels(int64_t(1) << 40);
   }
 }
 

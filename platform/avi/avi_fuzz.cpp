@@ -7,6 +7,11 @@
 #include "platform/avi/avi_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool bounded = [] {
+    avi_set_max_decoded_pixels(256 * 256);
+    return true;
+  }();
+  (void)bounded;
   avi_file* file = nullptr;
   if (avi_open_memory(data, size, &file) != AVI_OK) return 0;
   const int32_t count = avi_stream_count(file);
