@@ -127,6 +127,149 @@ TEST(MpegIdct, FiguresOfTheTransform) {
   }
 }
 
+// The transform as its formulas read, case by case and in 64 bits: the
+// reference for the fast one, whose passes choose the same formulas without
+// branching.
+struct case_parts {
+  int64_t t10, t11, t12, t13, o0, o1, o2, o3;
+};
+
+case_parts case_by_case(int64_t d0, int64_t d1, int64_t d2, int64_t d3, int64_t d4, int64_t d5,
+                        int64_t d6, int64_t d7) {
+  case_parts p;
+  int64_t t0 = (d0 + d4) * 8192, t1 = (d0 - d4) * 8192, t2 = 0, t3 = 0;
+  if (d6 == 0 && d2 != 0) {
+    t2 = 4433 * d2;
+    t3 = static_cast<int64_t>(static_cast<double>(d2) * 10703.5);
+  } else if (d6 != 0 && d2 == 0) {
+    t2 = -10703 * d6;
+    t3 = 4433 * d6;
+  } else if (d6 != 0) {
+    t2 = 4433 * (d2 + d6) - 15137 * d6;
+    t3 = 4433 * (d2 + d6) + 6270 * d2;
+  }
+  p.t10 = t0 + t3, p.t13 = t0 - t3, p.t11 = t1 + t2, p.t12 = t1 - t2;
+  int mask = (d1 != 0) | (d3 != 0) << 1 | (d5 != 0) << 2 | (d7 != 0) << 3;
+  int64_t s;
+  switch (mask) {
+    case 0:
+      p.o0 = p.o1 = p.o2 = p.o3 = 0;
+      break;
+    case 1:
+      p.o0 = 2260 * d1, p.o1 = 6436 * d1, p.o2 = 9633 * d1, p.o3 = 11362 * d1;
+      break;
+    case 2:
+      p.o0 = -6436 * d3, p.o1 = -11362 * d3, p.o2 = -2260 * d3, p.o3 = 9633 * d3;
+      break;
+    case 4:
+      p.o0 = 9633 * d5, p.o1 = 2260 * d5, p.o2 = -11362 * d5, p.o3 = 6436 * d5;
+      break;
+    case 8:
+      p.o0 = -11362 * d7, p.o1 = 9633 * d7, p.o2 = -6436 * d7, p.o3 = 2260 * d7;
+      break;
+    case 3:
+      s = d1 + d3;
+      p.o0 = 8697 * d1 - 6436 * s, p.o1 = -17799 * d3 + 6436 * s;
+      p.o2 = -11893 * d3 + 9633 * s, p.o3 = 1729 * d1 + 9633 * s;
+      break;
+    case 5:
+      s = d1 + d5;
+      p.o0 = -7373 * d1 + 9633 * s, p.o1 = -4176 * d5 + 6436 * s;
+      p.o2 = -20995 * d5 + 9633 * s, p.o3 = 4926 * d1 + 6436 * s;
+      break;
+    case 6:
+      s = d3 + d5;
+      p.o0 = -16069 * d3 + 9633 * s, p.o1 = 13622 * d5 - 11362 * s;
+      p.o2 = 9102 * d3 - 11362 * s, p.o3 = -3196 * d5 + 9633 * s;
+      break;
+    case 9:
+      s = d1 + d7;
+      p.o0 = -13622 * d7 + 2260 * s, p.o1 = -3196 * d1 + 9633 * s;
+      p.o2 = -16069 * d7 + 9633 * s, p.o3 = 9102 * d1 + 2260 * s;
+      break;
+    case 10:
+      s = d3 + d7;
+      p.o0 = -4926 * d7 - 6436 * s, p.o1 = -20995 * d3 + 9633 * s;
+      p.o2 = 4176 * d3 - 6436 * s, p.o3 = -7373 * d7 + 9633 * s;
+      break;
+    case 12: {
+      int64_t z5 = 9633 * (d5 + d7), z3 = -16069 * d7 + z5, z4 = -3196 * d5 + z5;
+      p.o0 = -4926 * d7 + z3, p.o1 = -4176 * d5 + z4;
+      p.o2 = -20995 * d5 + z3, p.o3 = -7373 * d7 + z4;
+      break;
+    }
+    default: {
+      int64_t z5 = 9633 * (d1 + d3 + d5 + d7), z1 = -7373 * (d7 + d1), z2 = -20995 * (d5 + d3);
+      int64_t z3 = -16069 * (d7 + d3) + z5, z4 = -3196 * (d5 + d1) + z5;
+      p.o0 = 2446 * d7 + z1 + z3, p.o1 = 16819 * d5 + z2 + z4;
+      p.o2 = 25172 * d3 + z2 + z3, p.o3 = 12299 * d1 + z1 + z4;
+    }
+  }
+  return p;
+}
+
+void case_by_case_idct(int16_t* b) {
+  auto pass = [](int16_t* d, int step, int shift) {
+    case_parts p = case_by_case(d[0], d[step], d[2 * step], d[3 * step], d[4 * step], d[5 * step],
+                                d[6 * step], d[7 * step]);
+    auto r = [shift](int64_t x) {
+      return static_cast<int16_t>((x + (int64_t(1) << (shift - 1))) >> shift);
+    };
+    const int64_t out[8] = {p.t10 + p.o3, p.t11 + p.o2, p.t12 + p.o1, p.t13 + p.o0,
+                            p.t13 - p.o0, p.t12 - p.o1, p.t11 - p.o2, p.t10 - p.o3};
+    for (int i = 0; i < 8; i++) d[i * step] = r(out[i]);
+  };
+  for (int row = 0; row < 8; row++) {
+    int16_t* d = b + row * 8;
+    if ((d[1] | d[2] | d[3] | d[4] | d[5] | d[6] | d[7]) == 0) {
+      for (int i = 1; i < 8; i++) d[i] = static_cast<int16_t>(d[0] * 2);
+      d[0] = static_cast<int16_t>(d[0] * 2);
+      continue;
+    }
+    pass(d, 1, 12);
+  }
+  for (int col = 0; col < 8; col++) pass(b + col, 8, 17);
+}
+
+// Blocks of every zero pattern a row or a column can show, with small,
+// valid and extreme values.
+TEST(MpegIdct, MatchesTheTransformWrittenCaseByCase) {
+  std::mt19937_64 random(7);
+  int mismatches = 0;
+  for (int n = 0; n < 200000 && mismatches < 5; n++) {
+    uint64_t zeros = random(), rows = random();
+    int16_t block[64], want[64];
+    for (int i = 0; i < 64; i++) {
+      int v;
+      switch (n % 4) {
+        case 0:
+          v = static_cast<int>(random() % 7) - 3;
+          break;
+        case 1:
+          v = static_cast<int>(random() % 4096) - 2048;
+          break;
+        case 2:
+          v = static_cast<int>(random() % 65536) - 32768;
+          break;
+        default:
+          v = random() & 1 ? 32767 : -32768;
+          break;
+      }
+      bool zero = (zeros >> i) & 1;
+      // Whole rows of zeros (or of a DC only) make the columns' zero patterns.
+      if ((n & 4) && ((rows >> (i / 8)) & 1)) zero = i % 8 != 0 || (n & 8);
+      block[i] = zero ? 0 : static_cast<int16_t>(v);
+    }
+    memcpy(want, block, sizeof block);
+    case_by_case_idct(want);
+    Idct(block);
+    if (memcmp(block, want, sizeof block) != 0) {
+      ADD_FAILURE() << "block " << n << " differs";
+      mismatches++;
+    }
+  }
+}
+
 // cos((2x + 1) u pi / 16) scaled by c(u) / 2, so that both transforms are
 // two passes of products with this table.
 struct dct_basis {

@@ -18,10 +18,66 @@ namespace {
 
 constexpr int kEndOfBlock = 62;
 
+// The longest block: a DC code with its bits, 64 escaped pairs and the end
+// of block, well under 64 words.
+constexpr int kBlockWords = 64;
+
+// Reads a block straight from the buffer's words through a 64-bit window.
+// The caller has made sure the whole block lies in the buffer, so no read
+// needs a refill check; finish() hands the position back to the stream.
+class window_reader {
+ public:
+  explicit window_reader(MpegStream* s) : s_(s), p_(s->word_ptr), off_(s->bit_offset) { load(); }
+  uint32_t show32() const { return static_cast<uint32_t>(window_ >> 32); }
+  void flush(int n) {
+    off_ += n;
+    if (off_ < 32) {
+      window_ <<= n;
+      return;
+    }
+    p_++;
+    off_ -= 32;
+    load();
+  }
+  uint32_t get(int n) {
+    uint32_t r = show32() >> (32 - n);
+    flush(n);
+    return r;
+  }
+  void finish() {
+    s_->words_left -= static_cast<int32_t>(p_ - s_->word_ptr);
+    s_->word_ptr = p_;
+    s_->bit_offset = off_;
+    s_->cur_bits = p_[0] << off_;
+  }
+
+ private:
+  void load() { window_ = (static_cast<uint64_t>(p_[0]) << 32 | p_[1]) << off_; }
+
+  MpegStream* s_;
+  uint32_t* p_;
+  int off_;          // bits of p_[0] already read
+  uint64_t window_;  // the next 64 - off_ bits at least, from the position on
+};
+
+// The stream's own reader, with its refill checks: for the last block of
+// the data, where the reader may have to move on into the end words.
+class stream_reader {
+ public:
+  explicit stream_reader(MpegStream* s) : s_(s) {}
+  uint32_t show32() const { return mpeg_show32(s_); }
+  void flush(int n) { mpeg_flush(s_, n); }
+  uint32_t get(int n) { return mpeg_get(s_, n); }
+  void finish() {}
+
+ private:
+  MpegStream* s_;
+};
 
 // One run/level pair; a run of 62 or more ends the block's loop.
-inline int decode_pair(MpegStream* s, bool first, int* level) {
-  uint32_t w = mpeg_show32(s);
+template <class Reader>
+inline int decode_pair(Reader& r, bool first, int* level) {
+  uint32_t w = r.show32();
   uint32_t b = w >> 24;
   if (b < 4) {
     uint16_t e = b == 0   ? coeff_long_table0[(w >> 16) & 255]
@@ -31,7 +87,7 @@ inline int decode_pair(MpegStream* s, bool first, int* level) {
     int n = (e & 15) + 2;
     int lev = (e >> 4) & 63;
     if ((w >> (32 - n)) & 1) lev = -lev;
-    mpeg_flush(s, n);
+    r.flush(n);
     *level = lev;
     return e >> 10;
   }
@@ -44,30 +100,27 @@ inline int decode_pair(MpegStream* s, bool first, int* level) {
     int c = static_cast<int>(x & 255);
     if (c == 0) {
       *level = static_cast<int>((w >> 4) & 255);
-      mpeg_flush(s, 28);
+      r.flush(28);
     } else if (c == 128) {
       *level = static_cast<int>((w >> 4) & 255) - 256;
-      mpeg_flush(s, 28);
+      r.flush(28);
     } else {
       *level = static_cast<int8_t>(c);
-      mpeg_flush(s, 20);
+      r.flush(20);
     }
     return run;
   }
   int len = (e & 15) + 1;
   int lev = (e >> 4) & 63;
   if ((w >> (31 - len)) & 1) lev = -lev;
-  mpeg_flush(s, len + 1);
+  r.flush(len + 1);
   *level = lev;
   return run;
 }
 
-}  // namespace
-
-namespace {
-
-inline int dc_differential(MpegStream* s, bool luminance) {
-  uint32_t w = mpeg_show(s, 16);
+template <class Reader>
+inline int dc_differential(Reader& r, bool luminance) {
+  uint32_t w = r.show32() >> 16;
   mpeg_vlc e;
   if (luminance) {
     e = (w >> 11) < 31 ? dc_size_lum_table[w >> 11] : dc_size_lum_ext_table[(w >> 7) - 496];
@@ -75,25 +128,21 @@ inline int dc_differential(MpegStream* s, bool luminance) {
     e = (w >> 11) < 31 ? dc_size_chrom_table[w >> 11] : dc_size_chrom_ext_table[(w >> 6) - 992];
   }
   int size = e.value, n = e.length;
-  if (size <= 0) {
-    mpeg_flush(s, n);
-    return 0;
-  }
-  mpeg_flush(s, n);
-  int d = static_cast<int>(mpeg_get(s, size));
+  r.flush(n);
+  if (size <= 0) return 0;
+  int d = static_cast<int>(r.get(size));
   if (d & (1 << (size - 1))) return d;
   return d - ((1 << size) - 1);
 }
 
-template <bool Store>
-void parse_block(int k, MpegStream* s) {
-  if (s->words_left < 100) RefillBits(s);
+template <bool Store, class Reader>
+void parse_block(int k, MpegStream* s, Reader r) {
   int16_t* coef = s->coefficients;
   if (Store) memset(coef, 0, sizeof(s->coefficients));
   const int q = s->quant_scale;
   int count = 0, last = 0, p = 0, level = 0;
   if (s->mb_intra) {
-    int diff = dc_differential(s, k < 4);
+    int diff = dc_differential(r, k < 4);
     if (Store) {
       int16_t* past = k < 4 ? &s->dc_pred_y : k == 4 ? &s->dc_pred_cb : &s->dc_pred_cr;
       int pred = *past;
@@ -105,7 +154,7 @@ void parse_block(int k, MpegStream* s) {
     }
     const uint8_t* m = s->intra_matrix;
     for (;;) {
-      int run = decode_pair(s, false, &level);
+      int run = decode_pair(r, false, &level);
       if (run >= kEndOfBlock) break;
       p += run + 1;
       if (p > 63) break;
@@ -118,7 +167,7 @@ void parse_block(int k, MpegStream* s) {
     }
   } else {
     const uint8_t* m = s->non_intra_matrix;
-    int run = decode_pair(s, true, &level);
+    int run = decode_pair(r, true, &level);
     p = run > 63 ? 63 : run;
     if (Store) {
       int i = zigzag_scan[p];
@@ -127,7 +176,7 @@ void parse_block(int k, MpegStream* s) {
       last = i;
     }
     for (;;) {
-      run = decode_pair(s, false, &level);
+      run = decode_pair(r, false, &level);
       if (run >= kEndOfBlock) break;
       p += run + 1;
       if (p > 63) break;
@@ -139,13 +188,24 @@ void parse_block(int k, MpegStream* s) {
       }
     }
   }
-  mpeg_flush(s, 2);
+  r.flush(2);
+  r.finish();
   if (Store) {
     if (count == 1) {
       IdctSparse(coef, last);
     } else {
       Idct(coef);
     }
+  }
+}
+
+template <bool Store>
+void parse_block(int k, MpegStream* s) {
+  if (s->words_left < 100) RefillBits(s);
+  if (s->words_left > kBlockWords) {
+    parse_block<Store>(k, s, window_reader(s));
+  } else {
+    parse_block<Store>(k, s, stream_reader(s));
   }
 }
 

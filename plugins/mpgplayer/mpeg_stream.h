@@ -265,15 +265,23 @@ void ParseBlock(int block, MpegStream* stream);
 // One coefficient's inverse quantisation, saturated to -2048..2047; inline,
 // being in the innermost loop of the block parser.
 inline int mpeg_saturate(int v) { return v < -2048 ? -2048 : v > 2047 ? 2047 : v; }
+// Both round toward zero, to odd values, and saturate, all symmetric about
+// zero but for the saturation's -2048: they work on the magnitude, without
+// branches (the quantiser scale and the weight are never negative).
+inline int mpeg_dequant_magnitude(unsigned product, bool negative) {
+  unsigned t = product >> 4;
+  t = t != 0 ? (t - 1) | 1 : 0;
+  unsigned limit = negative ? 2048 : 2047;
+  t = t < limit ? t : limit;
+  return negative ? -static_cast<int>(t) : static_cast<int>(t);
+}
 inline int mpeg_dequant_intra(int level, int quant_scale, int weight) {
-  int t = (2 * level * quant_scale * weight) / 16;
-  if (t != 0 && (t & 1) == 0) t += t > 0 ? -1 : 1;
-  return mpeg_saturate(t);
+  unsigned magnitude = static_cast<unsigned>(level < 0 ? -level : level);
+  return mpeg_dequant_magnitude(2 * magnitude * quant_scale * weight, level < 0);
 }
 inline int mpeg_dequant_non_intra(int level, int quant_scale, int weight) {
-  int t = ((2 * level + (level >= 0 ? 1 : -1)) * quant_scale * weight) / 16;
-  if (t != 0 && (t & 1) == 0) t += t > 0 ? -1 : 1;
-  return mpeg_saturate(t);
+  unsigned magnitude = static_cast<unsigned>(level < 0 ? -level : level);
+  return mpeg_dequant_magnitude((2 * magnitude + 1) * quant_scale * weight, level < 0);
 }
 void SkipBlock(int block, MpegStream* stream);
 

@@ -9,11 +9,9 @@ uint8_t crop_table[6144];
 
 namespace {
 
-// Residuals are 16-bit and predictions 8-bit, so this table bounds every
-// sum the predicted blocks can form with one lookup.
-uint8_t crop_wide_data[65536 + 512];
-constexpr int kWideBase = 32768;
-inline uint8_t crop_wide(int v) { return crop_wide_data[v + kWideBase]; }
+// The crop tables' values, as arithmetic the compiler can do for a whole row
+// at once.
+inline uint8_t clamp_sample(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 inline int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
@@ -86,7 +84,7 @@ void write_block(uint8_t* dst, int stride, const uint8_t* pred, const int16_t* c
     uint8_t* d = dst + y * stride;
     const uint8_t* p = pred + y * 8;
     const int16_t* c = coef + y * 8;
-    for (int x = 0; x < 8; x++) d[x] = crop_wide(c[x] + p[x]);
+    for (int x = 0; x < 8; x++) d[x] = clamp_sample(c[x] + p[x]);
   }
 }
 
@@ -115,10 +113,6 @@ void InitCropTable() {
     int v = i - 2048;
     crop_table[i] = static_cast<uint8_t>(v <= 0 ? 0 : v >= 255 ? 255 : v);
   }
-  for (int i = 0; i < int(sizeof(crop_wide_data)); i++) {
-    int v = i - kWideBase;
-    crop_wide_data[i] = static_cast<uint8_t>(v <= 0 ? 0 : v >= 255 ? 255 : v);
-  }
 }
 
 void ReconIntraBlock(MpegStream* s, int block) {
@@ -126,17 +120,28 @@ void ReconIntraBlock(MpegStream* s, int block) {
   block_place at = place_of(s, block);
   uint8_t* dst = s->current_pic->*at.plane + at.line * at.stride + at.column;
   const int16_t* c = s->coefficients;
-  for (int y = 0; y < 8; y++) {
-    for (int x = 0; x < 8; x++) {
-      int v = c[y * 8 + x];
+  int lowest = 0, highest = 0;
+  for (int i = 0; i < 64; i++) {
+    lowest = c[i] < lowest ? c[i] : lowest;
+    highest = c[i] > highest ? c[i] : highest;
+  }
+  if (lowest < -2048 || highest > 4095) {
+    // Outside the crop table: the samples before the first such value are
+    // written, and it is reported.
+    for (int i = 0;; i++) {
+      int v = c[i], y = i / 8, x = i % 8;
       if (v < -2048 || v > 4095) {
         fprintf(stderr, "Bad crop value (%d) at line %d\n", v, (y & 1 ? 2332 : 2314) + 2 * x);
-        SeekStartCode(s);
-        s->block_error = 1;
-        return;
+        break;
       }
-      dst[y * at.stride + x] = crop_table[v + 2048];
+      dst[y * at.stride + x] = clamp_sample(v);
     }
+    SeekStartCode(s);
+    s->block_error = 1;
+    return;
+  }
+  for (int y = 0; y < 8; y++) {
+    for (int x = 0; x < 8; x++) dst[y * at.stride + x] = clamp_sample(c[y * 8 + x]);
   }
 }
 
@@ -244,6 +249,21 @@ void store_macroblock(MpegStream* s, int address, const mb_scratch& m) {
   }
 }
 
+void copy_macroblock(MpegStream* s, const MpegPicture* ref, int address) {
+  int row = address / s->mb_width, col = address % s->mb_width;
+  int stride = s->mb_width * 16;
+  MpegPicture* cur = s->current_pic;
+  size_t at = static_cast<size_t>(row) * 16 * stride + col * 16;
+  for (int i = 0; i < 16; i++)
+    memcpy(cur->luminance + at + i * stride, ref->luminance + at + i * stride, 16);
+  int cstride = stride / 2;
+  at = static_cast<size_t>(row) * 8 * cstride + col * 8;
+  for (int i = 0; i < 8; i++) {
+    memcpy(cur->cb + at + i * cstride, ref->cb + at + i * cstride, 8);
+    memcpy(cur->cr + at + i * cstride, ref->cr + at + i * cstride, 8);
+  }
+}
+
 // The macroblocks strictly between the last coded one and the current one.
 inline int first_skipped(const MpegStream* s) { return s->prev_mb_address + 1 < 0 ? 0 : s->prev_mb_address + 1; }
 
@@ -251,10 +271,9 @@ inline int first_skipped(const MpegStream* s) { return s->prev_mb_address + 1 < 
 
 void SkipPMacroblocks(MpegStream* s) {
   if (s->newer_ref && s->current_pic) {
-    mb_scratch m;
+    // With no motion the prediction is the reference's own macroblock.
     for (int a = first_skipped(s); a < s->mb_address; a++) {
-      predict_skipped(s, s->newer_ref, a, 0, 0, m);
-      store_macroblock(s, a, m);
+      copy_macroblock(s, s->newer_ref, a);
       if (s->output_type == 13) MpegCopyMacroblockOutput(s, a, 1, 0, 0, 0, 0, 0);
     }
   }
