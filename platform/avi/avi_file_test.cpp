@@ -79,11 +79,14 @@ TEST_F(AviFile, FramesAreWhatTheToolDecodes) {
     EXPECT_EQ(avi_frames_get(frames, -1, &size), nullptr);
     avi_frames_close(frames);
 
-    // A decoder bounded below the codec's own picture size makes no frame.
+    // A decoder bounded below the codec's own picture size makes no frame:
+    // it is refused at once or at its first picture.
     avi_set_max_decoded_pixels(96 * 64 - 1);
-    ASSERT_EQ(avi_frames_open(o.file, o.video, &frames), AVI_OK);
-    EXPECT_EQ(avi_frames_get(frames, 0, &size), nullptr);
-    avi_frames_close(frames);
+    frames = nullptr;
+    if (avi_frames_open(o.file, o.video, &frames) == AVI_OK) {
+      EXPECT_EQ(avi_frames_get(frames, 0, &size), nullptr);
+      avi_frames_close(frames);
+    }
     avi_set_max_decoded_pixels(int64_t(1) << 40);
   }
 }

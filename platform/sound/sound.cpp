@@ -95,6 +95,19 @@ int32_t sound_device_close(sound_device* device) {
   return SOUND_OK;
 }
 
+int32_t sound_device_give_back(std::atomic<sound_device*>* kept, sound_device** held) {
+  int32_t code = SOUND_OK;
+  if (kept != nullptr) {
+    if (sound_device* mine = kept->exchange(nullptr)) code = sound_device_close(mine);
+  }
+  if (held != nullptr && *held != nullptr) {
+    const int32_t r = sound_device_close(*held);
+    *held = nullptr;
+    if (code == SOUND_OK) code = r;
+  }
+  return code;
+}
+
 int32_t sound_device_render(sound_device* device, int16_t* out, uint32_t frames) {
   if (device == nullptr || (out == nullptr && frames > 0)) return SOUND_ERR_INVALID_ARG;
   if (!device->backend->manual) return SOUND_ERR_INVALID_CALL;

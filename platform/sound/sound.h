@@ -10,6 +10,7 @@
 // that tests step the output by hand.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 struct sound_device;
@@ -88,6 +89,9 @@ int32_t sound_device_open(sound_device** out);
 int32_t sound_device_retain(sound_device* device);
 // SOUND_ERR_INVALID_CALL when the device is already closed.
 int32_t sound_device_close(sound_device* device);
+// A player leaving: gives back the use its module keeps in `kept` and the
+// use in `*held` (then cleared); the first failure's code, else SOUND_OK.
+int32_t sound_device_give_back(std::atomic<sound_device*>* kept, sound_device** held);
 // Manual back-end: mixes the next frames (interleaved left, right) into out.
 // SOUND_ERR_INVALID_CALL on any other back-end.
 int32_t sound_device_render(sound_device* device, int16_t* out, uint32_t frames);

@@ -533,14 +533,7 @@ int32_t avi_is_playing(Video_Player* h, int32_t* out) {
 // Gives back the module's use of the device and the holder's; the device
 // closes with the last of its users, which may be another player.
 int32_t avi_terminate(sound_holder* holder) {
-  int32_t code = 0;
-  if (sound_device* mine = shared_device.exchange(nullptr)) code = sound_device_close(mine);
-  if (holder != nullptr && *holder != nullptr) {
-    const int32_t r = sound_device_close(*holder);
-    *holder = nullptr;
-    if (code == 0) code = r;
-  }
-  return code;
+  return sound_device_give_back(&shared_device, holder);
 }
 
 int32_t avi_set_balance(Video_Player* h, int32_t balance) {

@@ -390,14 +390,7 @@ int32_t wave_is_playing(Audio_Player* handle, int32_t* playing) {
 // Gives back the module's use of the device and the holder's; the device
 // closes with the last of its users, which may be another player.
 int32_t wave_terminate(sound_holder* holder) {
-  int32_t code = 0;
-  if (sound_device* mine = shared_device.exchange(nullptr)) code = sound_device_close(mine);
-  if (holder != nullptr && *holder != nullptr) {
-    const int32_t r = sound_device_close(*holder);
-    *holder = nullptr;
-    if (code == 0) code = r;
-  }
-  return code;
+  return sound_device_give_back(&shared_device, holder);
 }
 
 int32_t wave_set_balance(Audio_Player* handle, int32_t balance) {
