@@ -106,6 +106,9 @@ class PlotByButton : public dc_test::WinGdiTest {
     atns.register_units({atns.unit("U", "F", {atn})}, {"F"});
     KX_init_load_atns();
     KX_execute_actions();
+    // The graphics system's start looks for a services file the test data
+    // does not have; only what the click prints is this test's.
+    hook_texts::errors().clear();
   }
   void TearDown() override {
     for (int32_t s : {upper, lower}) {
