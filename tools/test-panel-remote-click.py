@@ -22,7 +22,6 @@ import os
 import re
 import shutil
 import signal
-import socket
 import subprocess
 import sys
 import tempfile
@@ -40,30 +39,11 @@ def load(name):
 
 # The panel on screen: its X server, its window and where its switch lies.
 show = load("test-panel-show")
+# Ports and the panels' logs, as the wire-level test waits on them.
+remote = load("test-panel-remote")
+free_port, log_text, wait_for = remote.free_port, remote.log_text, remote.wait_for
 
 SWITCH_EVENT = re.compile(r'Generate_Switch\("([^"]*)", "([^"]*)"\)')
-
-
-def free_port():
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
-
-
-def log_text(path):
-    with open(path, errors="replace") as f:
-        return f.read()
-
-
-def wait_for(path, text, count=1, seconds=30):
-    end = time.time() + seconds
-    while time.time() < end:
-        if log_text(path).count(text) >= count:
-            return True
-        time.sleep(0.05)
-    return False
 
 
 def switch_events(path):
