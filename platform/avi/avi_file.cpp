@@ -339,7 +339,8 @@ struct avi_frames {
   AVFrame* ahead = nullptr;
   int64_t ahead_number = -1;
   int64_t shown_number = -1;  // the frame whose bitmap `dib` holds
-  std::vector<uint8_t> dib;
+  std::vector<uint8_t> dib;  // the bitmap, then the scaler's slack
+  size_t dib_size = 0;
   SwsContext* scaler = nullptr;
 
   ~avi_frames() {
@@ -396,7 +397,11 @@ bool convert(avi_frames* f, const AVFrame* picture) {
   if (f->scaler == nullptr) return false;
   const size_t stride = avi_dib_stride(f->width);
   const size_t bits = stride * size_t(f->height);
-  f->dib.assign(AVI_DIB_HEADER + bits, 0);
+  // The scaler writes whole vector words and can run past a row's end; the
+  // first row it writes is the last in memory, so slack follows the bitmap.
+  constexpr size_t kScalerSlack = 64;
+  f->dib_size = AVI_DIB_HEADER + bits;
+  f->dib.assign(f->dib_size + kScalerSlack, 0);
   uint8_t* h = f->dib.data();
   auto put32 = [h](int at, uint32_t v) { memcpy(h + at, &v, 4); };
   auto put16 = [h](int at, uint16_t v) { memcpy(h + at, &v, 2); };
@@ -424,7 +429,7 @@ const uint8_t* avi_frames_get(avi_frames* f, int64_t n, size_t* size) {
   stream_reader& r = f->reader;
   const int64_t ts = n + f->start;
   if (f->shown_number == n && !f->dib.empty()) {
-    if (size) *size = f->dib.size();
+    if (size) *size = f->dib_size;
     return f->dib.data();
   }
   // Back in time, or far ahead with a key frame nearer than the held one:
@@ -463,7 +468,7 @@ const uint8_t* avi_frames_get(avi_frames* f, int64_t n, size_t* size) {
     if (!convert(f, f->held)) return nullptr;
     f->shown_number = f->held_number;
   }
-  if (size) *size = f->dib.size();
+  if (size) *size = f->dib_size;
   return f->dib.data();
 }
 
