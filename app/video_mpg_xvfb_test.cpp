@@ -4,8 +4,6 @@
 // registers; the film's frames reach the object's rectangle of the window
 // and nothing outside it changes.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,6 +16,7 @@
 
 #include "actions/media.h"
 #include "app/generated_app.h"
+#include "app/x_screenshot_test_support.h"
 #include "display/classes/media.h"
 #include "display/media/media_records.h"
 #include "display/model/node_tree.h"
@@ -32,47 +31,9 @@
 #include "support/mosk/mosk.h"
 #include "support/osi/osi.h"
 
-extern char** environ;
-
 namespace {
 
 constexpr int kWindow = 1000;  // the root CRT's pixels, a square
-
-bool run(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-struct screenshot {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  uint32_t at(int x, int y) const {
-    const uint8_t* p = &rgb[(size_t(y) * width + x) * 3];
-    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-  }
-};
-
-// The whole screen through ImageMagick's import, as a binary PPM.
-bool grab(const std::string& file, screenshot* out) {
-  if (!run({"import", "-window", "root", "-depth", "8", "ppm:" + file})) return false;
-  FILE* f = fopen(file.c_str(), "rb");
-  if (!f) return false;
-  int max = 0;
-  const bool header = fscanf(f, "P6 %d %d %d", &out->width, &out->height, &max) == 3 && max == 255 &&
-                      out->width > 0 && out->height > 0 && out->width <= 4096 && out->height <= 4096;
-  fgetc(f);
-  if (header) out->rgb.resize(size_t(out->width) * out->height * 3);
-  const bool ok = header && fread(out->rgb.data(), 1, out->rgb.size(), f) == out->rgb.size();
-  fclose(f);
-  unlink(file.c_str());
-  return ok;
-}
 
 // Each frame's one colour (0xRRGGBB), as the player's full-colour bitmaps
 // give it, decoded here straight from the file.
@@ -138,7 +99,7 @@ class VideoMpgXvfb : public InstrumentTest {
     // Every frame a picture of its own (no prediction) in one colour that
     // the next frame changes.
     film = directory + "/colours.mpg";
-    ASSERT_TRUE(run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+    ASSERT_TRUE(avi_spawn({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
                      "color=c=black:size=64x48:rate=25", "-vf", "format=yuv420p,geq=lum=40+20*N:cb=90+10*N:cr=200-10*N",
                      "-frames", "8", "-g", "1", "-c:v", "mpeg1video", "-q:v", "2", film}))
         << "ffmpeg could not make the film";

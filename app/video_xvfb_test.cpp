@@ -15,6 +15,7 @@
 
 #include "actions/media.h"
 #include "app/generated_app.h"
+#include "app/x_screenshot_test_support.h"
 #include "display/classes/media.h"
 #include "display/frames/crt_window_info.h"
 #include "display/media/media_records.h"
@@ -39,31 +40,6 @@ bool make_colour_avi(const std::string& path) {
               "color=c=black:s=16x12:r=5,format=rgb24,geq=r='mod(N*10\\,256)':g='mod(255-mod(N*10\\,256)+256\\,256)'"
               ":b='mod(N*37\\,256)'",
               "-frames:v", std::to_string(kFrames), "-c:v", "rawvideo", "-pix_fmt", "bgr24", path});
-}
-
-struct screenshot {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  uint32_t at(int x, int y) const {
-    const uint8_t* p = &rgb[(size_t(y) * width + x) * 3];
-    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-  }
-};
-
-// The whole screen through ImageMagick's import, as a binary PPM.
-bool grab(const std::string& file, screenshot* out) {
-  if (!avi_spawn({"import", "-window", "root", "-depth", "8", "ppm:" + file})) return false;
-  FILE* f = fopen(file.c_str(), "rb");
-  if (!f) return false;
-  int max = 0;
-  const bool header = fscanf(f, "P6 %d %d %d", &out->width, &out->height, &max) == 3 && max == 255 &&
-                      out->width > 0 && out->height > 0 && out->width <= 4096 && out->height <= 4096;
-  fgetc(f);
-  if (header) out->rgb.resize(size_t(out->width) * out->height * 3);
-  const bool ok = header && fread(out->rgb.data(), 1, out->rgb.size(), f) == out->rgb.size();
-  fclose(f);
-  unlink(file.c_str());
-  return ok;
 }
 
 win_result grey_proc(win_window* w, uint32_t message, win_wparam wparam, win_lparam lparam) {

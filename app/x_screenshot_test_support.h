@@ -1,0 +1,36 @@
+// Tests only: the whole X screen read back through ImageMagick's import.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/avi/avi_test_support.h"
+
+struct screenshot {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  uint32_t at(int x, int y) const {
+    const uint8_t* p = &rgb[(size_t(y) * width + x) * 3];
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+  }
+};
+
+// The whole screen as a binary PPM, through `file` (removed after).
+inline bool grab(const std::string& file, screenshot* out) {
+  if (!avi_spawn({"import", "-window", "root", "-depth", "8", "ppm:" + file})) return false;
+  FILE* f = fopen(file.c_str(), "rb");
+  if (!f) return false;
+  int max = 0;
+  const bool header = fscanf(f, "P6 %d %d %d", &out->width, &out->height, &max) == 3 && max == 255 &&
+                      out->width > 0 && out->height > 0 && out->width <= 4096 && out->height <= 4096;
+  fgetc(f);
+  if (header) out->rgb.resize(size_t(out->width) * out->height * 3);
+  const bool ok = header && fread(out->rgb.data(), 1, out->rgb.size(), f) == out->rgb.size();
+  fclose(f);
+  unlink(file.c_str());
+  return ok;
+}
