@@ -143,10 +143,10 @@ TEST(PanelBackends, OpenGlLooksAsWinGdiButForEdges) {
   size_t lit = 0;
   for (size_t i = 0; i < gl.size(); i += 3) lit += gl[i] + gl[i + 1] + gl[i + 2] > 60;
   EXPECT_GT(lit, size_t(kWidth) * kHeight / 4);
-  // Measured 0.9266. Of the 96,000 pixels that differ, the smoothing
-  // makes 28,000 (0.948 without it), the stretch some 30,000 and the
-  // rules for edges the other 38,000 (0.971 with neither), nearly all of
-  // them edges one pixel apart.
+  // Measured 0.9266: 96,268 pixels differ. Built without the smoothing
+  // the share is 0.9376, without the stretch 0.9382, without both 0.9569:
+  // the two overlap, and the rules for edges alone (nearly all of their
+  // 56,000 pixels one pixel apart) keep the pictures within 0.95.
   EXPECT_GE(share, 0.92);
 }
 
