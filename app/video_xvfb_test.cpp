@@ -1,7 +1,9 @@
-// Under Xvfb (the ctest video_xvfb runs it there): a Video object plays a
-// real AVI file through the routines, the program's own plug-in table (the
-// AVI player itself) and the real video controller thread. The file's frame
+// Under Xvfb (the ctests video_xvfb and video_xvfb_opengl run it there): a
+// Video object plays a real AVI file through the routines, the program's own
+// plug-in table (the AVI player itself) and the real video controller
+// thread, on a window of ours or on one that OpenGL draws. The file's frame
 // n is all colour n, so the screen tells which frame is shown and where.
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -23,6 +25,7 @@
 #include "display/test_support/instrument_panel_test_support.h"
 #include "kernel/main/kernel_services.h"
 #include "platform/avi/avi_test_support.h"
+#include "platform/gl/gl_context.h"
 #include "platform/sound/sound.h"
 #include "platform/win/window.h"
 #include "plugins/multimedia/media_controllers.h"
@@ -42,7 +45,21 @@ bool make_colour_avi(const std::string& path) {
               "-frames:v", std::to_string(kFrames), "-c:v", "rawvideo", "-pix_fmt", "bgr24", path});
 }
 
+// The OpenGL window's drawable and context (null for a window of ours).
+glp_drawable* gl_drawable = nullptr;
+glp_context* gl_context = nullptr;
+
 win_result grey_proc(win_window* w, uint32_t message, win_wparam wparam, win_lparam lparam) {
+  if (message == WIN_PAINT && gl_drawable != nullptr) {
+    // As the OpenGL back-end shows a picture: a swap that keeps it while
+    // child rectangles are shown over it.
+    glp_make_current(gl_drawable, gl_context);
+    glClearColor(float(kGrey >> 16 & 0xFF) / 255.0f, float(kGrey >> 8 & 0xFF) / 255.0f, float(kGrey & 0xFF) / 255.0f,
+                 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glp_swap_buffers(gl_drawable, glp_shows_children(gl_drawable));
+    return 0;
+  }
   if (message == WIN_PAINT) {
     std::vector<uint32_t> px(size_t(kWidth) * kHeight, kGrey);
     win_present_pixels(w, px.data(), kWidth, kHeight, kWidth * 4);
@@ -87,8 +104,18 @@ class VideoXvfb : public InstrumentTest {
     ASSERT_STREQ(win_driver_name(), "x11");
     static const win_class cls{"KivoVideoXvfb", 0, grey_proc, 0, WIN_CURSOR_ARROW, WIN_BRUSH_BLACK, nullptr};
     win_register_class(&cls);
-    window = win_create_window(cls.name, "video", WIN_STYLE_POPUP | WIN_STYLE_VISIBLE, 0, 0, kWidth, kHeight, nullptr);
+    window = win_create_window(cls.name, "video", WIN_STYLE_POPUP | WIN_STYLE_VISIBLE | (opengl ? uint32_t(WIN_STYLE_OPENGL) : 0u),
+                               0, 0, kWidth, kHeight, nullptr);
     ASSERT_NE(window, nullptr);
+    if (opengl) {
+      gl_drawable = glp_open_drawable(window);
+      ASSERT_NE(gl_drawable, nullptr) << glp_last_error();
+      ASSERT_STREQ(glp_drawable_kind(gl_drawable), "SDL");
+      const glp_pixel_format format{1, 1, 24, 8};
+      ASSERT_TRUE(glp_set_pixel_format(gl_drawable, glp_choose_pixel_format(gl_drawable, &format), &format));
+      gl_context = glp_create_context(gl_drawable, nullptr);
+      ASSERT_NE(gl_context, nullptr) << glp_last_error();
+    }
     pump_for(300);
 
     // Silent sound output: the holder is filled as in the program, nothing
@@ -115,6 +142,13 @@ class VideoXvfb : public InstrumentTest {
     if (!running) return;
     mosk_terminate(0);
     sound_select_backend(SOUND_BACKEND_SDL);
+    if (gl_drawable) {
+      glp_make_current(nullptr, nullptr);
+      glp_delete_context(gl_context);
+      glp_close_drawable(gl_drawable);
+      gl_context = nullptr;
+      gl_drawable = nullptr;
+    }
     if (window) win_destroy_window(window);
     pump_for(50);
     win_shutdown();
@@ -126,6 +160,9 @@ class VideoXvfb : public InstrumentTest {
     return film.video ? film.video->frame : -1;
   }
 
+  void play_until_stopped();
+
+  bool opengl = false;
   bool running = false;
   bool display_up = false;
   win_window* window = nullptr;
@@ -133,7 +170,22 @@ class VideoXvfb : public InstrumentTest {
   media_object film{};
 };
 
-TEST_F(VideoXvfb, TheDueFrameFillsTheObjectsRectangleUntilStopHidesIt) {
+// The same on a window drawn through OpenGL (Mesa's GLX under Xvfb).
+class VideoXvfbOpenGl : public VideoXvfb {
+ protected:
+  void SetUp() override {
+    opengl = true;
+    VideoXvfb::SetUp();
+  }
+};
+
+TEST_F(VideoXvfb, TheDueFrameFillsTheObjectsRectangleUntilStopHidesIt) { play_until_stopped(); }
+
+TEST_F(VideoXvfbOpenGl, TheDueFrameFillsTheObjectsRectangleUntilStopHidesIt) { play_until_stopped(); }
+
+// The film plays in the object's rectangle, which shows the frame due and
+// nothing else; stopped, the rectangle shows the window again.
+void VideoXvfb::play_until_stopped() {
   const std::string dir = avi_test_dir();
   ASSERT_FALSE(dir.empty());
   const std::string path = dir + "/colours.avi";

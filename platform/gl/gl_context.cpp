@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/gl/gl_internal.h"
 #include "platform/win/window.h"
@@ -17,11 +18,24 @@ constexpr const glp_backend* backends[] = {&glp_sdl_backend, &glp_osmesa_backend
 
 std::string last_error;
 glp_context* current = nullptr;
+glp_drawable* current_drawable = nullptr;
+std::vector<glp_drawable*> drawables;
+std::vector<glp_context*> contexts;
 
 }  // namespace
 
 void glp_note_error(std::string text) { last_error = std::move(text); }
 const char* glp_last_error() { return last_error.c_str(); }
+
+const std::vector<glp_drawable*>& glp_open_drawables() { return drawables; }
+glp_drawable* glp_current_drawable() { return current ? current_drawable : nullptr; }
+
+glp_context* glp_context_for(glp_drawable* d) {
+  for (glp_context* c : contexts) {
+    if (d && c->drawable == d) return c;
+  }
+  return nullptr;
+}
 
 void glp_client_size(win_window* window, int* width, int* height) {
   win_rect r{};
@@ -44,7 +58,12 @@ glp_drawable* glp_open_drawable(win_window* window) {
     d->window = window;
     d->backend = backend;
     glp_client_size(window, &d->width, &d->height);
-    if (backend->open(d)) return d;
+    if (backend->open(d)) {
+      drawables.push_back(d);
+      // The window layer shows its child rectangles on our pictures.
+      win_set_children_presenter(glp_present_children);
+      return d;
+    }
     delete d;
   }
   return nullptr;
@@ -52,7 +71,11 @@ glp_drawable* glp_open_drawable(win_window* window) {
 
 void glp_close_drawable(glp_drawable* d) {
   if (!d) return;
-  if (current && current->drawable == d) glp_make_current(nullptr, nullptr);
+  if (current && (current->drawable == d || current_drawable == d)) glp_make_current(nullptr, nullptr);
+  std::erase(drawables, d);
+  for (glp_context* c : contexts) {
+    if (c->drawable == d) c->drawable = nullptr;
+  }
   d->backend->close(d);
   delete d;
 }
@@ -80,12 +103,14 @@ glp_context* glp_create_context(glp_drawable* d, glp_context* share) {
     delete c;
     return nullptr;
   }
+  contexts.push_back(c);
   return c;
 }
 
 void glp_delete_context(glp_context* c) {
   if (!c) return;
   if (current == c) glp_make_current(nullptr, nullptr);
+  std::erase(contexts, c);
   c->backend->delete_context(c);
   delete c;
 }
@@ -94,11 +119,13 @@ bool glp_make_current(glp_drawable* d, glp_context* c) {
   if (!d || !c) {
     if (current) current->backend->make_current(nullptr, nullptr);
     current = nullptr;
+    current_drawable = nullptr;
     return true;
   }
   if (c->backend != d->backend) return false;
   if (!d->backend->make_current(d, c)) return false;
   current = c;
+  current_drawable = d;
   return true;
 }
 
@@ -116,6 +143,9 @@ bool glp_swap_buffers(glp_drawable* d, bool keep) {
     d->shown_width = w;
     d->shown_height = h;
   }
+  // Over the picture, not in the one kept: a rectangle that moves or goes
+  // leaves nothing of itself behind in what is shown again.
+  if (current && current_drawable == d) glp_draw_children(d);
   d->backend->swap(d);
   d->swaps++;
   return true;

@@ -42,10 +42,15 @@ bool glp_make_current(glp_drawable* drawable, glp_context* context);
 glp_context* glp_current_context();
 const char* glp_last_error();
 
-// Shows the back buffer. With `keep` the picture is copied first and kept
+// Shows the back buffer, with the window's child rectangles drawn over it.
+// With `keep` the picture is copied first (without the rectangles) and kept
 // as the one last shown, since a back buffer holds nothing certain after a
 // swap.
 bool glp_swap_buffers(glp_drawable* drawable, bool keep);
+// Whether the drawable's window shows child rectangles: while it does, the
+// picture shown is to be kept at each swap, and a new picture of a rectangle
+// is shown over the one kept without the window painting again.
+bool glp_shows_children(glp_drawable* drawable);
 // Drops the kept picture.
 void glp_forget_shown(glp_drawable* drawable);
 // Draws the picture last shown (kept) into the current draw buffer of the

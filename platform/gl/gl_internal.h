@@ -38,6 +38,18 @@ struct glp_context {
 };
 
 void glp_note_error(std::string text);
+// The drawables open now, oldest first, and the drawable the current
+// context draws on (null for none).
+const std::vector<glp_drawable*>& glp_open_drawables();
+glp_drawable* glp_current_drawable();
+// A live context made for the drawable, or null.
+glp_context* glp_context_for(glp_drawable* drawable);
+
+// The window's child rectangles over the current context's draw buffer, as
+// it is about to be shown (the GL state they need is saved and given back).
+void glp_draw_children(glp_drawable* drawable);
+// The window layer's presenter of the children of windows with a drawable.
+bool glp_present_children(win_window* window);
 // The window's client size, at least 1 x 1.
 void glp_client_size(win_window* window, int* width, int* height);
 

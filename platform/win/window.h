@@ -325,3 +325,26 @@ int win_child_paint(win_child* child, const uint8_t* bits, int width, int height
 void win_child_destroy(win_child* child);
 // Carries out the waiting requests now (GUI thread; the loop does it itself).
 void win_child_apply();
+
+// A window whose pictures another layer shows (an OpenGL drawable's) gets
+// its rectangles drawn by that layer, over each picture it shows. When a
+// rectangle of the window changes, the GUI thread asks the presenter to show
+// it at once: it answers false for a window it does not show, which this
+// layer then draws on itself. One presenter at a time; null for none.
+using win_children_presenter = bool (*)(win_window* window);
+void win_set_children_presenter(win_children_presenter presenter);
+// One shown rectangle as its window's presenter draws it: its place in the
+// client area (right and bottom exclusive, possibly past the edges) and its
+// picture, 0x00RRGGBB rows, top row first (null before the first picture:
+// the rectangle is white).
+struct win_child_view {
+  win_rect place;
+  const uint32_t* pixels;
+  int width, height;
+};
+// Calls `each` for every shown rectangle of the window, oldest first, under
+// the rectangles' lock: `each` must not call the functions above.
+void win_children_each(win_window* window, void (*each)(const win_child_view& child, void* context),
+                       void* context);
+// Whether the window has a shown rectangle.
+bool win_children_shown(win_window* window);

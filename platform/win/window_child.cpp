@@ -26,6 +26,7 @@ namespace {
 
 std::mutex children_mutex;
 std::vector<win_child*> children;  // guarded by children_mutex
+win_children_presenter children_presenter = nullptr;  // GUI thread
 
 void request(win_child* child, void (*change)(win_child*, const void*), const void* arg) {
   {
@@ -113,33 +114,75 @@ void win_child_destroy(win_child* child) {
   request(child, [](win_child* c, const void*) { c->gone = true; }, nullptr);
 }
 
+void win_set_children_presenter(win_children_presenter presenter) { children_presenter = presenter; }
+
 void win_child_apply() {
-  std::lock_guard<std::mutex> lock(children_mutex);
-  for (auto it = children.begin(); it != children.end();) {
-    win_child* c = *it;
-    const bool parent_alive = win_is_window(c->parent);
-    if (c->gone) {
-      if (c->shown && parent_alive) win_invalidate(c->parent, 0);
-      delete c;
-      it = children.erase(it);
-      continue;
-    }
-    ++it;
-    if (!parent_alive) continue;
-    if (c->place_changed) {
-      c->place_changed = false;
-      // What the rectangle covered is the window's again: it paints it,
-      // and the rectangle is drawn over that paint where it now is.
-      if (c->shown) win_invalidate(c->parent, 0);
-      c->shown_place = c->place;
-      c->shown = c->visible;
-      c->picture_changed = c->shown;
-    }
-    if (c->picture_changed) {
-      c->picture_changed = false;
-      if (c->shown && c->parent->visible) draw(c, everywhere, true);
+  // The windows whose rectangles changed: each is shown again once the lock
+  // is given back, since a presenter reads the rectangles under it.
+  std::vector<win_window*> changed;
+  auto note = [&changed](win_window* w) {
+    if (std::find(changed.begin(), changed.end(), w) == changed.end()) changed.push_back(w);
+  };
+  {
+    std::lock_guard<std::mutex> lock(children_mutex);
+    for (auto it = children.begin(); it != children.end();) {
+      win_child* c = *it;
+      const bool parent_alive = win_is_window(c->parent);
+      if (c->gone) {
+        if (c->shown && parent_alive) {
+          win_invalidate(c->parent, 0);
+          note(c->parent);
+        }
+        delete c;
+        it = children.erase(it);
+        continue;
+      }
+      ++it;
+      if (!parent_alive) continue;
+      if (c->place_changed) {
+        c->place_changed = false;
+        // What the rectangle covered is the window's again: it paints it,
+        // and the rectangle is drawn over that paint where it now is.
+        if (c->shown) {
+          win_invalidate(c->parent, 0);
+          note(c->parent);
+        }
+        c->shown_place = c->place;
+        c->shown = c->visible;
+        c->picture_changed = c->shown;
+      }
+      if (c->picture_changed) {
+        c->picture_changed = false;
+        if (c->shown) note(c->parent);
+      }
     }
   }
+  for (win_window* w : changed) {
+    if (!win_is_window(w) || !w->visible) continue;
+    if (children_presenter != nullptr && children_presenter(w)) continue;
+    std::lock_guard<std::mutex> lock(children_mutex);
+    for (win_child* c : children) {
+      if (c->parent == w && c->shown && !c->gone) draw(c, everywhere, true);
+    }
+  }
+}
+
+void win_children_each(win_window* window, void (*each)(const win_child_view& child, void* context),
+                       void* context) {
+  if (window == nullptr || each == nullptr) return;
+  std::lock_guard<std::mutex> lock(children_mutex);
+  for (win_child* c : children) {
+    if (c->parent != window || !c->shown || c->gone) continue;
+    each(win_child_view{c->shown_place, c->pixels.empty() ? nullptr : c->pixels.data(), c->picture_width,
+                        c->picture_height},
+         context);
+  }
+}
+
+bool win_children_shown(win_window* window) {
+  std::lock_guard<std::mutex> lock(children_mutex);
+  return std::any_of(children.begin(), children.end(),
+                     [window](const win_child* c) { return c->parent == window && c->shown && !c->gone; });
 }
 
 void win_children_draw_over(win_window* window, const win_rect& area) {

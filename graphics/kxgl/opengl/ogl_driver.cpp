@@ -16,5 +16,5 @@ Kxgl_Driver* ogl_driver_new(Kxgl_Driver_List* list, Kxgl_Display_Colors* colors,
 
 void ogl_driver_swap_buffers(Kxgl_Driver* driver) {
   if (glp_drawable* drawable = ogl_front_drawable(driver))
-    glp_swap_buffers(drawable, driver->direct_renderer != nullptr);
+    glp_swap_buffers(drawable, driver->direct_renderer != nullptr || glp_shows_children(drawable));
 }

@@ -217,4 +217,50 @@ TEST_F(OglSurface, TheDirectRendererDrawsOverThePictureLastShown) {
   kxgl_use_direct_renderer(0);
 }
 
+// A window's child rectangle (a video's picture) lies over every picture
+// the driver shows; the picture is kept without a direct renderer while
+// the rectangle is there, so that a new picture of the rectangle, or its
+// hiding, is shown over it without drawing the window again.
+TEST_F(OglSurface, ChildRectanglesLieOverThePicturesShown) {
+  ASSERT_TRUE(open_drawing(40, 30));
+  kxgl_set_color(RED);
+  polygon({{0, 0}, {20, 0}, {20, 30}, {0, 30}});
+  const uint8_t blue[4] = {255, 0, 0, 0}, green[4] = {0, 255, 0, 0};
+  win_show_window(window_, WIN_SW_SHOW);
+  win_child* child = win_child_create(window_, 16, 4, 8, 6);
+  ASSERT_NE(child, nullptr);
+  win_child_paint(child, blue, 1, 1);
+  win_child_show(child, 1);
+  win_child_apply();
+  kxgl_flush_current_driver();
+  glp_drawable* drawable = ogl_front_drawable(driver_);
+  int w = 0, h = 0;
+  const uint8_t* kept = glp_shown_pixels(drawable, &w, &h);
+  ASSERT_NE(kept, nullptr);
+  ASSERT_EQ(w, 40);
+  const size_t under = (size_t(h - 1 - 6) * size_t(w) + 17) * 4;  // (17, 6), rows kept from the bottom
+  EXPECT_EQ(kept[under], 255);
+  EXPECT_EQ(kept[under + 2], 0);
+  ogl_test::Picture p = shot();
+  EXPECT_EQ(p.at(17, 6), kBlue);
+  EXPECT_EQ(p.at(23, 9), kBlue);
+  EXPECT_EQ(p.at(15, 6), kRed);
+  EXPECT_EQ(p.at(24, 6), kBlack);
+
+  win_child_paint(child, green, 1, 1);
+  win_child_apply();
+  p = shot();
+  EXPECT_EQ(p.at(17, 6), kGreen);
+  EXPECT_EQ(p.at(23, 9), kGreen);
+  EXPECT_EQ(p.at(15, 6), kRed);
+
+  win_child_show(child, 0);
+  win_child_apply();
+  p = shot();
+  EXPECT_EQ(p.at(17, 6), kRed);
+  EXPECT_EQ(p.at(23, 9), kBlack);
+  win_child_destroy(child);
+  win_child_apply();
+}
+
 }  // namespace

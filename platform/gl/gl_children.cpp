@@ -1,0 +1,127 @@
+// The window layer's child rectangles (a video player's picture) on windows
+// that OpenGL draws: the window layer cannot reach their pixels, so each
+// swap draws the rectangles into the buffer it shows, and a rectangle that
+// changes between the window's own pictures is shown over the picture kept
+// at the last swap.
+#include <GL/gl.h>
+
+#include <algorithm>
+
+#include "platform/gl/gl_internal.h"
+#include "platform/win/window.h"
+
+namespace {
+
+struct window_size {
+  int width, height;
+};
+
+void draw_one(const win_child_view& child, void* context) {
+  const auto* size = static_cast<const window_size*>(context);
+  const win_rect& place = child.place;
+  const int left = std::max(place.left, 0), top = std::max(place.top, 0);
+  const int right = std::min(place.right, size->width), bottom = std::min(place.bottom, size->height);
+  if (left >= right || top >= bottom) return;
+  // Rows count from the bottom here.
+  glScissor(left, size->height - bottom, right - left, bottom - top);
+  if (child.pixels == nullptr || child.width <= 0 || child.height <= 0) {
+    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    return;
+  }
+  // Our rows run from the top: drawn downwards from the rectangle's top
+  // left corner, zoomed to its size.
+  glPixelZoom(float(place.right - place.left) / float(child.width),
+              -float(place.bottom - place.top) / float(child.height));
+  // A raster position outside the viewport would drop the whole picture:
+  // it is set at the viewport's corner, which is valid, and moved from there
+  // without being tested again.
+  glRasterPos2f(-1.0f, -1.0f);
+  glBitmap(0, 0, 0, 0, float(place.left), float(size->height - place.top), nullptr);
+  glDrawPixels(child.width, child.height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, child.pixels);
+}
+
+}  // namespace
+
+bool glp_shows_children(glp_drawable* d) { return d != nullptr && win_children_shown(d->window); }
+
+void glp_draw_children(glp_drawable* d) {
+  if (!glp_shows_children(d)) return;
+  int width = 0, height = 0;
+  glp_client_size(d->window, &width, &height);
+  GLboolean double_buffer = GL_FALSE;
+  glGetBooleanv(GL_DOUBLEBUFFER, &double_buffer);
+
+  // Whatever state the window's drawing left is given back as it was.
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  for (GLenum cap : {GL_ALPHA_TEST, GL_BLEND, GL_DEPTH_TEST, GL_DITHER, GL_FOG, GL_LIGHTING, GL_COLOR_LOGIC_OP,
+                     GL_INDEX_LOGIC_OP, GL_STENCIL_TEST, GL_TEXTURE_1D, GL_TEXTURE_2D})
+    glDisable(cap);
+  glEnable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  if (double_buffer) glDrawBuffer(GL_BACK);
+  glViewport(0, 0, width, height);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  // The pictures' colours as they are, opaque (colour-index windows map
+  // their pixels through tables otherwise).
+  glPixelTransferi(GL_MAP_COLOR, GL_FALSE);
+  for (GLenum scale : {GL_RED_SCALE, GL_GREEN_SCALE, GL_BLUE_SCALE}) glPixelTransferf(scale, 1.0f);
+  for (GLenum bias : {GL_RED_BIAS, GL_GREEN_BIAS, GL_BLUE_BIAS}) glPixelTransferf(bias, 0.0f);
+  glPixelTransferf(GL_ALPHA_SCALE, 0.0f);
+  glPixelTransferf(GL_ALPHA_BIAS, 1.0f);
+  glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+
+  window_size size{width, height};
+  win_children_each(d->window, draw_one, &size);
+
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+  glPopClientAttrib();
+  glPopAttrib();
+}
+
+bool glp_present_children(win_window* window) {
+  glp_drawable* d = nullptr;
+  for (glp_drawable* open : glp_open_drawables()) {
+    if (open->window != window) continue;
+    if (d == nullptr || (d->shown.empty() && !open->shown.empty())) d = open;
+  }
+  if (d == nullptr) return false;
+  glp_context* previous = glp_current_context();
+  glp_drawable* previous_drawable = glp_current_drawable();
+  glp_context* context = previous_drawable == d ? previous : glp_context_for(d);
+  int width = 0, height = 0;
+  glp_client_size(window, &width, &height);
+  if (context == nullptr || d->shown.empty() || d->shown_width != width || d->shown_height != height) {
+    // Nothing kept to draw them over: the window paints again, and its swap
+    // draws them.
+    win_invalidate(window, 0);
+    return true;
+  }
+  const bool switched = context != previous;
+  if (switched && !glp_make_current(d, context)) {
+    win_invalidate(window, 0);
+    return true;
+  }
+  GLboolean double_buffer = GL_FALSE;
+  glGetBooleanv(GL_DOUBLEBUFFER, &double_buffer);
+  glPushAttrib(GL_COLOR_BUFFER_BIT);
+  if (double_buffer) glDrawBuffer(GL_BACK);
+  glp_draw_shown(d);
+  glPopAttrib();
+  glp_swap_buffers(d, false);
+  if (switched) glp_make_current(previous_drawable, previous);
+  return true;
+}
