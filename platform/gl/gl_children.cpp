@@ -6,6 +6,8 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "platform/gl/gl_internal.h"
 #include "platform/win/window.h"
@@ -14,31 +16,45 @@ namespace {
 
 struct window_size {
   int width, height;
+  std::vector<uint32_t> rows;  // the part of a picture in the window, reused
+  std::vector<int> columns;
 };
 
 void draw_one(const win_child_view& child, void* context) {
-  const auto* size = static_cast<const window_size*>(context);
+  auto* size = static_cast<window_size*>(context);
   const win_rect& place = child.place;
   const int left = std::max(place.left, 0), top = std::max(place.top, 0);
   const int right = std::min(place.right, size->width), bottom = std::min(place.bottom, size->height);
   if (left >= right || top >= bottom) return;
-  // Rows count from the bottom here.
-  glScissor(left, size->height - bottom, right - left, bottom - top);
+  const int across = right - left, down = bottom - top;
   if (child.pixels == nullptr || child.width <= 0 || child.height <= 0) {
+    // Rows count from the bottom here.
+    glScissor(left, size->height - bottom, across, down);
     glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     return;
   }
-  // Our rows run from the top: drawn downwards from the rectangle's top
-  // left corner, zoomed to its size.
-  glPixelZoom(float(place.right - place.left) / float(child.width),
-              -float(place.bottom - place.top) / float(child.height));
-  // A raster position outside the viewport would drop the whole picture:
-  // it is set at the viewport's corner, which is valid, and moved from there
+  // Only the part inside the window is scaled, here rather than by a pixel
+  // zoom: a rectangle far past the window's edges costs no more than the
+  // window, and GL never meets its coordinates. Rows go bottom first, as GL
+  // takes them.
+  const int64_t place_width = int64_t(place.right) - place.left, place_height = int64_t(place.bottom) - place.top;
+  size->columns.resize(size_t(across));
+  for (int x = 0; x < across; ++x)
+    size->columns[size_t(x)] = int((int64_t(left + x) - place.left) * child.width / place_width);
+  size->rows.resize(size_t(across) * size_t(down));
+  for (int y = 0; y < down; ++y) {
+    const int from = int((int64_t(bottom - 1 - y) - place.top) * child.height / place_height);
+    const uint32_t* in = child.pixels + size_t(from) * size_t(child.width);
+    uint32_t* out = size->rows.data() + size_t(y) * size_t(across);
+    for (int x = 0; x < across; ++x) out[x] = in[size->columns[size_t(x)]];
+  }
+  glScissor(left, size->height - bottom, across, down);
+  // Set at the viewport's corner, which is valid, and moved from there
   // without being tested again.
   glRasterPos2f(-1.0f, -1.0f);
-  glBitmap(0, 0, 0, 0, float(place.left), float(size->height - place.top), nullptr);
-  glDrawPixels(child.width, child.height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, child.pixels);
+  glBitmap(0, 0, 0, 0, float(left), float(size->height - bottom), nullptr);
+  glDrawPixels(across, down, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, size->rows.data());
 }
 
 }  // namespace
@@ -75,13 +91,14 @@ void glp_draw_children(glp_drawable* d) {
   for (GLenum bias : {GL_RED_BIAS, GL_GREEN_BIAS, GL_BLUE_BIAS}) glPixelTransferf(bias, 0.0f);
   glPixelTransferf(GL_ALPHA_SCALE, 0.0f);
   glPixelTransferf(GL_ALPHA_BIAS, 1.0f);
+  glPixelZoom(1.0f, 1.0f);
   glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
   glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
 
-  window_size size{width, height};
+  window_size size{width, height, {}, {}};
   win_children_each(d->window, draw_one, &size);
 
   glMatrixMode(GL_PROJECTION);

@@ -181,6 +181,8 @@ TEST_F(GlChildren, MovedClippedAndHidden) {
       {{-10, -4, 10, 4}, 40, {{0, 0, kRed}, {9, 3, kRed}, {10, 0, kGrey}, {0, 4, kGrey}}},
       // Wider than the window.
       {{-64, 0, 128, 2}, 128, {{0, 0, kRed}, {31, 0, kRed}, {32, 0, kGreen}, {0, 1, kGreen}, {63, 1, kRed}}},
+      // Far past every edge: the middle of the picture is at the origin.
+      {{-1000000000, -1000000000, 1000000000, 1000000000}, kWidth * kHeight, {{0, 0, kRed}, {63, 47, kRed}}},
       {{100, 100, 110, 110}, 0, {}},
       {{-30, -30, -10, -10}, 0, {}},
   };

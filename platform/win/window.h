@@ -312,9 +312,9 @@ uint32_t win_window_memory_epoch();
 // moved or hidden, the window is asked to paint again what it uncovers.
 struct win_child;
 // A hidden rectangle of the window, at (x, y) of its client area. Null for a
-// null window or a negative size.
+// null window, a negative size or edges past the int range.
 win_child* win_child_create(win_window* parent, int x, int y, int width, int height);
-// 0 for a null child or a negative size.
+// 0 for a null child, a negative size or edges past the int range.
 int win_child_move(win_child* child, int x, int y, int width, int height);
 int win_child_show(win_child* child, int show);
 // A picture of 24-bit blue-green-red rows, bottom row first, each padded to

@@ -1,6 +1,8 @@
 // Child rectangles: the requests of other threads, kept under one lock and
 // carried out on the GUI thread, which alone may touch the window system.
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -51,10 +53,15 @@ void draw(win_child* c, const win_rect& clip, bool show) {
 
 const win_rect everywhere{-(1 << 30), -(1 << 30), 1 << 30, 1 << 30};
 
+// A size the rectangle's right and bottom edges can hold.
+bool fits(int x, int y, int width, int height) {
+  return width >= 0 && height >= 0 && int64_t(x) + width <= INT_MAX && int64_t(y) + height <= INT_MAX;
+}
+
 }  // namespace
 
 win_child* win_child_create(win_window* parent, int x, int y, int width, int height) {
-  if (parent == nullptr || width < 0 || height < 0) return nullptr;
+  if (parent == nullptr || !fits(x, y, width, height)) return nullptr;
   auto* c = new (std::nothrow) win_child;
   if (c == nullptr) return nullptr;
   c->parent = parent;
@@ -67,7 +74,7 @@ win_child* win_child_create(win_window* parent, int x, int y, int width, int hei
 }
 
 int win_child_move(win_child* child, int x, int y, int width, int height) {
-  if (child == nullptr || width < 0 || height < 0) return 0;
+  if (child == nullptr || !fits(x, y, width, height)) return 0;
   const win_rect place{x, y, x + width, y + height};
   request(child, [](win_child* c, const void* p) {
     c->place = *static_cast<const win_rect*>(p);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -109,6 +110,10 @@ TEST_F(WindowChild, BadArgumentsAreRefused) {
   EXPECT_EQ(win_child_paint(child, nullptr, 2, 1), 0);
   EXPECT_EQ(win_child_paint(child, kRedGreen, 0, 1), 0);
   EXPECT_EQ(win_child_move(child, 0, 0, 1, -1), 0);
+  // Edges that an int cannot hold.
+  EXPECT_EQ(win_child_create(window_, INT_MAX, 0, 1, 1), nullptr);
+  EXPECT_EQ(win_child_move(child, 0, INT_MAX - 5, 1, 10), 0);
+  EXPECT_EQ(win_child_move(child, INT_MIN, INT_MIN, INT_MAX, INT_MAX), 1);
   // A child whose window went first is taken away without drawing.
   win_child_show(child, 1);
   win_destroy_window(window_);
