@@ -18,6 +18,8 @@ little-endian order (flagged in the header). It checks that:
     exactly the picture it had;
   - the other way, each click on the switch, whose plug the peer connects to
     the FAST channel "Switch" it reads, reaches the peer;
+  - the peer's 199 Print_Crt writes an EPS file of the panel in the folder
+    it names, which Ghostscript (when installed) renders as the panel;
   - messages that break the rules (a data message for an id never
     announced, one whose length runs past the datagram, a control message
     whose names do not end, a header of another revision) leave the panel
@@ -255,6 +257,8 @@ def main():
             f.write("SCOPE SESSION\nCONSUMERS panel\nPRODUCER peer\nTYPE %s\nvalue 1 F\n" % kind)
     with open(os.path.join(work, "Switch.CHA"), "w") as f:
         f.write("SCOPE SESSION\nCONSUMERS peer\nPRODUCER panel\nTYPE FAST\nstate 1 F\n")
+    # The data folder's PostScript prolog, which every printed file carries.
+    shutil.copy(os.path.join(HERE, "..", "data", "ps.prolog"), work)
     server, display = show.start_xvfb()
     program, peer = None, None
     env = dict(os.environ, DISPLAY=display, KIVO_DATA=work, KIVO_NETWORK="net")
@@ -355,6 +359,34 @@ def main():
                   "turning the switch %s did not reach the peer (it holds %r)" % (what, before))
             sent.append(peer.values["Switch"])
         check(sent[0] == sent[2] != sent[1], "the switch sent %s for on, off and on" % sent)
+
+        # The peer prints the panel: 199 Print_Crt writes an EPS file of the
+        # root CRT into the folder the peer names, and Ghostscript renders it.
+        printed = os.path.join(work, "printed")
+        os.mkdir(printed)
+        peer.call(199, "", printed, field("panel", 256) + b"\0" * 4 + struct.pack(">i", 0))
+        eps = os.path.join(printed, "panel.eps")
+        check(peer.pump(lambda _: os.path.exists(eps) and b"%%EOF" in open(eps, "rb").read(), seconds=30),
+              "the peer's print wrote no complete %s" % eps)
+        with open(eps, "rb") as f:
+            first = f.readline()
+            check(first.startswith(b"%!PS-Adobe-") and b" EPSF-" in first, "the printed file is not EPS")
+        gs = shutil.which("gs")
+        if gs:
+            page = os.path.join(printed, "panel.ppm")
+            subprocess.run([gs, "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-r72", "-sDEVICE=ppmraw",
+                            "-sOutputFile=" + page, eps], check=True, timeout=120)
+            with open(page, "rb") as f:
+                raw = f.read()
+            # "P6", a comment, the size, the largest value, then the pixels.
+            width, height = (int(v) for v in [l for l in raw.split(b"\n")[:4] if not l.startswith(b"#")][1].split())
+            pixels = raw[len(raw) - width * height * 3:]
+            colours = {pixels[i:i + 3] for i in range(0, len(pixels), 3)}
+            # The panel's greys, the instruments' black and white, the
+            # needles' and annunciators' colours: a printed panel, not a blank page.
+            check(len(colours) >= 8, "the printed page shows %d colours" % len(colours))
+            yellow = sum(1 for c in colours if c[0] > 200 and c[1] > 200 and c[2] < 80)
+            check(yellow > 0, "the printed page lacks the yellow of the airspeed needle")
 
         # The peer leaves in the middle of a message; the panel runs on. A peer
         # that returns is asked for its channels again and followed again.

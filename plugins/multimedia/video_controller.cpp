@@ -8,6 +8,7 @@
 
 #include "display/media/media_records.h"
 #include "plugins/multimedia/media_controllers.h"
+#include "plugins/multimedia/media_services.h"
 #include "support/mosk/mosk.h"
 #include "support/osi/osi.h"
 #include "support/util/mem.h"
@@ -19,10 +20,7 @@ void (*video_frame_hook)(void* target) = nullptr;
 namespace {
 
 struct controller_state {
-  media_service_entry<Video_Player>* services = nullptr;
-  int service_count = 0;
-  Mosk_List** rows = nullptr;
-  int row_count = 0;
+  media_services<Video_Player> players;
   int32_t last_seen = 0;
   video_object_rec* cursor = nullptr;
   int suspended = 0;
@@ -111,16 +109,6 @@ void close_player(video_object_rec* r) {
   r->state = 2;
 }
 
-const media_service_entry<Video_Player>* service_for(const char* file_name) {
-  const char* dot = std::strrchr(file_name, '.');
-  if (!dot) return nullptr;
-  for (int i = 0; i < C.service_count; ++i) {
-    const auto& s = C.services[i];
-    if (s.table && s.extension && osi_strcasecmp(s.extension, dot) == 0) return &s;
-  }
-  return nullptr;
-}
-
 void open_file(video_object_rec* r, const requests& q) {
   const char* name = q.file_name;
   if (!video_file_exists(name, 0)) {
@@ -130,7 +118,7 @@ void open_file(video_object_rec* r, const requests& q) {
     KX_PRINT_ERROR("\nFile not found\n");
     return;
   }
-  const media_service_entry<Video_Player>* service = service_for(name);
+  const media_service_entry<Video_Player>* service = C.players.for_file(name);
   if (r->player) close_player(r);
   {
     guard hold(records());
@@ -441,74 +429,14 @@ void status_pass() {
   });
 }
 
-void release_rows() {
-  for (int i = 0; i < C.service_count; ++i) {
-    free(C.services[i].table);
-    free(C.services[i].extension);
-  }
-  free(C.services);
-  C.services = nullptr;
-  C.service_count = 0;
-  free(C.rows);
-  C.rows = nullptr;
-  C.row_count = 0;
-}
-
-// A start-up that fails leaves nothing made behind it.
-int fail_startup(int made_uses) {
-  for (int i = 0; i < made_uses; ++i) mosk_release(C.rows[i], 0);
-  release_rows();
-  video_set_controller_status(-1);
-  return -1;
-}
-
-const char* row_text(Mosk_List* row, int field) {
-  const char* t = reinterpret_cast<const char*>(mosk_query(row, field));
-  return t ? t : "";
-}
-
 }  // namespace
 
 int video_controller_startup(win_window* window) {
   C = controller_state{};
   video_set_controller_status(0);
-  Mosk_List** rows = nullptr;
-  const int count = mosk_list("VIDEO", 1, 0, &rows);
-  if (count < 1) {
-    free(rows);
+  if (!C.players.load("VIDEO", "Video_Player", window, 4, video_controller_stop)) {
     video_set_controller_status(-1);
     return -1;
-  }
-  C.rows = rows;
-  C.row_count = count;
-  C.services = static_cast<media_service_entry<Video_Player>*>(calloc(count, sizeof *C.services));
-  C.service_count = C.services ? count : 0;
-  if (!C.services) return fail_startup(0);
-  for (int i = 0; i < count; ++i) {
-    Mosk_List* row = rows[i];
-    const int r = mosk_addref(row, 0);
-    if (r < 1) {
-      const char* why = reinterpret_cast<const char*>(
-          mosk_query(reinterpret_cast<Mosk_List*>(static_cast<intptr_t>(r)), MOSK_FIELD_ERROR_TEXT));
-      KX_PRINT_ERROR("%s %s \n", row_text(row, MOSK_FIELD_DESCRIPTION), why ? why : "");
-      video_controller_stop();
-      return fail_startup(i);
-    }
-    auto entry = reinterpret_cast<video_player_entry>(mosk_query(row, MOSK_FIELD_ENTRY));
-    if (!entry) continue;
-    media_lock_player_creation();
-    Video_Player* table = entry(window, &media_sound_holder);
-    media_sleep(4);
-    if (!table) {
-      KX_PRINT_ERROR("Cannot create the Video_Player with %s\n", row_text(row, MOSK_FIELD_DESCRIPTION));
-      media_unlock_player_creation();
-      video_controller_stop();
-      return fail_startup(i + 1);
-    }
-    C.services[i].table = table;
-    const char* extension = row_text(row, MOSK_FIELD_EXTENSION);
-    C.services[i].extension = strdup(extension);
-    media_unlock_player_creation();
   }
   video_controller_start();
   {
@@ -555,15 +483,7 @@ bool video_controller_turn() {
 }
 
 intptr_t video_controller_finish() {
-  // The other controller may be making its players from the same holder.
-  media_lock_player_creation();
-  for (int i = 0; i < C.service_count; ++i) {
-    Video_Player* t = C.services[i].table;
-    if (t && t->terminate) t->terminate(&media_sound_holder);
-  }
-  media_unlock_player_creation();
-  for (int i = 0; i < C.row_count; ++i) mosk_release(C.rows[i], 0);
-  release_rows();
+  C.players.unload();
   return 1;
 }
 

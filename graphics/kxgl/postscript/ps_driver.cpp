@@ -311,7 +311,12 @@ Kxgl_Surface* ps_surface_new(Kxgl_Driver* base, Kxgl_Display_Colors* colors, uin
   int32_t box[4] = {0, 0, 0, 0};
   ps_page_box(settings, box);
   ps_write_header(s->file, driver->file_name, box);
-  ps_copy_prolog(s->file);
+  // Without the prolog's operators no interpreter can render the page:
+  // the print goes on, but the user learns why the file will not print.
+  if (!ps_copy_prolog(s->file))
+    KX_PRINT_ERROR("Print: the PostScript prolog ps.prolog was not found in KIVO_DATA; %s cannot be printed "
+                   "without it\n",
+                   driver->file_name);
   fprintf(s->file, "%%%%Page: 1 1\n");
   fprintf(s->file, "%2.4f %2.4f TR\n", double(PS_MARGIN), double(PS_MARGIN));
   if (get(settings, 45) == 1) {

@@ -323,6 +323,25 @@ TEST_F(PsPage, BadFilesAndEmptyPagesGiveAMessageAndNoDriver) {
   option(KXGL_KEY_PRINT_FILE, 0);
 }
 
+TEST_F(PsPage, AMissingPrologIsReportedAndThePageStillWritten) {
+  msg_capture capture(msg_error_hook);
+  const char* data = getenv("KIVO_DATA");
+  const std::string saved = data ? data : "";
+  setenv("KIVO_DATA", dir_.c_str(), 1);
+  Ps_Driver* driver = begin("bare.eps");
+  if (data)
+    setenv("KIVO_DATA", saved.c_str(), 1);
+  else
+    unsetenv("KIVO_DATA");
+  ASSERT_NE(driver, nullptr);
+  fit(100, 100);
+  rect(10, 10, 20, 20);
+  const std::string text = end();
+  EXPECT_EQ(text.find("/SRGB"), std::string::npos);
+  EXPECT_NE(text.find("%%EOF"), std::string::npos);
+  EXPECT_NE(capture.text().find("ps.prolog was not found in KIVO_DATA; " + path_), std::string::npos) << capture.text();
+}
+
 TEST_F(PsPage, StipplesPrintAsImageMasksWithinShortLines) {
   ASSERT_NE(begin("stipple.eps"), nullptr);
   fit(400, 200);
