@@ -59,31 +59,11 @@ void draw_one(const win_child_view& child, void* context) {
 
 }  // namespace
 
-bool glp_shows_children(glp_drawable* d) { return d != nullptr && win_children_shown(d->window); }
-
-void glp_draw_children(glp_drawable* d) {
-  if (!glp_shows_children(d)) return;
-  int width = 0, height = 0;
-  glp_client_size(d->window, &width, &height);
-  GLboolean double_buffer = GL_FALSE;
-  glGetBooleanv(GL_DOUBLEBUFFER, &double_buffer);
-
-  // Whatever state the window's drawing left is given back as it was.
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
-  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+void glp_plain_pixel_state() {
   for (GLenum cap : {GL_ALPHA_TEST, GL_BLEND, GL_DEPTH_TEST, GL_DITHER, GL_FOG, GL_LIGHTING, GL_COLOR_LOGIC_OP,
                      GL_INDEX_LOGIC_OP, GL_STENCIL_TEST, GL_TEXTURE_1D, GL_TEXTURE_2D})
     glDisable(cap);
-  glEnable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  if (double_buffer) glDrawBuffer(GL_BACK);
-  glViewport(0, 0, width, height);
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
   // The pictures' colours as they are, opaque (colour-index windows map
   // their pixels through tables otherwise).
   glPixelTransferi(GL_MAP_COLOR, GL_FALSE);
@@ -97,6 +77,30 @@ void glp_draw_children(glp_drawable* d) {
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
   glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+}
+
+bool glp_shows_children(glp_drawable* d) { return d != nullptr && win_children_shown(d->window); }
+
+void glp_draw_children(glp_drawable* d) {
+  if (!glp_shows_children(d)) return;
+  int width = 0, height = 0;
+  glp_client_size(d->window, &width, &height);
+  GLboolean double_buffer = GL_FALSE;
+  glGetBooleanv(GL_DOUBLEBUFFER, &double_buffer);
+
+  // Whatever state the window's drawing left is given back as it was.
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glp_plain_pixel_state();
+  glEnable(GL_SCISSOR_TEST);
+  if (double_buffer) glDrawBuffer(GL_BACK);
+  glViewport(0, 0, width, height);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
 
   window_size size{width, height, {}, {}};
   win_children_each(d->window, draw_one, &size);

@@ -252,6 +252,22 @@ TEST_F(GlChildren, TheCallersStateNeitherHidesThePictureNorChanges) {
   glGetFloatv(GL_CURRENT_COLOR, colour);
   EXPECT_FLOAT_EQ(colour[1], 0.5f);
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+  // Nor the picture kept under a new one: its colours are shown as kept.
+  glPixelTransferf(GL_GREEN_SCALE, 0.0f);
+  glPixelTransferf(GL_RED_BIAS, 0.5f);
+  glEnable(GL_COLOR_LOGIC_OP);
+  glLogicOp(GL_XOR);
+  win_child_paint(child_, kOneBlue, 1, 1);
+  pump();
+  GLfloat bias = 0;
+  glGetFloatv(GL_RED_BIAS, &bias);
+  EXPECT_EQ(bias, 0.5f);
+  EXPECT_TRUE(glIsEnabled(GL_COLOR_LOGIC_OP));
+  // Reading back goes through the transfer too.
+  glPixelTransferf(GL_GREEN_SCALE, 1.0f);
+  glPixelTransferf(GL_RED_BIAS, 0.0f);
+  expect({{10, 8, kBlue}, {29, 17, kBlue}, {9, 8, kGrey}, {63, 47, kGrey}});
 }
 
 // A new picture that comes while another window's context is current is

@@ -171,9 +171,7 @@ bool glp_draw_shown(glp_drawable* d) {
                GL_PIXEL_MODE_BIT | GL_SCISSOR_BIT);
   glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
   glDisable(GL_SCISSOR_TEST);
-  glDisable(GL_STENCIL_TEST);
-  glDisable(GL_TEXTURE_2D);
-  glDisable(GL_BLEND);
+  glp_plain_pixel_state();
   glViewport(0, 0, d->shown_width, d->shown_height);
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
@@ -182,8 +180,6 @@ bool glp_draw_shown(glp_drawable* d) {
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   glLoadIdentity();
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glRasterPos2i(0, 0);
   glDrawPixels(d->shown_width, d->shown_height, GL_RGBA, GL_UNSIGNED_BYTE, d->shown.data());
   glPopMatrix();

@@ -48,6 +48,10 @@ glp_context* glp_context_for(glp_drawable* drawable);
 // The window's child rectangles over the current context's draw buffer, as
 // it is about to be shown (the GL state they need is saved and given back).
 void glp_draw_children(glp_drawable* drawable);
+// Pixels drawn as they are: no tests, blending, masks, transfer or zoom,
+// plain unpacking. The caller saves the enable, colour-buffer and pixel-mode
+// attributes and the client's pixel store first.
+void glp_plain_pixel_state();
 // The window layer's presenter of the children of windows with a drawable.
 bool glp_present_children(win_window* window);
 // The window's client size, at least 1 x 1.
