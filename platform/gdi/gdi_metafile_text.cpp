@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 #include <sys/stat.h>
 
 #include "platform/gdi/gdi_internal.h"
@@ -104,12 +105,16 @@ int gdi_metafile_draw_text(gdi_dc* dc, const gdi_metafile_text& text, int bk_mod
   // Advances along the baseline: the caller's, else the font's.
   FT_Set_Transform(face, nullptr, nullptr);
   std::vector<double> advance(text.chars.size());
+  std::unordered_map<uint32_t, double> known;  // a long run repeats its characters
   double width = 0;
   for (size_t i = 0; i < text.chars.size(); i++) {
     if (!text.dx.empty()) {
       advance[i] = text.dx[i];
-    } else if (FT_Load_Char(face, text.chars[i], FT_LOAD_DEFAULT) == 0) {
-      advance[i] = double(face->glyph->advance.x >> 6);
+    } else if (auto k = known.find(text.chars[i]); k != known.end()) {
+      advance[i] = k->second;
+    } else {
+      if (FT_Load_Char(face, text.chars[i], FT_LOAD_DEFAULT) == 0) advance[i] = double(face->glyph->advance.x >> 6);
+      known[text.chars[i]] = advance[i];
     }
     width += advance[i];
   }
@@ -132,11 +137,14 @@ int gdi_metafile_draw_text(gdi_dc* dc, const gdi_metafile_text& text, int bk_mod
   const vec start{text.at.x - along.x * shift + up.x * rise, text.at.y - along.y * shift + up.y * rise};
 
   gdi_bitmap* t = gdi_dc_target(dc);
+  // Advances from a record may add up past any coordinate.
+  const double far = double(int64_t(1) << 30);
+  const int span = int(std::lround(std::clamp(width, -far, far)));
   int moved = 0;
   switch (text.align & GDI_TA_HORIZONTAL_MASK) {
-    case GDI_TA_RIGHT: moved = -int(std::lround(width)); break;
+    case GDI_TA_RIGHT: moved = -span; break;
     case GDI_TA_CENTER: break;
-    default: moved = int(std::lround(width)); break;
+    default: moved = span; break;
   }
   if (!t) return moved;
   const bool clipped = (text.options & GDI_ETO_CLIPPED) != 0;
@@ -189,16 +197,24 @@ int gdi_metafile_draw_text(gdi_dc* dc, const gdi_metafile_text& text, int bk_mod
   m.yy = FT_Fixed(std::lround((s * slant + c) * 65536));
   FT_Set_Transform(face, &m, nullptr);
   const bool embolden = text.weight >= 600 && face != f->bold;
+  // Only glyphs that may reach the target are rendered, and a run renders
+  // no more glyph pixels than a generous multiple of the target's: a lying
+  // record of thousands of huge characters piled on one spot costs little.
+  const double reach = 3.0 * pixels;
+  int64_t budget = 16 * int64_t(t->width) * t->height + (int64_t(1) << 22);
   double pen = 0;
-  for (size_t i = 0; i < text.chars.size(); i++) {
-    const int px = int(std::lround(start.x + along.x * pen)), py = int(std::lround(start.y + along.y * pen));
+  for (size_t i = 0; i < text.chars.size() && budget > 0; i++) {
+    const double gx = start.x + along.x * pen, gy = start.y + along.y * pen;
     pen += advance[i];
+    if (!(gx > -reach && gy > -reach && gx < t->width + reach && gy < t->height + reach)) continue;
+    const int px = int(std::lround(gx)), py = int(std::lround(gy));
     if (FT_Load_Char(face, text.chars[i], FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) != 0) continue;
     if (embolden && face->glyph->format == FT_GLYPH_FORMAT_OUTLINE)
       FT_Outline_Embolden(&face->glyph->outline, FT_Pos(pixels) * 2);
     if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) != 0) continue;
     const FT_Bitmap& bm = face->glyph->bitmap;
     if (bm.pixel_mode != FT_PIXEL_MODE_MONO) continue;
+    budget -= int64_t(bm.rows) * bm.width;
     const int left = px + face->glyph->bitmap_left, top = py - face->glyph->bitmap_top;
     for (unsigned row = 0; row < bm.rows; row++) {
       const unsigned char* bits = bm.buffer + ptrdiff_t(row) * bm.pitch;

@@ -1209,6 +1209,29 @@ TEST_F(MetafileText, WindowsAndEightBitRecordsAndThePenPositionDrawTheSame) {
   }
 }
 
+TEST_F(MetafileText, HeavyAndSlantedFontsDrawOtherwise) {
+  auto drawn = [](int weight, bool italic) {
+    emf_writer e;
+    std::vector<int32_t> words = {1, -14, 0, 0, 0, weight, italic ? 1 : 0, 0};
+    words.resize(8 + 16, 0);
+    e.rec(EMR_EXTCREATEFONTINDIRECTW, words).rec(EMR_SELECTOBJECT, {1}).rec(EMR_SETTEXTCOLOR, {int32_t(RED)});
+    e.rec(EMR_SETBKMODE, {1}).rec(EMR_EXTTEXTOUTW, text_words(5, 5, u"HH"));
+    return played(e.bytes());
+  };
+  const std::vector<gdi_color> plain = drawn(400, false), heavy = drawn(700, false), slanted = drawn(400, true);
+  EXPECT_GT(count_of(heavy, RED), count_of(plain, RED) + 5);
+  // A slanted capital leans right: its top row starts further right than
+  // its bottom row.
+  auto first_red = [](const std::vector<gdi_color>& p, int y) {
+    for (int x = 0; x < W; x++)
+      if (at(p, x, y) == RED) return x;
+    return W;
+  };
+  const gdi_rect s = box_of(slanted, RED), r = box_of(plain, RED);
+  EXPECT_GT(first_red(slanted, s.top), first_red(slanted, s.bottom - 1));
+  EXPECT_EQ(first_red(plain, r.top), first_red(plain, r.bottom - 1));
+}
+
 std::vector<std::string> reports;
 
 TEST_F(MetafileFigures, TextWithoutAFontFileIsSaidOnceAndTheRestDrawn) {
@@ -1237,6 +1260,12 @@ TEST_F(MetafileFigures, LyingTextAndBrushRecordsArePassedOver) {
       [](emf_writer& e) { e.rec(EMR_EXTTEXTOUTW, {0, 0, 0, 0, 1, 0, 0, 5, 5, 2, -4, 0, 0, 0, 0, 0, 0, 0x48}); },
       [](emf_writer& e) { e.rec(EMR_EXTTEXTOUTA, {0, 0, 0, 0, 1, 0, 0, 5, 5, 2, 76, 0, 0, 0, 0, 0, 2000, 0x48}); },
       [](emf_writer& e) { e.rec(EMR_EXTTEXTOUTW, {0, 0, 0, 0}); },
+      // Thousands of huge characters on one spot.
+      [](emf_writer& e) {
+        emf_font(e, -2000);
+        e.rec(EMR_EXTTEXTOUTW, text_words(5, 5, std::u16string(4000, u'W'), 0, {0, 0, 0, 0},
+                                          std::vector<int32_t>(4000, 0)));
+      },
       // A pattern whose picture lies outside the record, or is huge.
       [](emf_writer& e) { e.rec(EMR_CREATEDIBPATTERNBRUSHPT, {1, 0, 32, 4000, 72, 16}).rec(EMR_SELECTOBJECT, {1}); },
       [](emf_writer& e) {
