@@ -111,7 +111,9 @@ class gdi_metafile_target {
   // raster code `rop`; no pixels (sizes 0): the code uses no source.
   virtual void picture(int x, int y, int width, int height, int pic_width, int pic_height,
                        const std::vector<uint32_t>& pixels, uint32_t rop, const gdi_metafile_brush& brush) = 0;
-  // Draws text; returns its advance along the baseline in device pixels.
+  // Draws text; returns how far it moves the pen position along x in device
+  // pixels: its advance when left-aligned, back by it when right-aligned,
+  // none when centred.
   virtual int text(const gdi_metafile_text& text) = 0;
 };
 
@@ -128,9 +130,9 @@ bool gdi_metafile_play(gdi_dc* dc, const uint8_t* data, size_t size, const gdi_m
 // Text through FreeType, one face standing in for every face name: the file
 // named by KIVO_METAFILE_FONT, else DejaVu Sans (its bold file beside it for
 // heavy weights). `fonts` holds the faces opened for one playing, made on
-// first use; free them with gdi_metafile_fonts_free. Returns the advance
-// along the baseline; without a font file nothing is drawn and it is said
-// once per playing through the report hook.
+// first use; free them with gdi_metafile_fonts_free. Returns what
+// gdi_metafile_target::text returns; without a font file nothing is drawn
+// and that is said once per playing through the report hook.
 struct gdi_metafile_fonts;
 int gdi_metafile_draw_text(gdi_dc* dc, const gdi_metafile_text& text, int bk_mode, gdi_color bk_color,
                            gdi_metafile_fonts** fonts);

@@ -13,6 +13,7 @@
 
 #include "platform/gdi/gdi_metafile.h"
 #include "plugins/raster_bmp/raster_test_support.h"
+#include "support/util/msg_capture.h"
 
 namespace {
 
@@ -1302,6 +1303,24 @@ TEST_F(MetafileFigures, LyingTextAndBrushRecordsArePassedOver) {
   bool whole = false;
   played(w.bytes(), &whole);
   EXPECT_TRUE(whole);
+}
+
+TEST_F(Wmf2BmpFiles, TextWithoutAFontFileIsPrintedAsAnErrorAndTheRestConverted) {
+  emf_writer e;
+  emf_font(e, -14);
+  e.rec(EMR_EXTTEXTOUTW, text_words(5, 5, u"HH"));
+  emf_objects(e);
+  e.rec(EMR_RECTANGLE, {4, 3, 30, 20});
+  const std::string src = dir_.path() + "/text.emf";
+  ASSERT_TRUE(raster_test::write_bytes(src, e.bytes()));
+  setenv("KIVO_METAFILE_FONT", "/nonexistent/font.ttf", 1);
+  msg_capture errors{msg_error_hook};
+  char* bmp = wmf2bmp(src.c_str());
+  unsetenv("KIVO_METAFILE_FONT");
+  gdi_metafile_set_report_hook(nullptr);
+  EXPECT_NE(bmp, nullptr);
+  free(bmp);
+  EXPECT_NE(errors.text().find("/nonexistent/font.ttf"), std::string::npos) << errors.text();
 }
 
 }  // namespace
