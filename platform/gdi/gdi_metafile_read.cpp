@@ -1,5 +1,7 @@
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "platform/gdi/gdi_metafile.h"
 
@@ -31,13 +33,27 @@ int32_t held(double v) {
 
 // A logical pen or brush as a record described it; pens are sized when drawn
 // because the mapping may change after they are made.
+struct font_spec {
+  double height = 0;  // logical units
+  int32_t weight = 400;
+  bool italic = false;
+  int32_t escapement = 0;
+};
+
 struct object_spec {
-  enum kind_t { EMPTY, PEN, BRUSH } kind = EMPTY;
+  enum kind_t { EMPTY, PEN, BRUSH, FONT } kind = EMPTY;
   bool null = false;
   double width = 0;  // logical units; 0 is one pixel
   bool cosmetic = true;
   uint32_t style = 0;
   gdi_color color = 0;
+  int hatch = GDI_HATCH_NONE;
+  // A user-styled pen's dashes (logical units for a geometric pen).
+  std::vector<uint32_t> dashes;
+  // A pattern brush's pixels, shared by the copies saved states hold.
+  std::shared_ptr<const std::vector<uint32_t>> pattern;
+  int32_t pattern_width = 0, pattern_height = 0;
+  font_spec font;
 };
 
 struct dc_state {
@@ -45,8 +61,12 @@ struct dc_state {
   double window_x = 0, window_y = 0, window_w = 1, window_h = 1;
   double view_x = 0, view_y = 0, view_w = 1, view_h = 1;
   bool window_ext_set = false;
-  object_spec pen, brush;
+  object_spec pen, brush, font;
   int bk_mode = 2;
+  int rop2 = GDI_R2_COPYPEN;
+  bool arc_clockwise = false;
+  gdi_color text_color = 0;
+  uint32_t text_align = 0;
   gdi_color bk_color = 0xFFFFFF;
   int fill_mode = 1;
   bool clipped = false;
@@ -96,6 +116,15 @@ class player {
   void line_to(gdi_point p);
   void move_to(gdi_point p);
   void rectangle(double l, double t, double r, double b, bool ellipse);
+  enum arc_kind { ARC, ARC_TO, CHORD, PIE };
+  void arc(double l, double t, double r, double b, double xs, double ys, double xe, double ye, arc_kind kind);
+  void angle_arc(double x, double y, double radius, double start, double sweep);
+  void round_rect(double l, double t, double r, double b, double w, double h);
+  void bezier(const std::vector<gdi_point>& points, bool from_position);
+  void poly_draw(const std::vector<gdi_point>& points, const uint8_t* types);
+  void text(double x, double y, std::vector<uint32_t> chars, const std::vector<int32_t>& dx, uint32_t options,
+            const gdi_rect* rect);
+  void set_rop2(int rop2);
   void intersect_clip(double l, double t, double r, double b);
   void save();
   void restore(int32_t which);
@@ -105,7 +134,11 @@ class player {
   uint32_t free_slot();
   void path_paint(bool fill, bool stroke);
   void dib(const uint8_t* info, size_t info_size, const uint8_t* bits, size_t bits_size, int32_t x, int32_t y,
-           int32_t w, int32_t h, int32_t sx, int32_t sy, int32_t sw, int32_t sh, uint32_t rop, uint32_t usage);
+           int32_t w, int32_t h, int32_t sx, int32_t sy, int32_t sw, int32_t sh, uint32_t rop, uint32_t usage,
+           bool top_origin = false);
+  void pattern_blt(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t rop);
+  void pattern_brush(uint32_t index, const uint8_t* info, size_t info_size, const uint8_t* bits, size_t bits_size,
+                     uint32_t usage);
 
   gdi_metafile_target& target_;
   const gdi_metafile_info& info_;
@@ -174,11 +207,43 @@ gdi_metafile_pen player::device_pen() const {
   mapping(ax, bx, ay, by);
   const double w = state_.pen.cosmetic ? 1 : std::fabs(state_.pen.width * ax);
   p.width = w < 1 || !(w == w) ? 1 : w > 4096 ? 4096 : int32_t(std::lround(w));
+  // The classic dash lengths of one-pixel pens; a wide pen's grow with it.
+  static const uint32_t thin[5][6] = {{0}, {18, 6}, {3, 3}, {9, 6, 3, 6}, {9, 3, 3, 3, 3, 3}};
+  static const uint32_t wide[5][6] = {{0}, {3, 1}, {1, 1}, {3, 1, 1, 1}, {3, 1, 1, 1, 1, 1}};
+  static const int counts[5] = {0, 2, 2, 4, 6};
+  const uint32_t kind = state_.pen.style & GDI_PS_STYLE_MASK;
+  if (kind >= 1 && kind <= 4) {
+    p.dash_count = counts[kind];
+    for (int i = 0; i < p.dash_count; i++)
+      p.dashes[i] = p.width <= 1 ? thin[kind][i] : wide[kind][i] * uint32_t(p.width);
+  } else if (kind == 8) {
+    p.dash_count = 2;
+    p.dashes[0] = p.dashes[1] = 1;
+  } else if (kind == GDI_PS_USERSTYLE && !state_.pen.dashes.empty()) {
+    uint64_t total = 0;
+    const double k = state_.pen.cosmetic ? 1 : std::fabs(ax);
+    for (size_t i = 0; i < state_.pen.dashes.size() && i < GDI_MAX_DASHES; i++) {
+      const double d = state_.pen.dashes[i] * k;
+      p.dashes[i] = !(d == d) || d < 0 ? 0 : d > 32767 ? 32767 : uint32_t(std::lround(d));
+      total += p.dashes[i];
+      p.dash_count = int32_t(i + 1);
+    }
+    if (total == 0) p.dash_count = 0;
+  }
   return p;
 }
 
 gdi_metafile_brush player::device_brush() const {
-  return {state_.brush.null, state_.brush.color & 0xFFFFFF};
+  gdi_metafile_brush b;
+  b.null = state_.brush.null;
+  b.color = state_.brush.color & 0xFFFFFF;
+  b.hatch = state_.brush.hatch;
+  if (state_.brush.pattern) {
+    b.pattern = *state_.brush.pattern;
+    b.pattern_width = state_.brush.pattern_width;
+    b.pattern_height = state_.brush.pattern_height;
+  }
+  return b;
 }
 
 void player::add_or_draw(std::vector<gdi_metafile_figure> figures, bool fill, bool stroke) {
@@ -246,6 +311,229 @@ void player::rectangle(double l, double t, double r, double b, bool ellipse) {
   polygons(std::move(one));
 }
 
+// The points of an elliptic arc inside the device box, from angle `from`
+// over `sweep` radians (positive: counterclockwise as seen), y growing down.
+static std::vector<gdi_point> arc_points(double cx, double cy, double rx, double ry, double from, double sweep) {
+  std::vector<gdi_point> out;
+  const double turn = std::fabs(sweep) / (2 * M_PI);
+  const int steps = int(ELLIPSE_STEPS * (turn > 1 ? 1 : turn)) + 1;
+  for (int i = 0; i <= steps; i++) {
+    const double a = from + sweep * i / steps;
+    out.push_back({held(cx + rx * std::cos(a)), held(cy - ry * std::sin(a))});
+  }
+  return out;
+}
+
+void player::arc(double l, double t, double r, double b, double xs, double ys, double xe, double ye,
+                 arc_kind kind) {
+  double ax, bx, ay, by;
+  mapping(ax, bx, ay, by);
+  double x0 = ax * l + bx, x1 = ax * r + bx, y0 = ay * t + by, y1 = ay * b + by;
+  if (x0 > x1) std::swap(x0, x1);
+  if (y0 > y1) std::swap(y0, y1);
+  // As for an ellipse, the box leaves out its right and bottom edges.
+  if (x1 - x0 >= 1) x1 -= 1;
+  if (y1 - y0 >= 1) y1 -= 1;
+  const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, rx = (x1 - x0) / 2, ry = (y1 - y0) / 2;
+  if (!(cx == cx && cy == cy && rx == rx && ry == ry)) return;
+  // The arc runs between the rays from the centre through the two points.
+  auto angle_of = [&](double x, double y) {
+    const double dx = ax * x + bx - cx, dy = -(ay * y + by - cy);
+    return std::atan2(dy * rx, dx * ry);
+  };
+  const double from = angle_of(xs, ys), to = angle_of(xe, ye);
+  double sweep = state_.arc_clockwise ? from - to : to - from;
+  sweep = std::fmod(sweep, 2 * M_PI);
+  if (!(sweep == sweep)) return;
+  if (sweep <= 1e-9) sweep += 2 * M_PI;
+  if (state_.arc_clockwise) sweep = -sweep;
+  std::vector<gdi_point> pts = arc_points(cx, cy, rx, ry, from, sweep);
+  if (kind == ARC_TO) {
+    polyline(pts, true);
+    return;
+  }
+  if (kind == ARC) {
+    if (in_path_) {
+      move_to(pts[0]);
+      polyline(std::vector<gdi_point>(pts.begin() + 1, pts.end()), true);
+    } else {
+      polyline(pts, false);
+    }
+    return;
+  }
+  if (kind == PIE) pts.insert(pts.begin(), {held(cx), held(cy)});
+  std::vector<gdi_metafile_figure> one;
+  one.push_back({std::move(pts), true});
+  polygons(std::move(one));
+}
+
+void player::angle_arc(double x, double y, double radius, double start, double sweep) {
+  double ax, bx, ay, by;
+  mapping(ax, bx, ay, by);
+  const double cx = ax * x + bx, cy = ay * y + by, rx = std::fabs(radius * ax), ry = std::fabs(radius * ay);
+  const double from = start * M_PI / 180, turn = sweep * M_PI / 180;
+  if (!(cx == cx && cy == cy && rx == rx && ry == ry && from == from && turn == turn) ||
+      std::fabs(from) > 1e6 || std::fabs(turn) > 1e6)
+    return;
+  // More than one turn draws the ellipse once.
+  const double held_turn = turn > 2 * M_PI ? 2 * M_PI : turn < -2 * M_PI ? -2 * M_PI : turn;
+  polyline(arc_points(cx, cy, rx, ry, from, held_turn), true);
+}
+
+void player::round_rect(double l, double t, double r, double b, double w, double h) {
+  double ax, bx, ay, by;
+  mapping(ax, bx, ay, by);
+  double x0 = ax * l + bx, x1 = ax * r + bx, y0 = ay * t + by, y1 = ay * b + by;
+  if (x0 > x1) std::swap(x0, x1);
+  if (y0 > y1) std::swap(y0, y1);
+  if (x1 - x0 >= 1) x1 -= 1;
+  if (y1 - y0 >= 1) y1 -= 1;
+  double rx = std::fabs(w * ax) / 2, ry = std::fabs(h * ay) / 2;
+  if (!(x0 == x0 && x1 == x1 && y0 == y0 && y1 == y1 && rx == rx && ry == ry)) return;
+  // Corners larger than the box are cut to it.
+  if (rx > (x1 - x0) / 2) rx = (x1 - x0) / 2;
+  if (ry > (y1 - y0) / 2) ry = (y1 - y0) / 2;
+  gdi_metafile_figure f;
+  f.closed = true;
+  const double corners[4][3] = {{x1 - rx, y0 + ry, 0}, {x0 + rx, y0 + ry, M_PI / 2}, {x0 + rx, y1 - ry, M_PI},
+                                {x1 - rx, y1 - ry, 3 * M_PI / 2}};
+  for (const auto& c : corners) {
+    std::vector<gdi_point> q = arc_points(c[0], c[1], rx, ry, c[2], M_PI / 2);
+    f.points.insert(f.points.end(), q.begin(), q.end());
+  }
+  std::vector<gdi_metafile_figure> one;
+  one.push_back(std::move(f));
+  polygons(std::move(one));
+}
+
+// Cubic pieces flattened into lines: each piece's start is the point
+// before it.
+static void flatten(gdi_point p0, const gdi_point* c, std::vector<gdi_point>& out) {
+  const double len = std::hypot(double(c[0].x) - p0.x, double(c[0].y) - p0.y) +
+                     std::hypot(double(c[1].x) - c[0].x, double(c[1].y) - c[0].y) +
+                     std::hypot(double(c[2].x) - c[1].x, double(c[2].y) - c[1].y);
+  const int steps = len < 8 ? 2 : len > 256 ? 64 : int(len / 4);
+  for (int i = 1; i <= steps; i++) {
+    const double t = double(i) / steps, u = 1 - t;
+    const double x = u * u * u * p0.x + 3 * u * u * t * c[0].x + 3 * u * t * t * c[1].x + t * t * t * c[2].x;
+    const double y = u * u * u * p0.y + 3 * u * u * t * c[0].y + 3 * u * t * t * c[1].y + t * t * t * c[2].y;
+    out.push_back({held(x), held(y)});
+  }
+}
+
+void player::bezier(const std::vector<gdi_point>& points, bool from_position) {
+  // A curve from the pen position takes pieces of three points; one of its
+  // own starts with its first point.
+  size_t first = from_position ? 0 : 1;
+  if (points.size() < first + 3 || (points.size() - first) % 3 != 0) return;
+  const gdi_point start = from_position ? state_.position : points[0];
+  std::vector<gdi_point> line;
+  gdi_point at = start;
+  for (size_t i = first; i + 3 <= points.size(); i += 3) {
+    flatten(at, &points[i], line);
+    at = points[i + 2];
+  }
+  if (from_position) {
+    polyline(line, true);
+  } else if (in_path_) {
+    move_to(start);
+    polyline(line, true);
+  } else {
+    line.insert(line.begin(), start);
+    polyline(line, false);
+  }
+}
+
+void player::poly_draw(const std::vector<gdi_point>& points, const uint8_t* types) {
+  // Point kinds: move 6, line 2, curve 4 (three in a row), close bit 1.
+  std::vector<gdi_metafile_figure> figures;
+  gdi_metafile_figure current{{state_.position}, false};
+  auto flush = [&]() {
+    if (current.points.size() >= 2) figures.push_back(current);
+    current = {{current.points.empty() ? state_.position : current.points.back()}, false};
+  };
+  size_t i = 0;
+  while (i < points.size()) {
+    const uint8_t t = types[i] & 0xFE;
+    if (t == 6) {
+      flush();
+      current.points = {points[i]};
+      i++;
+    } else if (t == 2) {
+      current.points.push_back(points[i]);
+      i++;
+    } else if (t == 4 && i + 3 <= points.size() && (types[i + 1] & 0xFE) == 4 && (types[i + 2] & 0xFE) == 4) {
+      flatten(current.points.back(), &points[i], current.points);
+      i += 3;
+      if (types[i - 1] & 1) {
+        current.closed = true;
+        const gdi_point back = current.points.front();
+        flush();
+        current.points = {back};
+      }
+      continue;
+    } else {
+      return;  // a kind unknown, or a curve cut short: nothing is drawn
+    }
+    if (types[i - 1] & 1) {
+      current.closed = true;
+      const gdi_point back = current.points.front();
+      flush();
+      current.points = {back};
+    }
+  }
+  state_.position = current.points.back();
+  flush();
+  if (figures.empty()) return;
+  if (in_path_) {
+    for (gdi_metafile_figure& f : figures) {
+      if (path_points_ + f.points.size() > MAX_PATH_POINTS) return;
+      path_points_ += f.points.size();
+      built_.push_back(std::move(f));
+    }
+    return;
+  }
+  add_or_draw(std::move(figures), false, true);
+}
+
+void player::text(double x, double y, std::vector<uint32_t> chars, const std::vector<int32_t>& dx, uint32_t options,
+                  const gdi_rect* rect) {
+  double ax, bx, ay, by;
+  mapping(ax, bx, ay, by);
+  gdi_metafile_text t;
+  const bool update = (state_.text_align & GDI_TA_UPDATECP) != 0;
+  t.at = update ? state_.position : to_device(x, y);
+  t.chars = std::move(chars);
+  for (int32_t d : dx) t.dx.push_back(held(d * std::fabs(ax)));
+  if (!t.dx.empty() && t.dx.size() != t.chars.size()) t.dx.clear();
+  const font_spec& f = state_.font.font;
+  const double h = f.height * std::fabs(ay);
+  t.height = h != h ? 0 : h > 4096 ? 4096 : h < -4096 ? -4096 : int32_t(std::lround(h));
+  t.weight = f.weight;
+  t.italic = f.italic;
+  t.escapement = f.escapement % 3600;
+  // A mapping that turns y up keeps the escapement turning the same way as seen.
+  if (ay < 0 && t.escapement != 0) t.escapement = -t.escapement;
+  t.align = state_.text_align;
+  t.color = state_.text_color;
+  t.options = options & (GDI_ETO_OPAQUE | GDI_ETO_CLIPPED);
+  if (rect) {
+    const gdi_point a = to_device(rect->left, rect->top), c = to_device(rect->right, rect->bottom);
+    t.rect = {a.x < c.x ? a.x : c.x, a.y < c.y ? a.y : c.y, a.x < c.x ? c.x : a.x, a.y < c.y ? c.y : a.y};
+  } else {
+    t.options = 0;
+  }
+  if (in_path_) return;  // text outlines in a path are not kept
+  const int advance = target_.text(t);
+  if (update) state_.position.x = held(double(state_.position.x) + advance);
+}
+
+void player::set_rop2(int rop2) {
+  if (rop2 < 1 || rop2 > 16) return;
+  state_.rop2 = rop2;
+  target_.raster_op(rop2);
+}
+
 void player::intersect_clip(double l, double t, double r, double b) {
   const gdi_point a = to_device(l, t), c = to_device(r, b);
   gdi_rect r2{a.x < c.x ? a.x : c.x, a.y < c.y ? a.y : c.y, a.x < c.x ? c.x : a.x, a.y < c.y ? c.y : a.y};
@@ -273,6 +561,7 @@ void player::restore(int32_t which) {
   saved_.resize(size_t(at));
   target_.clip(state_.clipped ? &state_.clip : nullptr);
   target_.background(state_.bk_mode, state_.bk_color);
+  target_.raster_op(state_.rop2);
 }
 
 void player::select(uint32_t index, bool enhanced) {
@@ -284,6 +573,7 @@ void player::select(uint32_t index, bool enhanced) {
   }
   if (s.kind == object_spec::PEN) state_.pen = s;
   if (s.kind == object_spec::BRUSH) state_.brush = s;
+  if (s.kind == object_spec::FONT) state_.font = s;
 }
 
 void player::remove(uint32_t index) {
@@ -308,31 +598,30 @@ void player::path_paint(bool fill, bool stroke) {
 }
 
 // A picture of 1, 4, 8, 24 or 32 bits, uncompressed, to 32-bit top-down
-// pixels; then scaled into the destination. Null `bits`: they follow the
-// colour table inside `bi`.
-void player::dib(const uint8_t* bi, size_t bi_size, const uint8_t* bits, size_t bits_size, int32_t x, int32_t y,
-                 int32_t w, int32_t h, int32_t sx, int32_t sy, int32_t sw, int32_t sh, uint32_t rop,
-                 uint32_t usage) {
-  if ((rop & 0xFFFFFF) != GDI_SRCCOPY || usage != 0 || bi_size < 40) return;
+// pixels. Null `bits`: they follow the colour table inside `bi`. Sets the
+// height stored (negative: top-down).
+static bool decode_dib(const uint8_t* bi, size_t bi_size, const uint8_t* bits, size_t bits_size, int32_t* width_out,
+                       int32_t* height_out, std::vector<uint32_t>& pixels) {
+  if (!bi || bi_size < 40) return false;
   const uint32_t header = u32(bi);
   const int32_t width = s32(bi + 4), height_raw = s32(bi + 8);
   const uint32_t bpp = u16(bi + 14), compression = u32(bi + 16), used = u32(bi + 32);
   if (header < 40 || header > bi_size || compression != 0 || width <= 0 || height_raw == 0 ||
       height_raw == INT32_MIN)
-    return;
-  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) return;
+    return false;
+  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) return false;
   const int64_t height = height_raw < 0 ? -int64_t(height_raw) : height_raw;
-  if (uint64_t(width) * uint64_t(height) > GDI_METAFILE_MAX_PICTURE) return;
+  if (uint64_t(width) * uint64_t(height) > GDI_METAFILE_MAX_PICTURE) return false;
   const uint64_t colors = bpp <= 8 ? (used == 0 || used > (1u << bpp) ? (1u << bpp) : used) : 0;
-  if (header + colors * 4 > bi_size) return;
+  if (header + colors * 4 > bi_size) return false;
   if (!bits) {
     // The pixels follow the header and colour table in the same block.
     bits = bi + header + colors * 4;
     bits_size = bi_size - size_t(header + colors * 4);
   }
   const uint64_t stride = (uint64_t(width) * bpp + 31) / 32 * 4;
-  if (stride * uint64_t(height) > bits_size) return;
-  std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+  if (stride * uint64_t(height) > bits_size) return false;
+  pixels.assign(size_t(width) * size_t(height), 0);
   const uint8_t* table = bi + header;
   for (int64_t row = 0; row < height; row++) {
     const uint8_t* r = bits + stride * uint64_t(height_raw > 0 ? height - 1 - row : row);
@@ -351,15 +640,56 @@ void player::dib(const uint8_t* bi, size_t bi_size, const uint8_t* bits, size_t 
       out[col] = e[0] | uint32_t{e[1]} << 8 | uint32_t{e[2]} << 16;
     }
   }
-  // The source rectangle's y counts from the bottom of a bottom-up picture.
-  const int64_t top = height_raw > 0 ? height - int64_t(sy) - sh : sy;
+  *width_out = width;
+  *height_out = height_raw;
+  return true;
+}
+
+// A picture scaled into the destination under a raster code. `top_origin`:
+// the source rectangle's y counts from the top, else from the bottom of a
+// bottom-up picture.
+void player::dib(const uint8_t* bi, size_t bi_size, const uint8_t* bits, size_t bits_size, int32_t x, int32_t y,
+                 int32_t w, int32_t h, int32_t sx, int32_t sy, int32_t sw, int32_t sh, uint32_t rop,
+                 uint32_t usage, bool top_origin) {
+  if (usage != 0) return;
+  int32_t width = 0, height_raw = 0;
+  std::vector<uint32_t> pixels;
+  if (!decode_dib(bi, bi_size, bits, bits_size, &width, &height_raw, pixels)) return;
+  const int64_t height = height_raw < 0 ? -int64_t(height_raw) : height_raw;
+  const int64_t top = height_raw > 0 && !top_origin ? height - int64_t(sy) - sh : sy;
   if (sx < 0 || sw <= 0 || sh <= 0 || top < 0 || int64_t(sx) + sw > width || top + sh > height) return;
   std::vector<uint32_t> part(size_t(sw) * size_t(sh));
   for (int32_t row = 0; row < sh; row++)
     memcpy(&part[size_t(row) * size_t(sw)], &pixels[size_t(top + row) * size_t(width) + size_t(sx)],
            size_t(sw) * 4);
   const gdi_point a = to_device(x, y), c = to_device(double(x) + w, double(y) + h);
-  target_.picture(a.x, a.y, c.x - a.x, c.y - a.y, sw, sh, part);
+  target_.picture(a.x, a.y, c.x - a.x, c.y - a.y, sw, sh, part, rop, device_brush());
+}
+
+void player::pattern_blt(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t rop) {
+  const gdi_point a = to_device(x, y), c = to_device(double(x) + w, double(y) + h);
+  target_.picture(a.x, a.y, c.x - a.x, c.y - a.y, 0, 0, {}, rop, device_brush());
+}
+
+// Patterns larger than this are passed over: a brush repeats a small tile.
+constexpr uint64_t MAX_PATTERN = 256 * 256;
+
+void player::pattern_brush(uint32_t index, const uint8_t* bi, size_t bi_size, const uint8_t* bits, size_t bits_size,
+                           uint32_t usage) {
+  object_spec s;
+  s.kind = object_spec::BRUSH;
+  int32_t width = 0, height_raw = 0;
+  std::vector<uint32_t> pixels;
+  if (usage == 0 && bi_size >= 40 && uint64_t(u32(bi + 4)) * uint64_t(s32(bi + 8) < 0 ? -int64_t(s32(bi + 8)) : s32(bi + 8)) <= MAX_PATTERN &&
+      decode_dib(bi, bi_size, bits, bits_size, &width, &height_raw, pixels)) {
+    s.pattern = std::make_shared<const std::vector<uint32_t>>(std::move(pixels));
+    s.pattern_width = width;
+    s.pattern_height = height_raw < 0 ? -height_raw : height_raw;
+  } else {
+    // A pattern that cannot be read fills grey rather than not at all.
+    s.color = 0x808080;
+  }
+  store(index, s);
 }
 
 // ---------------------------------------------------------------------------
@@ -373,8 +703,24 @@ enum : uint32_t {
   EMR_RECTANGLE = 43, EMR_LINETO = 54, EMR_BEGINPATH = 59, EMR_ENDPATH = 60, EMR_CLOSEFIGURE = 61,
   EMR_FILLPATH = 62, EMR_STROKEANDFILLPATH = 63, EMR_STROKEPATH = 64, EMR_STRETCHDIBITS = 81,
   EMR_POLYGON16 = 86, EMR_POLYLINE16 = 87, EMR_POLYLINETO16 = 89, EMR_POLYPOLYGON16 = 91,
-  EMR_EXTCREATEPEN = 95,
+  EMR_EXTCREATEPEN = 95, EMR_POLYBEZIER = 2, EMR_POLYBEZIERTO = 5, EMR_SETROP2 = 20, EMR_SETTEXTALIGN = 22,
+  EMR_SETTEXTCOLOR = 24, EMR_ANGLEARC = 41, EMR_ROUNDRECT = 44, EMR_ARC = 45, EMR_CHORD = 46, EMR_PIE = 47,
+  EMR_ARCTO = 55, EMR_POLYDRAW = 56, EMR_SETARCDIRECTION = 57, EMR_BITBLT = 76, EMR_STRETCHBLT = 77,
+  EMR_EXTCREATEFONTINDIRECTW = 82, EMR_EXTTEXTOUTA = 83, EMR_EXTTEXTOUTW = 84, EMR_POLYBEZIER16 = 85,
+  EMR_POLYBEZIERTO16 = 88, EMR_POLYDRAW16 = 92, EMR_CREATEMONOBRUSH = 93, EMR_CREATEDIBPATTERNBRUSHPT = 94,
 };
+
+// An 8-bit character of the Western code page as a code point.
+uint32_t ansi(uint8_t c) {
+  static const uint16_t high[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
+                                    0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+  return c >= 0x80 && c < 0xA0 ? high[c - 0x80] : c;
+}
+
+// Whether [offset, offset + size) lies inside a record of `length` bytes.
+bool inside(uint64_t offset, uint64_t size, uint64_t length) { return offset <= length && size <= length - offset; }
 
 bool player::play_enhanced(const uint8_t* data, size_t size) {
   enhanced_ = true;
@@ -494,7 +840,8 @@ bool player::play_enhanced(const uint8_t* data, size_t size) {
         if (has(28)) {
           object_spec s;
           s.kind = object_spec::PEN;
-          s.null = (u32(r + 12) & GDI_PS_STYLE_MASK) == GDI_PS_NULL;
+          s.style = u32(r + 12) & GDI_PS_STYLE_MASK;
+          s.null = s.style == GDI_PS_NULL;
           s.width = s32(r + 16);
           s.cosmetic = s.width <= 1;
           s.color = u32(r + 24);
@@ -510,6 +857,10 @@ bool player::play_enhanced(const uint8_t* data, size_t size) {
           s.cosmetic = (s.style & GDI_PS_GEOMETRIC) == 0;
           s.width = u32(r + 32) > INT32_MAX ? 0 : u32(r + 32);
           s.color = u32(r + 40);
+          const uint64_t entries = u32(r + 48);
+          if ((s.style & GDI_PS_STYLE_MASK) == GDI_PS_USERSTYLE && entries <= GDI_MAX_DASHES &&
+              entries <= (length - 52) / 4)
+            for (uint64_t i = 0; i < entries; i++) s.dashes.push_back(u32(r + 52 + 4 * i));
           store(u32(r + 8), s);
         }
         break;
@@ -517,15 +868,125 @@ bool player::play_enhanced(const uint8_t* data, size_t size) {
         if (has(24)) {
           object_spec s;
           s.kind = object_spec::BRUSH;
-          // Hatches are not drawn; a hatched brush fills with its colour.
           s.null = u32(r + 12) == 1;
           s.color = u32(r + 16);
+          if (u32(r + 12) == 2 && u32(r + 20) <= GDI_HS_DIAGCROSS) s.hatch = int(u32(r + 20));
           store(u32(r + 8), s);
         }
         break;
       case EMR_RECTANGLE: case EMR_ELLIPSE:
         if (has(24)) rectangle(s32(r + 8), s32(r + 12), s32(r + 16), s32(r + 20), type == EMR_ELLIPSE);
         break;
+      case EMR_ARC: case EMR_ARCTO: case EMR_CHORD: case EMR_PIE:
+        if (has(40))
+          arc(s32(r + 8), s32(r + 12), s32(r + 16), s32(r + 20), s32(r + 24), s32(r + 28), s32(r + 32), s32(r + 36),
+              type == EMR_ARC ? ARC : type == EMR_ARCTO ? ARC_TO : type == EMR_CHORD ? CHORD : PIE);
+        break;
+      case EMR_ROUNDRECT:
+        if (has(32)) round_rect(s32(r + 8), s32(r + 12), s32(r + 16), s32(r + 20), s32(r + 24), s32(r + 28));
+        break;
+      case EMR_ANGLEARC:
+        if (has(28)) {
+          float start, sweep;
+          memcpy(&start, r + 20, 4);
+          memcpy(&sweep, r + 24, 4);
+          angle_arc(s32(r + 8), s32(r + 12), u32(r + 16), start, sweep);
+        }
+        break;
+      case EMR_SETARCDIRECTION:
+        if (has(12) && (u32(r + 8) == 1 || u32(r + 8) == 2)) state_.arc_clockwise = u32(r + 8) == 2;
+        break;
+      case EMR_POLYBEZIER: case EMR_POLYBEZIER16: case EMR_POLYBEZIERTO: case EMR_POLYBEZIERTO16: {
+        const bool small = type == EMR_POLYBEZIER16 || type == EMR_POLYBEZIERTO16;
+        if (has(28) && point_list(28, u32(r + 24), small, pts))
+          bezier(pts, type == EMR_POLYBEZIERTO || type == EMR_POLYBEZIERTO16);
+        break;
+      }
+      case EMR_POLYDRAW: case EMR_POLYDRAW16: {
+        const bool small = type == EMR_POLYDRAW16;
+        const uint64_t count = has(28) ? u32(r + 24) : 0;
+        // Each point's kind byte follows the points.
+        if (count == 0 || count > (length - 28) / (small ? 5 : 9) || !point_list(28, count, small, pts)) break;
+        poly_draw(pts, r + 28 + count * (small ? 4 : 8));
+        break;
+      }
+      case EMR_SETROP2:
+        if (has(12)) set_rop2(int(u32(r + 8) > 16 ? 0 : u32(r + 8)));
+        break;
+      case EMR_SETTEXTCOLOR:
+        if (has(12)) state_.text_color = u32(r + 8) & 0xFFFFFF;
+        break;
+      case EMR_SETTEXTALIGN:
+        if (has(12)) state_.text_align = u32(r + 8) & (GDI_TA_UPDATECP | GDI_TA_HORIZONTAL_MASK | GDI_TA_VERTICAL_MASK);
+        break;
+      case EMR_EXTCREATEFONTINDIRECTW:
+        if (has(36)) {
+          object_spec s;
+          s.kind = object_spec::FONT;
+          s.font.height = s32(r + 12);
+          s.font.escapement = s32(r + 20) % 3600;
+          s.font.weight = s32(r + 28);
+          s.font.italic = r[32] != 0;
+          store(u32(r + 8), s);
+        }
+        break;
+      case EMR_EXTTEXTOUTA: case EMR_EXTTEXTOUTW: {
+        if (!has(76)) break;
+        const uint64_t chars = u32(r + 44), off_string = u32(r + 48), options = u32(r + 52), off_dx = u32(r + 72);
+        const bool wide = type == EMR_EXTTEXTOUTW;
+        if (chars == 0 || chars > 0x10000 || !inside(off_string, chars * (wide ? 2 : 1), length)) break;
+        std::vector<uint32_t> text_chars;
+        for (uint64_t i = 0; i < chars; i++) {
+          if (!wide) {
+            text_chars.push_back(ansi(r[off_string + i]));
+            continue;
+          }
+          const uint32_t c = u16(r + off_string + 2 * i);
+          if (c >= 0xD800 && c < 0xDC00 && i + 1 < chars) {
+            const uint32_t low = u16(r + off_string + 2 * i + 2);
+            if (low >= 0xDC00 && low < 0xE000) {
+              text_chars.push_back(0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
+              i++;
+              continue;
+            }
+          }
+          text_chars.push_back(c);
+        }
+        std::vector<int32_t> dx;
+        if (off_dx != 0 && inside(off_dx, chars * 4, length))
+          for (uint64_t i = 0; i < chars; i++) {
+            const int32_t d = s32(r + off_dx + 4 * i);
+            // A pair of units advances once, by its first unit's entry.
+            if (!(wide && i > 0 && u16(r + off_string + 2 * i) >= 0xDC00 && u16(r + off_string + 2 * i) < 0xE000 &&
+                  u16(r + off_string + 2 * i - 2) >= 0xD800 && u16(r + off_string + 2 * i - 2) < 0xDC00))
+              dx.push_back(d);
+          }
+        const gdi_rect rect{s32(r + 56), s32(r + 60), s32(r + 64), s32(r + 68)};
+        text(s32(r + 36), s32(r + 40), std::move(text_chars), dx, uint32_t(options), &rect);
+        break;
+      }
+      case EMR_BITBLT: case EMR_STRETCHBLT: {
+        if (!has(type == EMR_BITBLT ? 100 : 108)) break;
+        const int32_t x = s32(r + 24), y = s32(r + 28), w = s32(r + 32), h = s32(r + 36);
+        const uint32_t rop = u32(r + 40), off_bmi = u32(r + 84), cb_bmi = u32(r + 88), off_bits = u32(r + 92),
+                       cb_bits = u32(r + 96);
+        if (cb_bmi == 0) {
+          pattern_blt(x, y, w, h, rop);
+          break;
+        }
+        if (!inside(off_bmi, cb_bmi, length) || !inside(off_bits, cb_bits, length)) break;
+        const int32_t sw = type == EMR_STRETCHBLT ? s32(r + 100) : w, sh = type == EMR_STRETCHBLT ? s32(r + 104) : h;
+        dib(r + off_bmi, cb_bmi, r + off_bits, cb_bits, x, y, w, h, s32(r + 44), s32(r + 48), sw, sh, rop,
+            u32(r + 80), true);
+        break;
+      }
+      case EMR_CREATEDIBPATTERNBRUSHPT: case EMR_CREATEMONOBRUSH: {
+        if (!has(32)) break;
+        const uint32_t off_bmi = u32(r + 16), cb_bmi = u32(r + 20), off_bits = u32(r + 24), cb_bits = u32(r + 28);
+        if (!inside(off_bmi, cb_bmi, length) || !inside(off_bits, cb_bits, length)) break;
+        pattern_brush(u32(r + 8), r + off_bmi, cb_bmi, r + off_bits, cb_bits, u32(r + 12));
+        break;
+      }
       case EMR_BEGINPATH:
         in_path_ = true;
         built_.clear();
@@ -567,7 +1028,10 @@ enum : uint32_t {
   META_SETVIEWPORTEXT = 0x020E, META_LINETO = 0x0213, META_MOVETO = 0x0214, META_CREATEPENINDIRECT = 0x02FA,
   META_CREATEBRUSHINDIRECT = 0x02FC, META_POLYGON = 0x0324, META_POLYLINE = 0x0325,
   META_INTERSECTCLIPRECT = 0x0416, META_ELLIPSE = 0x0418, META_RECTANGLE = 0x041B, META_POLYPOLYGON = 0x0538,
-  META_DIBSTRETCHBLT = 0x0B41, META_STRETCHDIB = 0x0F43,
+  META_DIBSTRETCHBLT = 0x0B41, META_STRETCHDIB = 0x0F43, META_SETROP2 = 0x0104, META_SETTEXTALIGN = 0x012E,
+  META_DIBCREATEPATTERNBRUSH = 0x0142, META_SETTEXTCOLOR = 0x0209, META_CREATEFONTINDIRECT = 0x02FB,
+  META_TEXTOUT = 0x0521, META_PATBLT = 0x061D, META_ROUNDRECT = 0x061C, META_ARC = 0x0817, META_PIE = 0x081A,
+  META_CHORD = 0x0830, META_DIBBITBLT = 0x0940, META_EXTTEXTOUT = 0x0A32,
 };
 
 bool player::play_windows(const uint8_t* data, size_t size) {
@@ -683,7 +1147,8 @@ bool player::play_windows(const uint8_t* data, size_t size) {
         if (function == META_CREATEPENINDIRECT) {
           if (n < 10) break;
           s.kind = object_spec::PEN;
-          s.null = (u16(p) & GDI_PS_STYLE_MASK) == GDI_PS_NULL;
+          s.style = u16(p) & GDI_PS_STYLE_MASK;
+          s.null = s.style == GDI_PS_NULL;
           s.width = word(1);
           s.cosmetic = s.width <= 1;
           s.color = u32(p + 6);
@@ -692,6 +1157,7 @@ bool player::play_windows(const uint8_t* data, size_t size) {
           s.kind = object_spec::BRUSH;
           s.null = u16(p) == 1;
           s.color = u32(p + 2);
+          if (u16(p) == 2 && u16(p + 6) <= GDI_HS_DIAGCROSS) s.hatch = int(u16(p + 6));
         }
         store(free_slot(), s);
         break;
@@ -705,7 +1171,77 @@ bool player::play_windows(const uint8_t* data, size_t size) {
         if (n >= 20 + 40)
           dib(p + 20, n - 20, nullptr, 0, word(9), word(8), word(7), word(6), word(5), word(4), word(3),
               word(2), u32(p), 0);
+        else if (n == 22)  // no picture: the brush alone
+          pattern_blt(word(10), word(9), word(8), word(7), u32(p));
         break;
+      case META_DIBBITBLT:
+        if (n >= 16 + 40)
+          dib(p + 16, n - 16, nullptr, 0, word(7), word(6), word(5), word(4), word(3), word(2), word(5), word(4),
+              u32(p), 0, true);
+        else if (n == 18)
+          pattern_blt(word(8), word(7), word(6), word(5), u32(p));
+        break;
+      case META_PATBLT:
+        if (n >= 12) pattern_blt(word(5), word(4), word(3), word(2), u32(p));
+        break;
+      case META_DIBCREATEPATTERNBRUSH:
+        // Takes a slot like every made object, whether or not its picture reads.
+        if (n >= 4) pattern_brush(free_slot(), p + 4, n - 4, nullptr, 0, u16(p + 2));
+        break;
+      case META_ARC: case META_CHORD: case META_PIE:
+        if (n >= 16)
+          arc(word(7), word(6), word(5), word(4), word(3), word(2), word(1), word(0),
+              function == META_ARC ? ARC : function == META_CHORD ? CHORD : PIE);
+        break;
+      case META_ROUNDRECT:
+        if (n >= 12) round_rect(word(5), word(4), word(3), word(2), word(1), word(0));
+        break;
+      case META_SETROP2:
+        if (n >= 2) set_rop2(word(0));
+        break;
+      case META_SETTEXTCOLOR:
+        if (n >= 4) state_.text_color = u32(p) & 0xFFFFFF;
+        break;
+      case META_SETTEXTALIGN:
+        if (n >= 2) state_.text_align = u16(p) & (GDI_TA_UPDATECP | GDI_TA_HORIZONTAL_MASK | GDI_TA_VERTICAL_MASK);
+        break;
+      case META_CREATEFONTINDIRECT: {
+        object_spec s;
+        s.kind = object_spec::FONT;
+        if (n >= 12) {
+          s.font.height = word(0);
+          s.font.escapement = word(2) % 3600;
+          s.font.weight = word(4);
+          s.font.italic = p[10] != 0;
+        }
+        store(free_slot(), s);
+        break;
+      }
+      case META_TEXTOUT: {
+        if (n < 2 || word(0) <= 0) break;
+        const size_t count = size_t(word(0)), padded = (count + 1) / 2 * 2;
+        if (padded > n - 2 || n - 2 - padded < 4) break;
+        std::vector<uint32_t> chars;
+        for (size_t i = 0; i < count; i++) chars.push_back(ansi(p[2 + i]));
+        text(s16(p + 2 + padded + 2), s16(p + 2 + padded), std::move(chars), {}, 0, nullptr);
+        break;
+      }
+      case META_EXTTEXTOUT: {
+        if (n < 8 || word(2) <= 0) break;
+        const size_t count = size_t(word(2)), options = u16(p + 6);
+        const bool has_rect = (options & (GDI_ETO_OPAQUE | GDI_ETO_CLIPPED)) != 0;
+        const size_t first = has_rect ? 16 : 8, padded = (count + 1) / 2 * 2;
+        if (first > n || count > n - first) break;
+        std::vector<uint32_t> chars;
+        for (size_t i = 0; i < count; i++) chars.push_back(ansi(p[first + i]));
+        std::vector<int32_t> dx;
+        const size_t dx_at = first + padded;
+        if (dx_at <= n && (n - dx_at) / 2 >= count)
+          for (size_t i = 0; i < count; i++) dx.push_back(s16(p + dx_at + 2 * i));
+        const gdi_rect rect = has_rect ? gdi_rect{word(4), word(5), word(6), word(7)} : gdi_rect{};
+        text(word(1), word(0), std::move(chars), dx, uint32_t(options), has_rect ? &rect : nullptr);
+        break;
+      }
       default: break;
     }
   }
@@ -713,6 +1249,20 @@ bool player::play_windows(const uint8_t* data, size_t size) {
 }
 
 }  // namespace
+
+namespace {
+void (*report_hook)(const char*) = nullptr;
+}
+
+void gdi_metafile_set_report_hook(void (*hook)(const char* text)) { report_hook = hook; }
+
+void gdi_metafile_report(const char* text) {
+  if (!text) return;
+  if (report_hook)
+    report_hook(text);
+  else
+    std::fprintf(stderr, "%s\n", text);
+}
 
 bool gdi_metafile_identify(const uint8_t* data, size_t size, gdi_metafile_info* info) {
   if (!info) return false;

@@ -4,11 +4,15 @@
 #include <vector>
 
 #include "platform/gdi/gdi_metafile.h"
+#include "support/util/msg.h"
 
 namespace {
 
 // A metafile larger than this is not read.
 constexpr size_t MAX_FILE = size_t{1} << 28;
+
+// What the player leaves out goes to the runtime's error printing.
+void report(const char* text) { KX_PRINT_ERROR("%s\n", text); }
 
 bool edge(double v, int32_t* out) {
   const double t = std::trunc(v);
@@ -72,6 +76,7 @@ bool wmf_render(const uint8_t* data, size_t size, raster_picture& picture, uint6
 }
 
 char* wmf2bmp(const char* name) {
+  gdi_metafile_set_report_hook(report);
   std::vector<uint8_t> bytes;
   if (!name || !raster_read_file(name, bytes, MAX_FILE)) return nullptr;
   raster_picture picture;

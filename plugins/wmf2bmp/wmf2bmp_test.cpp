@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/gdi/gdi_metafile.h"
 #include "plugins/raster_bmp/raster_test_support.h"
+#include "support/util/msg_capture.h"
 
 namespace {
 
@@ -670,6 +674,653 @@ TEST_F(Wmf2BmpFiles, PlainWindowsMetafilesTakeTheirFixedFrame) {
   const uint8_t* centre = &p.pixels[size_t(50) * p.row_bytes + 50 * 4];
   EXPECT_EQ(centre[0], 0xFF);  // blue, in blue-green-red order
   EXPECT_EQ(centre[2], 0);
+}
+
+// ---------------------------------------------------------------------------
+// Arcs, curves, dashed pens, hatched and pattern brushes, raster operations
+// and text.
+
+enum : uint32_t {
+  EMR_POLYBEZIER = 2, EMR_POLYBEZIERTO = 5, EMR_SETBKMODE = 18, EMR_SETROP2 = 20, EMR_SETTEXTALIGN = 22,
+  EMR_SETTEXTCOLOR = 24, EMR_SETBKCOLOR = 25, EMR_ANGLEARC = 41, EMR_ROUNDRECT = 44, EMR_ARC = 45, EMR_CHORD = 46,
+  EMR_PIE = 47, EMR_ARCTO = 55, EMR_POLYDRAW = 56, EMR_SETARCDIRECTION = 57, EMR_BITBLT = 76,
+  EMR_EXTCREATEFONTINDIRECTW = 82, EMR_EXTTEXTOUTA = 83, EMR_EXTTEXTOUTW = 84, EMR_POLYBEZIER16 = 85,
+  EMR_CREATEDIBPATTERNBRUSHPT = 94,
+};
+constexpr int32_t NULL_BRUSH = int32_t(0x80000005), NULL_PEN = int32_t(0x80000008);
+
+int32_t float_bits(float f) {
+  int32_t v;
+  std::memcpy(&v, &f, 4);
+  return v;
+}
+
+// How many pixels of colour c lie in [x0, x1) x [y0, y1).
+int count_in(const std::vector<gdi_color>& p, gdi_color c, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; y++)
+    for (int x = x0; x < x1; x++) n += p[size_t(y * W + x)] == c;
+  return n;
+}
+int count_of(const std::vector<gdi_color>& p, gdi_color c) { return count_in(p, c, 0, 0, W, H); }
+// The box (right and bottom exclusive) of the pixels of colour c.
+gdi_rect box_of(const std::vector<gdi_color>& p, gdi_color c) {
+  gdi_rect r{W, H, 0, 0};
+  for (int y = 0; y < H; y++)
+    for (int x = 0; x < W; x++)
+      if (p[size_t(y * W + x)] == c)
+        r = {std::min(r.left, x), std::min(r.top, y), std::max(r.right, x + 1), std::max(r.bottom, y + 1)};
+  return r;
+}
+gdi_color at(const std::vector<gdi_color>& p, int x, int y) { return p[size_t(y * W + x)]; }
+
+struct shape_case {
+  const char* name;
+  std::function<void(emf_writer&)> emf;
+  std::function<void(wmf_writer&)> wmf;  // the same in Windows records, or null
+  std::function<void(const std::vector<gdi_color>&)> check;
+};
+
+TEST_F(MetafileFigures, ArcsPiesChordsAndRoundedCornersKeepToTheirPart) {
+  // The ellipse of box (4, 4, 36, 26); its start ray points right, its end
+  // ray up: counterclockwise that is the upper right quarter.
+  const std::vector<int32_t> quarter = {4, 4, 36, 26, 36, 15, 20, 0};
+  const std::vector<int> wmf_quarter = {0, 20, 15, 36, 26, 36, 4, 4};
+  auto with = [](uint32_t type, std::vector<int32_t> words) {
+    return [type, words](emf_writer& e) {
+      emf_objects(e);
+      e.rec(type, words);
+    };
+  };
+  auto wmf_with = [](uint16_t function, std::vector<int> words) {
+    return [function, words](wmf_writer& w) {
+      wmf_objects(w);
+      w.rec(function, words);
+    };
+  };
+  const shape_case cases[] = {
+      {"pie", with(EMR_PIE, quarter), wmf_with(0x081A, wmf_quarter),
+       [](const std::vector<gdi_color>& p) {
+         EXPECT_EQ(at(p, 27, 9), BLUE);
+         EXPECT_EQ(at(p, 12, 9), 0u);
+         EXPECT_EQ(at(p, 12, 20), 0u);
+         EXPECT_EQ(at(p, 27, 20), 0u);
+         EXPECT_EQ(at(p, 20, 14), RED);  // the wedge's point at the centre
+       }},
+      {"clockwise pie",
+       [&](emf_writer& e) {
+         e.rec(EMR_SETARCDIRECTION, {2});
+         with(EMR_PIE, quarter)(e);
+       },
+       nullptr,
+       [](const std::vector<gdi_color>& p) {
+         EXPECT_EQ(at(p, 27, 9), 0u);
+         EXPECT_EQ(at(p, 12, 9), BLUE);
+         EXPECT_EQ(at(p, 12, 20), BLUE);
+         EXPECT_EQ(at(p, 27, 20), BLUE);
+       }},
+      {"chord", with(EMR_CHORD, quarter), wmf_with(0x0830, wmf_quarter),
+       [](const std::vector<gdi_color>& p) {
+         EXPECT_EQ(at(p, 30, 9), BLUE);  // between the arc and its chord
+         EXPECT_EQ(at(p, 24, 11), 0u);   // on the centre's side of the chord
+         EXPECT_EQ(count_in(p, BLUE, 0, 0, W / 2, H), 0);
+       }},
+      {"arc", with(EMR_ARC, quarter), wmf_with(0x0817, wmf_quarter),
+       [](const std::vector<gdi_color>& p) {
+         EXPECT_EQ(count_of(p, BLUE), 0);
+         EXPECT_GT(count_in(p, RED, 20, 0, W, 16), 15);
+         EXPECT_EQ(count_in(p, RED, 0, 0, 19, H), 0);
+         EXPECT_EQ(count_in(p, RED, 0, 16, W, H), 0);
+       }},
+      {"arc to",
+       [&](emf_writer& e) {
+         emf_objects(e);
+         e.rec(EMR_MOVETOEX, {2, 2}).rec(EMR_ARCTO, quarter);
+       },
+       nullptr,
+       [](const std::vector<gdi_color>& p) {
+         EXPECT_EQ(at(p, 18, 8), RED);  // the line from the pen position to the arc
+         EXPECT_GT(count_in(p, RED, 20, 0, W, 16), 15);
+         EXPECT_EQ(count_in(p, RED, 0, 16, W, H), 0);
+       }},
+      {"angle arc",
+       [](emf_writer& e) {
+         emf_objects(e);
+         e.rec(EMR_MOVETOEX, {20, 15}).rec(EMR_ANGLEARC, {20, 15, 8, float_bits(0), float_bits(90)});
+       },
+       nullptr,
+       [](const std::vector<gdi_color>& p) {
+         EXPECT_EQ(at(p, 24, 15), RED);
+         EXPECT_EQ(at(p, 25, 9), RED);
+         EXPECT_EQ(count_in(p, RED, 0, 0, 20, H), 0);
+         EXPECT_EQ(count_in(p, RED, 0, 16, W, H), 0);
+       }},
+      {"rounded rectangle", with(EMR_ROUNDRECT, {4, 4, 36, 26, 12, 12}), wmf_with(0x061C, {12, 12, 26, 36, 4, 4}),
+       [](const std::vector<gdi_color>& p) {
+         EXPECT_EQ(at(p, 20, 15), BLUE);
+         EXPECT_EQ(at(p, 20, 4), RED);
+         EXPECT_EQ(at(p, 4, 15), RED);
+         for (gdi_point corner : {gdi_point{4, 4}, gdi_point{5, 5}, gdi_point{34, 5}, gdi_point{5, 24}})
+           EXPECT_EQ(at(p, corner.x, corner.y), 0u) << corner.x << "," << corner.y;
+       }},
+  };
+  for (const shape_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    emf_writer e;
+    c.emf(e);
+    const std::vector<gdi_color> p = played(e.bytes());
+    c.check(p);
+    if (!c.wmf) continue;
+    wmf_writer w;
+    w.placeable = true;
+    c.wmf(w);
+    EXPECT_EQ(played(w.bytes()), p);
+  }
+}
+
+TEST_F(MetafileFigures, BezierCurvesFollowTheirControlPointsInLinesAndPaths) {
+  // A hump from (2, 25) to (38, 25) whose top, halfway, is at y 7.75.
+  const std::vector<int32_t> hump = {0, 0, 0, 0, 4, 2, 25, 2, 2, 38, 2, 38, 25};
+  emf_writer e;
+  emf_objects(e);
+  e.rec(EMR_POLYBEZIER, hump);
+  const std::vector<gdi_color> p = played(e.bytes());
+  EXPECT_EQ(at(p, 2, 25), RED);
+  EXPECT_EQ(count_in(p, RED, 20, 0, 21, H), 1);
+  EXPECT_GE(box_of(p, RED).top, 7);
+  EXPECT_LE(box_of(p, RED).top, 8);
+  EXPECT_EQ(count_of(p, BLUE), 0);
+  // The 16-bit record, and the same curve from the pen position.
+  emf_writer small, to;
+  emf_objects(small);
+  small.rec(EMR_POLYBEZIER16, {0, 0, 0, 0, 4, pack16(2, 25), pack16(2, 2), pack16(38, 2), pack16(38, 25)});
+  EXPECT_EQ(played(small.bytes()), p);
+  emf_objects(to);
+  to.rec(EMR_MOVETOEX, {2, 25}).rec(EMR_POLYBEZIERTO, {0, 0, 0, 0, 3, 2, 2, 38, 2, 38, 25});
+  EXPECT_EQ(played(to.bytes()), p);
+  // Inside a path the curve closes into a filled shape.
+  emf_writer path;
+  emf_objects(path);
+  path.rec(EMR_BEGINPATH, {}).rec(EMR_POLYBEZIER, hump).rec(EMR_CLOSEFIGURE, {}).rec(EMR_ENDPATH, {});
+  path.rec(EMR_FILLPATH, {0, 0, 0, 0});
+  const std::vector<gdi_color> filled = played(path.bytes());
+  EXPECT_EQ(at(filled, 20, 15), BLUE);
+  EXPECT_EQ(at(filled, 20, 5), 0u);
+  EXPECT_EQ(at(filled, 3, 10), 0u);
+  // A count that is no whole number of curves draws nothing.
+  emf_writer odd;
+  emf_objects(odd);
+  odd.rec(EMR_POLYBEZIER, {0, 0, 0, 0, 3, 2, 25, 2, 2, 38, 2});
+  EXPECT_EQ(count_of(played(odd.bytes()), 0), W * H);
+}
+
+TEST_F(MetafileFigures, PolyDrawMovesDrawsAndClosesAsItsKindsSay) {
+  // Move to (5, 5), lines to (30, 5) and (30, 20), closing: the outline of
+  // the triangle a polygon without a brush draws.
+  emf_writer e, reference;
+  emf_objects(e);
+  e.rec(EMR_POLYDRAW, {0, 0, 0, 0, 3, 5, 5, 30, 5, 30, 20, 0x030206});
+  emf_objects(reference);
+  reference.rec(EMR_SELECTOBJECT, {NULL_BRUSH}).rec(EMR_POLYGON, {0, 0, 0, 0, 3, 5, 5, 30, 5, 30, 20});
+  const std::vector<gdi_color> p = played(e.bytes());
+  EXPECT_EQ(p, played(reference.bytes()));
+  EXPECT_EQ(at(p, 17, 12), RED);
+  // A kind byte that is none of the kinds, or a curve cut short: nothing.
+  for (int32_t kinds : {0x020906, 0x040406}) {
+    emf_writer bad;
+    emf_objects(bad);
+    bad.rec(EMR_POLYDRAW, {0, 0, 0, 0, 3, 5, 5, 30, 5, 30, 20, kinds});
+    EXPECT_EQ(count_of(played(bad.bytes()), RED), 0) << kinds;
+  }
+}
+
+TEST_F(MetafileFigures, DashedPensLeaveTheirGapsOrFillThemWhenOpaque) {
+  struct dash_case {
+    int style;
+    std::vector<int> dashes;  // on, off, ... in pixels
+  } cases[] = {{1, {18, 6}}, {2, {3, 3}}, {3, {9, 6, 3, 6}}, {4, {9, 3, 3, 3, 3, 3}}, {7, {2, 1}}};
+  for (const dash_case& c : cases) {
+    for (int mode : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << "style " << c.style << " mode " << mode);
+      emf_writer e;
+      if (c.style == 7)
+        e.rec(EMR_EXTCREATEPEN, {1, 0, 0, 0, 0, 7, 1, 0, int32_t(RED), 0, 2, 2, 1});
+      else
+        e.rec(EMR_CREATEPEN, {1, c.style, 1, 0, int32_t(RED)});
+      e.rec(EMR_SELECTOBJECT, {1}).rec(EMR_SETBKMODE, {mode}).rec(EMR_SETBKCOLOR, {int32_t(GREEN)});
+      e.rec(EMR_MOVETOEX, {0, 10}).rec(EMR_LINETO, {W, 10});
+      const std::vector<gdi_color> p = played(e.bytes());
+      std::string got, want;
+      for (int x = 0; x < W; x++) got += at(p, x, 10) == RED ? 'x' : at(p, x, 10) == GREEN ? 'g' : '.';
+      for (size_t i = 0; want.size() < size_t(W); i = (i + 1) % c.dashes.size())
+        want += std::string(size_t(c.dashes[i]), i % 2 == 0 ? 'x' : mode == 2 ? 'g' : '.');
+      want.resize(W);
+      EXPECT_EQ(got, want);
+      // Nothing off the line.
+      EXPECT_EQ(count_of(p, RED) + count_of(p, GREEN), int(W - std::count(want.begin(), want.end(), '.')));
+      if (c.style == 7) continue;
+      wmf_writer w;
+      w.placeable = true;
+      w.rec(0x02FA, {c.style, 1, 0, int(RED & 0xFFFF), int(RED >> 16)}).rec(0x012D, {0});
+      w.rec(0x0102, {mode}).rec(0x0201, {int(GREEN & 0xFFFF), int(GREEN >> 16)});
+      w.rec(0x0214, {10, 0}).rec(0x0213, {10, W});
+      EXPECT_EQ(played(w.bytes()), p);
+    }
+  }
+  // A wide dashed pen dashes too.
+  emf_writer wide;
+  wide.rec(EMR_EXTCREATEPEN, {1, 0, 0, 0, 0, 0x10201, 3, 0, int32_t(RED), 0, 0});
+  wide.rec(EMR_SELECTOBJECT, {1}).rec(EMR_SETBKMODE, {1}).rec(EMR_MOVETOEX, {0, 10}).rec(EMR_LINETO, {W, 10});
+  const std::vector<gdi_color> p = played(wide.bytes());
+  EXPECT_GT(count_in(p, RED, 0, 10, W, 11), 10);
+  EXPECT_GT(count_in(p, 0, 0, 10, W - 1, 11), 3);
+}
+
+TEST_F(MetafileFigures, HatchesRepeatEveryEightPixelsFromTheDeviceOrigin) {
+  struct hatch_case {
+    int hatch;
+    std::function<bool(int, int)> on;
+  } cases[] = {
+      {0, [](int, int y) { return y % 8 == 0; }},
+      {1, [](int x, int) { return x % 8 == 0; }},
+      {2, [](int x, int y) { return x % 8 == y % 8; }},
+      {3, [](int x, int y) { return (x + y) % 8 == 7; }},
+      {4, [](int x, int y) { return x % 8 == 0 || y % 8 == 0; }},
+      {5, [](int x, int y) { return x % 8 == y % 8 || (x + y) % 8 == 7; }},
+  };
+  for (const hatch_case& c : cases) {
+    for (int mode : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << "hatch " << c.hatch << " mode " << mode);
+      emf_writer e;
+      e.rec(EMR_CREATEBRUSHINDIRECT, {1, 2, int32_t(BLUE), c.hatch}).rec(EMR_SELECTOBJECT, {1});
+      e.rec(EMR_SELECTOBJECT, {NULL_PEN}).rec(EMR_SETBKMODE, {mode}).rec(EMR_SETBKCOLOR, {int32_t(GREEN)});
+      e.rec(EMR_RECTANGLE, {3, 3, 35, 27});
+      const std::vector<gdi_color> p = played(e.bytes());
+      for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) {
+          const bool inside = x >= 4 && x < 33 && y >= 4 && y < 25;
+          const bool outside = x < 3 || x >= 35 || y < 3 || y >= 27;
+          if (inside) {
+            ASSERT_EQ(at(p, x, y), c.on(x, y) ? BLUE : mode == 2 ? GREEN : 0u) << x << "," << y;
+          } else if (outside) {
+            ASSERT_EQ(at(p, x, y), 0u) << x << "," << y;
+          }
+        }
+      wmf_writer w;
+      w.placeable = true;
+      w.rec(0x02FC, {2, int(BLUE & 0xFFFF), int(BLUE >> 16), c.hatch}).rec(0x012D, {0});
+      w.rec(0x02FA, {5, 1, 0, 0, 0}).rec(0x012D, {1});
+      w.rec(0x0102, {mode}).rec(0x0201, {int(GREEN & 0xFFFF), int(GREEN >> 16)});
+      w.rec(0x041B, {27, 35, 3, 3});
+      EXPECT_EQ(played(w.bytes()), p);
+    }
+  }
+}
+
+TEST_F(MetafileFigures, PatternBrushesTileTheirPictureFromTheDeviceOrigin) {
+  // A 2 x 2 top-down 32-bit picture: red and green in a checkerboard.
+  const int32_t red = 0x00FF0000, green = 0x0000FF00;  // blue, green, red, 0 in memory
+  const std::vector<int32_t> info = {40, 2, -2, 1 | 32 << 16, 0, 16, 0, 0, 0, 0};
+  emf_writer e;
+  std::vector<int32_t> words = {1, 0, 32, 40, 72, 16};
+  words.insert(words.end(), info.begin(), info.end());
+  for (int32_t v : {red, green, green, red}) words.push_back(v);
+  e.rec(EMR_CREATEDIBPATTERNBRUSHPT, words).rec(EMR_SELECTOBJECT, {1}).rec(EMR_SELECTOBJECT, {NULL_PEN});
+  e.rec(EMR_RECTANGLE, {3, 3, 35, 27});
+  const std::vector<gdi_color> p = played(e.bytes());
+  for (int y = 4; y < 25; y++)
+    for (int x = 4; x < 33; x++) ASSERT_EQ(at(p, x, y), (x + y) % 2 == 0 ? RED : GREEN) << x << "," << y;
+  EXPECT_EQ(at(p, 1, 1), 0u);
+  // The Windows record carries the picture after its style and colour use.
+  wmf_writer w;
+  w.placeable = true;
+  std::vector<int> wwords = {5, 0};
+  for (int32_t v : info) wwords.push_back(v & 0xFFFF), wwords.push_back(int(uint32_t(v) >> 16));
+  for (int32_t v : {red, green, green, red}) wwords.push_back(v & 0xFFFF), wwords.push_back(int(uint32_t(v) >> 16));
+  w.rec(0x0142, wwords).rec(0x012D, {0}).rec(0x02FA, {5, 1, 0, 0, 0}).rec(0x012D, {1});
+  w.rec(0x041B, {27, 35, 3, 3});
+  EXPECT_EQ(played(w.bytes()), p);
+}
+
+// Per colour channel the pen or brush is 0xCC and the destination 0xAA, so
+// each operation's result byte is its own truth table.
+constexpr gdi_color PEN_BITS = 0xCCCCCC, DEST_BITS = 0xAAAAAA;
+
+TEST_F(MetafileFigures, EachBinaryRasterOperationCombinesPenAndDestination) {
+  const uint32_t results[16] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
+                                0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
+  for (int code = 1; code <= 16; code++) {
+    SCOPED_TRACE(code);
+    emf_writer e;
+    e.rec(EMR_CREATEBRUSHINDIRECT, {1, 0, int32_t(DEST_BITS), 0}).rec(EMR_SELECTOBJECT, {1});
+    e.rec(EMR_SELECTOBJECT, {NULL_PEN}).rec(EMR_RECTANGLE, {0, 0, W + 1, H + 1});
+    e.rec(EMR_CREATEBRUSHINDIRECT, {2, 0, int32_t(PEN_BITS), 0}).rec(EMR_SELECTOBJECT, {2});
+    e.rec(EMR_CREATEPEN, {3, 0, 1, 0, int32_t(PEN_BITS)});
+    e.rec(EMR_SETROP2, {code}).rec(EMR_RECTANGLE, {10, 10, 30, 20});
+    e.rec(EMR_SELECTOBJECT, {3}).rec(EMR_MOVETOEX, {0, 5}).rec(EMR_LINETO, {W, 5});
+    const std::vector<gdi_color> p = played(e.bytes());
+    const gdi_color want = results[code - 1] * 0x010101u;
+    EXPECT_EQ(at(p, 20, 15), want);  // the fill
+    EXPECT_EQ(at(p, 20, 5), want);   // the line
+    EXPECT_EQ(at(p, 5, 15), DEST_BITS);
+    if (code != 7) continue;
+    wmf_writer w;
+    w.placeable = true;
+    w.rec(0x02FC, {0, int(DEST_BITS & 0xFFFF), int(DEST_BITS >> 16), 0}).rec(0x012D, {0});
+    w.rec(0x02FA, {5, 1, 0, 0, 0}).rec(0x012D, {1}).rec(0x041B, {H + 1, W + 1, 0, 0});
+    w.rec(0x02FC, {0, int(PEN_BITS & 0xFFFF), int(PEN_BITS >> 16), 0}).rec(0x012D, {2});
+    w.rec(0x02FA, {0, 1, 0, int(PEN_BITS & 0xFFFF), int(PEN_BITS >> 16)});
+    w.rec(0x0104, {code}).rec(0x041B, {20, 30, 10, 10});
+    w.rec(0x012D, {3}).rec(0x0214, {5, 0}).rec(0x0213, {5, W});
+    EXPECT_EQ(played(w.bytes()), p);
+  }
+  // Drawing twice under exclusive or gives the destination back.
+  emf_writer twice;
+  twice.rec(EMR_CREATEPEN, {1, 0, 1, 0, int32_t(RED)}).rec(EMR_SELECTOBJECT, {1}).rec(EMR_SETROP2, {7});
+  for (int i = 0; i < 2; i++) twice.rec(EMR_ELLIPSE, {4, 4, 36, 26});
+  EXPECT_EQ(count_of(played(twice.bytes()), 0), W * H);
+}
+
+TEST_F(MetafileFigures, TernaryRasterCodesCombinePatternSourceAndDestination) {
+  // Per channel pattern 0xF0, source 0xCC and destination 0xAA: the result
+  // is the code's truth-table byte.
+  struct rop_case {
+    const char* name;
+    uint32_t rop;
+  } cases[] = {
+      {"SRCCOPY", 0x00CC0020},    {"SRCPAINT", 0x00EE0086},  {"SRCAND", 0x008800C6},    {"SRCINVERT", 0x00660046},
+      {"SRCERASE", 0x00440328},   {"NOTSRCCOPY", 0x00330008}, {"NOTSRCERASE", 0x001100A6}, {"MERGECOPY", 0x00C000CA},
+      {"MERGEPAINT", 0x00BB0226}, {"PATCOPY", 0x00F00021},   {"PATPAINT", 0x00FB0A09},  {"PATINVERT", 0x005A0049},
+      {"DSTINVERT", 0x00550009},  {"BLACKNESS", 0x00000042}, {"WHITENESS", 0x00FF0062},
+  };
+  for (const rop_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const gdi_color want = (c.rop >> 16 & 0xFF) * 0x010101u;
+    emf_writer e;
+    e.rec(EMR_CREATEBRUSHINDIRECT, {1, 0, int32_t(DEST_BITS), 0}).rec(EMR_SELECTOBJECT, {1});
+    e.rec(EMR_SELECTOBJECT, {NULL_PEN}).rec(EMR_RECTANGLE, {0, 0, W + 1, H + 1});
+    e.rec(EMR_CREATEBRUSHINDIRECT, {2, 0, 0xF0F0F0, 0}).rec(EMR_SELECTOBJECT, {2});
+    // A 1 x 1 source of 0xCC in each channel, stretched over 10 x 10.
+    e.rec(EMR_STRETCHDIBITS, {0, 0, 0, 0, 10, 10, 0, 0, 1, 1, 80, 40, 120, 4, 0, int32_t(c.rop), 10, 10, 40, 1, 1,
+                              1 | 32 << 16, 0, 4, 0, 0, 0, 0, 0xCCCCCC});
+    const std::vector<gdi_color> p = played(e.bytes());
+    EXPECT_EQ(at(p, 15, 15), want);
+    EXPECT_EQ(at(p, 10, 10), want);
+    EXPECT_EQ(at(p, 19, 19), want);
+    EXPECT_EQ(at(p, 20, 15), DEST_BITS);
+    EXPECT_EQ(at(p, 5, 5), DEST_BITS);
+    // The codes that read no source also come as block transfers without a
+    // picture.
+    const uint32_t table = c.rop >> 16 & 0xFF;
+    if (((table >> 2 ^ table) & 0x33) != 0) continue;
+    emf_writer blt;
+    blt.records = e.records;
+    blt.count = e.count;
+    blt.records.resize(blt.records.size() - 29 * 4 - 8);
+    blt.count--;
+    blt.rec(EMR_BITBLT, {0, 0, 0, 0, 10, 10, 10, 10, int32_t(c.rop), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(played(blt.bytes()), p);
+    wmf_writer w;
+    w.placeable = true;
+    w.rec(0x02FC, {0, int(DEST_BITS & 0xFFFF), int(DEST_BITS >> 16), 0}).rec(0x012D, {0});
+    w.rec(0x02FA, {5, 1, 0, 0, 0}).rec(0x012D, {1}).rec(0x041B, {H + 1, W + 1, 0, 0});
+    w.rec(0x02FC, {0, 0xF0F0, 0xF0, 0}).rec(0x012D, {2});
+    w.rec(0x061D, {int(c.rop & 0xFFFF), int(c.rop >> 16), 10, 10, 10, 10});
+    EXPECT_EQ(played(w.bytes()), p);
+  }
+}
+
+// Text: a font made in slot 1 and selected, its colour red.
+const char* const FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+bool have_font() {
+  std::FILE* f = std::fopen(FONT_FILE, "rb");
+  if (f) std::fclose(f);
+  return f != nullptr;
+}
+
+void emf_font(emf_writer& e, int height, int escapement = 0, int weight = 400) {
+  std::vector<int32_t> words = {1, height, 0, escapement, escapement, weight, 0, 0};
+  words.resize(8 + 16, 0);  // the face name, which one file stands in for
+  e.rec(EMR_EXTCREATEFONTINDIRECTW, words).rec(EMR_SELECTOBJECT, {1});
+  e.rec(EMR_SETTEXTCOLOR, {int32_t(RED)});
+}
+
+// An EMR_EXTTEXTOUTW record of `text` at (x, y).
+std::vector<int32_t> text_words(int x, int y, const std::u16string& text, uint32_t options = 0,
+                                gdi_rect rect = {0, 0, 0, 0}, const std::vector<int32_t>& dx = {}) {
+  const int32_t n = int32_t(text.size());
+  const int32_t string_words = (n + 1) / 2;
+  std::vector<int32_t> w = {0, 0, 0, 0, 1, 0, 0, x, y, n, 76, int32_t(options),
+                            rect.left, rect.top, rect.right, rect.bottom, dx.empty() ? 0 : 76 + 4 * string_words};
+  for (int32_t i = 0; i < string_words; i++)
+    w.push_back(int32_t(text[size_t(2 * i)] | (2 * i + 1 < n ? uint32_t(text[size_t(2 * i + 1)]) << 16 : 0)));
+  w.insert(w.end(), dx.begin(), dx.end());
+  return w;
+}
+
+std::vector<gdi_color> text_played(uint32_t align, int x, int y, const std::u16string& text = u"HH",
+                                   const std::function<void(emf_writer&)>& more = nullptr) {
+  emf_writer e;
+  emf_font(e, -14);
+  e.rec(EMR_SETBKMODE, {1}).rec(EMR_SETTEXTALIGN, {int32_t(align)});
+  if (more) more(e);
+  e.rec(EMR_EXTTEXTOUTW, text_words(x, y, text));
+  return played(e.bytes());
+}
+
+class MetafileText : public MetafileFigures {
+ protected:
+  void SetUp() override {
+    MetafileFigures::SetUp();
+    if (!have_font()) GTEST_SKIP() << "no " << FONT_FILE;
+    unsetenv("KIVO_METAFILE_FONT");
+  }
+};
+
+TEST_F(MetafileText, AlignmentPlacesTheTextAroundItsReferencePoint) {
+  const std::vector<gdi_color> left = text_played(0, 5, 5);
+  const gdi_rect l = box_of(left, RED);
+  ASSERT_GT(count_of(left, RED), 20);
+  EXPECT_EQ(count_of(left, RED) + count_of(left, 0), W * H);  // only the text
+  EXPECT_GE(l.left, 5);
+  EXPECT_LE(l.left, 7);
+  EXPECT_GE(l.top, 5);
+  EXPECT_LE(l.top, 10);  // the cell's top is above the capitals
+  const int width = l.right - l.left, height = l.bottom - l.top;
+  EXPECT_GE(width, 14);
+  EXPECT_GE(height, 9);
+  struct align_case {
+    uint32_t align;
+    int x, y;
+    std::function<void(const gdi_rect&)> check;
+  } cases[] = {
+      {2, 35, 5, [&](const gdi_rect& r) { EXPECT_LE(r.right, 35); EXPECT_GE(r.right, 32); }},
+      {6, 20, 5, [&](const gdi_rect& r) { EXPECT_NEAR((r.left + r.right) / 2.0, 20, 2); }},
+      {24, 5, 20, [&](const gdi_rect& r) { EXPECT_EQ(r.bottom, 20); }},  // capitals sit on the baseline
+      {8, 5, 20, [&](const gdi_rect& r) { EXPECT_LE(r.bottom, 18); }},   // the descent lies below them
+  };
+  for (const align_case& c : cases) {
+    SCOPED_TRACE(c.align);
+    const gdi_rect r = box_of(text_played(c.align, c.x, c.y), RED);
+    EXPECT_EQ(r.right - r.left, width);
+    EXPECT_EQ(r.bottom - r.top, height);
+    c.check(r);
+  }
+}
+
+TEST_F(MetafileText, OpaqueBackgroundSpacingClippingAndTurning) {
+  const gdi_rect plain = box_of(text_played(0, 5, 5), RED);
+  // Opaque: the cell behind the text takes the background colour.
+  const std::vector<gdi_color> opaque = text_played(0, 5, 5, u"HH", [](emf_writer& e) {
+    e.rec(EMR_SETBKMODE, {2}).rec(EMR_SETBKCOLOR, {int32_t(GREEN)});
+  });
+  const gdi_rect cell = box_of(opaque, GREEN);
+  EXPECT_EQ(box_of(opaque, RED).left, plain.left);
+  EXPECT_EQ(cell.left, 5);
+  EXPECT_EQ(cell.top, 5);
+  EXPECT_GE(cell.right, plain.right);
+  EXPECT_GT(cell.bottom, plain.bottom);
+  EXPECT_EQ(count_of(opaque, 0), W * H - (cell.right - cell.left) * (cell.bottom - cell.top));
+  // Advances from the record spread the characters.
+  emf_writer spaced;
+  emf_font(spaced, -14);
+  spaced.rec(EMR_SETBKMODE, {1}).rec(EMR_EXTTEXTOUTW, text_words(5, 5, u"HH", 0, {0, 0, 0, 0}, {20, 20}));
+  const gdi_rect s = box_of(played(spaced.bytes()), RED);
+  EXPECT_EQ(s.left, plain.left);
+  EXPECT_GE(s.right - s.left, plain.right - plain.left + 8);
+  // Clipped to the record's rectangle.
+  emf_writer clipped;
+  emf_font(clipped, -14);
+  clipped.rec(EMR_SETBKMODE, {1}).rec(EMR_EXTTEXTOUTW, text_words(5, 5, u"HH", 4, {0, 0, 12, H}));
+  const std::vector<gdi_color> c = played(clipped.bytes());
+  EXPECT_GT(count_of(c, RED), 10);
+  EXPECT_EQ(box_of(c, RED).right, 12);
+  // Turned a quarter counterclockwise: it runs upwards.
+  emf_writer turned;
+  emf_font(turned, -14, 900);
+  turned.rec(EMR_SETBKMODE, {1}).rec(EMR_EXTTEXTOUTW, text_words(5, 25, u"HH"));
+  const gdi_rect t = box_of(played(turned.bytes()), RED);
+  EXPECT_GT(t.bottom - t.top, t.right - t.left);
+  EXPECT_LE(t.bottom, 25);
+}
+
+TEST_F(MetafileText, WindowsAndEightBitRecordsAndThePenPositionDrawTheSame) {
+  const std::vector<gdi_color> wide = text_played(0, 5, 5);
+  emf_writer narrow;
+  emf_font(narrow, -14);
+  narrow.rec(EMR_SETBKMODE, {1}).rec(EMR_EXTTEXTOUTA, {0, 0, 0, 0, 1, 0, 0, 5, 5, 2, 76, 0, 0, 0, 0, 0, 0, 0x4848});
+  EXPECT_EQ(played(narrow.bytes()), wide);
+  // Two characters, each from where the last one left the pen.
+  const std::vector<gdi_color> stepped = text_played(GDI_TA_UPDATECP, 30, 30, u"H", [](emf_writer& e) {
+    e.rec(EMR_MOVETOEX, {5, 5}).rec(EMR_EXTTEXTOUTW, text_words(30, 30, u"H"));
+  });
+  EXPECT_EQ(stepped, wide);
+  for (bool extended : {false, true}) {
+    wmf_writer w;
+    w.placeable = true;
+    std::vector<int> font = {-14, 0, 0, 0, 400, 0, 0, 0, 0};
+    font.resize(9 + 16, 0);
+    w.rec(0x02FB, font).rec(0x012D, {0}).rec(0x0209, {int(RED & 0xFFFF), 0}).rec(0x0102, {1});
+    if (extended)
+      w.rec(0x0A32, {5, 5, 2, 0, 0x4848});
+    else
+      w.rec(0x0521, {2, 0x4848, 5, 5});
+    EXPECT_EQ(played(w.bytes()), wide) << extended;
+  }
+}
+
+TEST_F(MetafileText, HeavyAndSlantedFontsDrawOtherwise) {
+  auto drawn = [](int weight, bool italic) {
+    emf_writer e;
+    std::vector<int32_t> words = {1, -14, 0, 0, 0, weight, italic ? 1 : 0, 0};
+    words.resize(8 + 16, 0);
+    e.rec(EMR_EXTCREATEFONTINDIRECTW, words).rec(EMR_SELECTOBJECT, {1}).rec(EMR_SETTEXTCOLOR, {int32_t(RED)});
+    e.rec(EMR_SETBKMODE, {1}).rec(EMR_EXTTEXTOUTW, text_words(5, 5, u"HH"));
+    return played(e.bytes());
+  };
+  const std::vector<gdi_color> plain = drawn(400, false), heavy = drawn(700, false), slanted = drawn(400, true);
+  EXPECT_GT(count_of(heavy, RED), count_of(plain, RED) + 5);
+  // A slanted capital leans right: its top row starts further right than
+  // its bottom row.
+  auto first_red = [](const std::vector<gdi_color>& p, int y) {
+    for (int x = 0; x < W; x++)
+      if (at(p, x, y) == RED) return x;
+    return W;
+  };
+  const gdi_rect s = box_of(slanted, RED), r = box_of(plain, RED);
+  EXPECT_GT(first_red(slanted, s.top), first_red(slanted, s.bottom - 1));
+  EXPECT_EQ(first_red(plain, r.top), first_red(plain, r.bottom - 1));
+}
+
+std::vector<std::string> reports;
+
+TEST_F(MetafileFigures, TextWithoutAFontFileIsSaidOnceAndTheRestDrawn) {
+  setenv("KIVO_METAFILE_FONT", "/nonexistent/font.ttf", 1);
+  reports.clear();
+  gdi_metafile_set_report_hook([](const char* text) { reports.push_back(text); });
+  emf_writer e;
+  emf_font(e, -14);
+  e.rec(EMR_EXTTEXTOUTW, text_words(5, 5, u"HH")).rec(EMR_EXTTEXTOUTW, text_words(5, 15, u"HH"));
+  emf_objects(e);
+  e.rec(EMR_RECTANGLE, {4, 3, 30, 20});
+  bool whole = false;
+  const std::vector<gdi_color> p = played(e.bytes(), &whole);
+  gdi_metafile_set_report_hook(nullptr);
+  unsetenv("KIVO_METAFILE_FONT");
+  EXPECT_TRUE(whole);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("/nonexistent/font.ttf"), std::string::npos);
+  EXPECT_EQ(at(p, 10, 10), BLUE);
+}
+
+TEST_F(MetafileFigures, LyingTextAndBrushRecordsArePassedOver) {
+  const std::function<void(emf_writer&)> cases[] = {
+      // A character count past the record, a string offset past it, advances past it.
+      [](emf_writer& e) { e.rec(EMR_EXTTEXTOUTW, {0, 0, 0, 0, 1, 0, 0, 5, 5, 0x7FFFFFFF, 76, 0, 0, 0, 0, 0, 0, 0x48}); },
+      [](emf_writer& e) { e.rec(EMR_EXTTEXTOUTW, {0, 0, 0, 0, 1, 0, 0, 5, 5, 2, -4, 0, 0, 0, 0, 0, 0, 0x48}); },
+      [](emf_writer& e) { e.rec(EMR_EXTTEXTOUTA, {0, 0, 0, 0, 1, 0, 0, 5, 5, 2, 76, 0, 0, 0, 0, 0, 2000, 0x48}); },
+      [](emf_writer& e) { e.rec(EMR_EXTTEXTOUTW, {0, 0, 0, 0}); },
+      // Thousands of huge characters on one spot.
+      [](emf_writer& e) {
+        emf_font(e, -2000);
+        e.rec(EMR_EXTTEXTOUTW, text_words(5, 5, std::u16string(4000, u'W'), 0, {0, 0, 0, 0},
+                                          std::vector<int32_t>(4000, 0)));
+      },
+      // A pattern whose picture lies outside the record, or is huge.
+      [](emf_writer& e) { e.rec(EMR_CREATEDIBPATTERNBRUSHPT, {1, 0, 32, 4000, 72, 16}).rec(EMR_SELECTOBJECT, {1}); },
+      [](emf_writer& e) {
+        e.rec(EMR_CREATEDIBPATTERNBRUSHPT, {1, 0, 32, 40, 72, 4, 40, 0x7FFFFFFF, 0x7FFFFFFF, 1 | 32 << 16, 0, 0,
+                                            0, 0, 0, 0, 0});
+        e.rec(EMR_SELECTOBJECT, {1}).rec(EMR_RECTANGLE, {0, 0, 10, 10});
+      },
+      // A hatch number past the six, a raster code past the sixteen.
+      [](emf_writer& e) {
+        e.rec(EMR_CREATEBRUSHINDIRECT, {1, 2, 0xFF, 99}).rec(EMR_SELECTOBJECT, {1}).rec(EMR_SETROP2, {99});
+        e.rec(EMR_SETROP2, {-1}).rec(EMR_RECTANGLE, {0, 0, 10, 10});
+      },
+      // Arcs and curves of extreme numbers.
+      [](emf_writer& e) {
+        emf_objects(e);
+        e.rec(EMR_ANGLEARC, {0, 0, -1, float_bits(1e30f), float_bits(NAN)});
+        e.rec(EMR_ANGLEARC, {0, 0, 0x7FFFFFFF, float_bits(INFINITY), float_bits(1e9f)});
+        e.rec(EMR_ARC, {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 0, 0, 0, 0});
+        e.rec(EMR_ROUNDRECT, {0, 0, 10, 10, INT32_MIN, INT32_MAX});
+        e.rec(EMR_POLYBEZIER, {0, 0, 0, 0, 0x40000000, 1, 1});
+        e.rec(EMR_POLYDRAW, {0, 0, 0, 0, 0x7FFFFFFF, 1, 1});
+      },
+  };
+  for (const auto& make : cases) {
+    emf_writer e;
+    make(e);
+    bool whole = false;
+    played(e.bytes(), &whole);
+    EXPECT_TRUE(whole);
+  }
+  // Windows text whose count runs past the record.
+  wmf_writer w;
+  w.rec(0x0521, {0x7FFF, 0x4848, 5, 5}).rec(0x0A32, {5, 5, 0x7FFF, 6, 0, 0, 10, 10, 0x4848});
+  bool whole = false;
+  played(w.bytes(), &whole);
+  EXPECT_TRUE(whole);
+}
+
+TEST_F(Wmf2BmpFiles, TextWithoutAFontFileIsPrintedAsAnErrorAndTheRestConverted) {
+  emf_writer e;
+  emf_font(e, -14);
+  e.rec(EMR_EXTTEXTOUTW, text_words(5, 5, u"HH"));
+  emf_objects(e);
+  e.rec(EMR_RECTANGLE, {4, 3, 30, 20});
+  const std::string src = dir_.path() + "/text.emf";
+  ASSERT_TRUE(raster_test::write_bytes(src, e.bytes()));
+  setenv("KIVO_METAFILE_FONT", "/nonexistent/font.ttf", 1);
+  msg_capture errors{msg_error_hook};
+  char* bmp = wmf2bmp(src.c_str());
+  unsetenv("KIVO_METAFILE_FONT");
+  gdi_metafile_set_report_hook(nullptr);
+  EXPECT_NE(bmp, nullptr);
+  free(bmp);
+  EXPECT_NE(errors.text().find("/nonexistent/font.ttf"), std::string::npos) << errors.text();
 }
 
 }  // namespace
