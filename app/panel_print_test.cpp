@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,10 @@
 #include "app/panel_in_process.h"
 #include "display/frames/crt.h"
 #include "display/frames/window_crts.h"
+#include "display/classes/adi.h"
+#include "display/classes/tape.h"
+#include "display/model/class_record.h"
+#include "display/model/lookup.h"
 #include "graphics/kxgl/flat_api.h"
 #include "graphics/kxgl/postscript/ps_test_support.h"
 
@@ -138,6 +144,129 @@ TEST(PanelPrint, GhostscriptShowsThePrintAsWinGdiDrawsIt) {
   // shape covers, thin slanted lines step where the screen's do not, and
   // the bevels' shaded outlines are a pixel wider or narrower.
   EXPECT_GE(share_outside, 0.90);
+}
+
+// A clip window's pixels (bottom-up, as the library keeps them) as the
+// picture's rows from the top.
+struct Window_Area {
+  const char* name;
+  int left, right, top, bottom;
+  double alike = 0.85;  // the share of its pixels that must print as they show
+  bool holds(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+};
+
+Window_Area area_of(const char* name, const clip_window& w, int picture_height) {
+  return {name, w.rect.x1, w.rect.x2, picture_height - 1 - w.rect.y2, picture_height - 1 - w.rect.y1};
+}
+
+Window_Area area_of(const char* name, const clip_window& w, int picture_height, double alike) {
+  Window_Area a = area_of(name, w, picture_height);
+  a.alike = alike;
+  return a;
+}
+
+uint32_t color_at(const Picture& p, int x, int y) {
+  const uint8_t* c = p.at(x, y);
+  return uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
+}
+
+bool near_color(const Picture& p, int x, int y, uint32_t color) {
+  const uint8_t* c = p.at(x, y);
+  for (int i = 0; i < 3; i++)
+    if (std::abs(int(c[i]) - int(color >> (16 - 8 * i) & 0xFF)) > 8) return false;
+  return true;
+}
+
+// Printed at half a point a pixel and read at 144 dots an inch, the page has
+// the window's pixels again: the moving parts drawn inside clip windows (the
+// attitude ball, the tapes) show there as on the screen, and nothing of them
+// leaks outside their windows.
+TEST(PanelPrint, MovingPartsInClipWindowsPrintAsTheyShowAtAnotherScale) {
+  if (!ps_test::have_ghostscript()) GTEST_SKIP() << "Ghostscript is not installed";
+  ASSERT_TRUE(panel_in_process::start_once());
+  panel_in_process::run_for(2500);
+  const std::string dir = std::string(KIVO_BINARY_DIR) + "/panel_print_scaled";
+  std::string out;
+  ps_test::run("rm -rf '" + dir + "' && mkdir -p '" + dir + "'", &out);
+  KX_refresh_crt(KX_root_crt, 1);
+  panel_in_process::step(0);
+  const Picture gdi = shown_by_wingdi(dir + "/scratch.bmp");
+  ASSERT_GT(gdi.width, 0);
+
+  auto* adi = static_cast<adi_object*>(KX_find_object("MAIN", "adi_adi", KX_CLASS_ADI));
+  ASSERT_NE(adi, nullptr);
+  std::vector<Window_Area> windows = {area_of("adi_adi", adi->window, gdi.height)};
+  // (The altimeter's drum window holds only small digits, whose strokes
+  // step differently at half scale: its share says nothing either way.)
+  const std::pair<const char*, double> tapes[] = {{"air_spd_tp3", 0.85}, {"alt_tp1", 0.84}};
+  for (const auto& [tape, alike] : tapes) {
+    auto* t = static_cast<tape_object*>(KX_find_object("MAIN", tape, KX_CLASS_TAPE));
+    ASSERT_NE(t, nullptr) << tape;
+    windows.push_back(area_of(tape, t->window, gdi.height, alike));
+  }
+
+  // The ball's two colours: the commonest two inside its window on screen.
+  const Window_Area& ball = windows[0];
+  ASSERT_GT(ball.right - ball.left, 20);
+  ASSERT_GT(ball.bottom - ball.top, 20);
+  std::map<uint32_t, int> histogram;
+  for (int y = ball.top; y <= ball.bottom; y++)
+    for (int x = ball.left; x <= ball.right; x++) histogram[color_at(gdi, x, y)]++;
+  std::vector<std::pair<int, uint32_t>> by_count;
+  for (const auto& [color, count] : histogram) by_count.push_back({count, color});
+  std::sort(by_count.rbegin(), by_count.rend());
+  ASSERT_GE(by_count.size(), 2u);
+  const uint32_t ball_colors[2] = {by_count[0].second, by_count[1].second};
+  const int ball_pixels = (ball.right - ball.left + 1) * (ball.bottom - ball.top + 1);
+  ASSERT_GT(by_count[0].first + by_count[1].first, ball_pixels / 2) << "no sky and ground on the screen";
+
+  Set_Print_Options(0, 1);
+  Set_Print_Options(1, 5, (gdi.width / 2 + 72) / 72.0 + 0.002, (gdi.height / 2 + 72) / 72.0 + 0.002);
+  Set_Print_Options(2, 0.5);
+  Set_Print_Options(3, 0.0, 0.0);
+  Print_Crt("", dir.c_str(), "panel", 0);
+  Set_Print_Options(1, 0);
+  Set_Print_Options(2, 0.0);
+  // The print leaves the screen's windows as they were.
+  EXPECT_EQ(area_of("adi_adi", adi->window, gdi.height).left, ball.left);
+  EXPECT_EQ(area_of("adi_adi", adi->window, gdi.height).bottom, ball.bottom);
+
+  std::string log;
+  const Picture printed = ps_test::render(dir + "/panel.eps", &log, 144);
+  ASSERT_GE(printed.width, gdi.width - 2) << log;
+  ASSERT_GE(printed.height, gdi.height - 2) << log;
+  const int width = std::min(gdi.width, printed.width), height = std::min(gdi.height, printed.height);
+  write_ppm(dir + "/wingdi.ppm", gdi);
+  write_ppm(dir + "/printed.ppm", printed);
+
+  for (const Window_Area& w : windows) {
+    size_t same = 0, all = 0;
+    for (int y = std::max(w.top, 0); y <= std::min(w.bottom, height - 1); y++)
+      for (int x = std::max(w.left, 0); x <= std::min(w.right, width - 1); x++) {
+        all++;
+        same += alike(gdi, printed, x, y);
+      }
+    ASSERT_GT(all, 0u) << w.name;
+    printf("%s: %.3f of its window's pixels alike\n", w.name, double(same) / double(all));
+    // Edges of the ladder's lines and marks step differently on paper. (A
+    // clip scaled twice left 0.05 of the ball's window and 0.77 and 0.83 of
+    // the tapes' alike.)
+    EXPECT_GE(double(same) / double(all), w.alike) << w.name << ": its window prints unlike the screen (" << dir << ")";
+  }
+  for (int k = 0; k < 2; k++) {
+    int inside_gdi = 0, inside_printed = 0, outside_gdi = 0, outside_printed = 0;
+    for (int y = 0; y < height; y++)
+      for (int x = 0; x < width; x++) {
+        const bool in = ball.holds(x, y);
+        const bool on_gdi = near_color(gdi, x, y, ball_colors[k]), on_paper = near_color(printed, x, y, ball_colors[k]);
+        (in ? inside_gdi : outside_gdi) += on_gdi;
+        (in ? inside_printed : outside_printed) += on_paper;
+      }
+    EXPECT_GE(inside_printed, inside_gdi * 9 / 10) << "ball colour " << std::hex << ball_colors[k];
+    // At most a line of pixels round the window more than the screen has.
+    EXPECT_LE(outside_printed, outside_gdi + 2 * (ball.right - ball.left + ball.bottom - ball.top + 2))
+        << "ball colour " << std::hex << ball_colors[k];
+  }
 }
 
 }  // namespace

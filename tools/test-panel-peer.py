@@ -387,6 +387,14 @@ def main():
             check(len(colours) >= 8, "the printed page shows %d colours" % len(colours))
             yellow = sum(1 for c in colours if c[0] > 200 and c[1] > 200 and c[2] < 80)
             check(yellow > 0, "the printed page lacks the yellow of the airspeed needle")
+            # The attitude ball, drawn inside its clip window, prints its sky
+            # and ground as the screen shows them.
+            def near(rgb):
+                return sum(1 for i in range(0, len(pixels), 3)
+                           if all(abs(pixels[i + k] - rgb[k]) <= 8 for k in range(3)))
+            for name, rgb in (("sky", (0x00, 0x7A, 0x9A)), ("ground", (0x41, 0x21, 0x03))):
+                shown = near(rgb)
+                check(shown >= 1000, "the printed attitude ball shows %d pixels of its %s" % (shown, name))
 
         # The peer leaves in the middle of a message; the panel runs on. A peer
         # that returns is asked for its channels again and followed again.

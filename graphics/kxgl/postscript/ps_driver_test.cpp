@@ -416,4 +416,48 @@ TEST_F(PsPage, EveryMarkLiesInsideTheDeclaredBox) {
   }
 }
 
+// A clip window the run-time projects from the world, or reads back and sets
+// again, lands on the page where the projected box prints, whatever the
+// scale and offsets of the print.
+TEST_F(PsPage, ProjectedAndReadBackClipsPrintWhereTheirBoxPrints) {
+  struct Case {
+    const char* name;
+    kxgl_setting x_offset, y_offset, scale;
+  } cases[] = {{"a point a pixel", 0, 0, 1000}, {"larger, offset", 40, 30, 1500}, {"smaller, offset", 10, 20, 500}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    option(51, c.x_offset);
+    option(52, c.y_offset);
+    option(53, c.scale);
+    ASSERT_NE(begin("projected.eps"), nullptr);
+    fit(200, 100);
+    float x1 = 50, y1 = 20, x2 = 99, y2 = 59;
+    kxgl_world_to_device(&x1, &y1);
+    kxgl_world_to_device(&x2, &y2);
+    kxgl_push_clip();
+    kxgl_set_clip(int32_t(x1), int32_t(y1), int32_t(x2 - x1) + 1, int32_t(y2 - y1) + 1);
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    kxgl_get_clip(&x, &y, &width, &height);
+    EXPECT_EQ(x, 50);
+    EXPECT_EQ(y, 20);
+    EXPECT_EQ(width, 50);
+    EXPECT_EQ(height, 40);
+    fprintf(ps_surface_file(driver_->front), "%% again\n");
+    kxgl_set_clip(x, y, width, height);
+    kxgl_set_color(RED);
+    rect(0, 0, 199, 99);
+    kxgl_pop_clip();
+    const std::string text = end();
+    const double scale = double(c.scale) / 1000.0;
+    const double left = double(c.x_offset) + std::trunc(50 * scale), bottom = double(c.y_offset) + std::trunc(20 * scale);
+    const double right = left + std::trunc(50 * scale), top = bottom + std::trunc(40 * scale);
+    char clip[200];
+    snprintf(clip, sizeof clip, "initclip NP %2.2f %2.2f MT %2.2f %2.2f LT %2.2f %2.2f LT %2.2f %2.2f LT CP clip\r\n",
+             left, bottom, left, top, right, top, right, bottom);
+    const size_t first = text.find(clip);
+    EXPECT_NE(first, std::string::npos) << clip << text;
+    EXPECT_NE(text.find(clip, text.find("% again")), std::string::npos) << "set again from what was read back";
+  }
+}
+
 }  // namespace

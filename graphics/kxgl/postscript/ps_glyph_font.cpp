@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "graphics/kxgl/postscript/ps_renderer.h"
 #include "graphics/kxgl/renderer.h"
 #include "graphics/kxgl/surface.h"
 
@@ -55,6 +56,7 @@ void ps_glyph_font_write_text(Kxgl_Font* base, Kxgl_Renderer* renderer, FILE* st
     if (padded >= 1 && rows >= 1) {
       float dx = pen_x, dy = pen_y;
       renderer->ops->world_to_device(renderer, &dx, &dy);
+      ps_page_point(renderer, &dx, &dy);
       dx += r.x_offset;
       dy += r.y_offset;
       fprintf(stream, "gsave\n%2.4f %2.4f translate %d %d scale\n %d %d true [%d 0 0 %d 0 0]\n {<", dx, dy, padded,

@@ -122,6 +122,7 @@ const Kxgl_Renderer_Ops* ps_renderer_ops() {
                                                                                            .set_viewport = ps_renderer_set_viewport,
                                                                                            .pop_viewport = ps_renderer_pop_viewport,
                                                                                            .set_clip = ps_renderer_set_clip,
+                                                                                           .get_clip = ps_renderer_get_clip,
                                                                                            .pop_clip = ps_renderer_pop_clip,
                                                                                            .clip_rect = ps_renderer_clip_rect,
                                                                                            .select_layer = ps_renderer_select_layer,
@@ -191,13 +192,23 @@ void ps_renderer_clear_layer(Kxgl_Renderer* r) {
 int32_t ps_renderer_add_layer(Kxgl_Renderer*, uint32_t) { return 0; }
 void ps_renderer_remove_layer(Kxgl_Renderer*, uint32_t) {}
 
-// Positions and sizes alike are scaled, so that what the drawing places
-// inside its window keeps its place on a page of another scale.
+// The drawing's pixels on the page: the print options' scale and offset.
+// They apply only where points and clips reach the page, so that whatever
+// the run-time projects, reads back and sets again (a clip window, a child
+// CRT's viewport) stays in the drawing's pixels, as on the screen.
+namespace {
+Kxgl_Box page_box(const Ps_Render_State* s, int32_t x, int32_t y, int32_t width, int32_t height) {
+  const int32_t left = s->page_x + whole(float(x) * s->scale), bottom = s->page_y + whole(float(y) * s->scale);
+  const int32_t w = whole(float(width) * s->scale), h = whole(float(height) * s->scale);
+  return {left, bottom + h - 1, left + w - 1, bottom};
+}
+}  // namespace
+
 void ps_renderer_set_viewport(Kxgl_Renderer* r, int32_t x, int32_t y, int32_t width, int32_t height) {
   Ps_Render_State* s = state_of(r);
   if (!s) return;
-  kxgl_renderer_set_viewport(r, s->page_x + whole(float(x) * s->scale), s->page_y + whole(float(y) * s->scale),
-                             whole(float(width) * s->scale), whole(float(height) * s->scale));
+  kxgl_renderer_set_viewport(r, x, y, width, height);
+  s->clips[0] = page_box(s, x, y, width, height);
 }
 
 void ps_renderer_pop_viewport(Kxgl_Renderer* r) {
@@ -208,18 +219,31 @@ void ps_renderer_pop_viewport(Kxgl_Renderer* r) {
 void ps_renderer_set_clip(Kxgl_Renderer* r, int32_t x, int32_t y, int32_t width, int32_t height) {
   Ps_Render_State* s = state_of(r);
   if (!s) return;
-  if (s->normalised) {
-    x += s->page_x;
-    y += s->page_y;
-  } else {
-    x = s->page_x + whole(float(x) * s->scale);
-    y = s->page_y + whole(float(y) * s->scale);
-    width = whole(float(width) * s->scale);
-    height = whole(float(height) * s->scale);
-  }
-  kxgl_renderer_set_clip(r, x, y, width, height);
+  const Kxgl_Box b = page_box(s, x, y, width, height);
+  kxgl_renderer_set_clip(r, b.left, b.bottom, b.right - b.left + 1, b.top - b.bottom + 1);
   *s->clip = on_page(r, *s->clip);
   if (FILE* f = file_of(r, r->surface)) write_clip(f, *s->clip);
+}
+
+// The clip in the drawing's pixels: the pixels whose points it touches.
+void ps_renderer_get_clip(Kxgl_Renderer* r, int32_t* x, int32_t* y, int32_t* width, int32_t* height) {
+  Ps_Render_State* s = state_of(r);
+  if (!s || !s->clip) return;
+  if (!(s->scale > 0.0f)) {
+    kxgl_renderer_get_clip(r, x, y, width, height);
+    return;
+  }
+  const Kxgl_Box& c = *s->clip;
+  const double scale = s->scale;
+  const auto pixel = [](double v) { return int32_t(std::clamp(v, -double(kFar), double(kFar))); };
+  const int32_t left = pixel(std::floor((c.left - s->page_x) / scale));
+  const int32_t bottom = pixel(std::floor((c.bottom - s->page_y) / scale));
+  const int32_t right = pixel(std::ceil((c.right + 1.0 - s->page_x) / scale)) - 1;
+  const int32_t top = pixel(std::ceil((c.top + 1.0 - s->page_y) / scale)) - 1;
+  if (x) *x = left;
+  if (y) *y = bottom;
+  if (width) *width = std::max(right - left + 1, 0);
+  if (height) *height = std::max(top - bottom + 1, 0);
 }
 
 void ps_renderer_pop_clip(Kxgl_Renderer* r) {
@@ -289,6 +313,13 @@ void ps_renderer_set_line_style(Kxgl_Renderer* r, Kxgl_Line_Style* style) {
   fprintf(f, "] 0 setdash\n");
 }
 
+void ps_page_point(Kxgl_Renderer* r, float* x, float* y) {
+  const Ps_Render_State* s = state_of(r);
+  if (!s || !x || !y) return;
+  *x = float(s->page_x) + *x * s->scale;
+  *y = float(s->page_y) + *y * s->scale;
+}
+
 void ps_renderer_to_device(Kxgl_Renderer* r, Kxgl_Device_Points* b, const Kxgl_Point* v, int32_t count) {
   Kxgl_Render_State* state = r ? r->state : nullptr;
   if (!b) return;
@@ -311,6 +342,7 @@ void ps_renderer_to_device(Kxgl_Renderer* r, Kxgl_Device_Points* b, const Kxgl_P
       x = x * state->x_scale + state->x_offset;
       y = y * state->y_scale + state->y_offset;
     }
+    ps_page_point(r, &x, &y);
     // A point no page holds (or no number) leaves the primitive undrawn.
     if (!(std::fabs(x) < kFar && std::fabs(y) < kFar)) return;
     out[i] = {x, y};

@@ -1,6 +1,8 @@
 // The PostScript renderer: every drawing call becomes PostScript text in the
-// page's file. Coordinates stay bottom-up, in points of the page, scaled
-// and offset so that the printed CRT sits where the print options put it.
+// page's file. The viewport, clips and projections are in the drawing's
+// pixels, bottom-up, as on the screen; the page's points (scaled and offset
+// so that the printed CRT sits where the print options put it) are reached
+// only where a point or a clip is written.
 // Layers, points, images and colour-image fills are not drawn on paper.
 #pragma once
 
@@ -31,12 +33,15 @@ void ps_renderer_remove_layer(Kxgl_Renderer* renderer, uint32_t id);
 void ps_renderer_set_viewport(Kxgl_Renderer* renderer, int32_t x, int32_t y, int32_t width, int32_t height);
 void ps_renderer_pop_viewport(Kxgl_Renderer* renderer);
 void ps_renderer_set_clip(Kxgl_Renderer* renderer, int32_t x, int32_t y, int32_t width, int32_t height);
+void ps_renderer_get_clip(Kxgl_Renderer* renderer, int32_t* x, int32_t* y, int32_t* width, int32_t* height);
 void ps_renderer_pop_clip(Kxgl_Renderer* renderer);
 bool ps_renderer_clip_rect(Kxgl_Renderer* renderer, Kxgl_Rect* box);
 void ps_renderer_select_layer(Kxgl_Renderer* renderer, uint32_t id);
 void ps_renderer_set_color(Kxgl_Renderer* renderer, uint32_t index);
 void ps_renderer_set_line_width(Kxgl_Renderer* renderer, float width);
 void ps_renderer_set_line_style(Kxgl_Renderer* renderer, Kxgl_Line_Style* style);
+// A point of the drawing's pixels as a point of the page.
+void ps_page_point(Kxgl_Renderer* renderer, float* x, float* y);
 void ps_renderer_to_device(Kxgl_Renderer* renderer, Kxgl_Device_Points* buffer, const Kxgl_Point* vertices,
                            int32_t count);
 void ps_renderer_draw_polyline(Kxgl_Renderer* renderer, Kxgl_Surface* surface);

@@ -86,11 +86,12 @@ inline Picture read_ppm(const std::string& path) {
   return f ? p : Picture{};
 }
 
-// Ghostscript's picture of an EPS file at 72 dots an inch, cropped to its
-// bounding box; empty when it fails (its messages in *log).
-inline Picture render(const std::string& eps, std::string* log) {
+// Ghostscript's picture of an EPS file at 72 (or `dpi`) dots an inch,
+// cropped to its bounding box; empty when it fails (its messages in *log).
+inline Picture render(const std::string& eps, std::string* log, int dpi = 72) {
   const std::string ppm = eps + ".ppm";
-  if (!run("gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -r72 -sDEVICE=ppmraw -sOutputFile='" + ppm + "' '" + eps + "'",
+  if (!run("gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -r" + std::to_string(dpi) +
+               " -sDEVICE=ppmraw -sOutputFile='" + ppm + "' '" + eps + "'",
            log))
     return {};
   Picture p = read_ppm(ppm);
