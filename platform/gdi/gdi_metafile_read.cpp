@@ -72,6 +72,9 @@ struct dc_state {
   bool clipped = false;
   gdi_rect clip{};
   gdi_point position{};
+  // The world transform, applied to logical points before the window and viewport.
+  double m11 = 1, m12 = 0, m21 = 0, m22 = 1, mdx = 0, mdy = 0;
+  bool turned() const { return m12 != 0 || m21 != 0; }
 };
 
 object_spec stock(uint32_t index) {
@@ -106,6 +109,8 @@ class player {
  private:
   // Logical to device, as x' = ax x + bx.
   void mapping(double& ax, double& bx, double& ay, double& by) const;
+  void window_mapping(double& ax, double& bx, double& ay, double& by) const;
+  void world(const uint8_t* r, uint32_t mode);
   gdi_point to_device(double x, double y) const;
   gdi_metafile_pen device_pen() const;
   gdi_metafile_brush device_brush() const;
@@ -137,6 +142,9 @@ class player {
            int32_t w, int32_t h, int32_t sx, int32_t sy, int32_t sw, int32_t sh, uint32_t rop, uint32_t usage,
            bool top_origin = false);
   void pattern_blt(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t rop);
+  void box_blt(double l, double t, double r, double b, uint32_t rop);
+  void region(const uint8_t* data, size_t size, uint32_t rop, uint32_t brush, bool with_brush, int32_t frame_w,
+              int32_t frame_h);
   void pattern_brush(uint32_t index, const uint8_t* info, size_t info_size, const uint8_t* bits, size_t bits_size,
                      uint32_t usage);
 
@@ -153,6 +161,17 @@ class player {
 };
 
 void player::mapping(double& ax, double& bx, double& ay, double& by) const {
+  // Figures measured along the axes (boxes, radii, pen widths) take the world
+  // transform's scale and offset; only to_device follows its shear and turn.
+  window_mapping(ax, bx, ay, by);
+  const dc_state& s = state_;
+  bx += ax * s.mdx;
+  by += ay * s.mdy;
+  ax *= s.m11;
+  ay *= s.m22;
+}
+
+void player::window_mapping(double& ax, double& bx, double& ay, double& by) const {
   // Logical to the metafile's own device units through its window and viewport.
   double lx = 1, lbx = 0, ly = 1, lby = 0;
   const dc_state& s = state_;
@@ -194,8 +213,43 @@ void player::mapping(double& ax, double& bx, double& ay, double& by) const {
 
 gdi_point player::to_device(double x, double y) const {
   double ax, bx, ay, by;
-  mapping(ax, bx, ay, by);
-  return {held(ax * x + bx), held(ay * y + by)};
+  window_mapping(ax, bx, ay, by);
+  const dc_state& s = state_;
+  const double wx = s.m11 * x + s.m21 * y + s.mdx, wy = s.m12 * x + s.m22 * y + s.mdy;
+  return {held(ax * wx + bx), held(ay * wy + by)};
+}
+
+void player::world(const uint8_t* r, uint32_t mode) {
+  // r holds eM11, eM12, eM21, eM22, eDx, eDy as floats.
+  double m[6];
+  for (int i = 0; i < 6; i++) {
+    float f;
+    const uint32_t bits = u32(r + 4 * i);
+    std::memcpy(&f, &bits, 4);
+    m[i] = f;
+    if (!std::isfinite(m[i]) || std::fabs(m[i]) > COORD_LIMIT) return;  // a lying transform is ignored
+  }
+  dc_state& s = state_;
+  const double c[6] = {s.m11, s.m12, s.m21, s.m22, s.mdx, s.mdy};
+  double n[6];
+  switch (mode) {
+    case 1: n[0] = 1, n[1] = 0, n[2] = 0, n[3] = 1, n[4] = 0, n[5] = 0; break;
+    case 2:  // the given transform first, then the current one
+      n[0] = m[0] * c[0] + m[1] * c[2], n[1] = m[0] * c[1] + m[1] * c[3];
+      n[2] = m[2] * c[0] + m[3] * c[2], n[3] = m[2] * c[1] + m[3] * c[3];
+      n[4] = m[4] * c[0] + m[5] * c[2] + c[4], n[5] = m[4] * c[1] + m[5] * c[3] + c[5];
+      break;
+    case 3:  // the current transform first, then the given one
+      n[0] = c[0] * m[0] + c[1] * m[2], n[1] = c[0] * m[1] + c[1] * m[3];
+      n[2] = c[2] * m[0] + c[3] * m[2], n[3] = c[2] * m[1] + c[3] * m[3];
+      n[4] = c[4] * m[0] + c[5] * m[2] + m[4], n[5] = c[4] * m[1] + c[5] * m[3] + m[5];
+      break;
+    case 4: std::memcpy(n, m, sizeof n); break;
+    default: return;
+  }
+  for (double v : n)
+    if (!std::isfinite(v) || std::fabs(v) > COORD_LIMIT) return;
+  s.m11 = n[0], s.m12 = n[1], s.m21 = n[2], s.m22 = n[3], s.mdx = n[4], s.mdy = n[5];
 }
 
 gdi_metafile_pen player::device_pen() const {
@@ -288,6 +342,24 @@ void player::move_to(gdi_point p) {
 }
 
 void player::rectangle(double l, double t, double r, double b, bool ellipse) {
+  if (state_.turned()) {
+    // A turned or sheared box is no longer upright: map its outline point by point.
+    gdi_metafile_figure f;
+    f.closed = true;
+    if (!ellipse) {
+      f.points = {to_device(l, t), to_device(r, t), to_device(r, b), to_device(l, b)};
+    } else {
+      const double cx = (l + r) / 2, cy = (t + b) / 2, rx = (r - l) / 2, ry = (b - t) / 2;
+      for (int i = 0; i < ELLIPSE_STEPS; i++) {
+        const double angle = 2 * M_PI * i / ELLIPSE_STEPS;
+        f.points.push_back(to_device(cx + rx * std::cos(angle), cy + ry * std::sin(angle)));
+      }
+    }
+    std::vector<gdi_metafile_figure> one;
+    one.push_back(std::move(f));
+    polygons(std::move(one));
+    return;
+  }
   const gdi_point a = to_device(l, t), c = to_device(r, b);
   int32_t x0 = a.x < c.x ? a.x : c.x, x1 = a.x < c.x ? c.x : a.x;
   int32_t y0 = a.y < c.y ? a.y : c.y, y1 = a.y < c.y ? c.y : a.y;
@@ -600,44 +672,130 @@ void player::path_paint(bool fill, bool stroke) {
 // A picture of 1, 4, 8, 24 or 32 bits, uncompressed, to 32-bit top-down
 // pixels. Null `bits`: they follow the colour table inside `bi`. Sets the
 // height stored (negative: top-down).
+// The default system palette's twenty colours as 0xRRGGBB. The player keeps
+// no logical palette, so palette-relative pictures index this one; indexes
+// past it are grey.
+constexpr uint32_t SYSTEM_PALETTE[20] = {
+    0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0, 0xC0DCC0, 0xA6CAF0,
+    0xFFFBF0, 0xA0A0A4, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
+};
+
+// One channel of a bit-field pixel, widened to eight bits.
+static uint32_t channel(uint32_t v, uint32_t mask) {
+  if (mask == 0) return 0;
+  int shift = 0;
+  while (!(mask >> shift & 1)) shift++;
+  const uint64_t top = mask >> shift;
+  return uint32_t(uint64_t((v & mask) >> shift) * 255 / top);
+}
+
+// Run-length pictures, bottom row first, into colour indexes. Pixels no run
+// reaches keep index 0; a run cut short by the end of the data ends the picture.
+static void decode_rle(const uint8_t* d, size_t size, bool four, int64_t width, int64_t height,
+                       std::vector<uint8_t>& index) {
+  uint64_t x = 0, y = 0;
+  auto put = [&](uint8_t v) {
+    if (x < uint64_t(width) && y < uint64_t(height)) index[size_t(y * uint64_t(width) + x)] = v;
+    x++;
+  };
+  size_t pos = 0;
+  while (pos + 2 <= size && y < uint64_t(height)) {
+    const uint8_t count = d[pos], value = d[pos + 1];
+    pos += 2;
+    if (count > 0) {
+      for (int i = 0; i < count; i++) put(four ? (i % 2 ? value & 15 : value >> 4) : value);
+    } else if (value == 0) {
+      x = 0, y++;
+    } else if (value == 1) {
+      return;
+    } else if (value == 2) {
+      if (pos + 2 > size) return;
+      x += d[pos], y += d[pos + 1];
+      pos += 2;
+    } else {
+      const size_t bytes = four ? (value + 1u) / 2 : value, padded = (bytes + 1) & ~size_t{1};
+      if (pos + bytes > size) return;
+      for (int i = 0; i < value; i++) put(four ? (i % 2 ? d[pos + size_t(i / 2)] & 15 : d[pos + size_t(i / 2)] >> 4)
+                                               : d[pos + size_t(i)]);
+      pos += padded;
+    }
+  }
+}
+
+// `usage` 1: the colour table holds 16-bit palette indexes instead of colours.
 static bool decode_dib(const uint8_t* bi, size_t bi_size, const uint8_t* bits, size_t bits_size, int32_t* width_out,
-                       int32_t* height_out, std::vector<uint32_t>& pixels) {
-  if (!bi || bi_size < 40) return false;
+                       int32_t* height_out, std::vector<uint32_t>& pixels, uint32_t usage = 0) {
+  if (!bi || bi_size < 40 || usage > 1) return false;
   const uint32_t header = u32(bi);
   const int32_t width = s32(bi + 4), height_raw = s32(bi + 8);
   const uint32_t bpp = u16(bi + 14), compression = u32(bi + 16), used = u32(bi + 32);
-  if (header < 40 || header > bi_size || compression != 0 || width <= 0 || height_raw == 0 ||
-      height_raw == INT32_MIN)
+  if (header < 40 || header > bi_size || width <= 0 || height_raw == 0 || height_raw == INT32_MIN) return false;
+  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
+  const bool rle = compression == 1 || compression == 2;
+  if (compression > 3 || (compression == 1 && bpp != 8) || (compression == 2 && bpp != 4) ||
+      (compression == 3 && bpp != 16 && bpp != 32) || (rle && height_raw < 0))
     return false;
-  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) return false;
   const int64_t height = height_raw < 0 ? -int64_t(height_raw) : height_raw;
   if (uint64_t(width) * uint64_t(height) > GDI_METAFILE_MAX_PICTURE) return false;
   const uint64_t colors = bpp <= 8 ? (used == 0 || used > (1u << bpp) ? (1u << bpp) : used) : 0;
-  if (header + colors * 4 > bi_size) return false;
+  // Bit-field masks follow a short header; a longer one holds them itself.
+  uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};
+  uint64_t table_bytes = colors * (usage == 1 ? 2 : 4);
+  if (compression == 3) {
+    if (header >= 52) {
+      for (int i = 0; i < 3; i++) masks[i] = u32(bi + 40 + 4 * i);
+    } else {
+      if (header + uint64_t{12} > bi_size) return false;
+      for (int i = 0; i < 3; i++) masks[i] = u32(bi + header + 4 * i);
+      table_bytes = 12;
+    }
+  }
+  if (header + table_bytes > bi_size) return false;
   if (!bits) {
     // The pixels follow the header and colour table in the same block.
-    bits = bi + header + colors * 4;
-    bits_size = bi_size - size_t(header + colors * 4);
+    bits = bi + header + table_bytes;
+    bits_size = bi_size - size_t(header + table_bytes);
   }
-  const uint64_t stride = (uint64_t(width) * bpp + 31) / 32 * 4;
-  if (stride * uint64_t(height) > bits_size) return false;
-  pixels.assign(size_t(width) * size_t(height), 0);
   const uint8_t* table = bi + header;
-  for (int64_t row = 0; row < height; row++) {
-    const uint8_t* r = bits + stride * uint64_t(height_raw > 0 ? height - 1 - row : row);
-    uint32_t* out = &pixels[size_t(row) * size_t(width)];
-    for (int32_t col = 0; col < width; col++) {
-      if (bpp >= 24) {
-        const uint8_t* p = r + size_t(col) * (bpp / 8);
-        out[col] = p[0] | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
-        continue;
+  auto color_of = [&](uint32_t index) -> uint32_t {
+    if (index >= colors) return 0;
+    if (usage == 1) {
+      const uint32_t entry = u16(table + 2 * size_t(index));
+      return entry < 20 ? SYSTEM_PALETTE[entry] : 0x808080;
+    }
+    const uint8_t* e = table + 4 * size_t(index);
+    return e[0] | uint32_t{e[1]} << 8 | uint32_t{e[2]} << 16;
+  };
+  pixels.assign(size_t(width) * size_t(height), 0);
+  if (rle) {
+    std::vector<uint8_t> index(size_t(width) * size_t(height), 0);
+    decode_rle(bits, bits_size, compression == 2, width, height, index);
+    for (int64_t row = 0; row < height; row++)
+      for (int32_t col = 0; col < width; col++)
+        pixels[size_t(row) * size_t(width) + size_t(col)] =
+            color_of(index[size_t(height - 1 - row) * size_t(width) + size_t(col)]);
+  } else {
+    const uint64_t stride = (uint64_t(width) * bpp + 31) / 32 * 4;
+    if (stride * uint64_t(height) > bits_size) return false;
+    for (int64_t row = 0; row < height; row++) {
+      const uint8_t* r = bits + stride * uint64_t(height_raw > 0 ? height - 1 - row : row);
+      uint32_t* out = &pixels[size_t(row) * size_t(width)];
+      for (int32_t col = 0; col < width; col++) {
+        if (bpp == 16 || (bpp == 32 && compression == 3)) {
+          const uint32_t v = bpp == 16 ? u16(r + size_t(col) * 2) : u32(r + size_t(col) * 4);
+          out[col] = channel(v, masks[0]) << 16 | channel(v, masks[1]) << 8 | channel(v, masks[2]);
+          continue;
+        }
+        if (bpp >= 24) {
+          const uint8_t* p = r + size_t(col) * (bpp / 8);
+          out[col] = p[0] | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
+          continue;
+        }
+        const uint32_t index = bpp == 8   ? r[col]
+                               : bpp == 4 ? (r[col / 2] >> (col % 2 ? 0 : 4)) & 15
+                                          : (r[col / 8] >> (7 - col % 8)) & 1;
+        out[col] = color_of(index);
       }
-      const uint32_t index = bpp == 8   ? r[col]
-                             : bpp == 4 ? (r[col / 2] >> (col % 2 ? 0 : 4)) & 15
-                                        : (r[col / 8] >> (7 - col % 8)) & 1;
-      if (index >= colors) continue;
-      const uint8_t* e = table + 4 * size_t(index);
-      out[col] = e[0] | uint32_t{e[1]} << 8 | uint32_t{e[2]} << 16;
     }
   }
   *width_out = width;
@@ -651,10 +809,9 @@ static bool decode_dib(const uint8_t* bi, size_t bi_size, const uint8_t* bits, s
 void player::dib(const uint8_t* bi, size_t bi_size, const uint8_t* bits, size_t bits_size, int32_t x, int32_t y,
                  int32_t w, int32_t h, int32_t sx, int32_t sy, int32_t sw, int32_t sh, uint32_t rop,
                  uint32_t usage, bool top_origin) {
-  if (usage != 0) return;
   int32_t width = 0, height_raw = 0;
   std::vector<uint32_t> pixels;
-  if (!decode_dib(bi, bi_size, bits, bits_size, &width, &height_raw, pixels)) return;
+  if (!decode_dib(bi, bi_size, bits, bits_size, &width, &height_raw, pixels, usage)) return;
   const int64_t height = height_raw < 0 ? -int64_t(height_raw) : height_raw;
   const int64_t top = height_raw > 0 && !top_origin ? height - int64_t(sy) - sh : sy;
   if (sx < 0 || sw <= 0 || sh <= 0 || top < 0 || int64_t(sx) + sw > width || top + sh > height) return;
@@ -671,6 +828,40 @@ void player::pattern_blt(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t ro
   target_.picture(a.x, a.y, c.x - a.x, c.y - a.y, 0, 0, {}, rop, device_brush());
 }
 
+void player::box_blt(double l, double t, double r, double b, uint32_t rop) {
+  const gdi_point a = to_device(l, t), c = to_device(r, b);
+  target_.picture(a.x, a.y, c.x - a.x, c.y - a.y, 0, 0, {}, rop, device_brush());
+}
+
+// A region: a 32-byte header (size, type, count, bytes, bounds) then `count`
+// rectangles in logical units. Each rectangle is painted, or framed when
+// frame_w/frame_h are given, with the brush in slot `brush` or the current one.
+void player::region(const uint8_t* d, size_t size, uint32_t rop, uint32_t brush, bool with_brush, int32_t frame_w,
+                    int32_t frame_h) {
+  if (size < 32 || u32(d) != 32 || u32(d + 4) != 1) return;
+  const uint64_t count = u32(d + 8);
+  if (count > (size - 32) / 16) return;  // more rectangles than the record holds
+  const object_spec current = state_.brush;
+  if (with_brush) {
+    object_spec s = (brush & 0x80000000u) ? stock(brush) : brush < slots_.size() ? slots_[brush] : object_spec{};
+    if (s.kind != object_spec::BRUSH) return;
+    state_.brush = s;
+  }
+  for (uint64_t i = 0; i < count; i++) {
+    const uint8_t* q = d + 32 + 16 * i;
+    const double l = s32(q), t = s32(q + 4), r = s32(q + 8), b = s32(q + 12);
+    if (frame_w <= 0 || frame_h <= 0) {
+      box_blt(l, t, r, b, rop);
+      continue;
+    }
+    box_blt(l, t, r, t + frame_h, rop);
+    box_blt(l, b - frame_h, r, b, rop);
+    box_blt(l, t + frame_h, l + frame_w, b - frame_h, rop);
+    box_blt(r - frame_w, t + frame_h, r, b - frame_h, rop);
+  }
+  state_.brush = current;
+}
+
 // Patterns larger than this are passed over: a brush repeats a small tile.
 constexpr uint64_t MAX_PATTERN = 256 * 256;
 
@@ -680,8 +871,8 @@ void player::pattern_brush(uint32_t index, const uint8_t* bi, size_t bi_size, co
   s.kind = object_spec::BRUSH;
   int32_t width = 0, height_raw = 0;
   std::vector<uint32_t> pixels;
-  if (usage == 0 && bi_size >= 40 && uint64_t(u32(bi + 4)) * uint64_t(s32(bi + 8) < 0 ? -int64_t(s32(bi + 8)) : s32(bi + 8)) <= MAX_PATTERN &&
-      decode_dib(bi, bi_size, bits, bits_size, &width, &height_raw, pixels)) {
+  if (bi_size >= 40 && uint64_t(u32(bi + 4)) * uint64_t(s32(bi + 8) < 0 ? -int64_t(s32(bi + 8)) : s32(bi + 8)) <= MAX_PATTERN &&
+      decode_dib(bi, bi_size, bits, bits_size, &width, &height_raw, pixels, usage)) {
     s.pattern = std::make_shared<const std::vector<uint32_t>>(std::move(pixels));
     s.pattern_width = width;
     s.pattern_height = height_raw < 0 ? -height_raw : height_raw;
@@ -708,6 +899,7 @@ enum : uint32_t {
   EMR_ARCTO = 55, EMR_POLYDRAW = 56, EMR_SETARCDIRECTION = 57, EMR_BITBLT = 76, EMR_STRETCHBLT = 77,
   EMR_EXTCREATEFONTINDIRECTW = 82, EMR_EXTTEXTOUTA = 83, EMR_EXTTEXTOUTW = 84, EMR_POLYBEZIER16 = 85,
   EMR_POLYBEZIERTO16 = 88, EMR_POLYDRAW16 = 92, EMR_CREATEMONOBRUSH = 93, EMR_CREATEDIBPATTERNBRUSHPT = 94,
+  EMR_FILLRGN = 71, EMR_FRAMERGN = 72, EMR_INVERTRGN = 73, EMR_PAINTRGN = 74, EMR_SETWORLDTRANSFORM = 35, EMR_MODIFYWORLDTRANSFORM = 36, EMR_SETGRAPHICSMODE = 67,
 };
 
 // An 8-bit character of the Western code page as a code point.
@@ -827,6 +1019,29 @@ bool player::play_enhanced(const uint8_t* data, size_t size) {
         if (has(24)) intersect_clip(s32(r + 8), s32(r + 12), s32(r + 16), s32(r + 20));
         break;
       case EMR_SAVEDC: save(); break;
+      // Region data may not run past its record.
+      case EMR_FILLRGN:
+        if (has(32) && u32(r + 24) <= length - 32) region(r + 32, u32(r + 24), GDI_PATCOPY, u32(r + 28), true, 0, 0);
+        break;
+      case EMR_FRAMERGN: {
+        if (!has(40) || u32(r + 24) > length - 40) break;
+        const int32_t fw = s32(r + 32), fh = s32(r + 36);
+        if (fw > 0 && fh > 0 && fw <= (1 << 20) && fh <= (1 << 20))
+          region(r + 40, u32(r + 24), GDI_PATCOPY, u32(r + 28), true, fw, fh);
+        break;
+      }
+      case EMR_INVERTRGN: case EMR_PAINTRGN:
+        if (has(28) && u32(r + 24) <= length - 28)
+          region(r + 28, u32(r + 24), type == EMR_INVERTRGN ? 0x00550009u : uint32_t(GDI_PATCOPY), 0, false, 0, 0);
+        break;
+      case EMR_SETWORLDTRANSFORM:
+        if (has(32)) world(r + 8, 4);
+        break;
+      case EMR_MODIFYWORLDTRANSFORM:
+        if (has(36)) world(r + 8, u32(r + 32));
+        break;
+      // Playing always honours the world transform, as an advanced-mode device does.
+      case EMR_SETGRAPHICSMODE: break;
       case EMR_RESTOREDC:
         if (has(12)) restore(s32(r + 8));
         break;

@@ -1323,4 +1323,271 @@ TEST_F(Wmf2BmpFiles, TextWithoutAFontFileIsPrintedAsAnErrorAndTheRestConverted) 
   EXPECT_NE(errors.text().find("/nonexistent/font.ttf"), std::string::npos) << errors.text();
 }
 
+// World transforms: eM11, eM12, eM21, eM22, eDx, eDy as float bits.
+std::vector<int32_t> xform(float m11, float m12, float m21, float m22, float dx, float dy) {
+  return {float_bits(m11), float_bits(m12), float_bits(m21), float_bits(m22), float_bits(dx), float_bits(dy)};
+}
+std::vector<int32_t> with_mode(std::vector<int32_t> v, int32_t mode) {
+  v.push_back(mode);
+  return v;
+}
+
+TEST_F(MetafileFigures, WorldTransformsMoveScaleAndComposeBeforeTheMapping) {
+  constexpr uint32_t SET = 35, MODIFY = 36, GRAPHICS_MODE = 67, SAVEDC = 33, RESTOREDC = 34;
+  const float inf = INFINITY, nan = NAN;
+  struct {
+    const char* name;
+    std::function<void(emf_writer&)> transform;
+    gdi_rect expected;  // where the rectangle {1, 1, 6, 5} lands
+  } cases[] = {
+      {"moved", [](emf_writer& e) { e.rec(GRAPHICS_MODE, {2}).rec(SET, xform(1, 0, 0, 1, 10, 5)); }, {11, 6, 16, 10}},
+      {"scaled", [](emf_writer& e) { e.rec(SET, xform(2, 0, 0, 2, 0, 0)); }, {2, 2, 12, 10}},
+      {"set by modify", [](emf_writer& e) { e.rec(MODIFY, with_mode(xform(2, 0, 0, 2, 0, 0), 4)); }, {2, 2, 12, 10}},
+      {"reset", [](emf_writer& e) { e.rec(SET, xform(2, 0, 0, 2, 9, 9)).rec(MODIFY, with_mode(xform(0, 0, 0, 0, 0, 0), 1)); },
+       {1, 1, 6, 5}},
+      // Left: the scale first, then the move; right: the move first, then the scale.
+      {"left multiply",
+       [](emf_writer& e) { e.rec(SET, xform(1, 0, 0, 1, 10, 0)).rec(MODIFY, with_mode(xform(2, 0, 0, 2, 0, 0), 2)); },
+       {12, 2, 22, 10}},
+      {"right multiply",
+       [](emf_writer& e) { e.rec(SET, xform(1, 0, 0, 1, 10, 0)).rec(MODIFY, with_mode(xform(2, 0, 0, 2, 0, 0), 3)); },
+       {22, 2, 32, 10}},
+      {"restored", [](emf_writer& e) { e.rec(SAVEDC, {}).rec(SET, xform(2, 0, 0, 2, 5, 5)).rec(RESTOREDC, {-1}); },
+       {1, 1, 6, 5}},
+      {"saved", [](emf_writer& e) {
+         e.rec(SET, xform(1, 0, 0, 1, 10, 5)).rec(SAVEDC, {}).rec(SET, xform(2, 0, 0, 2, 0, 0)).rec(RESTOREDC, {-1});
+       }, {11, 6, 16, 10}},
+      // Lying transforms are passed over: not finite, huge, unknown mode, short record.
+      {"infinite", [&](emf_writer& e) { e.rec(SET, xform(inf, 0, 0, 1, 0, 0)); }, {1, 1, 6, 5}},
+      {"nan", [&](emf_writer& e) { e.rec(MODIFY, with_mode(xform(1, 0, 0, 1, nan, 0), 2)); }, {1, 1, 6, 5}},
+      {"huge", [](emf_writer& e) { e.rec(SET, xform(1e30f, 0, 0, 1, 0, 0)); }, {1, 1, 6, 5}},
+      {"bad mode", [](emf_writer& e) { e.rec(MODIFY, with_mode(xform(2, 0, 0, 2, 0, 0), 9)); }, {1, 1, 6, 5}},
+      {"short", [](emf_writer& e) { e.rec(SET, {float_bits(2), 0, 0}); }, {1, 1, 6, 5}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    emf_writer e;
+    emf_objects(e);
+    c.transform(e);
+    e.rec(EMR_RECTANGLE, {1, 1, 6, 5});
+    canvas reference;
+    direct d{reference.dc};
+    d.rectangle(RED, BLUE, c.expected.left, c.expected.top, c.expected.right, c.expected.bottom);
+    EXPECT_EQ(played(e.bytes()), reference.pixels());
+  }
+}
+
+TEST_F(MetafileFigures, TurnedWorldsTurnRectanglesEllipsesAndLines) {
+  // A quarter turn: (x, y) becomes (30 - y, x).
+  const std::vector<int32_t> turn = xform(0, 1, -1, 0, 30, 0);
+  emf_writer e;
+  emf_objects(e);
+  e.rec(35, turn).rec(EMR_RECTANGLE, {2, 4, 22, 10});
+  const auto rect = played(e.bytes());
+  const gdi_rect box = box_of(rect, BLUE);
+  EXPECT_NEAR(box.left, 20, 1);
+  EXPECT_NEAR(box.right, 26, 1);
+  EXPECT_NEAR(box.top, 2, 1);
+  EXPECT_NEAR(box.bottom, 22, 1);
+  // The ellipse of a wide box becomes tall.
+  emf_writer el;
+  emf_objects(el);
+  el.rec(35, turn).rec(EMR_ELLIPSE, {2, 4, 22, 10});
+  const gdi_rect ebox = box_of(played(el.bytes()), BLUE);
+  EXPECT_GT(ebox.bottom - ebox.top, 2 * (ebox.right - ebox.left));
+  // A line along x runs down.
+  emf_writer l;
+  emf_objects(l);
+  l.rec(35, turn).rec(EMR_MOVETOEX, {3, 5}).rec(EMR_LINETO, {20, 5});
+  const auto line = played(l.bytes());
+  EXPECT_EQ(box_of(line, RED).left, 25);
+  EXPECT_EQ(box_of(line, RED).right, 26);
+  EXPECT_GE(count_of(line, RED), 16);
+}
+
+// A 4 x 2 picture record stretched to 8 x 4 at (10, 5): header, table or
+// masks, then the pixels, each padded to whole words.
+std::vector<uint8_t> picture_emf(std::vector<uint8_t> info, std::vector<uint8_t> pix, int usage = 0) {
+  while (info.size() % 4) info.push_back(0);
+  while (pix.size() % 4) pix.push_back(0);
+  emf_writer e;
+  std::vector<int32_t> words = {0, 0, 0, 0, 10, 5, 0, 0, 4, 2, 80, int32_t(info.size()),
+                                int32_t(80 + info.size()), int32_t(pix.size()), usage, int32_t(GDI_SRCCOPY), 8, 4};
+  for (size_t i = 0; i < info.size(); i += 4)
+    words.push_back(int32_t(info[i] | info[i + 1] << 8 | info[i + 2] << 16 | uint32_t(info[i + 3]) << 24));
+  for (size_t i = 0; i < pix.size(); i += 4)
+    words.push_back(int32_t(pix[i] | pix[i + 1] << 8 | pix[i + 2] << 16 | uint32_t(pix[i + 3]) << 24));
+  e.rec(EMR_STRETCHDIBITS, words);
+  return e.bytes();
+}
+std::vector<uint8_t> dib_header(uint32_t size, int bits, uint32_t compression, uint32_t used = 0) {
+  std::vector<uint8_t> h;
+  for (uint32_t v : {size, 4u, 2u}) put32(h, v);
+  put16(h, 1);
+  put16(h, uint32_t(bits));
+  put32(h, compression);
+  for (int i = 0; i < 3; i++) put32(h, 0);
+  put32(h, used);
+  put32(h, 0);
+  return h;
+}
+std::vector<uint8_t> quad_table() {
+  std::vector<uint8_t> t;
+  for (gdi_color c : {RED, GREEN, BLUE, gdi_color(0xFFFFFF)})
+    t.push_back(uint8_t(c >> 16)), t.push_back(uint8_t(c >> 8)), t.push_back(uint8_t(c)), t.push_back(0);
+  return t;
+}
+std::vector<uint8_t> cat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST_F(MetafileFigures, PackedMaskedRunLengthAndPaletteRelativePicturesDecode) {
+  // Top row RED GREEN BLUE WHITE, bottom row GREEN RED WHITE BLUE (indexes 0..3 in that order).
+  const gdi_color colors[2][4] = {{RED, GREEN, BLUE, 0xFFFFFF}, {GREEN, RED, 0xFFFFFF, BLUE}};
+  auto words16 = [](std::vector<uint32_t> top, std::vector<uint32_t> bottom) {
+    std::vector<uint8_t> b;
+    for (const auto* row : {&bottom, &top})
+      for (uint32_t v : *row) put16(b, v);
+    return b;
+  };
+  auto words32 = [](std::vector<uint32_t> top, std::vector<uint32_t> bottom) {
+    std::vector<uint8_t> b;
+    for (const auto* row : {&bottom, &top})
+      for (uint32_t v : *row) put32(b, v);
+    return b;
+  };
+  std::vector<uint8_t> v4 = dib_header(108, 32, 3);
+  v4.resize(108, 0);
+  for (int i = 0; i < 3; i++) {  // red in the low byte, blue in the third
+    const uint32_t m = 0xFFu << (8 * i);
+    std::memcpy(&v4[size_t(40 + 4 * i)], &m, 4);
+  }
+  std::vector<uint8_t> masks565;
+  for (uint32_t m : {0xF800u, 0x07E0u, 0x001Fu}) put32(masks565, m);
+  std::vector<uint8_t> palette_indexes;  // the system palette's red, green, blue and white
+  for (uint32_t i : {13u, 14u, 16u, 19u}) put16(palette_indexes, i);
+  const uint8_t index8[] = {1, 0, 3, 2, 0, 1, 2, 3};  // bottom row first
+  struct {
+    const char* name;
+    std::vector<uint8_t> file;
+  } cases[] = {
+      {"16 bits five each", picture_emf(dib_header(40, 16, 0), words16({0x7C00, 0x03E0, 0x001F, 0x7FFF},
+                                                                        {0x03E0, 0x7C00, 0x7FFF, 0x001F}))},
+      {"16 bits masked", picture_emf(cat(dib_header(40, 16, 3), masks565),
+                                     words16({0xF800, 0x07E0, 0x001F, 0xFFFF}, {0x07E0, 0xF800, 0xFFFF, 0x001F}))},
+      {"32 bits masked in a long header",
+       picture_emf(v4, words32({0xFF, 0xFF00, 0xFF0000, 0xFFFFFF}, {0xFF00, 0xFF, 0xFFFFFF, 0xFF0000}))},
+      // Bottom row: an absolute run of three (padded) then a run; top row: runs, then the end.
+      {"8-bit runs", picture_emf(cat(dib_header(40, 8, 1, 4), quad_table()),
+                                 {0, 3, 1, 0, 3, 0, 1, 2, 0, 0, 1, 0, 1, 1, 1, 2, 1, 3, 0, 1})},
+      // Bottom row absolute 1 0 3 2; top row two runs alternating their nibbles.
+      {"4-bit runs", picture_emf(cat(dib_header(40, 4, 2, 4), quad_table()), {0, 4, 0x10, 0x32, 0, 0, 2, 0x01,
+                                                                                2, 0x23, 0, 1})},
+      // A delta passes over the bottom row's first two pixels, which keep index 0 (RED).
+      {"delta", picture_emf(cat(dib_header(40, 8, 1, 4), quad_table()),
+                            {0, 2, 2, 0, 1, 3, 1, 2, 0, 0, 1, 0, 1, 1, 1, 2, 1, 3, 0, 1})},
+      {"palette indexes", picture_emf(cat(dib_header(40, 8, 0, 4), palette_indexes),
+                                      std::vector<uint8_t>(index8, index8 + 8), 1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<gdi_color> p = played(c.file);
+    for (int y = 0; y < H; y++)
+      for (int x = 0; x < W; x++) {
+        const bool inside = x >= 10 && x < 18 && y >= 5 && y < 9;
+        gdi_color want = inside ? colors[(y - 5) / 2][(x - 10) / 2] : 0u;
+        if (std::string(c.name) == "delta" && inside && y >= 7 && x < 14) want = RED;
+        ASSERT_EQ(p[size_t(y * W + x)], want) << x << "," << y;
+      }
+  }
+}
+
+TEST_F(MetafileFigures, LyingPicturesDrawWhatTheirDataHoldsAndNoMore) {
+  const std::vector<uint8_t> rle8 = cat(dib_header(40, 8, 1, 4), quad_table());
+  struct {
+    const char* name;
+    std::vector<uint8_t> file;
+    int drawn;  // pixels of the 8 x 4 rectangle not black
+  } cases[] = {
+      // An absolute run longer than the data ends the picture after the first run.
+      {"cut absolute run", picture_emf(rle8, {2, 1, 0, 40, 1, 2}), 32},
+      {"cut delta", picture_emf(rle8, {2, 2, 0, 2, 1}), 32},
+      {"runs past the row and rows past the top", picture_emf(rle8, {255, 1, 0, 2, 0, 200, 255, 2, 0, 1}), 32},
+      {"4-bit runs with a lying 8-bit depth", picture_emf(cat(dib_header(40, 8, 2, 4), quad_table()), {4, 1, 0, 1}), 0},
+      {"masks missing", picture_emf(dib_header(40, 16, 3), {}), 0},
+      {"32-bit runs", picture_emf(dib_header(40, 32, 1), std::vector<uint8_t>(32, 1)), 0},
+      {"unknown compression", picture_emf(dib_header(40, 24, 9), std::vector<uint8_t>(32, 1)), 0},
+      {"palette usage out of range", picture_emf(cat(dib_header(40, 8, 0, 4), quad_table()),
+                                                 std::vector<uint8_t>(8, 1), 7), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<gdi_color> p = played(c.file);
+    EXPECT_EQ(count_in(p, 0, 0, 0, W, H), W * H - c.drawn);
+  }
+}
+
+// Region data: header then rectangles; `count` may lie.
+std::vector<int32_t> region_words(const std::vector<gdi_rect>& rects, int32_t count = -1, int32_t size = 32) {
+  std::vector<int32_t> v = {size, 1, count < 0 ? int32_t(rects.size()) : count, int32_t(16 * rects.size()), 0, 0, 40, 30};
+  for (const gdi_rect& r : rects) v.insert(v.end(), {r.left, r.top, r.right, r.bottom});
+  return v;
+}
+
+TEST_F(MetafileFigures, RegionsFillPaintInvertAndFrameTheirRectangles) {
+  constexpr uint32_t FILLRGN = 71, FRAMERGN = 72, INVERTRGN = 73, PAINTRGN = 74;
+  const std::vector<gdi_rect> two = {{2, 2, 10, 8}, {20, 10, 30, 20}};
+  auto with = [](std::vector<int32_t> head, const std::vector<int32_t>& rgn) {
+    head.insert(head.end(), rgn.begin(), rgn.end());
+    return head;
+  };
+  const int32_t bytes = 32 + 32;
+  struct {
+    const char* name;
+    std::function<void(emf_writer&)> record;
+    gdi_color color;
+    int count;
+  } cases[] = {
+      {"fill with a slot's brush", [&](emf_writer& e) { e.rec(FILLRGN, with({0, 0, 0, 0, bytes, 3}, region_words(two))); },
+       GREEN, 48 + 100},
+      {"fill with a stock brush",
+       [&](emf_writer& e) { e.rec(FILLRGN, with({0, 0, 0, 0, bytes, int32_t(0x80000000)}, region_words(two))); },
+       gdi_color(0xFFFFFF), 148},
+      {"paint with the current brush", [&](emf_writer& e) { e.rec(PAINTRGN, with({0, 0, 0, 0, bytes}, region_words(two))); },
+       BLUE, 148},
+      {"invert", [&](emf_writer& e) { e.rec(INVERTRGN, with({0, 0, 0, 0, bytes}, region_words(two))); },
+       gdi_color(0xFFFFFF), 148},
+      // Two pixels wide and one high around a 10 x 8 box.
+      {"frame", [&](emf_writer& e) { e.rec(FRAMERGN, with({0, 0, 0, 0, 48, 3, 2, 1}, region_words({{2, 2, 12, 10}}))); },
+       GREEN, 80 - 36},
+      // Lying regions are passed over.
+      {"count past the record",
+       [&](emf_writer& e) { e.rec(FILLRGN, with({0, 0, 0, 0, bytes, 3}, region_words(two, 3))); }, GREEN, 0},
+      {"huge count", [&](emf_writer& e) { e.rec(FILLRGN, with({0, 0, 0, 0, bytes, 3}, region_words(two, 0x7FFFFFFF))); },
+       GREEN, 0},
+      {"bad header", [&](emf_writer& e) { e.rec(FILLRGN, with({0, 0, 0, 0, bytes, 3}, region_words(two, -1, 31))); },
+       GREEN, 0},
+      {"data past the record",
+       [&](emf_writer& e) { e.rec(FILLRGN, with({0, 0, 0, 0, bytes + 4, 3}, region_words(two))); }, GREEN, 0},
+      {"pen for a brush", [&](emf_writer& e) { e.rec(FILLRGN, with({0, 0, 0, 0, bytes, 1}, region_words(two))); },
+       RED, 0},
+      {"no frame width", [&](emf_writer& e) { e.rec(FRAMERGN, with({0, 0, 0, 0, 48, 3, 0, 1}, region_words({{2, 2, 12, 10}}))); },
+       GREEN, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    emf_writer e;
+    emf_objects(e);
+    e.rec(EMR_CREATEBRUSHINDIRECT, {3, 0, int32_t(GREEN), 0});
+    c.record(e);
+    const auto p = played(e.bytes());
+    EXPECT_EQ(count_of(p, c.color), c.count);
+    if (c.count == 148) {
+      EXPECT_EQ(count_in(p, c.color, 2, 2, 10, 8), 48);
+      EXPECT_EQ(count_in(p, c.color, 20, 10, 30, 20), 100);
+    }
+  }
+}
+
 }  // namespace
