@@ -1,7 +1,8 @@
 // Enhanced and Windows metafiles: telling them apart, their frame, and
 // playing their records into a device context: shapes, arcs, curves, paths,
-// clipping, pens with their dashes, solid, hatched and pattern brushes, the
-// binary and ternary raster operations, pictures and text.
+// world transforms, clipping, regions, pens with their dashes, solid, hatched
+// and pattern brushes, the binary and ternary raster operations, pictures
+// (packed, masked, run-length and palette-relative too) and text.
 #pragma once
 
 #include <cstddef>

@@ -131,6 +131,7 @@ class player {
             const gdi_rect* rect);
   void set_rop2(int rop2);
   void intersect_clip(double l, double t, double r, double b);
+  void select_clip(const uint8_t* data, size_t size, uint32_t mode);
   void save();
   void restore(int32_t which);
   void select(uint32_t index, bool enhanced);
@@ -621,6 +622,36 @@ void player::intersect_clip(double l, double t, double r, double b) {
   target_.clip(&state_.clip);
 }
 
+// A clipping region, in the reference device's pixels. Only what stays one
+// rectangle is kept: a copied or intersected single rectangle, or no region.
+void player::select_clip(const uint8_t* d, size_t size, uint32_t mode) {
+  if (mode == 5 && size == 0) {
+    state_.clipped = false;
+    target_.clip(nullptr);
+    return;
+  }
+  if ((mode != 1 && mode != 5) || size < 48 || u32(d) != 32 || u32(d + 4) != 1 || u32(d + 8) != 1) return;
+  // The device's pixels land as logical units do under the plain text mapping.
+  const dc_state kept = state_;
+  state_.map_mode = 1;
+  state_.m11 = 1, state_.m12 = 0, state_.m21 = 0, state_.m22 = 1, state_.mdx = 0, state_.mdy = 0;
+  const gdi_point a = to_device(s32(d + 32), s32(d + 36)), c = to_device(s32(d + 40), s32(d + 44));
+  state_ = kept;
+  if (mode == 5) state_.clipped = false;
+  const gdi_rect box{a.x < c.x ? a.x : c.x, a.y < c.y ? a.y : c.y, a.x < c.x ? c.x : a.x, a.y < c.y ? c.y : a.y};
+  gdi_rect r2 = box;
+  if (state_.clipped) {
+    const gdi_rect& o = state_.clip;
+    r2 = {r2.left > o.left ? r2.left : o.left, r2.top > o.top ? r2.top : o.top,
+          r2.right < o.right ? r2.right : o.right, r2.bottom < o.bottom ? r2.bottom : o.bottom};
+    if (r2.right < r2.left) r2.right = r2.left;
+    if (r2.bottom < r2.top) r2.bottom = r2.top;
+  }
+  state_.clipped = true;
+  state_.clip = r2;
+  target_.clip(&state_.clip);
+}
+
 void player::save() {
   if (saved_.size() < MAX_SAVED) saved_.push_back(state_);
 }
@@ -899,7 +930,7 @@ enum : uint32_t {
   EMR_ARCTO = 55, EMR_POLYDRAW = 56, EMR_SETARCDIRECTION = 57, EMR_BITBLT = 76, EMR_STRETCHBLT = 77,
   EMR_EXTCREATEFONTINDIRECTW = 82, EMR_EXTTEXTOUTA = 83, EMR_EXTTEXTOUTW = 84, EMR_POLYBEZIER16 = 85,
   EMR_POLYBEZIERTO16 = 88, EMR_POLYDRAW16 = 92, EMR_CREATEMONOBRUSH = 93, EMR_CREATEDIBPATTERNBRUSHPT = 94,
-  EMR_FILLRGN = 71, EMR_FRAMERGN = 72, EMR_INVERTRGN = 73, EMR_PAINTRGN = 74, EMR_SETWORLDTRANSFORM = 35, EMR_MODIFYWORLDTRANSFORM = 36, EMR_SETGRAPHICSMODE = 67,
+  EMR_FILLRGN = 71, EMR_FRAMERGN = 72, EMR_INVERTRGN = 73, EMR_PAINTRGN = 74, EMR_EXTSELECTCLIPRGN = 75, EMR_SETWORLDTRANSFORM = 35, EMR_MODIFYWORLDTRANSFORM = 36, EMR_SETGRAPHICSMODE = 67,
 };
 
 // An 8-bit character of the Western code page as a code point.
@@ -1033,6 +1064,9 @@ bool player::play_enhanced(const uint8_t* data, size_t size) {
       case EMR_INVERTRGN: case EMR_PAINTRGN:
         if (has(28) && u32(r + 24) <= length - 28)
           region(r + 28, u32(r + 24), type == EMR_INVERTRGN ? 0x00550009u : uint32_t(GDI_PATCOPY), 0, false, 0, 0);
+        break;
+      case EMR_EXTSELECTCLIPRGN:
+        if (has(16) && u32(r + 8) <= length - 16) select_clip(r + 16, u32(r + 8), u32(r + 12));
         break;
       case EMR_SETWORLDTRANSFORM:
         if (has(32)) world(r + 8, 4);

@@ -1590,4 +1590,41 @@ TEST_F(MetafileFigures, RegionsFillPaintInvertAndFrameTheirRectangles) {
   }
 }
 
+TEST_F(MetafileFigures, ClippingRegionsOfOneRectangleClipAndAnEmptyCopyUnclips) {
+  constexpr uint32_t SELECT_CLIP = 75;
+  constexpr int32_t AND = 1, OR = 2, COPY = 5;
+  auto clip = [](emf_writer& e, int32_t mode, const std::vector<gdi_rect>& rects, int32_t extra = 0) {
+    std::vector<int32_t> v = {rects.empty() ? 0 : int32_t(32 + 16 * rects.size()) + extra, mode};
+    if (!rects.empty()) {
+      const auto rgn = region_words(rects);
+      v.insert(v.end(), rgn.begin(), rgn.end());
+    }
+    e.rec(SELECT_CLIP, v);
+  };
+  const int whole = 38 * 28;  // the inside of a rectangle over the whole picture
+  struct {
+    const char* name;
+    std::function<void(emf_writer&)> records;
+    int blue;
+  } cases[] = {
+      {"copy", [&](emf_writer& e) { clip(e, COPY, {{5, 5, 20, 15}}); }, 150},
+      {"and", [&](emf_writer& e) { clip(e, COPY, {{5, 5, 20, 15}}), clip(e, AND, {{10, 0, 40, 30}}); }, 100},
+      {"empty copy", [&](emf_writer& e) { clip(e, COPY, {{5, 5, 20, 15}}), clip(e, COPY, {}); }, whole},
+      {"restored", [&](emf_writer& e) { e.rec(EMR_SAVEDC, {}), clip(e, COPY, {{5, 5, 20, 15}}), e.rec(EMR_RESTOREDC, {-1}); },
+       whole},
+      // What would not stay one rectangle, or lies, is passed over.
+      {"or", [&](emf_writer& e) { clip(e, OR, {{5, 5, 20, 15}}); }, whole},
+      {"two rectangles", [&](emf_writer& e) { clip(e, COPY, {{5, 5, 20, 15}, {25, 5, 30, 15}}); }, whole},
+      {"data past the record", [&](emf_writer& e) { clip(e, COPY, {{5, 5, 20, 15}}, 4); }, whole},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    emf_writer e;
+    emf_objects(e);
+    c.records(e);
+    e.rec(EMR_RECTANGLE, {0, 0, 40, 30});
+    EXPECT_EQ(count_of(played(e.bytes()), BLUE), c.blue);
+  }
+}
+
 }  // namespace
