@@ -132,6 +132,8 @@ class player {
   void set_rop2(int rop2);
   void intersect_clip(double l, double t, double r, double b);
   void select_clip(const uint8_t* data, size_t size, uint32_t mode);
+  void clip_to(const gdi_point& a, const gdi_point& c);
+  void device_box(double l, double t, double r, double b, double& x0, double& x1, double& y0, double& y1);
   void save();
   void restore(int32_t which);
   void select(uint32_t index, bool enhanced);
@@ -397,16 +399,25 @@ static std::vector<gdi_point> arc_points(double cx, double cy, double rx, double
   return out;
 }
 
+// The device box of a logical one, ordered; as for an ellipse, it leaves
+// out its right and bottom edges.
+void player::device_box(double l, double t, double r, double b, double& x0, double& x1, double& y0,
+                        double& y1) {
+  double ax, bx, ay, by;
+  mapping(ax, bx, ay, by);
+  x0 = ax * l + bx, x1 = ax * r + bx, y0 = ay * t + by, y1 = ay * b + by;
+  if (x0 > x1) std::swap(x0, x1);
+  if (y0 > y1) std::swap(y0, y1);
+  if (x1 - x0 >= 1) x1 -= 1;
+  if (y1 - y0 >= 1) y1 -= 1;
+}
+
 void player::arc(double l, double t, double r, double b, double xs, double ys, double xe, double ye,
                  arc_kind kind) {
   double ax, bx, ay, by;
   mapping(ax, bx, ay, by);
-  double x0 = ax * l + bx, x1 = ax * r + bx, y0 = ay * t + by, y1 = ay * b + by;
-  if (x0 > x1) std::swap(x0, x1);
-  if (y0 > y1) std::swap(y0, y1);
-  // As for an ellipse, the box leaves out its right and bottom edges.
-  if (x1 - x0 >= 1) x1 -= 1;
-  if (y1 - y0 >= 1) y1 -= 1;
+  double x0, x1, y0, y1;
+  device_box(l, t, r, b, x0, x1, y0, y1);
   const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, rx = (x1 - x0) / 2, ry = (y1 - y0) / 2;
   if (!(cx == cx && cy == cy && rx == rx && ry == ry)) return;
   // The arc runs between the rays from the centre through the two points.
@@ -456,11 +467,8 @@ void player::angle_arc(double x, double y, double radius, double start, double s
 void player::round_rect(double l, double t, double r, double b, double w, double h) {
   double ax, bx, ay, by;
   mapping(ax, bx, ay, by);
-  double x0 = ax * l + bx, x1 = ax * r + bx, y0 = ay * t + by, y1 = ay * b + by;
-  if (x0 > x1) std::swap(x0, x1);
-  if (y0 > y1) std::swap(y0, y1);
-  if (x1 - x0 >= 1) x1 -= 1;
-  if (y1 - y0 >= 1) y1 -= 1;
+  double x0, x1, y0, y1;
+  device_box(l, t, r, b, x0, x1, y0, y1);
   double rx = std::fabs(w * ax) / 2, ry = std::fabs(h * ay) / 2;
   if (!(x0 == x0 && x1 == x1 && y0 == y0 && y1 == y1 && rx == rx && ry == ry)) return;
   // Corners larger than the box are cut to it.
@@ -608,7 +616,12 @@ void player::set_rop2(int rop2) {
 }
 
 void player::intersect_clip(double l, double t, double r, double b) {
-  const gdi_point a = to_device(l, t), c = to_device(r, b);
+  clip_to(to_device(l, t), to_device(r, b));
+}
+
+// The clip becomes the box of the two device corners, within the clip there
+// was.
+void player::clip_to(const gdi_point& a, const gdi_point& c) {
   gdi_rect r2{a.x < c.x ? a.x : c.x, a.y < c.y ? a.y : c.y, a.x < c.x ? c.x : a.x, a.y < c.y ? c.y : a.y};
   if (state_.clipped) {
     const gdi_rect& o = state_.clip;
@@ -638,18 +651,7 @@ void player::select_clip(const uint8_t* d, size_t size, uint32_t mode) {
   const gdi_point a = to_device(s32(d + 32), s32(d + 36)), c = to_device(s32(d + 40), s32(d + 44));
   state_ = kept;
   if (mode == 5) state_.clipped = false;
-  const gdi_rect box{a.x < c.x ? a.x : c.x, a.y < c.y ? a.y : c.y, a.x < c.x ? c.x : a.x, a.y < c.y ? c.y : a.y};
-  gdi_rect r2 = box;
-  if (state_.clipped) {
-    const gdi_rect& o = state_.clip;
-    r2 = {r2.left > o.left ? r2.left : o.left, r2.top > o.top ? r2.top : o.top,
-          r2.right < o.right ? r2.right : o.right, r2.bottom < o.bottom ? r2.bottom : o.bottom};
-    if (r2.right < r2.left) r2.right = r2.left;
-    if (r2.bottom < r2.top) r2.bottom = r2.top;
-  }
-  state_.clipped = true;
-  state_.clip = r2;
-  target_.clip(&state_.clip);
+  clip_to(a, c);
 }
 
 void player::save() {
