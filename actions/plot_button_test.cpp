@@ -10,6 +10,7 @@
 #include "actions/data_sets.h"
 #include "display/classes/button.h"
 #include "display/classes/plot/plot.h"
+#include "display/classes/plot/plot_pixels_test_support.h"
 #include "display/classes/plot/plot_test_support.h"
 #include "display/input/pointer_input.h"
 #include "display/model/node_tree.h"
@@ -18,13 +19,11 @@
 #include "display/test_support/probe_panel_test_support.h"
 #include "display/update/redraw.h"
 #include "graphics/gil/gil.h"
-#include "graphics/kxgl/wingdi/dc_test_support.h"
 #include "kernel/atn/atn_test_support.h"
 #include "kernel/events/events.h"
 
 namespace {
 
-constexpr int kSize = 200;
 // Colour words: attribute row 0 (red lines, blue fill) or row 1 (blue
 // lines, green fill), no marker.
 constexpr int32_t kRow0 = 1 << 16, kRow1 = 2 << 16;
@@ -47,22 +46,13 @@ bslite_desc describe_press() {
   return d;
 }
 
-class PlotByButton : public dc_test::WinGdiTest {
+class PlotByButton : public plot_pixels_test {
  protected:
   void SetUp() override {
-    WinGdiTest::SetUp();
+    plot_pixels_test::SetUp();
     KX_gil_reset_for_tests();
     ASSERT_NE(open(kSize, kSize), nullptr);
-    kxgl_set_setting(KXGL_KEY_RGB_MODE, 1);
-    KX_init_gil_tables();
-    KX_def_color(plot_fixture::kBlack, 0, 0, 0);
-    KX_def_color(plot_fixture::kRed, 255, 0, 0);
-    KX_def_color(plot_fixture::kGreen, 0, 255, 0);
-    KX_def_color(plot_fixture::kBlue, 0, 0, 255);
-    KX_def_color(plot_fixture::kWhite, 255, 255, 255);
-    KX_init_device_attributes();
-    KX_set_default_layers(0, 1, 2);
-    KX_update_colormap();
+    plot_fixture::define_colours();
     probe_install();
     register_instrument_frame();
     root = make_root_crt(kSize);
@@ -127,7 +117,7 @@ class PlotByButton : public dc_test::WinGdiTest {
     display_modules_reset_for_tests();
     probe_remove();
     KX_gil_reset_for_tests();
-    WinGdiTest::TearDown();
+    plot_pixels_test::TearDown();
   }
   // The SELECT button pressed and released over the Button.
   void click() {
@@ -136,15 +126,6 @@ class PlotByButton : public dc_test::WinGdiTest {
     KX_pointer_button_event(root, 1, px, py, 2);
     KX_pointer_button_event(root, 0, px, py, 2);
   }
-  gdi_color at(int x, int y) { return dc_test::pixel(back(), x, kSize - 1 - y); }
-  // A line one pixel wide may fall on either side of a rounded position.
-  bool near(int x, int y, gdi_color c) {
-    for (int dx = -1; dx <= 1; ++dx)
-      for (int dy = -1; dy <= 1; ++dy)
-        if (at(x + dx, y + dy) == c) return true;
-    return false;
-  }
-  static int px(float v) { return static_cast<int>(20 + v * 16); }
   int attached() const {
     int n = 0;
     for (const plot_data_set_node* node = f->plot.node0.next; node; node = node->next) ++n;

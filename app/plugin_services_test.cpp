@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/generated_app.h"
+#include "graphics/kxgl/bmp_writer_test_support.h"
 #include "graphics/kxgl/font.h"
 #include "graphics/microtype/microtype_test_support.h"
 #include "platform/avi/avi_test_support.h"
@@ -36,14 +37,8 @@ namespace fs = std::filesystem;
 // A MicroType face is named with its collection and index.
 const char* const kMicroTypeFace = "DejaVu Sans(dejavuzf.fco,0)";
 
-void put16(std::vector<uint8_t>& b, uint32_t v) {
-  b.push_back(uint8_t(v));
-  b.push_back(uint8_t(v >> 8));
-}
-void put32(std::vector<uint8_t>& b, uint32_t v) {
-  put16(b, v & 0xFFFF);
-  put16(b, v >> 16);
-}
+using bmp_test::put16;
+using bmp_test::put32;
 
 // An enhanced metafile of nothing but its frame, 10 x 10 mm.
 std::vector<uint8_t> empty_emf() {

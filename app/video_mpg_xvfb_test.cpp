@@ -16,7 +16,7 @@
 
 #include "actions/media.h"
 #include "app/generated_app.h"
-#include "app/x_screenshot_test_support.h"
+#include "platform/win/x_screenshot_test_support.h"
 #include "display/classes/media.h"
 #include "display/media/media_records.h"
 #include "display/model/node_tree.h"
@@ -75,14 +75,7 @@ class VideoMpgXvfb : public InstrumentTest {
     mpeg_player_forget_movies();
     mosk_terminate(0);
     ASSERT_GT(KX_init_mosk(), 0);
-    ASSERT_EQ(win_init(), 1);
-    // A server started just before may not take connections yet.
-    for (int tries = 0; tries < 50 && strcmp(win_driver_name(), "x11") != 0; ++tries) {
-      win_shutdown();
-      usleep(100 * 1000);
-      ASSERT_EQ(win_init(), 1);
-    }
-    ASSERT_STREQ(win_driver_name(), "x11");
+    ASSERT_TRUE(win_init_on_x11());
     windows_up = true;
     const win_class cls = {"KivoVideoMpg", 0, plain_proc, 0, WIN_CURSOR_ARROW, WIN_BRUSH_BLACK, nullptr};
     win_register_class(&cls);

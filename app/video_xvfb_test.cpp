@@ -17,7 +17,7 @@
 
 #include "actions/media.h"
 #include "app/generated_app.h"
-#include "app/x_screenshot_test_support.h"
+#include "platform/win/x_screenshot_test_support.h"
 #include "display/classes/media.h"
 #include "display/frames/crt_window_info.h"
 #include "display/media/media_records.h"
@@ -94,14 +94,7 @@ class VideoXvfb : public InstrumentTest {
     if (!avi_spawn({"ffmpeg", "-hide_banner", "-version"}) || !avi_spawn({"import", "-version"}))
       GTEST_SKIP() << "needs the ffmpeg tool and ImageMagick's import";
     running = true;
-    ASSERT_EQ(win_init(), 1);
-    // A server started just before may not take connections yet.
-    for (int tries = 0; tries < 50 && strcmp(win_driver_name(), "x11") != 0; ++tries) {
-      win_shutdown();
-      usleep(100 * 1000);
-      ASSERT_EQ(win_init(), 1);
-    }
-    ASSERT_STREQ(win_driver_name(), "x11");
+    ASSERT_TRUE(win_init_on_x11());
     static const win_class cls{"KivoVideoXvfb", 0, grey_proc, 0, WIN_CURSOR_ARROW, WIN_BRUSH_BLACK, nullptr};
     win_register_class(&cls);
     window = win_create_window(cls.name, "video", WIN_STYLE_POPUP | WIN_STYLE_VISIBLE | (opengl ? uint32_t(WIN_STYLE_OPENGL) : 0u),

@@ -124,27 +124,10 @@ class Peer:
 
     def read(self, timeout=5.0):
         """The next whole TCP message (type, body), or (None, None)."""
-        end = time.time() + timeout
-        while True:
-            if len(self.pending) >= 68:
-                length = struct.unpack(">H", self.pending[6:8])[0]
-                total = max(68, 8 + length)
-                if len(self.pending) >= total:
-                    self.revision = self.pending[1]
-                    kind, body = self.pending[0], self.pending[8:8 + length]
-                    self.pending = self.pending[total:]
-                    return kind, body
-            left = end - time.time()
-            if left <= 0:
-                return None, None
-            self.tcp.settimeout(left)
-            try:
-                chunk = self.tcp.recv(65536)
-            except socket.timeout:
-                return None, None
-            if not chunk:
-                return None, None
-            self.pending += chunk
+        kind, body, revision = remote.take_message(self, timeout)
+        if kind is not None:
+            self.revision = revision
+        return kind, body
 
     def serve(self, kind, body):
         """Answers the panel's control messages as the producer of Needle and

@@ -150,10 +150,7 @@ def main():
         return 0
     except Fail as e:
         print("FAILED:", e)
-        for path in logs:
-            if os.path.exists(path):
-                print("==", os.path.basename(path))
-                print(log_text(path)[-3000:])
+        remote.print_logs(logs)
         return 1
     finally:
         for p in procs:

@@ -62,6 +62,39 @@ def field(text, width):
     return data + b"\0" * (width - len(data))
 
 
+def take_message(conn, timeout):
+    """The next whole message on conn.tcp, kept whole or in part in
+    conn.pending: (type, body, header revision), or (None, None, None)."""
+    end = time.time() + timeout
+    while True:
+        if len(conn.pending) >= 68:
+            length = struct.unpack(">H", conn.pending[6:8])[0]
+            total = max(68, 8 + length)
+            if len(conn.pending) >= total:
+                message = conn.pending[0], conn.pending[8:8 + length], conn.pending[1]
+                conn.pending = conn.pending[total:]
+                return message
+        left = end - time.time()
+        if left <= 0:
+            return None, None, None
+        conn.tcp.settimeout(left)
+        try:
+            chunk = conn.tcp.recv(65536)
+        except socket.timeout:
+            return None, None, None
+        if not chunk:
+            return None, None, None
+        conn.pending += chunk
+
+
+def print_logs(logs):
+    """The end of each panel's output, after a failure."""
+    for path in logs:
+        if os.path.exists(path):
+            print("==", os.path.basename(path))
+            print(log_text(path)[-3000:])
+
+
 class Peer:
     """The process "name" of the network file, connecting to a panel."""
 
@@ -87,26 +120,8 @@ class Peer:
 
     def read(self, timeout=5.0):
         """The next whole message (type, body), or (None, None)."""
-        end = time.time() + timeout
-        while True:
-            if len(self.pending) >= 68:
-                length = struct.unpack(">H", self.pending[6:8])[0]
-                total = max(68, 8 + length)
-                if len(self.pending) >= total:
-                    kind, body = self.pending[0], self.pending[8:8 + length]
-                    self.pending = self.pending[total:]
-                    return kind, body
-            left = end - time.time()
-            if left <= 0:
-                return None, None
-            self.tcp.settimeout(left)
-            try:
-                chunk = self.tcp.recv(65536)
-            except socket.timeout:
-                return None, None
-            if not chunk:
-                return None, None
-            self.pending += chunk
+        kind, body, _ = take_message(self, timeout)
+        return kind, body
 
     def read_type(self, wanted, timeout=5.0):
         end = time.time() + timeout
@@ -260,10 +275,7 @@ def main():
         return 0
     except Fail as e:
         print("FAILED:", e)
-        for path in logs:
-            if os.path.exists(path):
-                print("==", os.path.basename(path))
-                print(log_text(path)[-3000:])
+        print_logs(logs)
         return 1
     finally:
         for p in procs:

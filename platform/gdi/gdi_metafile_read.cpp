@@ -566,14 +566,6 @@ void player::poly_draw(const std::vector<gdi_point>& points, const uint8_t* type
   state_.position = current.points.back();
   flush();
   if (figures.empty()) return;
-  if (in_path_) {
-    for (gdi_metafile_figure& f : figures) {
-      if (path_points_ + f.points.size() > MAX_PATH_POINTS) return;
-      path_points_ += f.points.size();
-      built_.push_back(std::move(f));
-    }
-    return;
-  }
   add_or_draw(std::move(figures), false, true);
 }
 

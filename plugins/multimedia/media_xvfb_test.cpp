@@ -2,8 +2,6 @@
 // through the real controller thread shows its frames in its rectangle of
 // a real window, painted by this (the GUI) thread; nothing outside it.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,45 +11,12 @@
 
 #include "kernel/main/kernel_services.h"
 #include "platform/win/window.h"
+#include "platform/win/x_screenshot_test_support.h"
 #include "plugins/multimedia/media_controller_test_support.h"
 #include "support/osi/osi.h"
 #include "support/util/msg.h"
 
-extern char** environ;
-
 namespace {
-
-struct screenshot {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  uint32_t at(int x, int y) const {
-    const uint8_t* p = &rgb[(size_t(y) * width + x) * 3];
-    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-  }
-};
-
-// The whole screen through ImageMagick's import, as a binary PPM.
-bool grab(const std::string& file, screenshot* out) {
-  std::vector<std::string> args = {"import", "-window", "root", "-depth", "8", "ppm:" + file};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawnp(&pid, "import", nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
-  FILE* f = fopen(file.c_str(), "rb");
-  if (!f) return false;
-  int max = 0;
-  const bool header = fscanf(f, "P6 %d %d %d", &out->width, &out->height, &max) == 3 && max == 255 &&
-                      out->width > 0 && out->height > 0 && out->width <= 4096 && out->height <= 4096;
-  fgetc(f);
-  if (header) out->rgb.resize(size_t(out->width) * out->height * 3);
-  const bool ok = header && fread(out->rgb.data(), 1, out->rgb.size(), f) == out->rgb.size();
-  fclose(f);
-  return ok;
-}
 
 win_result plain_proc(win_window* w, uint32_t message, win_wparam wparam, win_lparam lparam) {
   return win_def_window_proc(w, message, wparam, lparam);
@@ -70,13 +35,7 @@ class MediaXvfb : public MediaControllerTest {
 
 TEST_F(MediaXvfb, AVideoShowsItsFramesInItsRectangleOnly) {
   if (!getenv("KIVO_TEST_X11")) GTEST_SKIP() << "runs under Xvfb (ctest media_xvfb)";
-  ASSERT_EQ(win_init(), 1);
-  for (int tries = 0; tries < 50 && strcmp(win_driver_name(), "x11") != 0; ++tries) {
-    win_shutdown();
-    usleep(100 * 1000);
-    ASSERT_EQ(win_init(), 1);
-  }
-  ASSERT_STREQ(win_driver_name(), "x11");
+  ASSERT_TRUE(win_init_on_x11());
   const win_class cls = {"KivoMediaTest", 0, plain_proc, 0, WIN_CURSOR_ARROW, WIN_BRUSH_BLACK, nullptr};
   win_register_class(&cls);
   win_window* window = win_create_window("KivoMediaTest", "media", WIN_STYLE_POPUP, 0, 0, 240, 180, nullptr);
@@ -129,7 +88,6 @@ TEST_F(MediaXvfb, AVideoShowsItsFramesInItsRectangleOnly) {
         }
     if (right >= 0) seen.insert(shown);
   }
-  unlink(shot.c_str());
   ASSERT_GE(seen.size(), 2u) << "frames following each other in the window";
   EXPECT_EQ(right - left + 1, 64);
   EXPECT_EQ(bottom - top + 1, 48);

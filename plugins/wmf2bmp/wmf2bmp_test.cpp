@@ -11,20 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "graphics/kxgl/bmp_writer_test_support.h"
 #include "platform/gdi/gdi_metafile.h"
 #include "plugins/raster_bmp/raster_test_support.h"
 #include "support/util/msg_capture.h"
 
 namespace {
 
-void put16(std::vector<uint8_t>& b, uint32_t v) {
-  b.push_back(uint8_t(v));
-  b.push_back(uint8_t(v >> 8));
-}
-void put32(std::vector<uint8_t>& b, uint32_t v) {
-  put16(b, v & 0xFFFF);
-  put16(b, v >> 16);
-}
+using bmp_test::put16;
+using bmp_test::put32;
 int32_t pack16(int x, int y) { return int32_t(uint32_t(uint16_t(x)) | uint32_t(uint16_t(y)) << 16); }
 
 // Enhanced metafiles record by record. The reference device makes one

@@ -4,17 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "display/classes/plot/plot.h"
+#include "display/classes/plot/plot_pixels_test_support.h"
 #include "display/classes/plot/plot_test_support.h"
 #include "display/model/node_tree.h"
 #include "display/test_support/instrument_panel_test_support.h"
 #include "display/update/redraw.h"
 #include "graphics/gil/gil.h"
-#include "graphics/kxgl/wingdi/dc_test_support.h"
 #include "support/data_set/data_set.h"
 
 namespace {
-
-constexpr int kSize = 200;
 
 // A marker: a blue square of 5 pixels about the point.
 void blue_square(gnode*) {
@@ -22,22 +20,13 @@ void blue_square(gnode*) {
   KX_prim_fill_rect(-2, -2, 2, 2);
 }
 
-class PlotPixels : public dc_test::WinGdiTest {
+class PlotPixels : public plot_pixels_test {
  protected:
   void SetUp() override {
-    WinGdiTest::SetUp();
+    plot_pixels_test::SetUp();
     KX_gil_reset_for_tests();
     ASSERT_NE(open(kSize, kSize), nullptr);
-    kxgl_set_setting(KXGL_KEY_RGB_MODE, 1);
-    KX_init_gil_tables();
-    KX_def_color(plot_fixture::kBlack, 0, 0, 0);
-    KX_def_color(plot_fixture::kRed, 255, 0, 0);
-    KX_def_color(plot_fixture::kGreen, 0, 255, 0);
-    KX_def_color(plot_fixture::kBlue, 0, 0, 255);
-    KX_def_color(plot_fixture::kWhite, 255, 255, 255);
-    KX_init_device_attributes();
-    KX_set_default_layers(0, 1, 2);
-    KX_update_colormap();
+    plot_fixture::define_colours();
     register_instrument_frame();
     root = make_root_crt(kSize);
     f = new plot_fixture(20, 180, 20, 180);  // 16 pixels a unit on both axes
@@ -53,23 +42,13 @@ class PlotPixels : public dc_test::WinGdiTest {
     }
     delete f;
     KX_gil_reset_for_tests();
-    WinGdiTest::TearDown();
+    plot_pixels_test::TearDown();
   }
   void load() {
     frame_instance* frame = load_instrument_frame(root, [&] { f->build(blue_square); }, kSize);
     f->colour_frame(frame);
   }
   void draw() { redraw(root); }
-  gdi_color at(int x, int y) { return dc_test::pixel(back(), x, kSize - 1 - y); }
-  // A line one pixel wide may fall on either side of a rounded position.
-  bool near(int x, int y, gdi_color c) {
-    for (int dx = -1; dx <= 1; ++dx)
-      for (int dy = -1; dy <= 1; ++dy)
-        if (at(x + dx, y + dy) == c) return true;
-    return false;
-  }
-  // Pixel coordinates of plot values.
-  static int px(float v) { return static_cast<int>(20 + v * 16); }
   void append(std::initializer_list<float> xs, std::initializer_list<float> ys, std::initializer_list<uint32_t> cs) {
     std::vector<float> x(xs), y(ys);
     std::vector<uint32_t> c(cs);

@@ -4,6 +4,9 @@
 
 #include "display/model/node_tree.h"
 #include "display/test_support/instrument_panel_test_support.h"
+#include "graphics/gil/gil.h"
+#include "graphics/kxgl/flat_api.h"
+#include "graphics/kxgl/settings.h"
 
 plot_fixture::plot_fixture(float x1, float x2, float y1, float y2) {
   int_label = {1, 0, 0, -20, 2, 0, 10, kWhite, 0, "%ld"};
@@ -65,4 +68,17 @@ void plot_fixture::plain() {
   x_grid.visible = y_grid.visible = 0;
   x_major.visible = x_minor.visible = y_major.visible = 0;
   int_label.visible = real_label.visible = time_label.visible = 0;
+}
+
+void plot_fixture::define_colours() {
+  kxgl_set_setting(KXGL_KEY_RGB_MODE, 1);
+  KX_init_gil_tables();
+  KX_def_color(kBlack, 0, 0, 0);
+  KX_def_color(kRed, 255, 0, 0);
+  KX_def_color(kGreen, 0, 255, 0);
+  KX_def_color(kBlue, 0, 0, 255);
+  KX_def_color(kWhite, 255, 255, 255);
+  KX_init_device_attributes();
+  KX_set_default_layers(0, 1, 2);
+  KX_update_colormap();
 }

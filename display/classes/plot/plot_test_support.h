@@ -37,4 +37,7 @@ struct plot_fixture {
   void colour_frame(frame_instance* frame);
   // Grids, ticks, labels and axis lines off: only the traces draw.
   void plain();
+  // The run-time's colours 0 to 4 in RGB mode, with the graphics tables,
+  // device attributes and default layers a drawing needs.
+  static void define_colours();
 };

@@ -1,14 +1,29 @@
-// Tests only: the whole X screen read back through ImageMagick's import.
+// Tests only, on an X server of the test's own: the window layer started
+// there, and the whole screen read back through ImageMagick's import.
 #pragma once
 
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/avi/avi_test_support.h"
+#include "platform/win/window.h"
+
+// The window layer started on the X server, which may not take connections
+// yet when it started just before: true once it runs there.
+inline bool win_init_on_x11() {
+  for (int tries = 0; tries < 50; ++tries) {
+    if (win_init() != 1) return false;
+    if (strcmp(win_driver_name(), "x11") == 0) return true;
+    win_shutdown();
+    usleep(100 * 1000);
+  }
+  return false;
+}
 
 struct screenshot {
   int width = 0, height = 0;
