@@ -12,7 +12,7 @@ if [ -n "${DISPLAY:-}" ]; then
   exec "$panel"
 fi
 echo "run-panel: no display; running under Xvfb for 5 s and saving build/panel.png"
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+python3 "$(dirname "$0")/xvfb.py" 1280x1024x24 bash -c '
   "$0" & pid=$!
   sleep 5
   import -window root build/panel.png || true

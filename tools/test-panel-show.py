@@ -20,11 +20,13 @@ after "--" go to the panel; with -OpenGL the window must be titled
 Exits 77 (skipped) when Xvfb, xdotool or ImageMagick's import is missing.
 """
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import xvfb  # noqa: E402  (beside this script)
 
 SCREEN_W, SCREEN_H = 1280, 1024
 
@@ -49,39 +51,21 @@ SWITCH_OFF_AREA = (64.8979, 103.822, 642.327, 677.134)
 LOGO = (630.512, 157.583)
 
 
-class Skip(Exception):
-    pass
+Skip = xvfb.Skip
 
 
 class Fail(Exception):
     pass
 
 
-def need(program):
-    path = shutil.which(program)
-    if not path:
-        raise Skip(program + " is not installed")
-    return path
+need = xvfb.need
 
 
 def start_xvfb():
-    xvfb = need("Xvfb")
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(
-        [xvfb, "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (SCREEN_W, SCREEN_H), "-nolisten", "tcp"],
-        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    with os.fdopen(read_end, "rb") as pipe:
-        while not number.endswith(b"\n"):
-            c = pipe.read(1)
-            if not c:
-                break
-            number += c
-    if not number.strip():
-        server.kill()
-        raise Fail("Xvfb did not start")
-    return server, ":" + number.decode().strip()
+    try:
+        return xvfb.start(SCREEN_W, SCREEN_H)
+    except RuntimeError as e:
+        raise Fail(str(e))
 
 
 class Shot:

@@ -72,13 +72,13 @@ fail() {
 
 case $mode in
   xvfb)
-    for tool in xvfb-run xdotool python3; do
+    for tool in Xvfb xdotool python3; do
       if ! command -v "$tool" >/dev/null; then
         echo "test-panel: SKIPPED, $tool is not installed"
         exit 77
       fi
     done
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" in-xvfb "$panel" "${options[@]}"
+    exec python3 "$here/xvfb.py" 1280x1024x24 "$0" in-xvfb "$panel" "${options[@]}"
     ;;
   in-xvfb)
     log=$(mktemp)

@@ -1,10 +1,5 @@
 // A real window under Xvfb: a picture drawn through the WinGDI back-end is
 // read back from the X server's screen.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,113 +10,20 @@
 #include "display/test_support/glue_test_support.h"
 #include "graphics/kxgl/wingdi/dc_test_support.h"
 #include "platform/win/window.h"
-
-extern char** environ;
+#include "platform/win/x_screenshot_test_support.h"
+#include "platform/win/xvfb_test_support.h"
 
 namespace {
 
 using dc_test::WinGdiTest;
 
-// The first directory of PATH that holds the program, or "".
-std::string find_program(const char* name) {
-  const char* path = getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    const size_t end = dirs.find(':', start);
-    const std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    const std::string full = (dir.empty() ? "." : dir) + "/" + name;
-    if (access(full.c_str(), X_OK) == 0) return full;
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return "";
-}
-
-// An X server of its own for the test, on a display number it chooses.
-class Xvfb {
- public:
-  bool start(const std::string& program) {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    const std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> args = {program, "-displayfd", fd, "-screen", "0", "400x300x24", "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    const bool spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (!spawned) {
-      close(fds[0]);
-      return false;
-    }
-    // The server writes its display number once it accepts clients.
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    while (poll(&p, 1, 10000) > 0) {
-      char c;
-      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-      number += c;
-    }
-    close(fds[0]);
-    display_ = number.empty() ? "" : ":" + number;
-    return !display_.empty();
-  }
-  ~Xvfb() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
-struct screenshot {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  gdi_color at(int x, int y) const {
-    const uint8_t* p = &rgb[(size_t(y) * width + x) * 3];
-    return gdi_rgb(p[0], p[1], p[2]);
-  }
-};
-
-// The whole screen through ImageMagick's import, as a binary PPM.
-bool grab(const std::string& import, const std::string& file, screenshot* out) {
-  std::vector<std::string> args = {import, "-window", "root", "-depth", "8", "ppm:" + file};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawn(&pid, import.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
-  FILE* f = fopen(file.c_str(), "rb");
-  if (!f) return false;
-  int max = 0;
-  const bool header = fscanf(f, "P6 %d %d %d", &out->width, &out->height, &max) == 3 && max == 255 &&
-                      out->width > 0 && out->height > 0 && out->width <= 4096 && out->height <= 4096;
-  fgetc(f);  // the single blank after the header
-  if (header) out->rgb.resize(size_t(out->width) * out->height * 3);
-  const bool ok = header && fread(out->rgb.data(), 1, out->rgb.size(), f) == out->rgb.size();
-  fclose(f);
-  return ok;
-}
-
 // The box of the pixels of one colour; false when there is none.
 bool box_of(const screenshot& s, gdi_color c, gdi_rect* box) {
+  const uint32_t rgb = (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu);
   *box = {s.width, s.height, -1, -1};
   for (int y = 0; y < s.height; ++y)
     for (int x = 0; x < s.width; ++x)
-      if (s.at(x, y) == c) {
+      if (s.at(x, y) == rgb) {
         box->left = std::min(box->left, int32_t(x));
         box->top = std::min(box->top, int32_t(y));
         box->right = std::max(box->right, int32_t(x + 1));
@@ -142,13 +44,14 @@ class XvfbWindow : public WinGdiTest {
   }
   bool had_display_ = false;
   std::string saved_display_;
-  Xvfb server_;  // ends after the window system has closed its connection
+  test_xvfb server_;  // ends after the window system has closed its connection
 };
 
 TEST_F(XvfbWindow, APictureDrawnThroughWinGdiReachesTheScreen) {
-  const std::string xvfb = find_program("Xvfb"), import = find_program("import");
-  if (xvfb.empty() || import.empty()) GTEST_SKIP() << "Xvfb or ImageMagick's import is not installed";
-  ASSERT_TRUE(server_.start(xvfb)) << "Xvfb did not start";
+  const std::string xvfb = test_find_program("Xvfb");
+  if (xvfb.empty() || test_find_program("import").empty())
+    GTEST_SKIP() << "Xvfb or ImageMagick's import is not installed";
+  ASSERT_TRUE(server_.start(xvfb, 400, 300)) << "Xvfb did not start";
   if (const char* d = getenv("DISPLAY")) had_display_ = true, saved_display_ = d;
   setenv("DISPLAY", server_.display().c_str(), 1);
   setenv("SDL_VIDEODRIVER", "x11", 1);
@@ -189,9 +92,8 @@ TEST_F(XvfbWindow, APictureDrawnThroughWinGdiReachesTheScreen) {
     kxgl_end_polyline();
     kxgl_set_line_width(1.0f);
     kxgl_flush_current_driver();
-    seen = grab(import, shot, &s) && box_of(s, kBlue, &blue) && box_of(s, kRed, &red) && box_of(s, kGreen, &green);
+    seen = grab(shot, &s) && box_of(s, kBlue, &blue) && box_of(s, kRed, &red) && box_of(s, kGreen, &green);
   }
-  if (!getenv("KEEP_SHOT")) unlink(shot.c_str());
   ASSERT_TRUE(seen) << "the picture never appeared on the screen";
   // The window's client area is blue, 160 x 120 pixels; the rest of the
   // screen is the server's background.
