@@ -17,6 +17,7 @@ of its display sees the screen size asked for.
 
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
@@ -60,7 +61,7 @@ def _answers(display, width, height):
                              env=dict(os.environ, XAUTHORITY=os.devnull))
     except subprocess.TimeoutExpired:
         return False
-    return out.returncode == 0 and ("dimensions:    %dx%d pixels" % (width, height)).encode() in out.stdout
+    return out.returncode == 0 and re.search(rb"dimensions:\s+%dx%d pixels" % (width, height), out.stdout) is not None
 
 
 def start(width, height, depth=24):
