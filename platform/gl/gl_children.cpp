@@ -59,7 +59,9 @@ void draw_one(const win_child_view& child, void* context) {
 
 }  // namespace
 
-void glp_plain_pixel_state() {
+void glp_begin_pixel_copy(int width, int height) {
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
   for (GLenum cap : {GL_ALPHA_TEST, GL_BLEND, GL_DEPTH_TEST, GL_DITHER, GL_FOG, GL_LIGHTING, GL_COLOR_LOGIC_OP,
                      GL_INDEX_LOGIC_OP, GL_STENCIL_TEST, GL_TEXTURE_1D, GL_TEXTURE_2D})
     glDisable(cap);
@@ -77,6 +79,22 @@ void glp_plain_pixel_state() {
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
   glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  glViewport(0, 0, width, height);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+}
+
+void glp_end_pixel_copy() {
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+  glPopClientAttrib();
+  glPopAttrib();
 }
 
 bool glp_shows_children(glp_drawable* d) { return d != nullptr && win_children_shown(d->window); }
@@ -89,28 +107,12 @@ void glp_draw_children(glp_drawable* d) {
   glGetBooleanv(GL_DOUBLEBUFFER, &double_buffer);
 
   // Whatever state the window's drawing left is given back as it was.
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
-  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-  glp_plain_pixel_state();
+  glp_begin_pixel_copy(width, height);
   glEnable(GL_SCISSOR_TEST);
   if (double_buffer) glDrawBuffer(GL_BACK);
-  glViewport(0, 0, width, height);
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
-
   window_size size{width, height, {}, {}};
   win_children_each(d->window, draw_one, &size);
-
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
-  glPopClientAttrib();
-  glPopAttrib();
+  glp_end_pixel_copy();
 }
 
 bool glp_present_children(win_window* window) {

@@ -106,6 +106,12 @@ class GlChildren : public ::testing::Test {
     glp_close_drawable(drawable_);
     if (window_) win_destroy_window(window_);
   }
+  // The child over (10, 8)-(30, 18), its picture four quarters.
+  void show_quarters() {
+    child_ = win_child_create(window_, 10, 8, 20, 10);
+    win_child_paint(child_, kQuarters, 2, 2);
+    win_child_show(child_, 1);
+  }
   void expect(std::initializer_list<point_colour> points) {
     const std::vector<uint32_t> px = read_gl();
     for (const point_colour& p : points)
@@ -124,9 +130,7 @@ class GlChildren : public ::testing::Test {
 // without the window painting again.
 TEST_F(GlChildren, PictureIsDrawnAtEachSwapAndANewOneWithoutAPaint) {
   std::thread([this] {
-    child_ = win_child_create(window_, 10, 8, 20, 10);
-    win_child_paint(child_, kQuarters, 2, 2);
-    win_child_show(child_, 1);
+    show_quarters();
   }).join();
   pump();
   expect({{10, 8, kRed}, {19, 12, kRed}, {20, 8, kGreen}, {29, 12, kGreen},
@@ -164,9 +168,7 @@ TEST_F(GlChildren, BeforeItsFirstPictureTheRectangleIsWhite) {
 // Moved, it leaves nothing behind; past the window's edges it is cut there,
 // whichever edge; hidden, it is gone.
 TEST_F(GlChildren, MovedClippedAndHidden) {
-  child_ = win_child_create(window_, 10, 8, 20, 10);
-  win_child_paint(child_, kQuarters, 2, 2);
-  win_child_show(child_, 1);
+  show_quarters();
   pump();
   ASSERT_EQ(at(read_gl(), 10, 8), kRed);
   struct Case {
@@ -213,9 +215,7 @@ TEST_F(GlChildren, MovedClippedAndHidden) {
 // pixel zoom, masks, its matrices and unpacking) neither hides the picture
 // nor is changed by it.
 TEST_F(GlChildren, TheCallersStateNeitherHidesThePictureNorChanges) {
-  child_ = win_child_create(window_, 10, 8, 20, 10);
-  win_child_paint(child_, kQuarters, 2, 2);
-  win_child_show(child_, 1);
+  show_quarters();
   pump();
   glEnable(GL_STENCIL_TEST);
   glStencilFunc(GL_NEVER, 0, 0xFF);
@@ -274,9 +274,7 @@ TEST_F(GlChildren, TheCallersStateNeitherHidesThePictureNorChanges) {
 // drawn with a context of its own window, and the other one is current
 // again after.
 TEST_F(GlChildren, PresentingLeavesTheCurrentContextAsItWas) {
-  child_ = win_child_create(window_, 10, 8, 20, 10);
-  win_child_paint(child_, kQuarters, 2, 2);
-  win_child_show(child_, 1);
+  show_quarters();
   pump();
   ASSERT_EQ(at(read_gl(), 10, 8), kRed);
 

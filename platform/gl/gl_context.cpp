@@ -167,27 +167,11 @@ const uint8_t* glp_shown_pixels(glp_drawable* d, int* width, int* height) {
 
 bool glp_draw_shown(glp_drawable* d) {
   if (!d || d->shown.empty() || !current) return false;
-  glPushAttrib(GL_ENABLE_BIT | GL_TRANSFORM_BIT | GL_VIEWPORT_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT |
-               GL_PIXEL_MODE_BIT | GL_SCISSOR_BIT);
-  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glp_begin_pixel_copy(d->shown_width, d->shown_height);
   glDisable(GL_SCISSOR_TEST);
-  glp_plain_pixel_state();
-  glViewport(0, 0, d->shown_width, d->shown_height);
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glOrtho(0, d->shown_width, 0, d->shown_height, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
-  glRasterPos2i(0, 0);
+  glRasterPos2f(-1.0f, -1.0f);
   glDrawPixels(d->shown_width, d->shown_height, GL_RGBA, GL_UNSIGNED_BYTE, d->shown.data());
-  glPopMatrix();
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  glPopClientAttrib();
-  glPopAttrib();
+  glp_end_pixel_copy();
   return true;
 }
 

@@ -48,10 +48,13 @@ glp_context* glp_context_for(glp_drawable* drawable);
 // The window's child rectangles over the current context's draw buffer, as
 // it is about to be shown (the GL state they need is saved and given back).
 void glp_draw_children(glp_drawable* drawable);
-// Pixels drawn as they are: no tests, blending, masks, transfer or zoom,
-// plain unpacking. The caller saves the enable, colour-buffer and pixel-mode
-// attributes and the client's pixel store first.
-void glp_plain_pixel_state();
+// Pixels drawn as they are onto the whole client area: no tests, blending,
+// masks, transfer or zoom, plain unpacking, identity matrices, so that
+// glRasterPos2f(-1, -1) is the area's lower-left pixel. Every state it
+// changes, and what the caller changes after, is given back by
+// glp_end_pixel_copy.
+void glp_begin_pixel_copy(int width, int height);
+void glp_end_pixel_copy();
 // The window layer's presenter of the children of windows with a drawable.
 bool glp_present_children(win_window* window);
 // The window's client size, at least 1 x 1.
