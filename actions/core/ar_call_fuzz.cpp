@@ -64,6 +64,12 @@ constexpr int32_t ARRAY_ROOM = 4096;
 // that lies about its array's length is not what is tried here.
 int32_t bounded_count(int32_t v) { return v > ARRAY_ROOM ? ARRAY_ROOM : v; }
 
+// A buffer may hold up to 16 million values, and a data set is three of
+// them: eight such calls in one input are lawful, and outgrow the memory
+// the fuzzer allows. Memory is not what is tried here, so capacities stay
+// small (refused ones, zero or less, still come through).
+constexpr int32_t CAPACITY_ROOM = 1 << 16;
+
 void run_one(reader& in);
 
 }  // namespace
@@ -141,6 +147,8 @@ void run_one(reader& in) {
   for (int i = 0; i < count; ++i) {
     const ar_arg& a = row.args[i];
     if (a.count_arg >= 0) args[a.count_arg].i = bounded_count(args[a.count_arg].i);
+    if (a.type == ar_type::i32 && std::strcmp(a.name, "capacity") == 0 && args[i].i > CAPACITY_ROOM)
+      args[i].i = CAPACITY_ROOM;
   }
   for (int i = 0; i < count; ++i) {
     const ar_arg& a = row.args[i];
