@@ -78,8 +78,8 @@ class Conversation:
 
 
 def wait_for(predicate, seconds=30):
-    end = time.time() + seconds
-    while time.time() < end:
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
         if predicate():
             return True
         time.sleep(0.1)

@@ -32,8 +32,8 @@ def free_port():
 
 
 def wait_for(path, text, count=1, seconds=30):
-    end = time.time() + seconds
-    while time.time() < end:
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
         with open(path, errors="replace") as f:
             if f.read().count(text) >= count:
                 return True

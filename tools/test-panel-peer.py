@@ -98,13 +98,13 @@ class Peer:
     def __init__(self, port):
         self.udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self.udp.bind(("127.0.0.1", 0))
-        end = time.time() + 30
+        end = time.monotonic() + 30
         while True:
             try:
                 self.tcp = socket.create_connection(("127.0.0.1", port), timeout=2)
                 break
             except OSError:
-                if time.time() > end:
+                if time.monotonic() > end:
                     raise
                 time.sleep(0.1)
         self.pending = b""
@@ -159,8 +159,8 @@ class Peer:
     def pump(self, until, seconds=30):
         """Serves the panel until until(message) answers true for a message
         or, with message None, for the state; the message or None."""
-        end = time.time() + seconds
-        while time.time() < end:
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
             if until(None):
                 return True
             try:
@@ -171,7 +171,7 @@ class Peer:
                 self.revision = datagram[1]
                 self.serve(datagram[0], datagram[8:8 + struct.unpack(">H", datagram[6:8])[0]])
                 continue
-            kind, body = self.read(min(0.05, max(end - time.time(), 0.01)))
+            kind, body = self.read(min(0.05, max(end - time.monotonic(), 0.01)))
             if kind is None:
                 continue
             other = self.serve(kind, body)
@@ -265,9 +265,9 @@ def main():
         def settle(rect, wanted=None, unlike=None, what=""):
             """The region once it shows wanted (or anything but unlike) on two
             screenshots in a row."""
-            end = time.time() + 30
+            end = time.monotonic() + 30
             last = None
-            while time.time() < end:
+            while time.monotonic() < end:
                 now = region(rect)
                 if now == last and (wanted is None or now == wanted) and (unlike is None or now != unlike):
                     return now
@@ -286,9 +286,9 @@ def main():
             p.write("Needle", needle, revision)
             p.write("Readout", altitude, revision)
             expected = "%03d" % altitude
-            end = time.time() + 30
+            end = time.monotonic() + 30
             text = p.get_field("alt_of1")
-            while text != expected and time.time() < end:
+            while text != expected and time.monotonic() < end:
                 p.pump(lambda _: False, seconds=0.2)
                 text = p.get_field("alt_of1")
             check(text == expected, "%s: the readout shows %r, not %r" % (what, text, expected))

@@ -44,8 +44,8 @@ def log_text(path):
 
 
 def wait_for(path, text, count=1, seconds=30):
-    end = time.time() + seconds
-    while time.time() < end:
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
         if log_text(path).count(text) >= count:
             return True
         time.sleep(0.05)
@@ -65,7 +65,7 @@ def field(text, width):
 def take_message(conn, timeout):
     """The next whole message on conn.tcp, kept whole or in part in
     conn.pending: (type, body, header revision), or (None, None, None)."""
-    end = time.time() + timeout
+    end = time.monotonic() + timeout
     while True:
         if len(conn.pending) >= 68:
             length = struct.unpack(">H", conn.pending[6:8])[0]
@@ -74,7 +74,7 @@ def take_message(conn, timeout):
                 message = conn.pending[0], conn.pending[8:8 + length], conn.pending[1]
                 conn.pending = conn.pending[total:]
                 return message
-        left = end - time.time()
+        left = end - time.monotonic()
         if left <= 0:
             return None, None, None
         conn.tcp.settimeout(left)
@@ -102,13 +102,13 @@ class Peer:
         self.nick, self.panel_nick = nick, panel_nick
         self.udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self.udp.bind(("127.0.0.1", 0))
-        end = time.time() + 30
+        end = time.monotonic() + 30
         while True:
             try:
                 self.tcp = socket.create_connection(("127.0.0.1", port), timeout=2)
                 break
             except OSError:
-                if time.time() > end:
+                if time.monotonic() > end:
                     raise
                 time.sleep(0.1)
         body = field(name, 256) + field("127.0.0.1", 256) + field("UDP_%d" % self.udp.getsockname()[1], 256)
@@ -124,9 +124,9 @@ class Peer:
         return kind, body
 
     def read_type(self, wanted, timeout=5.0):
-        end = time.time() + timeout
-        while time.time() < end:
-            kind, body = self.read(end - time.time())
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            kind, body = self.read(end - time.monotonic())
             if kind == wanted:
                 return body
         return None
@@ -265,9 +265,9 @@ def main():
             check(wait_for(log, 'Generate_Switch(' + ('"' if omit is None else '') + expected),
                   "the switch event did not reach beta as %s" % expected)
             # beta's own events (its LEVEL_CHANGE) may come; the switch must not.
-            end = time.time() + 1.5
-            while time.time() < end:
-                body = alpha.read_type(5, timeout=end - time.time())
+            end = time.monotonic() + 1.5
+            while time.monotonic() < end:
+                body = alpha.read_type(5, timeout=end - time.monotonic())
                 check(body is None or struct.unpack(">i", body[0:4])[0] != 100004, "beta sent a peer's event on")
             alpha.close()
             listener.close()

@@ -158,8 +158,8 @@ def inside(p, rects):
 
 
 def wait_for_window(env):
-    deadline = time.time() + 60
-    while time.time() < deadline:
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline:
         found = subprocess.run([need("xdotool"), "search", "--onlyvisible", "--name", "."], env=env,
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.split()
         if found:
@@ -169,9 +169,9 @@ def wait_for_window(env):
 
 
 def check_title(env, window, title):
-    deadline = time.time() + 10
+    deadline = time.monotonic() + 10
     name = ""
-    while time.time() < deadline:
+    while time.monotonic() < deadline:
         name = subprocess.run([need("xdotool"), "getwindowname", window], env=env, stdout=subprocess.PIPE,
                               stderr=subprocess.DEVNULL).stdout.decode().strip()
         if name == title:
@@ -250,14 +250,14 @@ def main():
         # Start-up under load (or drawn by a software renderer) may take
         # more than the first seconds: the faces are looked for until then.
         time.sleep(2.0)
-        deadline = time.time() + 30
+        deadline = time.monotonic() + 30
         while True:
             first = screenshot(env, save_png)
             try:
                 check_faces(first, to_screen)
                 break
             except Fail:
-                if time.time() > deadline:
+                if time.monotonic() > deadline:
                     raise
                 time.sleep(1.0)
         time.sleep(3.0)
