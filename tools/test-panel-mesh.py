@@ -13,32 +13,19 @@ and checks on their standard error streams:
   - both end cleanly on SIGTERM.
 Every wait is bounded; a panel that never answers fails the test.
 """
+import importlib
 import os
 import shutil
 import signal
-import socket
 import subprocess
 import sys
 import tempfile
-import time
 
 
-def free_port():
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
-
-
-def wait_for(path, text, count=1, seconds=30):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        with open(path, errors="replace") as f:
-            if f.read().count(text) >= count:
-                return True
-        time.sleep(0.1)
-    return False
+# The other tests are modules of this script's own folder, where imports look first.
+# Ports and the panels' logs, as the wire-level test waits on them.
+remote = importlib.import_module("test-panel-remote")
+free_port, wait_for = remote.free_port, remote.wait_for
 
 
 def main():

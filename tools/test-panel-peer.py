@@ -31,7 +31,7 @@ little-endian order (flagged in the header). It checks that:
 Every wait is bounded. Exits 77 (skipped) when Xvfb, xdotool or
 ImageMagick's import is missing.
 """
-import importlib.util
+import importlib
 import os
 import shutil
 import socket
@@ -44,15 +44,9 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def load(name):
-    spec = importlib.util.spec_from_file_location(name.replace("-", "_"), os.path.join(HERE, name + ".py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
-
-
-show = load("test-panel-show")  # the X server, screenshots and the frame's mapping
-remote = load("test-panel-remote")  # message framing and texts in fields
+# The other tests are modules of this script's own folder, where imports look first.
+show = importlib.import_module("test-panel-show")  # the X server, screenshots and the frame's mapping
+remote = importlib.import_module("test-panel-remote")  # message framing and texts in fields
 frame, field, free_port, wait_for, log_text = remote.frame, remote.field, remote.free_port, remote.wait_for, \
     remote.log_text
 
@@ -98,15 +92,7 @@ class Peer:
     def __init__(self, port):
         self.udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self.udp.bind(("127.0.0.1", 0))
-        end = time.monotonic() + 30
-        while True:
-            try:
-                self.tcp = socket.create_connection(("127.0.0.1", port), timeout=2)
-                break
-            except OSError:
-                if time.monotonic() > end:
-                    raise
-                time.sleep(0.1)
+        self.tcp = remote.connect(port)
         self.pending = b""
         # Channels whose begin-read carried the peer's id: the panel reads them.
         self.read_by_panel = set()

@@ -17,7 +17,7 @@ The data directory is taken from KIVO_DATA (the source tree's data/ when
 unset). Every wait is bounded. Exits 77 (skipped) when Xvfb or xdotool is
 missing.
 """
-import importlib.util
+import importlib
 import os
 import re
 import shutil
@@ -30,17 +30,11 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def load(name):
-    spec = importlib.util.spec_from_file_location(name.replace("-", "_"), os.path.join(HERE, name + ".py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
-
-
+# The other tests are modules of this script's own folder, where imports look first.
 # The panel on screen: its X server, its window and where its switch lies.
-show = load("test-panel-show")
+show = importlib.import_module("test-panel-show")
 # Ports and the panels' logs, as the wire-level test waits on them.
-remote = load("test-panel-remote")
+remote = importlib.import_module("test-panel-remote")
 free_port, log_text, wait_for = remote.free_port, remote.log_text, remote.wait_for
 
 SWITCH_EVENT = re.compile(r'Generate_Switch\("([^"]*)", "([^"]*)"\)')

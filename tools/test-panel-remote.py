@@ -62,6 +62,19 @@ def field(text, width):
     return data + b"\0" * (width - len(data))
 
 
+def connect(port, seconds=30):
+    """A TCP stream to the panel's port on loopback, tried again until the
+    panel listens."""
+    end = time.monotonic() + seconds
+    while True:
+        try:
+            return socket.create_connection(("127.0.0.1", port), timeout=2)
+        except OSError:
+            if time.monotonic() > end:
+                raise
+            time.sleep(0.1)
+
+
 def take_message(conn, timeout):
     """The next whole message on conn.tcp, kept whole or in part in
     conn.pending: (type, body, header revision), or (None, None, None)."""
@@ -102,15 +115,7 @@ class Peer:
         self.nick, self.panel_nick = nick, panel_nick
         self.udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self.udp.bind(("127.0.0.1", 0))
-        end = time.monotonic() + 30
-        while True:
-            try:
-                self.tcp = socket.create_connection(("127.0.0.1", port), timeout=2)
-                break
-            except OSError:
-                if time.monotonic() > end:
-                    raise
-                time.sleep(0.1)
+        self.tcp = connect(port)
         body = field(name, 256) + field("127.0.0.1", 256) + field("UDP_%d" % self.udp.getsockname()[1], 256)
         self.tcp.sendall(frame(61, nick, panel_nick, body))
         self.pending = b""
