@@ -6,7 +6,7 @@
 // window by up to one pixel, and WinGDI truncates coordinates to whole
 // pixels and fills the outline pixels of a polygon too, where OpenGL fills
 // the pixels whose centres lie inside.
-#include <GL/gl.h>
+#include "platform/gl/gl_api.h"
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>

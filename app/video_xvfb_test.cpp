@@ -3,7 +3,7 @@
 // plug-in table (the AVI player itself) and the real video controller
 // thread, on a window of ours or on one that OpenGL draws. The file's frame
 // n is all colour n, so the screen tells which frame is shown and where.
-#include <GL/gl.h>
+#include "platform/gl/gl_api.h"
 #include <gtest/gtest.h>
 #include <unistd.h>
 

@@ -203,5 +203,5 @@ set(KIVO_SYSTEM_FUZZ_DIRS
     graphics/gl2win graphics/fnt graphics/freetype graphics/microtype kernel/main kernel/atn kernel/events kernel/input kernel/shell
     support/util support/osi support/mosk support/data_set support/polygon_util support/tri support/sim_util
     platform/win platform/gdi platform/gl platform/os platform/ufst platform/dde)
-# What they link besides: OSMesa before libGL, as the platform library has it.
-set(KIVO_SYSTEM_FUZZ_LINK -lOSMesa -lGL -lfreetype)
+# What they link besides (OpenGL is loaded when first used).
+set(KIVO_SYSTEM_FUZZ_LINK -lfreetype)

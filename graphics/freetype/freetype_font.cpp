@@ -15,7 +15,7 @@
 #include <initializer_list>
 
 #include "graphics/gl2win/graphics_system.h"
-#include <GL/gl.h>
+#include "platform/gl/gl_api.h"
 
 #include "graphics/kxgl/display_colors.h"
 #include "graphics/kxgl/font_manager.h"

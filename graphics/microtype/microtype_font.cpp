@@ -4,7 +4,7 @@
 // closes it.
 #include "graphics/microtype/microtype_font.h"
 
-#include <GL/gl.h>
+#include "platform/gl/gl_api.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,15 +1,7 @@
 // The AVI file glue over FFmpeg's demultiplexer, decoders, scaler and
 // resampler. Every reader opens the file again, with every stream but its
 // own discarded, so that readers never share a demultiplexer's position.
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/log.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
+#include "platform/avi/av_api.h"
 
 #include <algorithm>
 #include <atomic>
@@ -192,6 +184,10 @@ int32_t describe(avi_file* file) {
 }
 
 int32_t open_file(avi_file* file, avi_file** out) {
+  if (!avl_load_library()) {
+    delete file;
+    return AVI_ERR_NO_LIBRARY;
+  }
   quiet_library();
   const int32_t r = describe(file);
   if (r != AVI_OK) {

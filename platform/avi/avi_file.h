@@ -23,6 +23,8 @@ enum : int32_t {
   AVI_ERR_NO_DATA = static_cast<int32_t>(0x8004406F),    // no such stream, or nothing in it
   AVI_ERR_FILE_READ = static_cast<int32_t>(0x80044070),  // the stream cannot be decoded
   AVI_ERR_FILE_OPEN = static_cast<int32_t>(0x80044073),  // the file cannot be opened
+  // Ours: the libraries that read AVI files cannot be loaded.
+  AVI_ERR_NO_LIBRARY = static_cast<int32_t>(0x800440F0),
 };
 
 // Stream types, the four characters of the file's stream header.

@@ -3,7 +3,7 @@
 // swap draws the rectangles into the buffer it shows, and a rectangle that
 // changes between the window's own pictures is shown over the picture kept
 // at the last swap.
-#include <GL/gl.h>
+#include "platform/gl/gl_api.h"
 
 #include <algorithm>
 #include <cstdint>

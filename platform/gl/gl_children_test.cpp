@@ -1,7 +1,7 @@
 // Child rectangles on a window that OpenGL draws, read back from OSMesa's
 // memory. Every test first checks that a pixel it draws changes: a process
 // whose gl* entry points cannot reach OSMesa's contexts draws nothing.
-#include <GL/gl.h>
+#include "platform/gl/gl_api.h"
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -2,7 +2,7 @@
 // what both back-ends do alike.
 #include "platform/gl/gl_context.h"
 
-#include <GL/gl.h>
+#include "platform/gl/gl_api.h"
 
 #include <algorithm>
 #include <cstring>
@@ -50,6 +50,10 @@ void glp_client_size(win_window* window, int* width, int* height) {
 glp_drawable* glp_open_drawable(win_window* window) {
   if (!window || !win_is_window(window)) {
     glp_note_error("no window to draw on");
+    return nullptr;
+  }
+  if (!glp_load_library()) {
+    glp_note_error(glp_library_error());
     return nullptr;
   }
   for (const glp_backend* backend : backends) {

@@ -1,7 +1,7 @@
 // Off-screen contexts: OSMesa draws into memory of the drawable, sized as
 // the window's client area. It has a single colour buffer: a swap shows
 // nothing, what was drawn stays readable.
-#include <GL/osmesa.h>
+#include "platform/gl/gl_api.h"
 
 #include "platform/gl/gl_internal.h"
 

@@ -2,8 +2,14 @@
 
 #include <dlfcn.h>
 
+#include <string>
+
 namespace {
-const char* last_error = nullptr;
+// A copy, per thread: dlerror's text lasts only until the next call of the
+// loader, and players load their libraries on their own threads.
+thread_local std::string last_error;
+
+void note(const char* error) { last_error = error ? error : ""; }
 }
 
 os_library* os_library_open(const char* path) {
@@ -11,7 +17,7 @@ os_library* os_library_open(const char* path) {
   // RTLD_LOCAL keeps two plug-ins' symbols apart; RTLD_NOW reports a missing
   // dependency here rather than at the first call into the plug-in.
   void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-  last_error = handle ? nullptr : dlerror();
+  note(handle ? nullptr : dlerror());
   return static_cast<os_library*>(handle);
 }
 
@@ -19,7 +25,7 @@ void* os_library_symbol(os_library* library, const char* name) {
   if (library == nullptr || name == nullptr) return nullptr;
   dlerror();
   void* address = dlsym(library, name);
-  last_error = address ? nullptr : dlerror();
+  note(address ? nullptr : dlerror());
   return address;
 }
 
@@ -27,4 +33,14 @@ void os_library_close(os_library* library) {
   if (library != nullptr) dlclose(library);
 }
 
-const char* os_library_error() { return last_error; }
+const char* os_library_error() { return last_error.empty() ? nullptr : last_error.c_str(); }
+
+os_library* os_library_open_first(const char* const* files, int count) {
+  std::string first_error;
+  for (int i = 0; i < count; i++) {
+    if (os_library* library = os_library_open(files[i])) return library;
+    if (i == 0) first_error = last_error;
+  }
+  last_error = first_error;
+  return nullptr;
+}

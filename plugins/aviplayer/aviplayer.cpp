@@ -352,6 +352,7 @@ const char* avi_error_text(int32_t code) {
       {AVI_ERR_BAD_FORMAT, "Error this is not an AVI file\n"},
       {AVI_ERR_FILE_READ, "Error reading AVI file\n"},
       {AVI_ERR_MEMORY, "Cannot allocate sufficient memory\n"},
+      {AVI_ERR_NO_LIBRARY, "Cannot load the libraries that read AVI files\n"},
       {AVI_ERR_NO_DATA, "No stream for input file, check for privilege or data corruption\n"},
       {AVI_PLAYER_ERR_NO_WINDOW, "Cannot create the video window\n"},
   };

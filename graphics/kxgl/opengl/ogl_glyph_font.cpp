@@ -1,6 +1,6 @@
 #include "graphics/kxgl/opengl/ogl_glyph_font.h"
 
-#include <GL/gl.h>
+#include "platform/gl/gl_api.h"
 
 #include <cstring>
 

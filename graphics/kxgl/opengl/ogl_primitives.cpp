@@ -2,7 +2,7 @@
 // by texture tiles), thin lines (stippled with the dash phase carried from
 // segment to segment) and wide lines, built of quadrilaterals with mitred
 // or bevelled joints or drawn as wide OpenGL lines.
-#include <GL/gl.h>
+#include "platform/gl/gl_api.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 // by the flat API and those set through the colour slot read alike.
 #include "graphics/kxgl/opengl/ogl_renderer.h"
 
-#include <GL/gl.h>
+#include "platform/gl/gl_api.h"
 
 #include <algorithm>
 #include <cmath>

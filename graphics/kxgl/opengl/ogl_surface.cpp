@@ -8,7 +8,7 @@
 // renderer exists) and shows it with a swap of its own.
 #include "graphics/kxgl/opengl/ogl_surface.h"
 
-#include <GL/gl.h>
+#include "platform/gl/gl_api.h"
 
 #include <cmath>
 #include <cstdio>
@@ -21,6 +21,7 @@
 #include "graphics/kxgl/renderer.h"
 #include "graphics/kxgl/settings.h"
 #include "platform/win/window.h"
+#include "support/util/msg.h"
 
 namespace {
 
@@ -70,7 +71,12 @@ bool make_window(Ogl_Surface* s) {
   // on the screen is not the surface's origin.
   s->x = s->y = 0;
   s->drawable = glp_open_drawable(window);
-  if (!s->drawable) return false;
+  if (!s->drawable) {
+    // The OpenGL library is loaded here, at the first window: the reason
+    // it could not be is the user's to read.
+    KX_PRINT_ERROR("OpenGL: %s\n", glp_last_error());
+    return false;
+  }
   Kxgl_Settings* settings = s->driver->settings;
   s->format.double_buffer = settings && settings->get(settings, KXGL_KEY_DOUBLE_BUFFER) != 0 ? 1 : 0;
   s->format.rgba = rgba_mode(s->display_colors) ? 1 : 0;

@@ -4,7 +4,7 @@
 // from a library that cannot reach OSMesa's contexts draws nothing.
 #pragma once
 
-#include <GL/gl.h>
+#include "platform/gl/gl_api.h"
 
 #include <cstdint>
 #include <functional>

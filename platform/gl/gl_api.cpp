@@ -1,0 +1,43 @@
+#define GLP_NO_REDIRECT
+#include "platform/gl/gl_api.h"
+
+#include <mutex>
+#include <string>
+
+#include "platform/os/library.h"
+
+glp_entry_points glp_gl;
+
+namespace {
+
+// Mesa's off-screen library, by the names its releases have carried.
+constexpr const char* kLibraryFiles[] = {"libOSMesa.so.8", "libOSMesa.so.6", "libOSMesa.so"};
+
+std::string failure;
+
+bool bind_entry_points() {
+  os_library* library = os_library_open_first(kLibraryFiles, int(std::size(kLibraryFiles)));
+  if (!library) {
+    const char* why = os_library_error();
+    failure = std::string("cannot load the OpenGL library ") + kLibraryFiles[0] + (why ? std::string(": ") + why : "");
+    return false;
+  }
+  const char* missing = nullptr;
+  bool bound = true;
+#define GLP_BIND(name) bound = bound && os_library_bind(&library, 1, #name, glp_gl.name, &missing);
+  GLP_ENTRY_POINTS(GLP_BIND)
+#undef GLP_BIND
+  if (!bound) failure = std::string("the OpenGL library has no entry point ") + missing;
+  return bound;
+}
+
+}  // namespace
+
+bool glp_load_library() {
+  static std::once_flag once;
+  static bool loaded = false;
+  std::call_once(once, [] { loaded = bind_entry_points(); });
+  return loaded;
+}
+
+const char* glp_library_error() { return failure.c_str(); }
