@@ -92,6 +92,7 @@ struct block {
 
 std::vector<std::string> calls;
 std::vector<std::vector<uint8_t>> replies;
+std::vector<uint8_t> whole_buffer;  // the data of the last Channel_Put_Whole_Buffer
 
 std::string value_text(const ar_arg& a, const ar_value& v) {
   char buf[64];
@@ -118,6 +119,10 @@ intptr_t record(const ar_row& row, ar_value* args, bool from_peer) {
   for (int i = 0; i < ar_arg_count(row); ++i) s += (i ? ", " : "") + value_text(row.args[i], args[i]);
   s += from_peer ? ")" : ") local";
   calls.push_back(s);
+  if (row.id == AR_Channel_Put_Whole_Buffer && args[3].data && args[4].i > 0) {
+    const auto* bytes = static_cast<const uint8_t*>(args[3].data);
+    whole_buffer.assign(bytes, bytes + args[4].i);
+  }
   // Outputs get known values, results a recognisable one.
   for (int i = 0; i < ar_arg_count(row); ++i) {
     switch (row.args[i].type) {
@@ -161,6 +166,7 @@ class RemoteCalls : public ::testing::Test {
     kx_actions = &recorder;
     calls.clear();
     replies.clear();
+    whole_buffer.clear();
     KX_remote_reset_for_tests();
     KX_remote_set_reply_sink(sink);
     ncfg_reset();
@@ -354,17 +360,29 @@ TEST_F(RemoteCalls, ChannelReadsTakeTheReplyAreaAsTheirCapacity) {
 // ---- Gatherings ------------------------------------------------------------------------------
 
 TEST_F(RemoteCalls, ChannelDataIsGatheredPerCaller) {
-  auto piece = [](int total, uint8_t v) { return block(215).lu("Engine").put32(1044, total).fill(1056, 100, v); };
-  from(2, piece(250, 1));
-  from(3, piece(150, 7));
-  from(2, piece(250, 2));
+  // The channel at 520 and the LOCAL copy's frame and object in LU and
+  // NAME, as for numbers 87, 88 and 123.
+  auto piece = [](const char* channel, int total, int first) {
+    block k = block(215).lu("Wing").name("gauge").text(520, channel).put32(1044, total);
+    for (int i = 0; i < 100; ++i) k.put8(1056 + i, static_cast<uint8_t>(first + i));
+    return k;
+  };
+  from(2, piece("Engine", 250, 0));
+  from(3, piece("Cabin", 150, 100));
+  from(2, piece("Engine", 250, 100));
   EXPECT_TRUE(calls.empty());
-  from(3, piece(150, 8));
+  from(3, piece("Cabin", 150, 200));
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0], "Channel_Put_Whole_Buffer(\"Engine\", \"\", \"\", ptr, 150)");
-  from(2, piece(250, 3));
+  EXPECT_EQ(calls[0], "Channel_Put_Whole_Buffer(\"Cabin\", \"Wing\", \"gauge\", ptr, 150)");
+  std::vector<uint8_t> want;
+  for (int i = 0; i < 150; ++i) want.push_back(static_cast<uint8_t>(i < 100 ? 100 + i : 200 + i - 100));
+  EXPECT_EQ(whole_buffer, want);
+  from(2, piece("Engine", 250, 200));
   ASSERT_EQ(calls.size(), 2u) << "three messages of 100, 100 and 50 bytes";
-  EXPECT_EQ(calls[1], "Channel_Put_Whole_Buffer(\"Engine\", \"\", \"\", ptr, 250)");
+  EXPECT_EQ(calls[1], "Channel_Put_Whole_Buffer(\"Engine\", \"Wing\", \"gauge\", ptr, 250)");
+  want.clear();
+  for (int i = 0; i < 250; ++i) want.push_back(static_cast<uint8_t>(i));
+  EXPECT_EQ(whole_buffer, want) << "the pieces in order, the last one cut to the 50 bytes still expected";
 }
 
 TEST_F(RemoteCalls, PalettesAreGatheredPerCallerAndChangesRestartThem) {

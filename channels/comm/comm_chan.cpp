@@ -1,6 +1,8 @@
 #include "channels/comm/comm_chan.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -10,6 +12,7 @@
 #include "channels/comm/comm_proto.h"
 #include "channels/comm/def_parse.h"
 #include "channels/comm/net_config.h"
+#include "channels/comm/net_layer.h"
 #include "channels/comm/shm_catalogue.h"
 #include "support/util/data_type.h"
 
@@ -19,8 +22,8 @@ chan_hook_create create_hook = nullptr;
 chan_hook_release release_hook = nullptr;
 
 // The global table, by search name; created on first use.
-std::map<std::string, Comm_Chan*>* global_table = nullptr;
-constexpr char local_separator = '\1';
+Chan_Table* global_table = nullptr;
+char local_separator = '\1';
 
 int default_control(Comm_Chan* channel, int operation, int nickname) {
   return chan_control(channel, operation, nickname, nullptr, 0);
@@ -66,11 +69,6 @@ struct storage_guard {
   storage_guard(const storage_guard&) = delete;
   storage_guard& operator=(const storage_guard&) = delete;
 };
-
-std::string search_name(const Comm_Chan* channel) {
-  if (channel->scope == CHAN_LOCAL) return channel->local_name + local_separator + channel->name;
-  return channel->name;
-}
 
 }  // namespace
 
@@ -589,30 +587,97 @@ int chan_control(Comm_Chan* channel, int operation, int nickname, const char* na
 
 // ---- tables -----------------------------------------------------------------
 
-bool chan_tbl_register(void* local_table, Comm_Chan* channel, int operation) {
-  (void)local_table;
-  if (!channel) return false;
-  if (!global_table) global_table = new std::map<std::string, Comm_Chan*>;
-  if (channel->scope != CHAN_SESSION && channel->scope != CHAN_LOCAL) {
+namespace {
+
+chan_tbl_finder local_finder = nullptr;
+chan_name_mapper name_mapper = nullptr;
+chan_name_mapper local_mapper = nullptr;
+
+std::string mapped(chan_name_mapper mapper, const std::string& text) {
+  if (!mapper) return text;
+  const char* out = mapper(text.c_str());
+  return out ? out : "";
+}
+
+Chan_Table* global() {
+  if (!global_table) global_table = new Chan_Table;
+  return global_table;
+}
+
+// The table and search name a LOCAL channel of that local name is found
+// under; null (after the report) when the finder knows no table.
+Chan_Table* local_table_for(const std::string& name, const std::string& local, std::string* key,
+                            const char* reporter) {
+  if (!local_finder) {
+    *key = local + local_separator + name;
+    return global();
+  }
+  *key = name;
+  Chan_Table* table = local_finder(local.c_str());
+  if (!table) comm_error(reporter, 65, local.c_str());
+  return table;
+}
+
+}  // namespace
+
+bool chan_set_tbl_fcn(chan_tbl_finder finder, char separator) {
+  if (separator == 0) {
+    comm_error("chan_set_tbl_fcn", 60, "concat_char");
+    return false;
+  }
+  local_finder = finder;
+  local_separator = separator;
+  return true;
+}
+
+void chan_set_name_mappers(chan_name_mapper name, chan_name_mapper local) {
+  name_mapper = name;
+  local_mapper = local;
+}
+
+bool chan_tbl_register(Chan_Table* local_table, Comm_Chan* channel, int operation) {
+  if (!channel) {
+    comm_error("chan_tbl_register", 60, "chan");
+    return false;
+  }
+  global();
+  const std::string name = mapped(name_mapper, channel->name);
+  const std::string local = mapped(local_mapper, channel->local_name);
+  if (netl_trace_level() >= 1) {
+    const int own = ncfg_own_chosen() ? ncfg_own_nick() : -1;
+    netl_trace(1, "1   registering channel %s:%s *** producer %d\n", local.c_str(), name.c_str(),
+               own >= 0 && chan_is_producer(channel, own) ? 1 : 0);
+  }
+  Chan_Table* table = global_table;
+  std::string key = name;
+  if (channel->scope == CHAN_LOCAL && local_finder) {
+    // The caller names the table it keeps for this local name.
+    if (!local_table) {
+      comm_error("chan_tbl_register", 60, "local_tbl");
+      return false;
+    }
+    table = local_table;
+  } else if (channel->scope == CHAN_LOCAL) {
+    key = local + local_separator + name;
+  } else if (channel->scope != CHAN_SESSION) {
     comm_error("chan_tbl_register", 60, "scope");
     return false;
   }
-  const std::string key = search_name(channel);
   if (operation == 0) {
-    if (global_table->count(key)) {
+    if (table->entries.count(key)) {
       comm_error("chan_tbl_register", 66, key.c_str());
       return false;
     }
-    (*global_table)[key] = channel;
+    table->entries[key] = channel;
     return true;
   }
   if (operation == 1) {
-    auto it = global_table->find(key);
-    if (it == global_table->end() || it->second != channel) {
+    auto it = table->entries.find(key);
+    if (it == table->entries.end() || it->second != channel) {
       comm_error("chan_tbl_register", 67, key.c_str());
       return false;
     }
-    global_table->erase(it);
+    table->entries.erase(it);
     return true;
   }
   comm_error("chan_tbl_register", 60, "op_type");
@@ -621,42 +686,281 @@ bool chan_tbl_register(void* local_table, Comm_Chan* channel, int operation) {
 
 Comm_Chan* chan_find_session(const char* name) {
   if (!global_table || !name) return nullptr;
-  auto it = global_table->find(name);
-  return it == global_table->end() || it->second->scope != CHAN_SESSION ? nullptr : it->second;
+  auto it = global_table->entries.find(mapped(name_mapper, name));
+  return it == global_table->entries.end() || it->second->scope != CHAN_SESSION ? nullptr : it->second;
 }
 
 Comm_Chan* chan_find_local(const char* name, const char* local_name) {
-  if (!global_table || !name) return nullptr;
-  auto it = global_table->find(std::string(local_name ? local_name : "") + local_separator + name);
-  return it == global_table->end() ? nullptr : it->second;
+  if (!name) return nullptr;
+  std::string key;
+  Chan_Table* table = local_table_for(mapped(name_mapper, name), mapped(local_mapper, local_name ? local_name : ""),
+                                      &key, "chan_find_local");
+  if (!table) return nullptr;
+  auto it = table->entries.find(key);
+  return it == table->entries.end() || it->second->scope != CHAN_LOCAL ? nullptr : it->second;
 }
 
-void chan_tbl_for_each(void* table, void (*function)(Comm_Chan*)) {
-  (void)table;
-  if (!global_table || !function) return;
+void chan_tbl_for_each(Chan_Table* table, void (*function)(Comm_Chan*)) {
+  if (!table) table = global_table;
+  if (!table || !function) return;
   // A copy: the function may register or remove channels.
   std::vector<Comm_Chan*> channels;
-  for (auto& [key, channel] : *global_table) channels.push_back(channel);
+  for (auto& [key, channel] : table->entries) channels.push_back(channel);
   for (Comm_Chan* channel : channels) function(channel);
 }
 
-void chan_tbl_destroy(void* table) {
-  (void)table;
-  if (!global_table) return;
-  for (auto& [key, channel] : *global_table) chan_free(channel);
-  delete global_table;
-  global_table = nullptr;
+void chan_tbl_destroy(Chan_Table* table) {
+  const bool is_global = !table || table == global_table;
+  if (is_global) table = global_table;
+  if (!table) return;
+  for (auto& [key, channel] : table->entries) chan_free(channel);
+  table->entries.clear();
+  if (is_global) {
+    delete global_table;
+    global_table = nullptr;
+  }
 }
 
-bool chan_inc_ref(Comm_Chan* channel, int counter, int amount) {
-  if (!channel) return false;
+namespace {
+
+// Counter numbers 0 to 4; another reports code 58 with the channel name.
+int32_t* counter_of(Comm_Chan* channel, int counter, const char* reporter) {
+  if (!channel) {
+    comm_error(reporter, 60, "chan");
+    return nullptr;
+  }
   if (counter < 0 || counter > 4) {
-    comm_error("chan_inc_ref", 58, channel->name.c_str());
+    comm_error(reporter, 58, channel->name.c_str());
+    return nullptr;
+  }
+  return &channel->refs[counter];
+}
+
+bool set_switch(Comm_Chan* channel, uint8_t Comm_Chan::*disabled, int allow, const char* reporter) {
+  if (!channel) {
+    comm_error(reporter, 60, "chan");
     return false;
   }
-  int64_t v = static_cast<int64_t>(channel->refs[counter]) + amount;
-  channel->refs[counter] = v < 1 ? 0 : static_cast<int32_t>(std::min<int64_t>(v, INT32_MAX));
+  channel->*disabled = allow == 1 ? 0 : 1;
   return true;
+}
+
+}  // namespace
+
+bool chan_inc_ref(Comm_Chan* channel, int counter, int amount) {
+  int32_t* value = counter_of(channel, counter, "chan_inc_ref");
+  if (!value) return false;
+  const int64_t v = static_cast<int64_t>(*value) + amount;
+  *value = v < 1 ? 0 : static_cast<int32_t>(std::min<int64_t>(v, INT32_MAX));
+  return true;
+}
+
+bool chan_clr_ref(Comm_Chan* channel, int counter) {
+  int32_t* value = counter_of(channel, counter, "chan_clr_ref");
+  if (!value) return false;
+  *value = 0;
+  return true;
+}
+
+bool chan_get_ref(Comm_Chan* channel, int counter, int32_t* value) {
+  const int32_t* v = counter_of(channel, counter, "chan_get_ref");
+  if (!v || !value) return false;
+  *value = *v;
+  return true;
+}
+
+bool chan_allow_get(Comm_Chan* c, int allow) { return set_switch(c, &Comm_Chan::read_disabled, allow, "chan_allow_get"); }
+bool chan_allow_put(Comm_Chan* c, int allow) { return set_switch(c, &Comm_Chan::write_disabled, allow, "chan_allow_put"); }
+bool chan_allow_advance(Comm_Chan* c, int allow) {
+  return set_switch(c, &Comm_Chan::advance_disabled, allow, "chan_allow_advance");
+}
+bool chan_allow_send(Comm_Chan* c, int allow) { return set_switch(c, &Comm_Chan::send_disabled, allow, "chan_allow_send"); }
+bool chan_allow_enqueue(Comm_Chan* c, int allow) {
+  return set_switch(c, &Comm_Chan::enqueue_disabled, allow, "chan_allow_enqueue");
+}
+bool chan_allow_update(Comm_Chan* c, int allow) {
+  return set_switch(c, &Comm_Chan::update_disabled, allow, "chan_allow_update");
+}
+bool chan_get_allowed(const Comm_Chan* c) { return c && !c->read_disabled; }
+bool chan_put_allowed(const Comm_Chan* c) { return c && !c->write_disabled; }
+bool chan_advance_allowed(const Comm_Chan* c) { return c && !c->advance_disabled; }
+bool chan_send_allowed(const Comm_Chan* c) { return c && !c->send_disabled; }
+bool chan_enqueue_allowed(const Comm_Chan* c) { return c && !c->enqueue_disabled; }
+bool chan_update_allowed(const Comm_Chan* c) { return c && !c->update_disabled; }
+
+bool chan_set_new_block(Comm_Chan* channel, int value) {
+  if (!channel) {
+    comm_error("chan_set_new_block", 60, "chan");
+    return false;
+  }
+  channel->new_block_pending = value ? 1 : 0;
+  return true;
+}
+
+uint8_t* chan_memb_getaddr(Comm_Chan* channel, Comm_Member* member, int element, int which) {
+  if (!channel) {
+    comm_error("chan_memb_getaddr", 60, "chan");
+    return nullptr;
+  }
+  if (channel->type != CHAN_FAST) {
+    comm_error("chan_memb_getaddr", 56, channel->name.c_str());
+    return nullptr;
+  }
+  if (which != 0) {
+    comm_error("chan_memb_getaddr", 60, "type ");
+    return nullptr;
+  }
+  if (!member) {
+    comm_error("chan_memb_getaddr", 60, "memb");
+    return nullptr;
+  }
+  if (element < 0 || element >= member->count) {
+    comm_error("chan_memb_getaddr", 73, error_context_text(channel->name.c_str(), std::to_string(element).c_str()));
+    return nullptr;
+  }
+  const int64_t at = member->offset + static_cast<int64_t>(element) * data_type_size(member->type);
+  if (!channel->live || at >= channel->block_length) return nullptr;
+  return channel->live + 8 + at;
+}
+
+// ---- dump and comparison ------------------------------------------------------
+
+namespace {
+
+const char* scope_text(int32_t scope) {
+  switch (scope) {
+    case CHAN_SESSION: return "SESSION_CHANNEL";
+    case CHAN_LOCAL: return "LOCAL_CHANNEL";
+    case CHAN_NULL_SCOPE: return "NULL_CHANNEL";
+    default: return "(unknown)";
+  }
+}
+
+const char* type_text(int32_t type) {
+  switch (type) {
+    case CHAN_FAST: return "FAST_CHANNEL";
+    case CHAN_QUEUED: return "QUEUED_CHANNEL";
+    default: return "(unknown)";
+  }
+}
+
+// The member chain agrees with the member count and every member lies
+// inside the block, which every block holds whole.
+bool dump_sound(const Comm_Chan* channel) {
+  int members = 0;
+  for (const Comm_Member* m = channel->first_member; m; m = m->next) {
+    if (++members > channel->member_count) return false;
+    const int size = data_type_size(m->type);
+    if (m->offset < 0 || m->count < 0 ||
+        static_cast<int64_t>(m->offset) + static_cast<int64_t>(m->count) * (size > 0 ? size : 1) >
+            channel->block_length) {
+      return false;
+    }
+  }
+  if (members != channel->member_count) return false;
+  if (channel->type == CHAN_FAST) return !channel->live || channel->storage_capacity >= channel->block_length;
+  for (const std::vector<uint8_t>& block : channel->queue) {
+    if (block.size() < channel->block_length) return false;
+  }
+  return true;
+}
+
+void dump_block(std::string& out, const uint8_t* bytes, int length) {
+  char hex[4];
+  for (int i = 0; i < length; ++i) {
+    if (i % 16 == 0) out += "\n\t\t";
+    snprintf(hex, sizeof hex, "%02x ", bytes[i]);
+    out += hex;
+  }
+  out += "\n\t\t------------------------------\n";
+}
+
+void append(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void append(std::string& out, const char* format, ...) {
+  char line[600];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  out += line;
+}
+
+bool same_text(const std::string& a, const std::string& b) { return a == b; }
+
+bool users_found(const std::deque<Chan_User>& wanted, const std::deque<Chan_User>& in) {
+  for (const Chan_User& w : wanted) {
+    const bool found = std::any_of(in.begin(), in.end(), [&](const Chan_User& u) { return u.name == w.name; });
+    if (!found) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void chan_dump(const Comm_Chan* channel) {
+  if (!channel) {
+    fputs("*** NULL CHANNEL **********************************\n", stdout);
+    fflush(stdout);
+    return;
+  }
+  if (!dump_sound(channel)) {
+    comm_error("chan_dump", 60, error_context_text(channel->name.c_str(), "member_count"));
+    return;
+  }
+  std::string out;
+  append(out, "Channel [%s] -----------------------------\n", channel->name.c_str());
+  append(out, "\tscope = %s\n", scope_text(channel->scope));
+  append(out, "\tlocal_nm = %s\n", channel->local_name.c_str());
+  append(out, "\ttype = %s\n", type_text(channel->type));
+  out += "\tmembers:\n";
+  for (const Comm_Member* m = channel->first_member; m; m = m->next) {
+    const char* type = data_type_name(m->type);
+    append(out, "\t\t%s: type=%s  num_elem=%d  offset=%d\n", m->name.c_str(), type ? type : "(unknown)", m->count,
+           m->offset);
+  }
+  append(out, "\tblock_len = %d\n", channel->block_length);
+  append(out, "\tfast_upd = %d\n", channel->type == CHAN_FAST ? static_cast<int>(updated(channel)) : 0);
+  out += "\tblocks: ----------------------------";
+  if (channel->type == CHAN_FAST && channel->live) {
+    dump_block(out, channel->live + 8, channel->block_length);
+  } else if (channel->type == CHAN_QUEUED) {
+    for (const std::vector<uint8_t>& block : channel->queue) dump_block(out, block.data(), channel->block_length);
+  }
+  if (out.back() != '\n') out += '\n';  // no block: the next line starts afresh
+  append(out, "\tnum_consumers = %d\n", channel->consumer_count);
+  append(out, "\tnum_producers = %d\n", channel->producer_count);
+  append(out, "End [%s] ---------------------------------\n", channel->name.c_str());
+  fwrite(out.data(), 1, out.size(), stdout);
+  fflush(stdout);
+}
+
+bool chsp_compare(const Comm_Chan* loaded, const Comm_Chan* registered) {
+  if (!loaded || !registered) {
+    comm_error("chsp_compare", 60, "chan");
+    return false;
+  }
+  if (!same_text(loaded->name, registered->name) || !same_text(loaded->local_name, registered->local_name) ||
+      loaded->type != registered->type || loaded->scope != registered->scope ||
+      loaded->member_count != registered->member_count || loaded->consumer_count != registered->consumer_count ||
+      loaded->producer_count != registered->producer_count || loaded->block_length != registered->block_length ||
+      loaded->any_consumer != registered->any_consumer) {
+    return false;
+  }
+  int members = 0;
+  for (const Comm_Member* m = loaded->first_member; m; m = m->next) {
+    // A chain longer than its count is damaged, not a definition.
+    if (++members > loaded->member_count) return false;
+    auto it = registered->member_table.find(m->name);
+    if (it == registered->member_table.end()) return false;
+    const Comm_Member* r = it->second;
+    if (r->type != m->type || r->count != m->count || r->ndims != m->ndims || r->offset != m->offset) return false;
+    if (m->ndims < 0 || m->ndims > CHAN_MAX_DIMS) return false;
+    for (int d = 0; d < m->ndims; ++d) {
+      if (r->dims[d] != m->dims[d]) return false;
+    }
+  }
+  return users_found(loaded->consumers, registered->consumers) &&
+         users_found(loaded->producers, registered->producers);
 }
 
 bool chan_storage_reserve(Comm_Chan* channel, int bytes) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -128,14 +129,51 @@ bool chan_is_producer(Comm_Chan* channel, int nickname);
 int chan_control(Comm_Chan* channel, int operation, int nickname, const char* name, int flags);
 const char* chan_op_name(int operation);
 
-// Tables (the global one; LOCAL channels under local name + separator + name).
-bool chan_tbl_register(void* local_table, Comm_Chan* channel, int operation);
+// Tables: channels by search name (SESSION: the name; LOCAL: local name,
+// separator, name), the global one unless a finder hands out tables of
+// LOCAL channels per local name.
+struct Chan_Table {
+  std::map<std::string, Comm_Chan*> entries;
+};
+using chan_tbl_finder = Chan_Table* (*)(const char* local_name);
+using chan_name_mapper = const char* (*)(const char* name);
+
+bool chan_set_tbl_fcn(chan_tbl_finder finder, char separator);
+void chan_set_name_mappers(chan_name_mapper name_mapper, chan_name_mapper local_mapper);
+bool chan_tbl_register(Chan_Table* local_table, Comm_Chan* channel, int operation);
 Comm_Chan* chan_find_session(const char* name);
 Comm_Chan* chan_find_local(const char* name, const char* local_name);
-void chan_tbl_for_each(void* table, void (*function)(Comm_Chan*));
-void chan_tbl_destroy(void* table);
+void chan_tbl_for_each(Chan_Table* table, void (*function)(Comm_Chan*));
+void chan_tbl_destroy(Chan_Table* table);
 
+// Reference counters 0 to 4.
 bool chan_inc_ref(Comm_Chan* channel, int counter, int amount);
+bool chan_clr_ref(Comm_Chan* channel, int counter);
+bool chan_get_ref(Comm_Chan* channel, int counter, int32_t* value);
+
+// Access switches: 1 allows, 0 refuses; each query answers whether allowed.
+bool chan_allow_get(Comm_Chan* channel, int allow);
+bool chan_allow_put(Comm_Chan* channel, int allow);
+bool chan_allow_advance(Comm_Chan* channel, int allow);
+bool chan_allow_send(Comm_Chan* channel, int allow);
+bool chan_allow_enqueue(Comm_Chan* channel, int allow);
+bool chan_allow_update(Comm_Chan* channel, int allow);
+bool chan_get_allowed(const Comm_Chan* channel);
+bool chan_put_allowed(const Comm_Chan* channel);
+bool chan_advance_allowed(const Comm_Chan* channel);
+bool chan_send_allowed(const Comm_Chan* channel);
+bool chan_enqueue_allowed(const Comm_Chan* channel);
+bool chan_update_allowed(const Comm_Chan* channel);
+bool chan_set_new_block(Comm_Chan* channel, int value);
+
+// Address of an element of a FAST channel's live data (which 0).
+uint8_t* chan_memb_getaddr(Comm_Chan* channel, Comm_Member* member, int element, int which);
+
+// The channel as text on standard output.
+void chan_dump(const Comm_Chan* channel);
+// True when a channel read from its file agrees with a registered one.
+bool chsp_compare(const Comm_Chan* loaded, const Comm_Chan* registered);
+
 // Makes a FAST channel's live block and current copy hold at least `bytes`
 // bytes (a runtime record larger than the file's block writes into it); the
 // block length on the wire stays as defined.

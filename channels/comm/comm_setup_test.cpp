@@ -211,6 +211,24 @@ TEST_F(CommSetupTest, UnregisteringFreesTheLibraryChannel) {
   KX_chan_attach_self(Ship());
 }
 
+TEST_F(CommSetupTest, OnlyAWrittenChannelIsSent) {
+  write("Ship.CHA", "SCOPE SESSION\nCONSUMERS alpha\nTYPE FAST\nspeed 1 F\n");
+  ASSERT_EQ(KX_comm_init("alpha"), 1);
+  setenv("DONT_CARE_YRT_CHAN_SIZE", "1", 1);
+  Ship()->plug_writers = 1;
+  Ship()->comm_handle = KX_chan_register(Ship(), nullptr, nullptr);
+  unsetenv("DONT_CARE_YRT_CHAN_SIZE");
+  ASSERT_NE(Ship()->comm_handle, nullptr);
+  ASSERT_EQ(Ship()->write_stamp, -1);
+  NextIteration();
+  KX_send(Ship());
+  EXPECT_EQ(Ship()->send_stamp, -1) << "a channel never written is not sent";
+  Ship()->write_stamp = KX_iteration_counter;
+  KX_send(Ship());
+  EXPECT_EQ(Ship()->send_stamp, KX_iteration_counter);
+  Ship()->plug_writers = 0;
+}
+
 TEST_F(CommSetupTest, WithoutTheDataDirectoryNothingStarts) {
   unsetenv("KIVO_DATA");
   msg_capture capture(msg_error_hook);

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "channels/comm/comm_error.h"
+#include "channels/comm/net_layer.h"
 
 namespace {
 
@@ -57,6 +58,19 @@ int port_number(const char* text) {
     if (value > 65535) return 0;
   }
   return static_cast<int>(value);
+}
+
+// At trace level 5 every send and receive shows its bytes, 16 to a line.
+void trace_bytes(int line, const Net_Endpoint* ep, const uint8_t* bytes, int length) {
+  if (netl_trace_level() < 5 || !bytes || length < 0) return;
+  netl_trace(5, "%s[%d]: handle = %d, len = %d, buf:\n", "comm_socket", line, ep->socket, length);
+  char text[16 * 3 + 2];
+  for (int at = 0; at < length; at += 16) {
+    int used = 0;
+    for (int i = at; i < length && i < at + 16; ++i) used += snprintf(text + used, 4, " %02x", bytes[i]);
+    snprintf(text + used, 2, "\n");
+    netl_trace(5, "%s", text);
+  }
 }
 
 }  // namespace
@@ -295,7 +309,10 @@ bool comm_accept(Net_Endpoint* listener, int* handle, in_addr* from) {
 int comm_send(Net_Endpoint* ep, const uint8_t* bytes, int length) {
   if (length <= 0 || ep->socket < 0) return 0;
   const ssize_t n = retry([&] { return send(ep->socket, bytes, static_cast<size_t>(length), MSG_NOSIGNAL); });
-  if (n >= 0) return static_cast<int>(n);
+  if (n >= 0) {
+    trace_bytes(__LINE__, ep, bytes, static_cast<int>(n));
+    return static_cast<int>(n);
+  }
   if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
   const int error = errno;
   comm_error("comm_send", 16, nullptr);
@@ -324,8 +341,12 @@ int comm_recv(Net_Endpoint* ep, uint8_t* buffer, int length, int flags) {
     comm_error("comm_recv", 17, nullptr);
     return 0;
   }
-  if (ep->kind == EP_UDP && n > length) return 68;
+  if (ep->kind == EP_UDP && n > length) {
+    trace_bytes(__LINE__, ep, buffer, length);
+    return 68;
+  }
   if (n > 0) {
+    trace_bytes(__LINE__, ep, buffer, static_cast<int>(n));
     ep->empty_reads = 0;
     return static_cast<int>(n);
   }

@@ -852,13 +852,16 @@ void channel_data(const call_context& c, const ar_row& row, gathering& g) {
   g.data_expected -= piece;
   if (g.data_expected > 0) return;
   g.data_active = false;
-  const char *lu, *name, *third;
-  if (!text_at(c, AR_BLOCK_LU, 256, &lu) || !text_at(c, AR_BLOCK_NAME, 256, &name) || !text_at(c, 520, 256, &third))
+  // As for the channel member calls: the channel at 520, the frame and
+  // object of a LOCAL copy in LU and NAME.
+  const char *frame, *object, *channel;
+  if (!text_at(c, AR_BLOCK_LU, 256, &frame) || !text_at(c, AR_BLOCK_NAME, 256, &object) ||
+      !text_at(c, 520, 256, &channel))
     return;
   ar_value a[AR_MAX_ARGS] = {};
-  a[0].text = lu;
-  a[1].text = name;
-  a[2].text = third;
+  a[0].text = channel;
+  a[1].text = frame;
+  a[2].text = object;
   a[3].data = g.data.data();
   a[4].i = total;
   run(row, a);

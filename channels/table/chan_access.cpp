@@ -60,7 +60,6 @@ void* ensure_conversion_buffer(size_t size) {
 }  // namespace
 
 bool KX_chan_changed_since(int32_t write_stamp, int32_t since, int32_t now) {
-  if (since == -1) return true;
   const bool w_old = write_stamp > now;  // made before the counter last wrapped
   const bool s_old = since > now;
   if (w_old == s_old) return write_stamp > since;

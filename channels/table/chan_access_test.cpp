@@ -240,6 +240,7 @@ TEST_F(ChanAccess, ChangeTestAcrossTheCounterWrap) {
     bool changed;
   } cases[] = {
       {5, -1, 7, true},    {5, 5, 7, false},   {6, 5, 7, true},
+      {-1, -1, 7, false},  // never written, never sent
       {4, 5, 7, false},    {100, 50, 7, true},  // both before the wrap
       {5, (1 << 30) - 16, 7, true},             // only since before the wrap
       {(1 << 30) - 16, 5, 7, false},            // only the write before it

@@ -212,4 +212,5 @@ void KX_reset_chan_access_for_tests();
 
 // True when the write stamp moved past since, with the iteration counter's
 // wrap taken into account (a stamp above the current number predates it).
+// A never-written stamp (-1) has not moved past a never-sent one (-1).
 bool KX_chan_changed_since(int32_t write_stamp, int32_t since, int32_t now);

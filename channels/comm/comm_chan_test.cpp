@@ -1,0 +1,400 @@
+// The library's channel record on channels read from their files: the dump's
+// text, the comparison of a loaded with a registered definition, access
+// switches, reference counters, member addresses, the tables with a finder
+// and name mappers, and the registration trace.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "channels/comm/chan_msg.h"
+#include "channels/comm/comm_chan.h"
+#include "channels/comm/comm_error.h"
+#include "channels/comm/comm_proto.h"
+#include "channels/comm/net_config.h"
+#include "channels/comm/net_layer.h"
+#include "support/osi/temp_dir_test_support.h"
+
+namespace {
+
+std::vector<std::string> reported;
+void capture(const char* message) { reported.emplace_back(message); }
+
+std::vector<std::string> traced;
+void trace_hook(const char* line) { traced.emplace_back(line); }
+
+constexpr const char* engine_file =
+    "SCOPE SESSION\nCONSUMERS alpha\nPRODUCER peer\nTYPE FAST\nrpm 1 F\nflow [2][3] S\nmode [4] C\n";
+constexpr const char* cabin_file = "SCOPE LOCAL\nCONSUMERS alpha, peer\nTYPE QUEUED\nlight [3] C\n";
+
+class CommChanTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reported.clear();
+    traced.clear();
+    comm_set_error_output(1, capture);
+    ncfg_reset();
+    proto_reset();
+    write("Engine.CHA", engine_file);
+    write("Cabin.CHA", cabin_file);
+  }
+  void TearDown() override {
+    for (Comm_Chan* c : made) chan_free(c);
+    chan_set_tbl_fcn(nullptr, '\1');
+    chan_set_name_mappers(nullptr, nullptr);
+    chan_tbl_destroy(nullptr);
+    netl_set_debug(nullptr, -1, nullptr);
+    comm_set_error_output(0, nullptr);
+    ncfg_set_hostname_for_tests(nullptr);
+    ncfg_reset();
+  }
+  void write(const char* name, const std::string& text) {
+    FILE* f = fopen((dir.path() + "/" + name).c_str(), "w");
+    fputs(text.c_str(), f);
+    fclose(f);
+  }
+  // A channel the fixture frees.
+  Comm_Chan* load(const char* name, const char* local_name = "") {
+    Comm_Chan* c = chan_create_from_file(dir.path().c_str(), name, local_name);
+    if (c) made.push_back(c);
+    return c;
+  }
+  // A channel whose owner is a table.
+  Comm_Chan* load_unowned(const char* name, const char* local_name = "") {
+    return chan_create_from_file(dir.path().c_str(), name, local_name);
+  }
+  std::string dump(const Comm_Chan* c) {
+    testing::internal::CaptureStdout();
+    chan_dump(c);
+    return testing::internal::GetCapturedStdout();
+  }
+  temp_dir_for_tests dir{"comm_chan"};
+  std::vector<Comm_Chan*> made;
+};
+
+// ---- dump ----------------------------------------------------------------------------
+
+TEST_F(CommChanTest, DumpOfAFastChannel) {
+  Comm_Chan* c = load("Engine");
+  ASSERT_NE(c, nullptr);
+  uint8_t data[20];
+  for (int i = 0; i < 20; ++i) data[i] = static_cast<uint8_t>(i * 13);
+  ASSERT_EQ(chan_putbuf(c, data, 20, CHAN_PUT_COMPLETE), 20);
+  EXPECT_EQ(dump(c),
+            "Channel [Engine] -----------------------------\n"
+            "\tscope = SESSION_CHANNEL\n"
+            "\tlocal_nm = \n"
+            "\ttype = FAST_CHANNEL\n"
+            "\tmembers:\n"
+            "\t\trpm: type=F  num_elem=1  offset=0\n"
+            "\t\tflow: type=S  num_elem=6  offset=4\n"
+            "\t\tmode: type=C  num_elem=4  offset=16\n"
+            "\tblock_len = 20\n"
+            "\tfast_upd = 1\n"
+            "\tblocks: ----------------------------\n"
+            "\t\t00 0d 1a 27 34 41 4e 5b 68 75 82 8f 9c a9 b6 c3 \n"
+            "\t\td0 dd ea f7 \n"
+            "\t\t------------------------------\n"
+            "\tnum_consumers = 1\n"
+            "\tnum_producers = 1\n"
+            "End [Engine] ---------------------------------\n");
+  ASSERT_TRUE(chan_advance(c));
+  EXPECT_NE(dump(c).find("\tfast_upd = 0\n"), std::string::npos);
+}
+
+TEST_F(CommChanTest, DumpOfAQueuedChannelShowsEveryQueuedBlock) {
+  Comm_Chan* c = load("Cabin", "Wing.gauge");
+  ASSERT_NE(c, nullptr);
+  const uint8_t first[3] = {1, 2, 3}, second[3] = {0xa0, 0xb0, 0xff};
+  ASSERT_EQ(chan_putbuf(c, first, 3, CHAN_PUT_COMPLETE), 3);
+  ASSERT_EQ(chan_putbuf(c, second, 3, CHAN_PUT_COMPLETE), 3);
+  EXPECT_EQ(dump(c),
+            "Channel [Cabin] -----------------------------\n"
+            "\tscope = LOCAL_CHANNEL\n"
+            "\tlocal_nm = Wing.gauge\n"
+            "\ttype = QUEUED_CHANNEL\n"
+            "\tmembers:\n"
+            "\t\tlight: type=C  num_elem=3  offset=0\n"
+            "\tblock_len = 3\n"
+            "\tfast_upd = 0\n"
+            "\tblocks: ----------------------------\n"
+            "\t\t01 02 03 \n"
+            "\t\t------------------------------\n"
+            "\n"
+            "\t\ta0 b0 ff \n"
+            "\t\t------------------------------\n"
+            "\tnum_consumers = 2\n"
+            "\tnum_producers = 0\n"
+            "End [Cabin] ---------------------------------\n");
+  // An empty queue: the blocks line and nothing after it.
+  ASSERT_TRUE(chan_advance(c));
+  ASSERT_TRUE(chan_advance(c));
+  EXPECT_NE(dump(c).find("\tblocks: ----------------------------\n\tnum_consumers = 2\n"), std::string::npos);
+}
+
+TEST_F(CommChanTest, DumpWithoutAChannelOrOfADamagedOne) {
+  EXPECT_EQ(dump(nullptr), "*** NULL CHANNEL **********************************\n");
+  Comm_Chan* c = load("Engine");
+  ASSERT_NE(c, nullptr);
+  const std::string before = dump(c);
+  // A member count far beyond the member chain: nothing is printed.
+  c->member_count = 60000;
+  reported.clear();
+  EXPECT_EQ(dump(c), "");
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(comm_last_error(), 60);
+  EXPECT_NE(reported[0].find("Engine:member_count"), std::string::npos) << reported[0];
+  c->member_count = 3;
+  // A block length beyond the block held.
+  c->block_length = 5000;
+  EXPECT_EQ(dump(c), "");
+  c->block_length = 20;
+  EXPECT_EQ(dump(c), before) << "nothing else changed";
+}
+
+// ---- comparison ----------------------------------------------------------------------
+
+TEST_F(CommChanTest, ComparisonFindsEachFieldThatDiffers) {
+  Comm_Chan* loaded = load("Engine");
+  ASSERT_NE(loaded, nullptr);
+  struct change {
+    const char* field;
+    std::function<void(Comm_Chan*)> apply;
+  };
+  const change cases[] = {
+      {"name", [](Comm_Chan* c) { c->name = "Engine2"; }},
+      {"local name", [](Comm_Chan* c) { c->local_name = "Wing"; }},
+      {"type", [](Comm_Chan* c) { c->type = CHAN_QUEUED; }},
+      {"scope", [](Comm_Chan* c) { c->scope = CHAN_LOCAL; }},
+      {"member count", [](Comm_Chan* c) { c->member_count = 4; }},
+      {"consumer count", [](Comm_Chan* c) { c->consumer_count = 2; }},
+      {"producer count", [](Comm_Chan* c) { c->producer_count = 0; }},
+      {"block length", [](Comm_Chan* c) { c->block_length = 24; }},
+      {"any consumer", [](Comm_Chan* c) { c->any_consumer = 1; }},
+      {"member type", [](Comm_Chan* c) { c->member_table["flow"]->type = 2; }},
+      {"element count", [](Comm_Chan* c) { c->member_table["flow"]->count = 5; }},
+      {"dimension count", [](Comm_Chan* c) { c->member_table["flow"]->ndims = 1; }},
+      {"offset", [](Comm_Chan* c) { c->member_table["mode"]->offset = 15; }},
+      {"dimensions", [](Comm_Chan* c) { std::swap(c->member_table["flow"]->dims[0], c->member_table["flow"]->dims[1]); }},
+      {"a member missing", [](Comm_Chan* c) { c->member_table.erase("rpm"); }},
+      {"a consumer missing", [](Comm_Chan* c) { c->consumers.front().name = "gamma"; }},
+      {"a producer missing", [](Comm_Chan* c) { c->producers.front().name = "gamma"; }},
+  };
+  for (const change& k : cases) {
+    Comm_Chan* registered = load("Engine");
+    ASSERT_NE(registered, nullptr);
+    EXPECT_TRUE(chsp_compare(loaded, registered)) << k.field;
+    k.apply(registered);
+    EXPECT_FALSE(chsp_compare(loaded, registered)) << k.field;
+  }
+  // Consumers and producers are found by name, in any order.
+  write("Cabin.CHA", "SCOPE LOCAL\nCONSUMERS peer, alpha\nTYPE QUEUED\nlight [3] C\n");
+  Comm_Chan* reordered = load("Cabin", "W");
+  write("Cabin.CHA", cabin_file);
+  EXPECT_TRUE(chsp_compare(load("Cabin", "W"), reordered));
+  EXPECT_TRUE(reported.empty());
+}
+
+TEST_F(CommChanTest, ComparisonWithAMissingChannel) {
+  Comm_Chan* loaded = load("Engine");
+  const std::string before = dump(loaded);
+  EXPECT_FALSE(chsp_compare(loaded, nullptr));
+  EXPECT_FALSE(chsp_compare(nullptr, loaded));
+  EXPECT_EQ(reported.size(), 2u);
+  EXPECT_EQ(comm_last_error(), 60);
+  EXPECT_EQ(dump(loaded), before);
+}
+
+// ---- switches, counters, member addresses ---------------------------------------------
+
+TEST_F(CommChanTest, EachAccessSwitchStopsItsOperation) {
+  struct sw {
+    const char* name;
+    bool (*allow)(Comm_Chan*, int);
+    bool (*allowed)(const Comm_Chan*);
+    const char* channel;
+    std::function<bool(Comm_Chan*)> works;
+  };
+  uint8_t buffer[20] = {1};
+  const sw cases[] = {
+      {"get", chan_allow_get, chan_get_allowed, "Engine", [&](Comm_Chan* c) { return chan_getbuf(c, buffer, 20, 1) == 20; }},
+      {"put", chan_allow_put, chan_put_allowed, "Engine",
+       [&](Comm_Chan* c) { return chan_putbuf(c, buffer, 20, CHAN_PUT_PARTIAL) == 20; }},
+      {"advance", chan_allow_advance, chan_advance_allowed, "Engine", [](Comm_Chan* c) { return chan_advance(c); }},
+      // Sending with nobody to send to succeeds; refused, it fails.
+      {"send", chan_allow_send, chan_send_allowed, "Engine", [](Comm_Chan* c) { return chan_send_all(c) != -1; }},
+      {"enqueue", chan_allow_enqueue, chan_enqueue_allowed, "Cabin", [](Comm_Chan* c) { return chan_enqueue(c); }},
+      {"update", chan_allow_update, chan_update_allowed, "Engine", [](Comm_Chan* c) { return chan_update(c); }},
+  };
+  for (const sw& k : cases) {
+    Comm_Chan* c = load(k.channel);
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(k.allowed(c)) << k.name << " is allowed after creation";
+    EXPECT_TRUE(k.works(c)) << k.name;
+    EXPECT_TRUE(k.allow(c, 0));
+    EXPECT_FALSE(k.allowed(c)) << k.name;
+    EXPECT_FALSE(k.works(c)) << k.name;
+    EXPECT_TRUE(k.allow(c, 1));
+    EXPECT_TRUE(k.allowed(c)) << k.name;
+    EXPECT_TRUE(k.works(c)) << k.name;
+    EXPECT_FALSE(k.allow(nullptr, 1));
+    EXPECT_FALSE(k.allowed(nullptr));
+  }
+}
+
+TEST_F(CommChanTest, NewBlockSwitchStartsAnotherQueuedBlock) {
+  Comm_Chan* c = load("Cabin");
+  const uint8_t a[3] = {1, 1, 1}, b[3] = {2, 2, 2};
+  chan_putbuf(c, a, 3, CHAN_PUT_PARTIAL);
+  chan_putbuf(c, b, 3, CHAN_PUT_PARTIAL);
+  EXPECT_EQ(c->queue.size(), 1u);
+  EXPECT_TRUE(chan_set_new_block(c, 1));
+  chan_putbuf(c, b, 3, CHAN_PUT_PARTIAL);
+  EXPECT_EQ(c->queue.size(), 2u);
+  EXPECT_FALSE(chan_set_new_block(nullptr, 1));
+}
+
+TEST_F(CommChanTest, ReferenceCounters) {
+  Comm_Chan* c = load("Engine");
+  int32_t v = -7;
+  EXPECT_TRUE(chan_inc_ref(c, 4, 3));
+  EXPECT_TRUE(chan_get_ref(c, 4, &v));
+  EXPECT_EQ(v, 3);
+  EXPECT_TRUE(chan_get_ref(c, 0, &v));
+  EXPECT_EQ(v, 0) << "each counter is its own";
+  EXPECT_TRUE(chan_inc_ref(c, 4, -2));
+  chan_get_ref(c, 4, &v);
+  EXPECT_EQ(v, 1);
+  EXPECT_TRUE(chan_inc_ref(c, 4, -1));
+  chan_get_ref(c, 4, &v);
+  EXPECT_EQ(v, 0) << "below 1 is 0";
+  chan_inc_ref(c, 2, 9);
+  EXPECT_TRUE(chan_clr_ref(c, 2));
+  chan_get_ref(c, 2, &v);
+  EXPECT_EQ(v, 0);
+  for (int bad : {-1, 5}) {
+    reported.clear();
+    v = -7;
+    EXPECT_FALSE(chan_get_ref(c, bad, &v));
+    EXPECT_EQ(v, -7);
+    EXPECT_FALSE(chan_clr_ref(c, bad));
+    EXPECT_FALSE(chan_inc_ref(c, bad, 1));
+    ASSERT_EQ(reported.size(), 3u);
+    EXPECT_EQ(comm_last_error(), 58);
+    EXPECT_NE(reported[0].find("(Engine)"), std::string::npos) << reported[0];
+  }
+}
+
+TEST_F(CommChanTest, MemberAddressesOfFastLiveData) {
+  Comm_Chan* c = load("Engine");
+  Comm_Member* flow = chan_get_member(c, "flow");
+  const int16_t values[6] = {10, 11, 12, 13, 14, 15};
+  ASSERT_EQ(chan_memb_putbuf(c, flow, 0, 5, 1, values, 6, CHAN_PUT_COMPLETE), 6);
+  uint8_t* at = chan_memb_getaddr(c, flow, 4, 0);
+  ASSERT_EQ(at, chan_getaddr(c, 0) + 4 + 4 * 2);
+  int16_t v = 0;
+  memcpy(&v, at, 2);
+  EXPECT_EQ(v, 14);
+
+  struct bad {
+    Comm_Chan* channel;
+    Comm_Member* member;
+    int element, which, code;
+  };
+  Comm_Chan* queued = load("Cabin");
+  const bad cases[] = {
+      {queued, chan_get_member(queued, "light"), 0, 0, 56},
+      {c, flow, 0, 1, 60},
+      {c, flow, 6, 0, 73},
+      {c, flow, -1, 0, 73},
+      {c, nullptr, 0, 0, 60},
+      {nullptr, flow, 0, 0, 60},
+  };
+  for (const bad& k : cases) {
+    reported.clear();
+    EXPECT_EQ(chan_memb_getaddr(k.channel, k.member, k.element, k.which), nullptr) << k.element << " " << k.which;
+    EXPECT_EQ(reported.size(), 1u);
+    EXPECT_EQ(comm_last_error(), k.code) << k.element << " " << k.which;
+  }
+}
+
+// ---- tables -------------------------------------------------------------------------
+
+std::map<std::string, Chan_Table> local_tables;
+Chan_Table* find_table(const char* local_name) {
+  auto it = local_tables.find(local_name);
+  return it == local_tables.end() ? nullptr : &it->second;
+}
+const char* alias_of_engine(const char* name) { return strcmp(name, "motor") == 0 ? "Engine" : name; }
+const char* frame_alias(const char* name) { return strcmp(name, "W") == 0 ? "Wing.gauge" : name; }
+
+TEST_F(CommChanTest, LocalTablesFromAFinder) {
+  local_tables.clear();
+  local_tables["Wing.gauge"];
+  EXPECT_FALSE(chan_set_tbl_fcn(find_table, '\0'));
+  EXPECT_EQ(comm_last_error(), 60);
+  ASSERT_TRUE(chan_set_tbl_fcn(find_table, '/'));
+  Comm_Chan* cabin = load("Cabin", "Wing.gauge");
+  reported.clear();
+  EXPECT_FALSE(chan_tbl_register(nullptr, cabin, 0));
+  EXPECT_NE(reported.at(0).find("local_tbl"), std::string::npos);
+  EXPECT_TRUE(chan_tbl_register(&local_tables["Wing.gauge"], cabin, 0));
+  EXPECT_EQ(chan_find_local("Cabin", "Wing.gauge"), cabin);
+  reported.clear();
+  EXPECT_EQ(chan_find_local("Cabin", "Tail"), nullptr);
+  EXPECT_EQ(comm_last_error(), 65);
+  EXPECT_TRUE(chan_tbl_register(&local_tables["Wing.gauge"], cabin, 1));
+  EXPECT_EQ(chan_find_local("Cabin", "Wing.gauge"), nullptr);
+
+  // Without a finder the separator forms the global table's search name.
+  chan_set_tbl_fcn(nullptr, '/');
+  Comm_Chan* global = load_unowned("Cabin", "Wing.gauge");
+  EXPECT_TRUE(chan_tbl_register(nullptr, global, 0));
+  EXPECT_EQ(chan_find_local("Cabin", "Wing.gauge"), global);
+  chan_set_tbl_fcn(nullptr, '\1');
+  EXPECT_EQ(chan_find_local("Cabin", "Wing.gauge"), nullptr) << "registered under Wing.gauge/Cabin";
+  local_tables.clear();
+}
+
+TEST_F(CommChanTest, NameMappersTranslateEveryTableOperation) {
+  chan_set_name_mappers(alias_of_engine, frame_alias);
+  Comm_Chan* engine = load_unowned("Engine");
+  Comm_Chan* cabin = load_unowned("Cabin", "W");
+  ASSERT_TRUE(chan_tbl_register(nullptr, engine, 0));
+  ASSERT_TRUE(chan_tbl_register(nullptr, cabin, 0));
+  EXPECT_EQ(chan_find_session("motor"), engine);
+  EXPECT_EQ(chan_find_local("Cabin", "Wing.gauge"), cabin);
+  EXPECT_EQ(chan_find_local("Cabin", "W"), cabin);
+  chan_set_name_mappers(nullptr, nullptr);
+  EXPECT_EQ(chan_find_session("motor"), nullptr);
+  EXPECT_EQ(chan_find_local("Cabin", "W"), nullptr);
+  EXPECT_EQ(chan_find_local("Cabin", "Wing.gauge"), cabin);
+}
+
+TEST_F(CommChanTest, RegistrationIsTraced) {
+  write("net", "alpha 1 localhost TCP_6000\npeer 2 localhost TCP_6001\n");
+  ASSERT_TRUE(ncfg_read_file(dir.path().c_str(), "net"));
+  ASSERT_TRUE(ncfg_set_procname("peer"));
+  Comm_Chan* engine = load_unowned("Engine");
+  Comm_Chan* cabin = load_unowned("Cabin", "Wing.gauge");
+  netl_set_debug(nullptr, 0, trace_hook);
+  ASSERT_TRUE(chan_tbl_register(nullptr, engine, 0));
+  EXPECT_TRUE(traced.empty()) << "level 1 only";
+  netl_set_debug(nullptr, 1, trace_hook);
+  ASSERT_TRUE(chan_tbl_register(nullptr, cabin, 0));
+  ASSERT_TRUE(chan_tbl_register(nullptr, engine, 1));
+  ASSERT_TRUE(chan_tbl_register(nullptr, engine, 0));
+  char want[2][1600];
+  snprintf(want[0], sizeof want[0], "%12s : %512s\n", "", "1   registering channel Wing.gauge:Cabin *** producer 0\n");
+  snprintf(want[1], sizeof want[1], "%12s : %512s\n", "", "1   registering channel :Engine *** producer 1\n");
+  ASSERT_EQ(traced.size(), 3u);
+  EXPECT_EQ(traced[0], want[0]);
+  EXPECT_EQ(traced[1], want[1]);
+  EXPECT_EQ(traced[2], want[1]);
+}
+
+}  // namespace
