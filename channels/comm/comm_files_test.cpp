@@ -2,6 +2,8 @@
 // protocol table with its ids, and the library's channel record.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -13,6 +15,7 @@
 #include "channels/comm/def_parse.h"
 #include "channels/comm/net_config.h"
 #include "support/osi/temp_dir_test_support.h"
+#include "support/util/msg_capture.h"
 
 namespace {
 
@@ -371,6 +374,58 @@ TEST_F(CommFilesTest, ControlOperationsAndTables) {
   chan_free(again);
   EXPECT_EQ(chan_find_session("s"), s);
   EXPECT_EQ(chan_find_local("s", ""), nullptr);
+}
+
+// A network or channel file that is not a regular file of bounded size is
+// never read: a pipe would block the loop until a writer came, a device or a
+// huge file would keep it reading. Each is named once and refused at once.
+TEST_F(CommFilesTest, FilesThatCannotBeReadSafelyAreRefusedAtOnce) {
+  msg_capture errors{msg_error_hook};
+  const std::string d = dir.path() + "/";
+  ASSERT_EQ(mkfifo((d + "pipe").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir((d + "directory").c_str(), 0700), 0);
+  ASSERT_EQ(symlink("/dev/zero", (d + "zero").c_str()), 0);
+  ASSERT_EQ(symlink((d + "nowhere").c_str(), (d + "dangling").c_str()), 0);
+  ASSERT_EQ(symlink((d + "loop").c_str(), (d + "loop").c_str()), 0);
+  write("huge", "");
+  ASSERT_EQ(truncate((d + "huge").c_str(), off_t{300} << 20), 0);
+  struct row {
+    const char* name;
+    const char* why;
+  };
+  const row rows[] = {
+      {"pipe", "it is a named pipe"},
+      {"directory", "it is a directory"},
+      {"zero", "it is a device"},
+      {"dangling", "it is a link to a file that does not exist"},
+      {"loop", "it is a link that leads back to itself"},
+      {"huge", "it is larger than the run reads"},
+  };
+  for (int kind : {PARS_NETWORK_FILE, PARS_CHANNEL_FILE}) {
+    for (const row& r : rows) {
+      SCOPED_TRACE(std::string(r.name) + (kind == PARS_NETWORK_FILE ? " as a network file" : " as a channel file"));
+      errors.clear();
+      comm_error("", 0, nullptr);
+      Comm_Chan* channel = kind == PARS_CHANNEL_FILE ? chan_create("speed") : nullptr;
+      EXPECT_FALSE(pars_read_file(kind, (d + r.name).c_str(), channel));
+      EXPECT_EQ(comm_last_error(), 30);
+      EXPECT_EQ(errors.text(), d + r.name + " cannot be read (" + r.why + "); it is not read\n");
+      if (channel) chan_free(channel);
+    }
+  }
+  struct stat st;
+  ASSERT_EQ(stat((d + "huge").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, off_t{300} << 20);
+}
+
+// A network file of nothing but a comment longer than any line is reported at
+// its own line, not as an empty file.
+TEST_F(CommFilesTest, AnOverlongCommentIsReportedAtItsLine) {
+  msg_capture errors{msg_error_hook};
+  write("net", "# the hosts\n#" + std::string(size_t{2} << 20, 'c'));
+  EXPECT_FALSE(ncfg_read_file(dir.path().c_str(), "net"));
+  EXPECT_NE(errors.text().find("Line 2: the line is longer than 1048576 characters and is skipped"), std::string::npos)
+      << errors.text();
 }
 
 }  // namespace
