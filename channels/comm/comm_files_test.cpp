@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -15,6 +14,7 @@
 #include "channels/comm/def_parse.h"
 #include "channels/comm/net_config.h"
 #include "support/osi/temp_dir_test_support.h"
+#include "support/util/hostile_files_test_support.h"
 #include "support/util/msg_capture.h"
 
 namespace {
@@ -382,27 +382,9 @@ TEST_F(CommFilesTest, ControlOperationsAndTables) {
 TEST_F(CommFilesTest, FilesThatCannotBeReadSafelyAreRefusedAtOnce) {
   msg_capture errors{msg_error_hook};
   const std::string d = dir.path() + "/";
-  ASSERT_EQ(mkfifo((d + "pipe").c_str(), 0600), 0);
-  ASSERT_EQ(mkdir((d + "directory").c_str(), 0700), 0);
-  ASSERT_EQ(symlink("/dev/zero", (d + "zero").c_str()), 0);
-  ASSERT_EQ(symlink((d + "nowhere").c_str(), (d + "dangling").c_str()), 0);
-  ASSERT_EQ(symlink((d + "loop").c_str(), (d + "loop").c_str()), 0);
-  write("huge", "");
-  ASSERT_EQ(truncate((d + "huge").c_str(), off_t{300} << 20), 0);
-  struct row {
-    const char* name;
-    const char* why;
-  };
-  const row rows[] = {
-      {"pipe", "it is a named pipe"},
-      {"directory", "it is a directory"},
-      {"zero", "it is a device"},
-      {"dangling", "it is a link to a file that does not exist"},
-      {"loop", "it is a link that leads back to itself"},
-      {"huge", "it is larger than the run reads"},
-  };
+  ASSERT_TRUE(make_hostile_files(d));
   for (int kind : {PARS_NETWORK_FILE, PARS_CHANNEL_FILE}) {
-    for (const row& r : rows) {
+    for (const hostile_file& r : kx_hostile_files) {
       SCOPED_TRACE(std::string(r.name) + (kind == PARS_NETWORK_FILE ? " as a network file" : " as a channel file"));
       errors.clear();
       comm_error("", 0, nullptr);

@@ -47,8 +47,12 @@ int kx_open_regular_file(const char* path, const kx_file_rules& rules) {
   }
   // Non-blocking, so that opening a named pipe with no writer returns at
   // once; the descriptor is made blocking again once it is known to be a file.
-  const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (rules.create ? O_CREAT : 0);
-  const int fd = open(path, flags, 0600);
+  const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = open(path, flags);
+  // Made only where nothing is: a link to nothing would otherwise make its
+  // target, wherever it points.
+  if (fd < 0 && errno == ENOENT && rules.create) fd = open(path, flags | O_CREAT | O_EXCL, 0600);
+  if (fd < 0 && errno == EEXIST) errno = ENOENT;
   if (fd < 0) {
     const int error = errno;
     if (const char* why = open_failure(path, error)) {

@@ -9,11 +9,13 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/osi/temp_dir_test_support.h"
+#include "support/util/hostile_files_test_support.h"
 #include "support/util/msg_capture.h"
 
 namespace {
@@ -41,15 +43,6 @@ class StartFile : public ::testing::Test {
     }
     return n;
   }
-  // One of each thing that is not a plain file a run may read or replace.
-  void make_hostile_entries() const {
-    ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
-    ASSERT_EQ(mkdir(path("directory").c_str(), 0700), 0);
-    ASSERT_EQ(symlink("/dev/zero", path("zero").c_str()), 0);
-    ASSERT_EQ(symlink(path("nowhere").c_str(), path("dangling").c_str()), 0);
-    ASSERT_EQ(symlink(path("loop").c_str(), path("loop").c_str()), 0);
-  }
-
   msg_capture errors_{msg_error_hook};
   temp_dir_for_tests dir_{"start_file"};
 };
@@ -77,32 +70,21 @@ TEST_F(StartFile, AMissingFileIsMissingWithoutAWord) {
 // Each of these would block, never end or grow without limit if it were read;
 // each is named in one message and taken as missing, at once.
 TEST_F(StartFile, WhatIsNotARegularFileIsReportedAndTakenAsMissing) {
-  ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
-  ASSERT_EQ(mkdir(path("directory").c_str(), 0700), 0);
-  ASSERT_EQ(symlink("/dev/zero", path("zero").c_str()), 0);
+  ASSERT_TRUE(make_hostile_files(dir_.path() + "/"));
   ASSERT_EQ(symlink("/dev/urandom", path("random").c_str()), 0);
-  ASSERT_EQ(symlink(path("nowhere").c_str(), path("dangling").c_str()), 0);
-  ASSERT_EQ(symlink(path("loop").c_str(), path("loop").c_str()), 0);
   write("large", std::string(2000, 'x'));
-  kx_set_start_file_max_for_tests(1000);
-  struct row {
-    const char* name;
-    const char* why;
-  };
-  const row rows[] = {
-      {"pipe", "it is a named pipe"},
-      {"directory", "it is a directory"},
-      {"zero", "it is a device"},
-      {"random", "it is a device"},
-      {"dangling", "it is a link to a file that does not exist"},
-      {"loop", "it is a link that leads back to itself"},
-      {"large", "it is larger than the run reads"},
-  };
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.name);
-    errors_.clear();
-    EXPECT_EQ(kx_open_start_file(path(r.name).c_str()), nullptr);
-    EXPECT_EQ(errors_.text(), path(r.name) + " cannot be read (" + r.why + "); it is taken as missing\n");
+  std::vector<hostile_file> rows(std::begin(kx_hostile_files), std::end(kx_hostile_files));
+  rows.push_back({"random", "it is a device"});
+  rows.push_back({"large", "it is larger than the run reads"});
+  for (size_t bound : {size_t{0}, size_t{1000}}) {
+    kx_set_start_file_max_for_tests(bound);
+    for (const hostile_file& r : rows) {
+      if (bound == 0 && strcmp(r.name, "large") == 0) continue;
+      SCOPED_TRACE(r.name);
+      errors_.clear();
+      EXPECT_EQ(kx_open_start_file(path(r.name).c_str()), nullptr);
+      EXPECT_EQ(errors_.text(), path(r.name) + " cannot be read (" + r.why + "); it is taken as missing\n");
+    }
   }
 }
 
@@ -117,7 +99,7 @@ TEST_F(StartFile, AFileWithoutReadPermissionIsReported) {
 // The key file is made when missing but never opened when it is a pipe or a
 // device (an open for reading would wait for a writer); the caller learns why.
 TEST_F(StartFile, TheSafeOpenerMakesAMissingFileButNeverWaitsOnAPipe) {
-  make_hostile_entries();
+  ASSERT_TRUE(make_hostile_files(dir_.path() + "/"));
   const kx_file_rules lock{.max_bytes = 0, .create = true, .outcome = "it is not locked"};
   const int made = kx_open_regular_file(path("shmem").c_str(), lock);
   ASSERT_GE(made, 0);
@@ -136,6 +118,7 @@ TEST_F(StartFile, TheSafeOpenerMakesAMissingFileButNeverWaitsOnAPipe) {
       {"zero", EINVAL, "it is a device"},
       {"directory", EISDIR, "it is a directory"},
       {"loop", ELOOP, "it is a link that leads back to itself"},
+      {"dangling", ENOENT, "it is a link to a file that does not exist"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -145,6 +128,7 @@ TEST_F(StartFile, TheSafeOpenerMakesAMissingFileButNeverWaitsOnAPipe) {
     EXPECT_EQ(errno, r.error);
     EXPECT_EQ(errors_.text(), path(r.name) + " cannot be read (" + r.why + "); it is not locked\n");
   }
+  EXPECT_NE(access(path("nowhere").c_str(), F_OK), 0) << "a link's target is never made";
 }
 
 TEST_F(StartFile, AReplacedFileChangesOnlyItsOwnName) {
@@ -174,7 +158,7 @@ TEST_F(StartFile, AReplacedFileChangesOnlyItsOwnName) {
 // writing: a pipe would block the exit, a link would write through to its
 // target, a read-only file is not the run's to change.
 TEST_F(StartFile, WhatIsNotAFileTheRunMayReplaceIsNotWritten) {
-  make_hostile_entries();
+  ASSERT_TRUE(make_hostile_files(dir_.path() + "/"));
   write("target", "kept\n");
   ASSERT_EQ(symlink(path("target").c_str(), path("link").c_str()), 0);
   write("read_only", "kept\n");
