@@ -74,23 +74,25 @@ int next_signal(int64_t wait_ms) {
 }
 
 void watch() {
-  const int first = next_signal(-1);
-  int sig = first;
-  const int i = slot_of(first);
-  if (i >= 0 && handled_before(previous[i])) {
+  int sig = next_signal(-1);
+  const int i = slot_of(sig);
+  const bool waited = i >= 0 && handled_before(previous[i]);
+  bool again = false;
+  if (waited) {
     // The run was asked to end its own way; it has the grace to do so.
     const int64_t deadline = os_tick_ms() + grace;
-    int second = 0;
-    for (int64_t left = grace; left > 0 && !second; left = deadline - os_tick_ms()) second = next_signal(left);
-    if (second) sig = second;
+    for (int64_t left = grace; left > 0 && !again; left = deadline - os_tick_ms()) {
+      if (const int second = next_signal(left)) {
+        sig = second;
+        again = true;
+      }
+    }
   }
   // Whatever happens now, the process ends within the fuse.
   signal(SIGALRM, SIG_DFL);
   alarm((fuse + 999) / 1000);
   if (exiting.exchange(true)) return;  // the exit handlers are running already
-  say(sig == first && i >= 0 && handled_before(previous[i])
-          ? "The run did not end after the signal; it is ended now\n"
-          : "The run is ended by a signal\n");
+  say(waited && !again ? "The run did not end after the signal; it is ended now\n" : "The run is ended by a signal\n");
   exit(128 + sig);
 }
 

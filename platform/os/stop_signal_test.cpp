@@ -47,10 +47,12 @@ TEST_F(StopSignal, AStuckRunEndsThroughItsExitHandlersAfterTheGrace) {
 }
 
 // The grace is far longer than any test waits: only the second signal can
-// end the run here.
+// end the run here, the same one or the other.
 TEST_F(StopSignal, ASecondSignalEndsTheRunAtOnce) {
-  EXPECT_EXIT(stuck_run(true, 24 * 3600 * 1000u, SIGINT), ::testing::ExitedWithCode(128 + SIGINT),
-              "quit left for the loop\n(.|\n)*The run is ended by a signal\nexit handlers ran\n");
+  for (int second : {SIGTERM, SIGINT}) {
+    EXPECT_EXIT(stuck_run(true, 24 * 3600 * 1000u, second), ::testing::ExitedWithCode(128 + second),
+                "quit left for the loop\n(.|\n)*The run is ended by a signal\nexit handlers ran\n");
+  }
 }
 
 // Without an earlier handler the signal's default would end the process

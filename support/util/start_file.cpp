@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <string>
+#include <utility>
 
 #include "support/util/msg.h"
 
@@ -116,17 +116,16 @@ kx_replacement kx_replace_begin(const char* path) {
   struct stat st;
   mode_t mode = 0644;
   const char* why = nullptr;
-  if (lstat(path, &st) == 0) {
-    mode = st.st_mode & 07777;
-    if (S_ISLNK(st.st_mode)) {
-      why = "it is a link";
-    } else if ((why = not_regular(st.st_mode))) {
-    } else if (access(path, W_OK) != 0 || !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) {
-      // A file nobody may write is kept, even from a user the system lets.
-      why = "the run may not replace it";
-    }
-  } else if (errno != ENOENT) {
-    why = strerror(errno);
+  if (lstat(path, &st) != 0) {
+    if (errno != ENOENT) why = strerror(errno);
+  } else if (S_ISLNK(st.st_mode)) {
+    why = "it is a link";
+  } else if (!(why = not_regular(st.st_mode)) &&
+             (access(path, W_OK) != 0 || !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)))) {
+    // A file nobody may write is kept, even from a user the system lets.
+    why = "the run may not replace it";
+  } else {
+    mode = st.st_mode & 0777;
   }
   std::string temp = std::string(path) + ".XXXXXX";
   int fd = -1;
@@ -144,8 +143,8 @@ kx_replacement kx_replace_begin(const char* path) {
     }
     return r;
   }
-  r.temp = strdup(temp.c_str());
-  r.path = strdup(path);
+  r.temp = std::move(temp);
+  r.path = path;
   return r;
 }
 
@@ -154,14 +153,11 @@ bool kx_replace_commit(kx_replacement* r) {
   int error = 0;
   if (fflush(r->out) != 0 || ferror(r->out) || fsync(fileno(r->out)) != 0) error = errno ? errno : EIO;
   if (fclose(r->out) != 0 && !error) error = errno;
-  if (!error && rename(r->temp, r->path) != 0) error = errno;
-  const bool ok = error == 0;
-  if (!ok) {
-    KX_PRINT_ERROR("%s is not written (%s); the old file is kept\n", r->path, strerror(error));
-    unlink(r->temp);
+  if (!error && rename(r->temp.c_str(), r->path.c_str()) != 0) error = errno;
+  if (error) {
+    KX_PRINT_ERROR("%s is not written (%s); the old file is kept\n", r->path.c_str(), strerror(error));
+    unlink(r->temp.c_str());
   }
-  free(r->temp);
-  free(r->path);
   *r = kx_replacement{};
-  return ok;
+  return error == 0;
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // Files larger than this are refused rather than read for minutes.
 constexpr size_t KX_START_FILE_MAX = size_t{256} << 20;
@@ -54,8 +55,8 @@ void kx_set_start_file_max_for_tests(size_t max_bytes);
 // so a pipe or device there cannot block the run.
 struct kx_replacement {
   FILE* out = nullptr;  // where the new text goes; null when refused
-  char* temp = nullptr;
-  char* path = nullptr;
+  std::string temp;
+  std::string path;
 };
 
 // Starts replacing path: out is set, or it stays null after a message naming
