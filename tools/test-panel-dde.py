@@ -9,7 +9,8 @@ directory of its own, and speaks the local exchange's frames to it from here
   - the System topic answers its four items, and a member of the Stimulation
     channel answers a number;
   - a second panel of the same name cannot register and says so;
-  - a killed panel's socket is replaced by the next panel that starts.
+  - a killed panel's socket is replaced by the next panel that starts;
+  - a panel ended by SIGTERM leaves no socket behind.
 Every wait is bounded; a panel that never answers fails the test.
 """
 import os
@@ -159,6 +160,8 @@ def main():
             except subprocess.TimeoutExpired:
                 p.kill()
                 print("a panel did not end on SIGTERM"); ok = False
+        if ok and os.path.exists(service):
+            print("the service's socket outlived the panel that ended cleanly"); ok = False
         if not ok:
             for log in ("first.err", "second.err", "third.err"):
                 path = os.path.join(work, log)

@@ -2,6 +2,7 @@
 // protocol table with its ids, and the library's channel record.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
@@ -13,6 +14,8 @@
 #include "channels/comm/def_parse.h"
 #include "channels/comm/net_config.h"
 #include "support/osi/temp_dir_test_support.h"
+#include "support/util/hostile_files_test_support.h"
+#include "support/util/msg_capture.h"
 
 namespace {
 
@@ -371,6 +374,40 @@ TEST_F(CommFilesTest, ControlOperationsAndTables) {
   chan_free(again);
   EXPECT_EQ(chan_find_session("s"), s);
   EXPECT_EQ(chan_find_local("s", ""), nullptr);
+}
+
+// A network or channel file that is not a regular file of bounded size is
+// never read: a pipe would block the loop until a writer came, a device or a
+// huge file would keep it reading. Each is named once and refused at once.
+TEST_F(CommFilesTest, FilesThatCannotBeReadSafelyAreRefusedAtOnce) {
+  msg_capture errors{msg_error_hook};
+  const std::string d = dir.path() + "/";
+  ASSERT_TRUE(make_hostile_files(d));
+  for (int kind : {PARS_NETWORK_FILE, PARS_CHANNEL_FILE}) {
+    for (const hostile_file& r : kx_hostile_files) {
+      SCOPED_TRACE(std::string(r.name) + (kind == PARS_NETWORK_FILE ? " as a network file" : " as a channel file"));
+      errors.clear();
+      comm_error("", 0, nullptr);
+      Comm_Chan* channel = kind == PARS_CHANNEL_FILE ? chan_create("speed") : nullptr;
+      EXPECT_FALSE(pars_read_file(kind, (d + r.name).c_str(), channel));
+      EXPECT_EQ(comm_last_error(), 30);
+      EXPECT_EQ(errors.text(), d + r.name + " cannot be read (" + r.why + "); it is not read\n");
+      if (channel) chan_free(channel);
+    }
+  }
+  struct stat st;
+  ASSERT_EQ(stat((d + "huge").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, off_t{300} << 20);
+}
+
+// A network file of nothing but a comment longer than any line is reported at
+// its own line, not as an empty file.
+TEST_F(CommFilesTest, AnOverlongCommentIsReportedAtItsLine) {
+  msg_capture errors{msg_error_hook};
+  write("net", "# the hosts\n#" + std::string(size_t{2} << 20, 'c'));
+  EXPECT_FALSE(ncfg_read_file(dir.path().c_str(), "net"));
+  EXPECT_NE(errors.text().find("Line 2: the line is longer than 1048576 characters and is skipped"), std::string::npos)
+      << errors.text();
 }
 
 }  // namespace

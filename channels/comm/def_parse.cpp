@@ -1,5 +1,7 @@
 #include "channels/comm/def_parse.h"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include "channels/comm/net_config.h"
 #include "support/util/data_type.h"
 #include "support/util/def_reader.h"
+#include "support/util/start_file.h"
 
 namespace {
 
@@ -527,7 +530,11 @@ struct parser {
 bool pars_begin(int kind, const char* path, Comm_Chan* target) {
   close_file();
   st.path = path ? path : "";
-  st.file = path ? fopen(path, "r") : nullptr;
+  // The file may be named by a peer: a pipe, a device or a huge file there
+  // must not hold the whole loop.
+  const int fd = path ? kx_open_regular_file(path, kx_file_rules{.outcome = "it is not read"}) : -1;
+  st.file = fd >= 0 ? fdopen(fd, "r") : nullptr;
+  if (fd >= 0 && !st.file) close(fd);
   if (!st.file) {
     comm_error("pars_begin", 30, st.path.c_str());
     return false;

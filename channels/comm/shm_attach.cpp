@@ -9,6 +9,7 @@
 #include <string>
 
 #include "channels/comm/shm_catalogue.h"
+#include "support/util/start_file.h"
 
 namespace {
 
@@ -27,9 +28,15 @@ const char* sim_shmem_key_file(bool make) {
   if (make) mkdir(key_file.c_str(), 0700);
   key_file += "/shmem";
   if (make) {
-    // Only this user's processes share the segment.
-    const int fd = open(key_file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0) close(fd);
+    // Only this user's processes share the segment. A pipe or device in its
+    // place would block the open, so it is made through the safe opener.
+    const int fd = kx_open_regular_file(key_file.c_str(),
+                                        kx_file_rules{.max_bytes = 0, .create = true, .outcome = "no shared memory is used"});
+    if (fd < 0) {
+      key_file.clear();
+      return key_file.c_str();
+    }
+    close(fd);
   }
   return key_file.c_str();
 }
@@ -41,6 +48,7 @@ bool sim_attach_shmem(int size, int flags) {
     return false;
   }
   const std::string path = sim_shmem_key_file(true);
+  if (path.empty()) return false;  // the key file was refused, with a message
   chan_storage* handle = chan_create_shmid(path.c_str(), 0, size, 64, flags);
   if (!handle) {
     fprintf(stderr, "Cannot allocate channels out of shared memory \n");

@@ -12,5 +12,7 @@ bool sim_shmem_attached();
 // is its last user. True when nothing was attached.
 bool sim_detach_shmem(int remove);
 // The key file's path ("" without KIVO_DATA); made, with its folder, when
-// make is set and it is missing.
+// make is set and it is missing. With make, "" too when what is there is not
+// a regular file (a pipe, a device, a directory, a link to nothing): it is
+// reported on the error hook.
 const char* sim_shmem_key_file(bool make);

@@ -380,9 +380,13 @@ int dcdde_free_links() {
   return 1;
 }
 
-void dcdde_reset_for_tests() {
+void dcdde_uninitialize() {
   dcdde_free_links();
   if (instance) dde_uninitialize(instance);
   instance = nullptr;
+}
+
+void dcdde_reset_for_tests() {
+  dcdde_uninitialize();
   service.clear();
 }

@@ -53,6 +53,9 @@ void dcdde_serve();
 dde_conv* dcdde_connect(const char* topic, const char* service);
 // At exit: every link, topic and advise loop freed; false while DDE is off.
 int dcdde_free_links();
+// At exit: the links freed and the service closed, so that its socket file
+// does not outlive the run; a second call does nothing.
+void dcdde_uninitialize();
 // Tests only: every link freed and the exchange stopped, so that the next
 // initialisation starts afresh.
 void dcdde_reset_for_tests();

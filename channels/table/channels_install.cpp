@@ -30,12 +30,10 @@ constexpr kx_plug_channel_service plug_channels = {
     .pause_stimulation = KX_pause_stimulation,
 };
 
-void free_dde_links() { dcdde_free_links(); }
-
 constexpr kx_dde_service dde_service = {
     .dcdde_initialize = dcdde_initialize,
     .dcdde_register_service = dcdde_register_service,
-    .dcdde_free_links = free_dde_links,
+    .dcdde_free_links = dcdde_uninitialize,
     .dcdde_serve = dcdde_serve,
     .dcdde_post_advise = dcdde_post_advise,
 };

@@ -1,5 +1,6 @@
 #include "display/model/object_log.h"
 
+#include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -28,6 +29,9 @@ struct obl_frame {
 obl_frame* frames = nullptr;
 std::map<std::string_view, obl_frame*> frame_index;
 char* file_name = nullptr;
+// The log was there at start but was not read (a pipe, a device, too large):
+// it is not ours to write over.
+bool refused_at_start = false;
 
 // A line of the file is read whole when it fits; longer lines are reported
 // and skipped rather than read again as lines of their own.
@@ -125,6 +129,7 @@ void KX_obl_read(const char* base_name) {
   KX_free_string(file_name);
   file_name = make_file_name(base_name);
   FILE* f = kx_open_start_file(file_name);
+  refused_at_start = !f && errno != ENOENT && errno != ENOTDIR;
   if (!f) return;
   char frame[kFrameNameMax + 1] = "";
   char buffer[kLineBuffer];
@@ -194,7 +199,13 @@ void KX_obl_add(const char* frame, const char* object, uint8_t flags) {
 }
 
 void KX_obl_write() {
-  FILE* out = file_name ? fopen(file_name, "w") : nullptr;
+  kx_replacement log;
+  if (file_name && refused_at_start) {
+    KX_PRINT_ERROR("%s is not written (it was not read at start)\n", file_name);
+  } else if (file_name) {
+    log = kx_replace_begin(file_name);
+  }
+  FILE* out = log.out;
   while (obl_frame* f = frames) {
     if (out) {
       fprintf(out, "frame %s\n", f->name);
@@ -213,9 +224,10 @@ void KX_obl_write() {
     mem_delete(f);
   }
   frame_index.clear();
-  if (out) fclose(out);
+  kx_replace_commit(&log);
   KX_free_string(file_name);
   file_name = nullptr;
+  refused_at_start = false;
 }
 
 void KX_obl_print_names(const KX_obl_object* list, FILE* out) {

@@ -11,12 +11,16 @@
 
 #include "support/osi/temp_dir_test_support.h"
 #include "support/util/msg_capture.h"
+#include "support/util/start_file.h"
 
 namespace {
 
 class ObjectLog : public ::testing::Test {
  protected:
-  void TearDown() override { KX_obl_write(); }  // frees whatever a test left
+  void TearDown() override {
+    KX_obl_write();  // frees whatever a test left
+    kx_set_start_file_max_for_tests(0);
+  }
   std::string path(const char* name) const { return dir.path() + "/" + name; }
   void write_file(const char* name, const std::string& text) const {
     std::ofstream(path(name)) << text;
@@ -163,18 +167,42 @@ TEST_F(ObjectLog, AHundredThousandLinesLoadWholeAndComeOutSorted) {
 
 // An object option file that is not a regular file would block or never
 // end; it is named and the log starts empty.
-TEST_F(ObjectLog, WhatIsNotARegularFileIsNamedAndReadAsMissing) {
+// A log refused at start is left as it is at exit: a pipe would block the
+// exit, a device or a huge file is not ours to write over.
+TEST_F(ObjectLog, ALogRefusedAtStartIsNotWrittenAtExit) {
   ASSERT_EQ(mkfifo(path("pipe.OBL").c_str(), 0600), 0);
   ASSERT_EQ(symlink("/dev/zero", path("zero.OBL").c_str()), 0);
-  for (const char* name : {"pipe.OBL", "zero.OBL"}) {
+  write_file("large.OBL", "frame F\n" + std::string(100, '#') + "\n");
+  kx_set_start_file_max_for_tests(50);
+  for (const char* name : {"pipe.OBL", "zero.OBL", "large.OBL"}) {
+    SCOPED_TRACE(name);
     msg_capture errors(msg_error_hook);
+    struct stat before;
+    ASSERT_EQ(lstat(path(name).c_str(), &before), 0);
     KX_obl_read(path(name).c_str());
     EXPECT_EQ(KX_obl_frame_objects(""), nullptr);
     EXPECT_NE(errors.text().find(path(name) + " cannot be read (it is"), std::string::npos) << errors.text();
-    // Writing back is not reading: the log is released without a word.
-    unlink(path(name).c_str());
+    errors.clear();
+    KX_obl_add("F", "a", KX_OBL_REFERENCED);
     KX_obl_write();
+    EXPECT_EQ(errors.text(), path(name) + " is not written (it was not read at start)\n");
+    struct stat after;
+    ASSERT_EQ(lstat(path(name).c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_size, before.st_size);
   }
+}
+
+// The log is replaced, not written into: another name of the same file keeps
+// the old text.
+TEST_F(ObjectLog, AHardLinkToTheLogKeepsItsText) {
+  write_file("p.OBL", "frame F\n   object a \n");
+  ASSERT_EQ(link(path("p.OBL").c_str(), path("copy").c_str()), 0);
+  KX_obl_read(path("p").c_str());
+  KX_obl_add("F", "b", KX_OBL_REFERENCED);
+  KX_obl_write();
+  EXPECT_EQ(read_file("p.OBL"), "frame F\n   object a  -nr\n   object b \n\n");
+  EXPECT_EQ(read_file("copy"), "frame F\n   object a \n");
 }
 
 }  // namespace

@@ -149,6 +149,8 @@ void KX_body_exit() {
     if (KX_options.shmem && KX_comm_table->shmem_close) KX_comm_table->shmem_close(0);
   }
   if (KX_options.hardinput) KX_close_input_devices();
+  // A run ended by a signal never passed through the quit that frees them.
+  if (KX_options.dde && kx_dde && kx_dde->dcdde_free_links) kx_dde->dcdde_free_links();
   if (kx_gil) kx_gil->KX_gclose();
   free_marked_memories(nullptr);
 }

@@ -171,6 +171,8 @@ extern const kx_comm_service* kx_comm;
 struct kx_dde_service {
   int (*dcdde_initialize)(int value);
   void (*dcdde_register_service)(const char* name);
+  // At the end of the run: the links freed and the service closed (its
+  // socket file removed); safe to call twice.
   void (*dcdde_free_links)();
   // Every pass: answers what other programs asked.
   void (*dcdde_serve)();

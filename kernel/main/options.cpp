@@ -283,7 +283,7 @@ void print_usage(const char* arg0) {
   KX_MSG_ERROR(2, 11, "       %*s[-shmem] [-shmem_size <size>] [-clean_shmem] [-nodevice]\n",
                width, "");
   KX_MSG_ERROR(2, 12,
-               "       %*s[-no_extra_draw] [-geometry <geometry string>] [-hardinput]\n",
+               "       %*s[-no_extra_draw] [-geometry <geometry string>] [-hardinput] [-dde]\n",
                width, "");
   KX_MSG_ERROR(2, 13,
                "       %*s[-broadcast_atn] [-oblog] [-no_frame_layering] [-pseudocolor] "

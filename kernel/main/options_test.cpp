@@ -217,7 +217,7 @@ TEST_F(Options, BadWordsAreReportedThenTheUsage) {
                 usage_indent + "[-print_colors] [-touch] [-block] [-zoom <zoom value>]\n" +
                 usage_indent + "[-shmem] [-shmem_size <size>] [-clean_shmem] [-nodevice]\n" +
                 usage_indent +
-                "[-no_extra_draw] [-geometry <geometry string>] [-hardinput]\n" + usage_indent +
+                "[-no_extra_draw] [-geometry <geometry string>] [-hardinput] [-dde]\n" + usage_indent +
                 "[-broadcast_atn] [-oblog] [-no_frame_layering] [-pseudocolor] "
                 "[-unlimited_rasters]\n" +
                 usage_indent +

@@ -16,6 +16,7 @@
 #include "kernel/main/kernel_services.h"
 #include "kernel/main/options.h"
 #include "kernel/shell/shell.h"
+#include "platform/os/stop_signal.h"
 #include "support/osi/osi.h"
 #include "support/util/mem.h"
 #include "support/util/msg.h"
@@ -36,6 +37,11 @@ namespace {
 char display_signature[4];
 // The window of the last display window made: Ctrl+R there redraws its CRT.
 win_window* last_window = nullptr;
+// How long a run asked to end by a signal has to end its own way, and how
+// long its exit handlers then have.
+constexpr uint32_t stop_grace_ms = 5000;
+constexpr uint32_t stop_fuse_ms = 10000;
+
 constexpr win_accel accelerators[] = {{18, MAIN_CMD_REFRESH}};  // Ctrl+R
 
 // The debug console is standard error.
@@ -210,6 +216,10 @@ int kx_shell_main(int argc, char** argv) {
   if (!windows) KX_PRINT_ERROR("No window system could be opened; running without windows\n");
 
   KX_body_start();
+  // After the window system's handlers, so that a first signal still leaves
+  // its quit for the loop below, and after KX_body_start registered the exit
+  // handlers, so that the watchdog's mark runs before them.
+  os_stop_signal_install(stop_grace_ms, stop_fuse_ms);
   KX_body_comm_setup();
   if (kx_display) kx_display->KX_set_window_create_fct(main_create_window);
   KX_set_quit_fct(main_quit);

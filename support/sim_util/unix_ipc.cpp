@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "support/util/start_file.h"
+
 int32_t unix_getpid() { return static_cast<int32_t>(getpid()); }
 
 key_t unix_ftok(const char* path, int id) {
@@ -53,7 +55,8 @@ int unix_lock_file(const char* path) {
     errno = EINVAL;
     return -1;
   }
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  // A pipe or device put in the key file's place must not block the open.
+  const int fd = kx_open_regular_file(path, kx_file_rules{.max_bytes = 0, .outcome = "it is not locked"});
   if (fd < 0) return -1;
   int r;
   do {

@@ -58,6 +58,8 @@ struct reader_state {
   bool too_large = false;
   size_t max_line = ME_MAX_LINE;
   size_t max_expansion = ME_MAX_LINE;
+  size_t max_file = ME_MAX_FILE;
+  const FILE* cut_stream = nullptr;
   // Work and bytes of the stream being read, counted from its first line.
   const FILE* stream = nullptr;
   size_t file_bytes = 0;
@@ -77,6 +79,16 @@ bool blank(const char* p, size_t n) {
   return true;
 }
 
+// Ends a stream whose rest is not read. A file is wound to its end, so that
+// the stream itself says it is done: a stream's address cannot tell files
+// apart, since a closed stream's memory is soon handed to the next one
+// opened. A stream without an end (a device, a pipe) is remembered instead,
+// until the definitions are freed.
+void end_stream(FILE* stream) {
+  if (fseek(stream, 0, SEEK_END) != 0 || getc_unlocked(stream) != EOF) me.cut_stream = stream;
+  me.stream = nullptr;
+}
+
 // Reads one logical line into me.raw: '\' joins the next physical line when
 // it comes right before a newline and is dropped elsewhere; '#' drops the rest
 // of the logical line. A carriage return before a newline is part of the line
@@ -84,23 +96,36 @@ bool blank(const char* p, size_t n) {
 raw_result read_raw_line(FILE* stream) {
   me.raw.clear();
   bool escape = false, comment = false, overlong = false;
+  // Every byte counts toward the bound, comments and NULs too: they are
+  // dropped from the line, but reading them is work all the same.
+  size_t line_bytes = 0;
   for (;;) {
     int c = getc_unlocked(stream);
-    ++me.file_bytes;
+    if (c != EOF && ++me.file_bytes > me.max_file) {
+      MSG_ERROR(5, 7, "Line %d: the file is longer than %zu bytes; the rest is skipped\n", me.lines + 1,
+                me.max_file);
+      end_stream(stream);
+      return raw_result::end;
+    }
     if (c == '\r') {
       const int after = getc_unlocked(stream);
       if (after == '\n') {
         c = '\n';
+        ++me.file_bytes;
       } else if (after != EOF) {
         ungetc(after, stream);
       }
     }
     if (c == EOF) {
-      if (!overlong && !blank(me.raw.text(), me.raw.length)) {
+      if (overlong) {
+        MSG_ERROR(5, 1, "Line %d: the line is longer than %d characters and is skipped\n", me.lines + 1,
+                  static_cast<int>(me.max_line));
+      } else if (!blank(me.raw.text(), me.raw.length)) {
         MSG_ERROR(5, 3, "Line %d: the last line has no end of line and is ignored\n", me.lines + 1);
       }
       return raw_result::end;
     }
+    if (c != '\n' && ++line_bytes > me.max_line) overlong = true;
     if (c == '\\') {
       escape = true;
     } else if (c == '#') {
@@ -122,10 +147,6 @@ raw_result read_raw_line(FILE* stream) {
       escape = false;
       // A terminator inside the line would silently cut it short.
       if (comment || c == '\0' || overlong) continue;
-      if (me.raw.length >= me.max_line) {
-        overlong = true;
-        continue;
-      }
       const char ch = static_cast<char>(c);
       me.raw.append(&ch, 1);
     }
@@ -280,22 +301,10 @@ void expand_into(const char* text) {
   --me.depth;
 }
 
-// A spent file is read to its end, so that the stream itself says it is done:
-// a stream's address cannot tell files apart, since a closed stream's memory
-// is soon handed to the next one opened.
-void skip_rest(FILE* stream) {
-  if (fseek(stream, 0, SEEK_END) != 0) {
-    char chunk[4096];
-    while (fread(chunk, 1, sizeof chunk, stream) > 0) {
-    }
-  }
-  me.stream = nullptr;
-}
-
 }  // namespace
 
 const char* me_read_line(FILE* stream, bool skip_blank) {
-  if (!stream) return nullptr;
+  if (!stream || stream == me.cut_stream) return nullptr;
   if (stream != me.stream) {
     me.stream = stream;
     me.file_bytes = me.file_steps = 0;
@@ -320,7 +329,7 @@ const char* me_read_line(FILE* stream, bool skip_blank) {
     if (me.file_spent) {
       MSG_ERROR(5, 5, "Line %d: the definitions take more work than a file of this size can need; the rest of the file is skipped\n",
                 me.lines);
-      skip_rest(stream);
+      end_stream(stream);
       break;
     }
     if (definition) continue;
@@ -349,10 +358,12 @@ void me_free_definitions() {
   me.lines = 0;
   me.raw.release();
   me.expanded.release();
-  me.stream = nullptr;
+  me.stream = me.cut_stream = nullptr;
   me.file_bytes = me.file_steps = 0;
   me.file_spent = false;
 }
+
+void me_set_file_limit_for_tests(size_t max_bytes) { me.max_file = max_bytes ? max_bytes : ME_MAX_FILE; }
 
 void me_set_limits_for_tests(size_t max_line, size_t max_expansion) {
   me.max_line = max_line ? max_line : ME_MAX_LINE;

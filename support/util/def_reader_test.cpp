@@ -20,6 +20,7 @@ class DefReaderTest : public ::testing::Test {
   void TearDown() override {
     me_free_definitions();
     me_set_limits_for_tests(0, 0);
+    me_set_file_limit_for_tests(0);
     EXPECT_EQ(mem_current_usage(), usage_before_) << "definitions or buffers leaked";
   }
   // Every line the reader returns for the text.
@@ -202,7 +203,7 @@ TEST_F(DefReaderTest, OverlongLinesAreSkipped) {
   const std::string huge(ME_MAX_LINE + 10, 'h');
   std::string text = "short\n" + huge + "\n" + "set L = " + huge + "\n" + "after\n";
   text += std::string(ME_MAX_LINE - 1, 'k') + "\\\n" + "more\n";  // continued past the limit
-  text += "# " + huge + "\n";                                     // comments do not count
+  text += "# " + huge + "\n";                                     // dropped either way
   text += "end\n";
   EXPECT_EQ(read_all(text), (Lines{"short", "after", "end"}));
   EXPECT_NE(errors.find("Line 2: the line is longer than 1048576 characters and is skipped"),
@@ -210,6 +211,43 @@ TEST_F(DefReaderTest, OverlongLinesAreSkipped) {
       << errors;
   EXPECT_NE(errors.find("Line 3:"), std::string::npos);
   EXPECT_NE(errors.find("Line 6:"), std::string::npos);
+}
+
+// Bytes the line drops (comments, NULs) are read all the same, so they count
+// toward its bound; a stream without an end stops at the file bound and stays
+// ended. Each is reported at the line it happened on.
+TEST_F(DefReaderTest, DroppedBytesAndEndlessStreamsAreBounded) {
+  me_set_limits_for_tests(1000, 0);
+  struct row {
+    const char* name;
+    std::string text;
+    const char* message;
+  };
+  const row rows[] = {
+      {"comment without end", "a\nb\n#" + std::string(5000, 'c'),
+       "Line 3: the line is longer than 1000 characters and is skipped\n"},
+      {"NULs then a newline", "a\n" + std::string(5000, '\0') + "\n",
+       "Line 2: the line is longer than 1000 characters and is skipped\n"},
+      {"NULs without end", std::string(5000, '\0'), "Line 1: the line is longer than 1000 characters and is skipped\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    errors_.clear();
+    for (const std::string& line : read_all(r.text)) EXPECT_TRUE(line == "a" || line == "b") << line;
+    EXPECT_EQ(errors, r.message);
+    me_free_definitions();
+  }
+
+  me_set_file_limit_for_tests(size_t{1} << 16);
+  errors_.clear();
+  FILE* zero = fopen("/dev/zero", "r");
+  ASSERT_NE(zero, nullptr);
+  EXPECT_EQ(me_read_line(zero, true), nullptr);
+  EXPECT_EQ(errors, "Line 1: the file is longer than 65536 bytes; the rest is skipped\n");
+  const long at = ftell(zero);
+  EXPECT_EQ(me_read_line(zero, true), nullptr);
+  EXPECT_EQ(ftell(zero), at) << "an ended stream is not read again";
+  fclose(zero);
 }
 
 TEST_F(DefReaderTest, MissingFileAndNoStream) {

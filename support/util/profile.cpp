@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/util/start_file.h"
+
 namespace {
 
 std::string_view trim(std::string_view s) {
@@ -65,7 +67,7 @@ profile_file profile_parse(const char* text, size_t size) {
 bool profile_read(const char* path, profile_file* out) {
   if (!out) return false;
   *out = profile_file{};
-  FILE* f = path ? fopen(path, "rb") : nullptr;
+  FILE* f = kx_open_start_file(path);
   if (!f) return false;
   std::vector<char> bytes;
   char buffer[4096];

@@ -26,7 +26,9 @@ struct profile_file {
 
 // Reads the text of a profile; any bytes give some profile.
 profile_file profile_parse(const char* text, size_t size);
-// Reads the file; false (profile empty) when it cannot be opened.
+// Reads the file; false (profile empty) when it cannot be opened. Only a
+// regular file of bounded size is read; anything else is reported as
+// kx_open_start_file says.
 bool profile_read(const char* path, profile_file* out);
 
 // The value of the key, at most size - 1 bytes of it (cut), or the default

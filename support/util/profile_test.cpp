@@ -1,9 +1,13 @@
 #include "support/util/profile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <string>
+
+#include "support/osi/temp_dir_test_support.h"
+#include "support/util/msg_capture.h"
 
 namespace {
 
@@ -62,6 +66,19 @@ TEST(Profile, AMissingFileIsAnEmptyProfile) {
   EXPECT_FALSE(profile_read("/nonexistent/KIVO.INI", &p));
   EXPECT_TRUE(p.sections.empty());
   EXPECT_TRUE(profile_parse(nullptr, 5).sections.empty());
+}
+
+// The profile is read when a peer's channel is linked: a pipe there would
+// hold the loop until a writer came.
+TEST(Profile, APipeIsNamedAndReadAsAnEmptyProfile) {
+  temp_dir_for_tests dir{"profile"};
+  const std::string path = dir.path() + "/KIVO.INI";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  msg_capture errors{msg_error_hook};
+  profile_file p;
+  EXPECT_FALSE(profile_read(path.c_str(), &p));
+  EXPECT_TRUE(p.sections.empty());
+  EXPECT_EQ(errors.text(), path + " cannot be read (it is a named pipe); it is taken as missing\n");
 }
 
 }  // namespace
