@@ -16,6 +16,8 @@
 #include "display/port/font_front.h"
 #include "display/test_support/test_panel_test_support.h"
 #include "display/update/flashing.h"
+#include "graphics/gl2win/graphics_system.h"
+#include "graphics/kxgl/flat_api.h"
 #include "kernel/main/runtime_flags.h"
 
 namespace {
@@ -212,8 +214,22 @@ TEST_F(Appearance, UnknownNamesGiveTheirMessageAndChangeNothing) {
   EXPECT_EQ(p->frame.overrides->fill_color, -1);
 }
 
+// Every name finds a font, the default one at worst, while there is a font
+// manager: only a graphics system without one leaves a name unresolved.
 TEST_F(Appearance, AFontTheFrontEndCannotResolveIsReportedUnlessFramesComeFromFiles) {
-  if (KX_font_id_by_name("nofont:12") != -1) GTEST_SKIP() << "the font front end resolves every name here";
+  struct without_font_manager {
+    const debugw_startup_parts saved = debugw_parts;
+    without_font_manager() {
+      kxgl_terminate();
+      debugw_parts.font_manager_new = nullptr;
+    }
+    ~without_font_manager() {
+      kxgl_terminate();
+      debugw_parts = saved;
+    }
+  } graphics;
+  ASSERT_EQ(KX_font_id_by_name("nofont:12"), -1);
+  take_errors();  // what making the new graphics system said
   Set_Font("PANEL.lamp", "nofont:12");
   EXPECT_EQ(take_errors(), std::vector<std::string>{"Set_Font: Font nofont:12 is not compiled into prototype\n"});
   KX_set_frame_file_mode(1);

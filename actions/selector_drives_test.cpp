@@ -40,18 +40,18 @@ class SelectorDrives : public InstrumentTest {
     bar_desc.part_end = 100;
     bar_desc.range_second = 100;
     load([&] {
-      KX_menu_create(&menu, &menu_desc_, menu_items, menu_flags);
+      KX_menu_init(&menu, &menu_desc_, menu_items, menu_flags);
       for (int32_t k = 1; k <= 3; ++k) {
         KX_begin_state_gnode(k, nullptr);
         KX_end_state_gnode();
       }
       KX_end_object_gnode();
-      KX_rotor_create(&rotor, &rotor_desc_);
+      KX_rotor_init(&rotor, &rotor_desc_);
       KX_rotor_init_moving_part(&rotor, &rotor_desc_);
       KX_begin_moving_gnode();
       KX_end_moving_gnode();
       KX_end_object_gnode();
-      KX_barchart_create(&bar, &bar_desc);
+      KX_barchart_init(&bar, &bar_desc);
       KX_barchart_init_scale(&bar, &bar_desc);
       KX_begin_moving_gnode();
       KX_end_moving_gnode();

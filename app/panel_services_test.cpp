@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "channels/comm/actions_service.h"
+#include "channels/table/chan_plugs.h"
+#include "display/frames/window_crts.h"
 #include "graphics/gil/gil.h"
 #include "display/frames/window_glue.h"
 #include "display/media/media_records.h"
+#include "kernel/atn/atn.h"
 #include "kernel/main/kernel_services.h"
 #include "kernel/main/runtime_flags.h"
 #include "kernel/main/service_test_support.h"
@@ -24,8 +27,18 @@ class PanelServices : public ::testing::Test {
     kx_actions = nullptr;
     kx_font_front_end = nullptr;
     kx_media_controllers = nullptr;
+    atn_set_root_crt = nullptr;
+    KX_reference_chan_map = nullptr;
   }
 };
+
+// The engine's events name the root CRT they were made under, and a
+// Reference's description maps its frame's channels out: both reach the
+// layer that knows how.
+TEST_F(PanelServices, EventsAndReferencesReachTheLayersThatServeThem) {
+  EXPECT_EQ(atn_set_root_crt, &Set_Root_Crt);
+  EXPECT_NE(KX_reference_chan_map, nullptr);
+}
 
 TEST_F(PanelServices, EveryInstalledServiceIsComplete) {
   EXPECT_TRUE(KX_service_complete(kx_app));

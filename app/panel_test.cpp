@@ -64,6 +64,27 @@ TEST_F(Panel, TheAtnShowsFrameMainOnTheRootCrtAndWaits) {
   EXPECT_STREQ(__atn_current_state_text(), "MAIN:Wait");
 }
 
+// An event names the root CRT it was made under; when a transition acts on
+// it, the engine's event hook makes that CRT the root again first.
+TEST_F(Panel, AnEventActedOnMakesTheRootCrtItWasMadeUnderRootAgain) {
+  crt_record* panel_root = KX_root_crt;
+  ASSERT_NE(panel_root, nullptr);
+  ASSERT_NE(panel_root->window, nullptr);
+  const std::string window = panel_root->window->window_name ? panel_root->window->window_name : "";
+  const std::string widget = panel_root->window->widget_name ? panel_root->window->widget_name : "";
+  crt_record* second = KX_create_window_crt(window.c_str(), "second", nullptr, nullptr, 0, 640, 0, 480);
+  ASSERT_EQ(KX_root_crt, second);
+  ASSERT_EQ(Set_Root_Crt(window.c_str(), widget.c_str()), 1);
+  ASSERT_EQ(KX_root_crt, panel_root);
+  atn_string_list* event = __atn_string_list_of(6, "BUTTON", "root_test", "1", "1", window.c_str(), "second");
+  __atn_event_hook(event);
+  __atn_free_string_list(event);
+  EXPECT_EQ(KX_root_crt, second);
+  Set_Root_Crt(window.c_str(), widget.c_str());
+  KX_free_root_crt(second);
+  EXPECT_EQ(KX_root_crt, panel_root);
+}
+
 TEST_F(Panel, FrameMainHoldsItsObjectsStaticNodesAndPlugBindings) {
   struct row {
     const char* name;

@@ -5,9 +5,19 @@
 
 #include "app/generated_app.h"
 #include "graphics/kxgl/font.h"
+#include "graphics/freetype/freetype_font.h"
+#include "graphics/microtype/microtype_font.h"
 #include "plugins/aviplayer/aviplayer.h"
 #include "plugins/compressor/compressor.h"
+#include "plugins/gif2bmp/gif2bmp.h"
+#include "plugins/jpg2bmp/jpg2bmp.h"
 #include "plugins/mpgplayer/mpeg_player.h"
+#include "plugins/pcx2bmp/pcx2bmp.h"
+#include "plugins/tif2bmp/tif2bmp.h"
+#include "plugins/uime/uime.h"
+#include "plugins/waveplayer/wave_player.h"
+#include "plugins/wmf2bmp/wmf2bmp.h"
+#include "plugins/xrs2bmp/xrs2bmp.h"
 #include "support/mosk/mosk.h"
 
 namespace {
@@ -32,6 +42,75 @@ TEST_F(PluginTable, RegistersOnceAndRefusesTheConfigurationFileAfterwards) {
             MOSK_ERR_INITIALISED);
   Mosk_List* rows = nullptr;
   EXPECT_EQ(mosk_all_rows(&rows), 22);
+}
+
+template <typename F>
+mosk_entry entry(F function) {
+  return reinterpret_cast<mosk_entry>(function);
+}
+
+TEST_F(PluginTable, EveryRowStandsInItsPlaceWithItsFields) {
+  ASSERT_EQ(KX_init_mosk(), 22);
+  struct Row {
+    const char* type;
+    const char* entry_name;
+    mosk_entry function;  // none: a loader this program does not build, whose entry gives nothing
+    const char* extension;
+    const char* description;
+    const char* library;
+  } expected[] = {
+      {"RASTER", "pcx2bmp", entry(pcx2bmp), ".pcx", "PaintBrush Format", "pcx2bmp"},
+      {"RASTER", "gif2bmp", entry(gif2bmp), ".gif", "Graphic Interchange Format", "gif2bmp"},
+      {"RASTER", "jpg2bmp", entry(jpg2bmp), ".jpg", "Joint Photographic Experts's Group", "jpg2bmp"},
+      {"RASTER", "tif2bmp", entry(tif2bmp), ".tif", "Tag Image File Format", "tif2bmp"},
+      {"RASTER", "xrs2bmp", entry(xrs2bmp), ".XRS", "X-Window Dump File Format", "xrs2bmp"},
+      {"RASTER", "wmf2bmp", entry(wmf2bmp), ".emf", "Enhanced Windows Meta File Format", "wmf2bmp"},
+      {"RASTER", "wmf2bmp", entry(wmf2bmp), ".wmf", "Windows Meta File Format", "wmf2bmp"},
+      {"UIME", "UIME_wininit", entry(UIME_wininit), ".xxx", "Simple Unicode Input Method Editor", "uime"},
+      {"UIME", "UIME_kxinit", entry(UIME_kxinit), ".xxx", "TQX Standard Input Method Editor", "uime"},
+      {"UIME", "UIME_asianinit", entry(UIME_asianinit), ".xxx", "TQX Asian Input Method Editor", "uime"},
+      {"AUDIO", "AP_init", entry(AP_init), ".wav", "Uncompressed Wave Player", "waveplayer"},
+      {"VIDEO", "KX_init", entry(KX_init), ".avi", "NT Uncompressed AVI Player", "aviplayer"},
+      {"VIDEO", "MVP_init", entry(MVP_init), ".mpg", "MPEG-1 Player", "mpgplayer"},
+      {"FONT", "OGLFreeTypeCreateFontLoader", entry(OGLFreeTypeCreateFontLoader), ".ttf",
+       "FreeType Truetype for OpenGL", "freetype"},
+      {"FONT", "DCFreeTypeCreateFontLoader", entry(DCFreeTypeCreateFontLoader), ".ttf",
+       "FreeType Truetype for WinGDI", "freetype"},
+      {"FONT", "UXFreeTypeCreateFontLoader", nullptr, ".ttf", "FreeType Truetype for X", "freetype"},
+      {"FONT", "PSFreeTypeCreateFontLoader", nullptr, ".ttf", "FreeType Truetype for PostScript", "freetype"},
+      {"FONT", "OGLMicroTypeCreateFontLoader", entry(OGLMicroTypeCreateFontLoader), ".fco", "MicroType for OpenGL",
+       "microtype"},
+      {"FONT", "DCMicroTypeCreateFontLoader", entry(DCMicroTypeCreateFontLoader), ".fco", "MicroType for WinGDI",
+       "microtype"},
+      {"FONT", "UXMicroTypeCreateFontLoader", nullptr, ".fco", "MicroType for X", "microtype"},
+      {"FONT", "PSMicroTypeCreateFontLoader", nullptr, ".fco", "MicroType for PostScript", "microtype"},
+      {"COMPRESSOR", "Compressor_Zlib", entry(Compressor_Zlib), ".zlib", "Generic Compressor using ZLib",
+       "compressor"},
+  };
+  Mosk_List* rows = nullptr;
+  ASSERT_EQ(mosk_all_rows(&rows), 22);
+  for (int i = 0; i < 22; ++i) {
+    const Row& want = expected[i];
+    const Mosk_List& row = rows[i];
+    EXPECT_STREQ(row.type, want.type) << "row " << i;
+    EXPECT_STREQ(row.entry_name, want.entry_name) << "row " << i;
+    EXPECT_STREQ(row.extension, want.extension) << "row " << i;
+    EXPECT_STREQ(row.description, want.description) << "row " << i;
+    EXPECT_STREQ(row.library, want.library) << "row " << i;
+    EXPECT_EQ(row.major, 1) << "row " << i;
+    EXPECT_EQ(row.minor, 0) << "row " << i;
+    // Loaded from the start; the uses a panel takes add to it.
+    EXPECT_GE(row.use_count, 1) << "row " << i;
+    EXPECT_EQ(row.module, nullptr) << "row " << i;
+    EXPECT_EQ(row.spare, 0) << "row " << i;
+    ASSERT_NE(row.entry, nullptr) << "row " << i;
+    if (want.function) {
+      EXPECT_EQ(row.entry, want.function) << "row " << i;
+    } else {
+      EXPECT_EQ(reinterpret_cast<void* (*)(const char*)>(row.entry)("fonts/"), nullptr) << "row " << i;
+    }
+  }
+  EXPECT_EQ(rows[22].type, nullptr) << "a row of zeros ends the table";
 }
 
 TEST_F(PluginTable, TheCompressorIsUsableAtOnceAndMatchesCompiledRasters) {

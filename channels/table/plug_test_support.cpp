@@ -85,7 +85,11 @@ frame_desc hold_desc = [] {
   d.window[1] = d.window[3] = 10;
   return d;
 }();
+}  // namespace
+
 reference_desc ref_desc{head("ref", 1)};
+
+namespace {
 
 frame_instance* deck_create(frame_instance* block, int32_t kind, int32_t instance) {
   auto* b = reinterpret_cast<deck_block*>(block ? block : KX_alloc_frame_instance(&deck_template));

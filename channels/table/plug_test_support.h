@@ -40,6 +40,7 @@ extern std::vector<receipt> receipts;
 extern frame_template deck_template;
 extern const class_record scope_class;
 extern object_desc gauge_desc, lamp_desc, scope_desc, inner_desc;
+extern reference_desc ref_desc;
 
 crt_record* make_root_crt();
 void free_root_crt(crt_record* crt);

@@ -382,12 +382,14 @@ TEST_F(Plugs, AReferenceMapsItsFramesChannelsToTheOuterFrames) {
   mapping[0] = {Cabin(), KX_chan_inline_data(Cabin()) + 4, Ship(), KX_chan_inline_data(Ship()),
                 KX_CHAN_FLOAT};
   mapping[1] = {nullptr, nullptr, nullptr, nullptr, -1};
-  KX_reference_chan_map = [](gobject*) -> const Chan_Mapping* { return mapping; };
+  // The mappings are the Reference's description's, as the channels'
+  // install finds them.
+  plug_test::ref_desc.channel_mappings = mapping;
   KX_get_frame("", "DECK", 0, 0);
   deck_block* d = deck();
   Plug_Entry* mapped = Connect(&d->inner, VALUE, Cabin(), "temp");
   Plug_Entry* kept = Connect(&d->inner, ARRAY, Cabin(), "light");
-  KX_reference_chan_map = nullptr;
+  plug_test::ref_desc.channel_mappings = nullptr;
   EXPECT_EQ(mapped->channel, Ship());
   EXPECT_EQ(mapped->byte_offset, 0);
   EXPECT_EQ(kept->channel->owner_frame, &d->hold);  // not in the table: the frame's copy

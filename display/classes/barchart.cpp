@@ -28,7 +28,7 @@ bool degenerate(const Matrix_2D& m) { return (m.a == 0 && m.b == 0) || (m.c == 0
 
 }  // namespace
 
-void KX_barchart_create(barchart_object* o, const barchart_desc* desc) {
+void KX_barchart_init(barchart_object* o, const barchart_desc* desc) {
   o->cls = &KX_barchart_class;
   KX_init_object_gnode(o, desc ? &desc->head : nullptr);
   KX_finish_object_init(o);

@@ -29,7 +29,7 @@ struct barchart_object : gobject {
 
 extern const class_record KX_barchart_class;
 
-void KX_barchart_create(barchart_object* object, const barchart_desc* desc);
+void KX_barchart_init(barchart_object* object, const barchart_desc* desc);
 // Made by the generated code after the constructor: the factor and the base
 // value from the description's geometry.
 void KX_barchart_init_scale(barchart_object* object, const barchart_desc* desc);

@@ -39,7 +39,7 @@ class Barchart : public InstrumentTest {
     loaded = true;
     bar = barchart_object{};
     load([&] {
-      KX_barchart_create(&bar, &description);
+      KX_barchart_init(&bar, &description);
       KX_barchart_init_scale(&bar, &description);
       KX_begin_moving_gnode();
       add_static(1);
@@ -115,7 +115,7 @@ TEST_F(Barchart, ABarOfNoLengthIsNotDrawnAndIsMarked) {
 
 TEST_F(Barchart, WithoutADescriptionItStaysInert) {
   load([&] {
-    KX_barchart_create(&bar, nullptr);
+    KX_barchart_init(&bar, nullptr);
     KX_end_object_gnode();
   });
   EXPECT_FALSE(take_errors().empty()) << "the missing description is reported";

@@ -184,7 +184,7 @@ TEST_F(InstrumentPixels, ABarchartAtHalfItsRangeShowsHalfItsBar) {
   load_instrument_frame(
       root,
       [&] {
-        KX_barchart_create(&bar, &desc);
+        KX_barchart_init(&bar, &desc);
         KX_barchart_init_scale(&bar, &desc);
         KX_begin_moving_gnode();
         add_static(1, draw_bar);

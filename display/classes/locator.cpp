@@ -323,7 +323,7 @@ bool area_moves(gobject* object) {
 
 const class_record KX_locator_class = {
     .class_code = KX_CLASS_LOCATOR,
-    .class_name = "Locator",
+    .class_name = "LOCATOR",
     .own_viewport = 0,
     .plug_count = 8,
     .plug_directions = plug_directions,

@@ -349,7 +349,9 @@ TEST_F(Locator, WithoutADescriptionItIsReportedAndInert) {
     KX_locator_init(&loc, nullptr);
     KX_end_object_gnode();
   });
-  EXPECT_FALSE(take_errors().empty());
+  const std::vector<std::string> errors = take_errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("of class LOCATOR has no description"), std::string::npos) << errors[0];
   KX_locator_motion(&loc, KX_LOCATOR_PRESS, 1, 1, 1, 1);
   KX_locator_send_plugs(&loc);
   EXPECT_FALSE(KX_locator_set_mapping(&loc, 31, 1, 1, 1, 1, 1));

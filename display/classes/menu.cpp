@@ -58,7 +58,7 @@ intptr_t& saved_item(input_record* r) { return r->class_words[0]; }
 
 }  // namespace
 
-void KX_menu_create(menu_object* o, const menu_desc* desc, sub_gnode* items, uint8_t* highlights) {
+void KX_menu_init(menu_object* o, const menu_desc* desc, sub_gnode* items, uint8_t* highlights) {
   o->cls = &KX_menu_class;
   KX_init_object_gnode(o, desc ? &desc->head : nullptr);
   KX_finish_object_init(o);

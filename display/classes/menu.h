@@ -44,7 +44,7 @@ struct menu_object : gobject {
 
 extern const class_record KX_menu_class;
 
-void KX_menu_create(menu_object* object, const menu_desc* desc, sub_gnode* items, uint8_t* highlights);
+void KX_menu_init(menu_object* object, const menu_desc* desc, sub_gnode* items, uint8_t* highlights);
 // Drive_Menu: the item becomes current with its highlight on or off.
 void KX_menu_set_state(menu_object* object, int32_t item, int32_t highlight);
 void KX_menu_apply_flags(menu_object* object, int32_t item, int32_t highlight);

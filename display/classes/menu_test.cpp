@@ -53,7 +53,7 @@ class Menu : public InstrumentTest {
     loaded = true;
     menu = menu_object{};
     load([&] {
-      KX_menu_create(&menu, &description, items, flags);
+      KX_menu_init(&menu, &description, items, flags);
       for (int32_t k = 1; k <= description.item_count; ++k) {
         KX_begin_state_gnode(k, nullptr);
         add_static(1);
@@ -196,7 +196,7 @@ TEST_F(Menu, ADeviceReadHighlightsOrSelects) {
 TEST_F(Menu, WithoutItsNodesOrItemsItStaysInert) {
   menu_desc d = describe(3, recoloured);
   load([&] {
-    KX_menu_create(&menu, &d, nullptr, nullptr);
+    KX_menu_init(&menu, &d, nullptr, nullptr);
     KX_end_object_gnode();
   });
   EXPECT_FALSE(take_errors().empty());

@@ -64,7 +64,7 @@ struct gesture {
 
 }  // namespace
 
-void KX_rotor_create(rotor_object* o, const rotor_desc* desc) {
+void KX_rotor_init(rotor_object* o, const rotor_desc* desc) {
   o->cls = &KX_rotor_class;
   KX_init_object_gnode(o, desc ? &desc->head : nullptr);
   KX_finish_object_init(o);

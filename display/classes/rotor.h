@@ -34,7 +34,7 @@ struct rotor_object : gobject {
 
 extern const class_record KX_rotor_class;
 
-void KX_rotor_create(rotor_object* object, const rotor_desc* desc);
+void KX_rotor_init(rotor_object* object, const rotor_desc* desc);
 // Made by the generated code after the constructor: the moving part turns
 // about the centre to the current position.
 void KX_rotor_init_moving_part(rotor_object* object, const rotor_desc* desc);

@@ -45,7 +45,7 @@ class Rotor : public InstrumentTest {
     loaded = true;
     rotor = rotor_object{};
     load([&] {
-      KX_rotor_create(&rotor, &description);
+      KX_rotor_init(&rotor, &description);
       KX_rotor_init_moving_part(&rotor, &description);
       KX_begin_moving_gnode();
       add_static(1);
@@ -117,14 +117,22 @@ TEST_F(Rotor, AnAbortedTurnGoesBackSilently) {
   EXPECT_EQ(reports(), lines{});
 }
 
+// The rotor is set from outside while the pointer holds it: a turn of
+// nothing would take it back to the position the gesture started from, so
+// only the rule keeps it where it was set.
 TEST_F(Rotor, ADragOfLessThanATenthIsIgnored) {
   build(describe(quarters, 4, 1));
   input_record r{};
   r.object = &rotor;
-  KX_rotor_input(&r, 1, 1, 0, 600, 500, 1);
-  KX_rotor_input(&r, 1, 1, 0, 600, 500.01f, 1);
-  EXPECT_EQ(rotor.position, 1);
+  KX_rotor_input(&r, 1, 1, 0, 600, 500, 1);  // at 0 degrees, on N
+  KX_rotor_set_position(&rotor, 2);
+  reports();
+  KX_rotor_input(&r, 1, 1, 0, 600, 500.08f, 1);  // less than a tenth further
+  EXPECT_EQ(rotor.position, 2);
   EXPECT_EQ(reports(), lines{});
+  KX_rotor_input(&r, 1, 1, 0, 600, 500.26f, 1);  // a tenth and a half: a turn
+  EXPECT_EQ(rotor.position, 1);
+  EXPECT_EQ(reports(), (lines{"send:0=1", "trace:== USER INPUT ==> \n", "event:ROTOR|rot|N|1"}));
 }
 
 TEST_F(Rotor, TheNearestPositionIsMeasuredAroundTheCircle) {

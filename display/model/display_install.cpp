@@ -19,6 +19,7 @@
 #include "display/frames/window_glue.h"
 #include "graphics/gl2win/mouse_repeat.h"
 #include "graphics/kxgl/flat_api.h"
+#include "kernel/atn/atn.h"
 #include "kernel/main/kernel_services.h"
 
 namespace {
@@ -91,6 +92,7 @@ void display_install() {
   ntwnd_display = &window_glue_display;
   kx_window_glue = &window_glue_service;
   kx_font_front_end = KX_font_front_end();
+  atn_set_root_crt = Set_Root_Crt;
   KX_plug_links.set_flex_color = KX_set_obj_flex_color;
   KX_plug_links.set_flex_pen_color = KX_set_obj_flex_pen_color;
   KX_plug_links.set_flex_haloing_color = KX_set_obj_flex_haloing_color;

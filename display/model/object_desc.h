@@ -9,6 +9,7 @@
 struct frame_template;
 struct dialog_record;
 struct field_input_style;
+struct Chan_Mapping;
 
 // The head every description starts with.
 struct object_desc {
@@ -69,6 +70,10 @@ struct graphic_desc {
 
 struct reference_desc {
   object_desc head;
+  // Which elements of the embedded frame's channels stand for elements of the
+  // enclosing frame's; the channels follow them when they bind a plug. Null:
+  // none.
+  const Chan_Mapping* channel_mappings = nullptr;
 };
 
 // How an object takes part in the keyboard dialog; the last two words and the

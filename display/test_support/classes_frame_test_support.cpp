@@ -237,7 +237,7 @@ frame_instance* classes_create(frame_instance* block, int32_t kind, int32_t inst
   KX_end_moving_gnode();
   KX_end_object_gnode();
 
-  KX_menu_create(&b->menu, &desc.menu, b->menu_items, b->menu_flags);
+  KX_menu_init(&b->menu, &desc.menu, b->menu_items, b->menu_flags);
   const gnode_draw_fn items[] = {draw_menu_item_1, draw_menu_item_2, draw_menu_item_3};
   for (int32_t k = 1; k <= 3; ++k) {
     KX_begin_state_gnode(k, nullptr);
@@ -247,7 +247,7 @@ frame_instance* classes_create(frame_instance* block, int32_t kind, int32_t inst
   for (int32_t plug = 0; plug <= 1; ++plug) bind_send(&b->menu, plug, kMenuSent);
   KX_end_object_gnode();
 
-  KX_rotor_create(&b->rot, &desc.rot);
+  KX_rotor_init(&b->rot, &desc.rot);
   KX_rotor_init_moving_part(&b->rot, &desc.rot);
   bind_send(&b->rot, 0, kRotorSent);
   KX_begin_moving_gnode();
@@ -255,7 +255,7 @@ frame_instance* classes_create(frame_instance* block, int32_t kind, int32_t inst
   KX_end_moving_gnode();
   KX_end_object_gnode();
 
-  KX_barchart_create(&b->bar, &desc.bar);
+  KX_barchart_init(&b->bar, &desc.bar);
   KX_barchart_init_scale(&b->bar, &desc.bar);
   bind_receive(&b->bar, 0, channels->bar);
   KX_begin_moving_gnode();

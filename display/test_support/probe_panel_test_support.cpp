@@ -46,7 +46,7 @@ const class_record pot_class = probe_class(KX_pot_class);
 // A Locator whose sensitive area moves with it: it is hit last.
 const class_record locator_class = {
     .class_code = KX_CLASS_LOCATOR,
-    .class_name = "Locator",
+    .class_name = "LOCATOR",
     .own_viewport = 0,
     .plug_count = 0,
     .user_input = probe_input,

@@ -36,6 +36,7 @@ std::vector<std::string> parsed(const std::string& data) {
 TEST(MicroTypeList, ListFilesGiveTheirNamesFromTheThirdLine) {
   const std::string sig = kUfstListSignature;
   const std::string long_line(400, 'L');
+  const std::string longest(kUfstListLineMax, 'M');
   struct Case {
     std::string data;
     std::vector<std::string> names;
@@ -44,6 +45,7 @@ TEST(MicroTypeList, ListFilesGiveTheirNamesFromTheThirdLine) {
       {sig + "title\nA(a.fco,0)\nB(a.fco,1)", {"A(a.fco,0)", "B(a.fco,1)"}},  // no line feed at the end
       {sig + "title\r\nA(a.fco,0)\r\n\r\nB(a.fco,1)\r\n", {"A(a.fco,0)", "B(a.fco,1)"}},
       {sig + "title\n" + long_line + "\nC(a.fco,2)\n", {"C(a.fco,2)"}},          // a long line is skipped whole
+      {sig + "t\n" + longest + "\n" + longest + "L\n", {longest}},
       {sig + "title only", {}},
       {sig, {}},
       {"%31415926535897932384626433833\ntitle\nA(a.fco,0)\n", {"<not a list>"}},

@@ -342,6 +342,7 @@ int audio_controller_startup(win_window* window) {
     audio_set_controller_status(-1);
     return -1;
   }
+  media_signal_ready(kAudioControllerEvent);
   audio_controller_start();
   {
     guard hold(records());

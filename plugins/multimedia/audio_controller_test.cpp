@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
 #include "plugins/multimedia/media_controller_test_support.h"
 
 namespace {
@@ -108,6 +112,88 @@ TEST_F(AudioController, AReleasedRecordWithoutAFileGoesAsTheCursor) {
   audio_turns();
   EXPECT_EQ(audio_first_object(), nullptr);
   EXPECT_EQ(audio_slots[0], nullptr);
+}
+
+// A loop asked with the file is set by the open and not again by the next
+// request.
+TEST_F(AudioController, TheLoopSetByTheOpenIsNotSetAgain) {
+  audio_object_rec* r = audio("a");
+  start_audio();
+  const std::string f = file(".fau");
+  ask(r, [&](audio_object_rec* a) {
+    free(a->file_name);
+    a->file_name = strdup(f.c_str());
+    ++a->file_counter;
+    a->loop = 1;
+  });
+  EXPECT_EQ(audio_turns(), (calls{"open " + f, "set_volume 100", "set_balance 0", "set_loop 1"}));
+  ask(r, [](audio_object_rec* a) { a->volume = 70; });
+  EXPECT_EQ(audio_turns(), calls{"set_volume 70"});
+}
+
+TEST_F(AudioController, ASuspendStopsWhatPlaysAndResumesOnlyThat) {
+  audio_object_rec* playing = audio("playing");
+  audio_object_rec* stopped = audio("stopped");
+  start_audio();
+  audio_file(playing, file(".fau"));
+  audio_file(stopped, file(".fau"));
+  ask(playing, [](audio_object_rec* a) { a->command = 1; });
+  ask(stopped, [](audio_object_rec* a) { a->command = 2; });
+  audio_turns();
+  audio_set_suspend(1);
+  calls got = audio_turns();
+  EXPECT_EQ(std::count(got.begin(), got.end(), "stop"), 1);
+  got = audio_turns();
+  EXPECT_EQ(std::count(got.begin(), got.end(), "stop"), 0) << "stopped once while suspended";
+  EXPECT_EQ(std::count(got.begin(), got.end(), "play"), 0);
+  audio_set_suspend(0);
+  got = audio_turns();
+  EXPECT_EQ(std::count(got.begin(), got.end(), "play"), 1);
+  got = audio_turns();
+  EXPECT_EQ(std::count(got.begin(), got.end(), "play"), 0) << "resumed once";
+}
+
+// With its info flag, a record's time and percent follow the player on
+// every status pass, each read in its own unit.
+TEST_F(AudioController, TheStatusPassKeepsTimeAndPercentOfInformedRecords) {
+  audio_object_rec* r = playing("a");
+  {
+    std::lock_guard<std::mutex> hold(audio_records_lock());
+    r->info = 1;
+  }
+  fake_player().info[1] = 320;
+  fake_player().info[2] = 4500;
+  EXPECT_EQ(audio_turns(), (calls{"is_playing", "get_position 1", "get_position 2"}));
+  EXPECT_EQ(r->time, 320);
+  EXPECT_EQ(r->percent, 4500);
+}
+
+TEST_F(AudioController, AStatusErrorIsPrintedOncePerRunOfEqualCodes) {
+  audio_object_rec* a = playing("a");
+  audio_object_rec* b = playing("b");
+  fake_player().results["is_playing"] = 9;
+  audio_turns(3);
+  EXPECT_EQ(media_take_errors(), calls{"Fake error\n"});
+  EXPECT_EQ(a->last_error, 9);
+  EXPECT_STREQ(b->last_error_text, "Fake error\n");
+  fake_player().results["is_playing"] = 8;
+  audio_turns();
+  EXPECT_EQ(media_take_errors(), calls{"Fake error\n"}) << "a new code is printed again";
+}
+
+std::vector<std::string> status_log;
+void note_status(const char* name, const char* state) { status_log.push_back(std::string(name) + " " + state); }
+
+TEST_F(AudioController, TheStatusHookHearsEachChangeOnce) {
+  playing("a");
+  status_log.clear();
+  audio_status_hook = note_status;
+  fake_player().playing = 1;
+  audio_turns(2);
+  fake_player().playing = 0;
+  audio_turns(2);
+  audio_status_hook = nullptr;
+  EXPECT_EQ(status_log, (calls{"a PLAY", "a STOP"}));
 }
 
 TEST_F(AudioController, TheStopTakesEveryRecordDown) {

@@ -217,7 +217,17 @@ void fake_players_reset() {
 }
 uint32_t fake_frame_colour(int n) { return 0x102030u + 0x0A0B0Cu * static_cast<uint32_t>(n % 16); }
 
-Video_Player* fake_video_entry(win_window*, sound_holder*) {
+namespace {
+
+void note_window(win_window* window) {
+  std::lock_guard<std::mutex> hold(lock);
+  script.entry_window = window;
+}
+
+}  // namespace
+
+Video_Player* fake_video_entry(win_window* window, sound_holder*) {
+  note_window(window);
   auto* t = static_cast<Video_Player*>(calloc(1, sizeof(Video_Player)));
   t->destroy = destroy<Video_Player>;
   t->error_text = error_text;
@@ -238,7 +248,8 @@ Video_Player* fake_video_entry(win_window*, sound_holder*) {
   return t;
 }
 
-Audio_Player* fake_audio_entry(win_window*, sound_holder*) {
+Audio_Player* fake_audio_entry(win_window* window, sound_holder*) {
+  note_window(window);
   auto* t = static_cast<Audio_Player*>(calloc(1, sizeof(Audio_Player)));
   t->destroy = destroy<Audio_Player>;
   t->error_text = error_text;
@@ -257,7 +268,14 @@ Audio_Player* fake_audio_entry(win_window*, sound_holder*) {
   return t;
 }
 
-Video_Player* failing_video_entry(win_window*, sound_holder*) { return nullptr; }
+Video_Player* failing_video_entry(win_window* window, sound_holder*) {
+  note_window(window);
+  return nullptr;
+}
+Audio_Player* failing_audio_entry(win_window* window, sound_holder*) {
+  note_window(window);
+  return nullptr;
+}
 
 void fake_registry_begin() { fake_registry_begin(fake_rows); }
 void fake_registry_begin(Mosk_List* rows) {

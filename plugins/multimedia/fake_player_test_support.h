@@ -20,6 +20,7 @@ struct fake_player_script {
   int32_t playing = 0;
   bool give_frames = true;  // latest_frame writes a frame, else nothing
   int32_t frame_width = 4, frame_height = 2;
+  win_window* entry_window = nullptr;  // the window the last entry was given
 };
 
 // The log and the script; reset by fake_players_reset.
@@ -32,8 +33,9 @@ uint32_t fake_frame_colour(int n);
 
 Video_Player* fake_video_entry(win_window* window, sound_holder* holder);
 Audio_Player* fake_audio_entry(win_window* window, sound_holder* holder);
-// An entry whose player cannot be made.
+// Entries whose player cannot be made.
 Video_Player* failing_video_entry(win_window* window, sound_holder* holder);
+Audio_Player* failing_audio_entry(win_window* window, sound_holder* holder);
 
 // A registry of one VIDEO row (".fak") and one AUDIO row (".fau"), or of the
 // rows given; the registry is forgotten again by fake_registry_end.

@@ -7,6 +7,7 @@
 #include "display/media/media_records.h"
 #include "kernel/main/kernel_services.h"
 #include "kernel/shell/shell.h"
+#include "platform/os/named_event.h"
 #include "support/osi/osi.h"
 
 sound_holder media_sound_holder = nullptr;
@@ -85,6 +86,12 @@ void media_sleep(uint32_t msecs) { sleeper(msecs); }
 void media_set_sleep_for_tests(void (*sleep)(uint32_t msecs)) { sleeper = sleep ? sleep : osi_sleep; }
 void media_lock_player_creation() { player_creation.lock(); }
 void media_unlock_player_creation() { player_creation.unlock(); }
+
+void media_signal_ready(const char* event_name) {
+  os_event* ready = os_event_create(event_name, false, false);
+  os_event_set(ready);
+  os_event_close(ready);
+}
 
 int media_start_video_controller(win_window* window) {
   video_parameter[1] = window;

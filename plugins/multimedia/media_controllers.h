@@ -42,6 +42,11 @@ extern sound_holder media_sound_holder;
 // wait at exit; 1 when one runs afterwards.
 int media_start_video_controller(win_window* window);
 int media_start_audio_controller(win_window* window);
+// A thread that waits on the kind's event of this name (opened before the
+// controller starts) learns that the controller has made its players.
+constexpr const char* kAudioControllerEvent = "Kivo_Audio_Controller_Event";
+constexpr const char* kVideoControllerEvent = "Kivo_Video_Controller_Event";
+
 // Stops the kind's controller and joins its thread (at most about 10 s).
 void media_stop_video_controller();
 void media_stop_audio_controller();
@@ -57,6 +62,8 @@ void media_set_sleep_for_tests(void (*sleep)(uint32_t msecs));
 // creates the shared sound object.
 void media_lock_player_creation();
 void media_unlock_player_creation();
+// Signals the named event once: whoever holds it open is woken.
+void media_signal_ready(const char* event_name);
 
 // One controller's life in steps, so that tests can run its passes on their
 // own thread: start-up (0, or -1 when it fails and the thread ends), one

@@ -438,6 +438,7 @@ int video_controller_startup(win_window* window) {
     video_set_controller_status(-1);
     return -1;
   }
+  media_signal_ready(kVideoControllerEvent);
   video_controller_start();
   {
     guard hold(records());

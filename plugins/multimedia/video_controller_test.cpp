@@ -115,6 +115,27 @@ TEST_F(VideoController, AStopStoresTimePercentAndFrameAsThePlayerGivesThem) {
   EXPECT_EQ(media_take_errors(), calls(3, "Fake error\n"));
 }
 
+// With its info flag, a record's time, percent and frame follow the player
+// on every status pass, each read in its own unit.
+TEST_F(VideoController, TheStatusPassKeepsTimePercentAndFrameOfInformedRecords) {
+  video_object_rec* r = video("v");
+  start_video();
+  video_file(r, file(".fak"));
+  ask(r, [](video_object_rec* v) {
+    v->command = 1;
+    v->info = 1;
+  });
+  video_turns();
+  fake_player().info[1] = 1234;
+  fake_player().info[2] = 5678;
+  fake_player().info[3] = 42;
+  EXPECT_EQ(video_turns(),
+            (calls{"is_playing", "update 0", "get_info 1", "get_info 2", "get_info 3", "latest_frame"}));
+  EXPECT_EQ(r->time, 1234);
+  EXPECT_EQ(r->percent, 5678);
+  EXPECT_EQ(r->frame, 42);
+}
+
 // A stop with a unit outside 1..3 and a start before the pass: the unit is
 // refused, the redraw still asked, and the seek keeps the earlier unit.
 TEST_F(VideoController, AnUnknownUnitKeepsTheAppliedOne) {

@@ -635,9 +635,16 @@ TEST_F(Wmf2BmpFiles, WritesA32BitBmpOfTheFrameKeepingTheStripBeforeIt) {
 TEST_F(Wmf2BmpFiles, RefusesJunkAndFramesTooLargeWithoutAllocating) {
   const std::string junk = dir_.path() + "/junk.wmf";
   ASSERT_TRUE(raster_test::write_bytes(junk, {1, 2, 3, 4, 5}));
-  EXPECT_EQ(wmf2bmp(junk.c_str()), nullptr);
-  EXPECT_EQ(wmf2bmp((dir_.path() + "/missing.emf").c_str()), nullptr);
-  EXPECT_EQ(wmf2bmp(nullptr), nullptr);
+  {
+    // A file the converter refuses is the caller's to report.
+    msg_capture errors{msg_error_hook};
+    msg_capture traces{msg_trace_hook};
+    EXPECT_EQ(wmf2bmp(junk.c_str()), nullptr);
+    EXPECT_EQ(wmf2bmp((dir_.path() + "/missing.emf").c_str()), nullptr);
+    EXPECT_EQ(wmf2bmp(nullptr), nullptr);
+    gdi_metafile_set_report_hook(nullptr);
+    EXPECT_EQ(errors.text(), "") << "both captures collect into one text";
+  }
 
   emf_writer e;
   for (gdi_rect f : {gdi_rect{0, 0, INT32_MAX, INT32_MAX}, gdi_rect{0, 0, 0, 100}, gdi_rect{0, 0, -500, -500}}) {
