@@ -248,9 +248,10 @@ def main():
         client = client_geometry(env, window)
         to_screen = world_to_screen(client)
         # Start-up under load (or drawn by a software renderer) may take
-        # more than the first seconds: the faces are looked for until then.
+        # more than the first seconds: the faces are looked for until then,
+        # up to a ceiling only a hung panel reaches.
         time.sleep(2.0)
-        deadline = time.monotonic() + 30
+        deadline = time.monotonic() + 120
         while True:
             first = screenshot(env, save_png)
             try:

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # End-to-end test of the panel program.
-#   test-panel.sh xvfb <panel> [option...]       under Xvfb: the prototype's
-#                                    display window appears, titled "panel -
-#                                    WinGDI" ("panel - OpenGL" with -OpenGL),
+#   test-panel.sh xvfb[=WxH] <panel> [option...] under Xvfb with a screen of
+#                                    W x H (1280 x 1024 unless given): the
+#                                    prototype's display window appears,
+#                                    titled "panel - WinGDI" ("panel - OpenGL"
+#                                    with -OpenGL), as large as the screen,
 #                                    and closing it ends the program with
 #                                    code 0
 #   test-panel.sh offscreen <panel> [option...]  without a display: the
@@ -71,14 +73,17 @@ fail() {
 }
 
 case $mode in
-  xvfb)
+  xvfb | xvfb=*)
+    screen=1280x1024
+    [ "$mode" = xvfb ] || screen=${mode#xvfb=}
+    [[ $screen =~ ^[0-9]+x[0-9]+$ ]] || { echo "test-panel: the screen size \"$screen\" is not WxH" >&2; exit 2; }
     for tool in Xvfb xdotool python3; do
       if ! command -v "$tool" >/dev/null; then
         echo "test-panel: SKIPPED, $tool is not installed"
         exit 77
       fi
     done
-    exec python3 "$here/xvfb.py" 1280x1024x24 "$0" in-xvfb "$panel" "${options[@]}"
+    PANEL_SCREEN=$screen exec python3 "$here/xvfb.py" "${screen}x24" "$0" in-xvfb "$panel" "${options[@]}"
     ;;
   in-xvfb)
     log=$(mktemp)
@@ -97,6 +102,10 @@ case $mode in
       sleep 0.1
     done
     [ "$name" = "$title" ] || { kill -9 "$pid"; fail "the window's title is \"$name\""; }
+    # The default window fills the screen, whichever back-end draws it. It
+    # has its size from the start: the title came after.
+    size=$(xdotool getwindowgeometry --shell "$id" | awk -F= '/^WIDTH=/ { w = $2 } /^HEIGHT=/ { h = $2 } END { print w "x" h }')
+    [ "$size" = "$PANEL_SCREEN" ] || { kill -9 "$pid"; fail "the window is $size on a screen of $PANEL_SCREEN"; }
     python3 "$here/x11-close-window.py" "$id" || { kill -9 "$pid"; fail "cannot close the window"; }
     wait_end "$pid"
     [ "$code" = 0 ] || fail "exit code $code after the window was closed"
@@ -116,7 +125,7 @@ case $mode in
     ! grep -q "No window system" "$log" || fail "no window system opened"
     ;;
   *)
-    echo "usage: test-panel.sh xvfb|offscreen <panel> [option...]" >&2
+    echo "usage: test-panel.sh xvfb[=WxH]|offscreen <panel> [option...]" >&2
     exit 2
     ;;
 esac

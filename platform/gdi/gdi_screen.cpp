@@ -1,10 +1,9 @@
 // The screen: its size, depth and resolution, the device capabilities and
 // metrics derived from them, and the mapping modes that measure them.
-#include <SDL.h>
-
 #include <cmath>
 
 #include "platform/gdi/gdi_internal.h"
+#include "platform/win/window.h"
 
 namespace {
 
@@ -33,13 +32,13 @@ void gdi_set_screen(const gdi_screen* screen) {
 
 gdi_screen gdi_get_screen() {
   if (g_screen_set) return g_screen;
+  // What an off-screen panel assumes when no display answers.
   gdi_screen s{1024, 768, 24, 96};
-  SDL_DisplayMode mode;
-  if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 &&
-      mode.h > 0) {
-    s.width = mode.w;
-    s.height = mode.h;
-    if (SDL_BITSPERPIXEL(mode.format) > 0) s.bits_per_pixel = int(SDL_BITSPERPIXEL(mode.format));
+  int width = 0, height = 0, bits = 0;
+  if (win_query_screen(&width, &height, &bits)) {
+    s.width = width;
+    s.height = height;
+    if (bits > 0) s.bits_per_pixel = bits;
   }
   return s;
 }

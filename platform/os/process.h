@@ -9,8 +9,9 @@ struct os_process {
 // Starts argv[0] (looked up in PATH when it holds no '/') with argv, which
 // ends with a null pointer. With output_path the program's standard output
 // and error go to that file, which must not exist yet, and its standard input
-// is empty; otherwise it shares the caller's. Returns false, with out->pid 0,
-// when the file cannot be made or the program cannot be started.
+// is empty; otherwise it shares the caller's. Returns false, with out->pid 0
+// and errno saying why, when the file cannot be made or the program cannot be
+// started.
 bool os_process_start(const char* const* argv, const char* output_path, os_process* out);
 
 // Waits for the program to end: its exit code, 128 + the signal number when a

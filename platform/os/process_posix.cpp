@@ -43,7 +43,10 @@ bool os_process_start(const char* const* argv, const char* output_path, os_proce
   char* const* args = const_cast<char* const*>(argv);
   const int rc = posix_spawnp(&pid, argv[0], fa.ready ? &fa.actions : nullptr, nullptr, args, environ);
   if (fd >= 0) close(fd);
-  if (rc != 0) return false;
+  if (rc != 0) {
+    errno = rc;
+    return false;
+  }
   out->pid = pid;
   return true;
 }

@@ -192,6 +192,11 @@ int win_client_to_screen(win_window* window, win_point* point);
 int win_get_cursor_pos(win_point* point);
 int win_screen_width();
 int win_screen_height();
+// The size and colour depth of the screen windows open on; asked before
+// win_init, it opens the window system as win_init would, and the next
+// win_init reports what failed on the way. 0 when no display answers;
+// nothing is written then.
+int win_query_screen(int* width, int* height, int* bits_per_pixel);
 
 // Window longs by byte offset (a multiple of 4 below the class's extra bytes).
 intptr_t win_get_window_long(win_window* window, int offset);

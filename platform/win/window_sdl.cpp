@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/win/window_internal.h"
 #include "platform/win/window_sdl.h"
@@ -22,6 +23,7 @@ bool video_up = false;
 const char* driver = nullptr;
 uint32_t wake_event = 0;
 uint32_t buttons_held = 0;  // WIN_MK_* button bits, as seen in our events
+std::vector<std::string> open_notes;
 
 bool display_named() {
   const char* d = getenv("DISPLAY");
@@ -306,29 +308,49 @@ bool show_box_apart(uint32_t flags, const char* caption, const char* text, SDL_W
   return true;
 }
 
-}  // namespace
-
-int win_init() {
-  win_forget_errors();
-  if (video_up) return 1;
+// Opens the window system unless it is open. The drivers that fail on the
+// way are kept in open_notes until a caller of win_init sees them.
+void bring_video_up() {
+  if (video_up) return;
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // Our pixels are drawn in memory and copied as they are; a GPU renderer
   // behind the window surface would only cost start-up time.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  open_notes.clear();
   const char* asked = getenv("SDL_VIDEODRIVER");
   bool open = asked != nullptr && asked[0] != '\0' && open_driver(asked);
   for (const driver_row& row : driver_table) {
     if (open) break;
     if (!row.wanted()) continue;
     open = open_driver(row.name);
-    if (!open) {
-      win_note_error(std::string("cannot open the ") + row.name + " driver (" + SDL_GetError() + ")");
-    }
+    if (!open) open_notes.push_back(std::string("cannot open the ") + row.name + " driver (" + SDL_GetError() + ")");
   }
-  if (!open) return 0;
+  if (!open) return;
   wake_event = SDL_RegisterEvents(1);
   video_up = true;
+}
+
+}  // namespace
+
+int win_init() {
+  win_forget_errors();
+  bring_video_up();
+  for (std::string& note : open_notes) win_note_error(std::move(note));
+  open_notes.clear();
+  return video_up ? 1 : 0;
+}
+
+int win_query_screen(int* width, int* height, int* bits_per_pixel) {
+  // Opened here for good rather than for the question alone: the window
+  // system comes up anyway when the first window opens, and a second
+  // connection to the display made just before can be refused.
+  bring_video_up();
+  SDL_DisplayMode mode;
+  if (!video_up || SDL_GetDesktopDisplayMode(0, &mode) != 0 || mode.w <= 0 || mode.h <= 0) return 0;
+  if (width) *width = mode.w;
+  if (height) *height = mode.h;
+  if (bits_per_pixel) *bits_per_pixel = int(SDL_BITSPERPIXEL(mode.format));
   return 1;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/util/msg.h"
+#include "support/util/msg_capture.h"
 
 namespace {
 
@@ -53,40 +54,28 @@ TEST(Mem, UnitRuleCountsWholeUnitsWithASpareByte) {
   EXPECT_EQ(mem_current_usage(), before);
 }
 
-void record_fatal(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  char buf[256];
-  vsnprintf(buf, sizeof buf, format, args);
-  va_end(args);
-  trace += buf;
-}
-
 TEST(Mem, ASizeTheHeapCannotHoldIsInsufficientMemory) {
-  msg_fatal_fn saved = msg_fatal_hook;
-  msg_fatal_hook = record_fatal;
-  trace.clear();
+  msg_fatal_capture fatal;
   const int32_t before = mem_current_usage();
   for (size_t size : {SIZE_MAX, SIZE_MAX - 6, size_t{PTRDIFF_MAX} + 1}) {
     EXPECT_EQ(mem_alloc(size), nullptr) << size;
     mem_free(nullptr, size);  // the bookkeeping of a failure undone
   }
   EXPECT_EQ(mem_current_usage(), before);
-  EXPECT_EQ(trace, "Fatal Error: insufficient memory\n"
-                   "Fatal Error: insufficient memory\n"
-                   "Fatal Error: insufficient memory\n");
+  EXPECT_EQ(fatal.text(), "Fatal Error: insufficient memory\n"
+                          "Fatal Error: insufficient memory\n"
+                          "Fatal Error: insufficient memory\n");
   // Marked blocks keep their total in 32 bits under a header.
-  trace.clear();
+  fatal.clear();
   void* mark = nullptr;
   for (size_t size : {SIZE_MAX, size_t{UINT32_MAX}, size_t{UINT32_MAX} + 1}) {
     EXPECT_EQ(alloc_marked_memory(&mark, size), nullptr) << size;
   }
   EXPECT_EQ(mark, nullptr);
   EXPECT_EQ(mem_current_usage(), before);
-  EXPECT_EQ(trace, "Fatal Error: insufficient memory\n"
-                   "Fatal Error: insufficient memory\n"
-                   "Fatal Error: insufficient memory\n");
-  msg_fatal_hook = saved;
+  EXPECT_EQ(fatal.text(), "Fatal Error: insufficient memory\n"
+                          "Fatal Error: insufficient memory\n"
+                          "Fatal Error: insufficient memory\n");
 }
 
 TEST(Mem, BlocksAreZeroFilled) {
