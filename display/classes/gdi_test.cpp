@@ -506,8 +506,8 @@ TEST_F(Gdi, TheHooksAreInstalledByTheFirstObject) {
   EXPECT_EQ(KX_gdi_exit_hook, KX_gdi_close);
 }
 
-// A colour defined by a driver from inside a callback belongs to the
-// object's frame; outside any callback it is an animation colour.
+// A colour a driver defines, from inside a callback or outside any, sets
+// its row of the colour table.
 int16_t defined_index = 0;
 void draw_defining(int32_t user, int16_t, int16_t, int16_t, int16_t, int32_t*) {
   drv::note("draw", user);
