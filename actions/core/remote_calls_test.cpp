@@ -18,6 +18,9 @@
 #include "actions/core/dispatch.h"
 #include "actions/core/hook_texts_test_support.h"
 #include "channels/comm/actions_service.h"
+#include "channels/comm/ar_forward.h"
+#include "channels/comm/comm_peer_test_support.h"
+#include "channels/comm/comm_setup.h"
 #include "channels/comm/net_config.h"
 #include "display/frames/frames.h"
 #include "display/model/lookup.h"
@@ -28,6 +31,7 @@
 #include "display/update/redraw.h"
 #include "kernel/main/runtime_flags.h"
 #include "support/data_set/data_set.h"
+#include "support/osi/temp_dir_test_support.h"
 
 namespace {
 
@@ -581,6 +585,118 @@ TEST_F(RemoteCalls, EventsSwapTwiceToThemselves) {
     swap_event_message(2, e, sizeof e);
     EXPECT_EQ(memcmp(e, original, sizeof e), 0) << code;
   }
+}
+
+// ---- Calls sent to a peer -------------------------------------------------------------
+
+TEST_F(RemoteCalls, ForwardedCallsWithValuesArePackedWhereAPeerReadsThem) {
+  ar_indices one{1, {4}}, two{2, {3, 5}}, three{3, {1, 2, 3}};
+  auto plug = [](ar_indices* indices) {
+    return std::vector<ar_value>{{.text = "F"}, {.text = "o"}, {.i = 3}, {.text = "Engine"}, {.text = "rpm"},
+                                 {.data = indices}, {.i = 9}};
+  };
+  auto plug_n = [](std::initializer_list<int32_t> indices) {
+    std::vector<ar_value> v{{.text = "F"}, {.text = "o"}, {.i = 2}, {.text = "E"}, {.text = "m"}};
+    for (int32_t i : indices) v.push_back({.i = i});
+    return v;
+  };
+  auto levels = [] {
+    return std::vector<ar_value>{{.text = "crt"}, {.f = 1.5f}, {.f = -2.25f}, {.i = 1}, {.i = 4}, {.i = 2}};
+  };
+  auto plug_block = [](int number, const char* channel, const char* member, int32_t value) {
+    return block(number).lu("F").name("o").put32(520, value).text(528, channel).text(784, member);
+  };
+  struct each {
+    const char* what;
+    ar_id id;
+    int number;
+    std::vector<ar_value> args;
+    block expected;
+  } cases[] = {
+      {"one index in slot 0, the others 0", AR_Connect_Plug, 71, plug(&one),
+       plug_block(71, "Engine", "rpm", 3).put32(1040, 4).put32(1052, 9)},
+      {"two indices last first, -1 behind", AR_Connect_Plug, 71, plug(&two),
+       plug_block(71, "Engine", "rpm", 3).put32(1040, 5).put32(1044, 3).put32(1048, -1).put32(1052, 9)},
+      {"three indices last first", AR_Connect_Plug, 71, plug(&three),
+       plug_block(71, "Engine", "rpm", 3).put32(1040, 3).put32(1044, 2).put32(1048, 1).put32(1052, 9)},
+      {"one index in order", AR_Connect_Plug1, 247, plug_n({7}), plug_block(247, "E", "m", 2).put32(1040, 7)},
+      {"two indices in order", AR_Connect_Plug2, 248, plug_n({1, 2}),
+       plug_block(248, "E", "m", 2).put32(1040, 1).put32(1044, 2)},
+      {"three indices in order", AR_Connect_Plug3, 249, plug_n({1, 2, 3}),
+       plug_block(249, "E", "m", 2).put32(1040, 1).put32(1044, 2).put32(1048, 3)},
+      {"a move of levels", AR_Move_VPL, 76, levels(),
+       block(76).lu("crt").putf(520, 1.5f).putf(524, -2.25f).put32(532, 1).put32(536, 4).put32(540, 2)},
+      {"a scale of levels", AR_Scale_VPL, 77, levels(),
+       block(77).lu("crt").putf(520, 1.5f).putf(524, -2.25f).put32(532, 1).put32(536, 4).put32(540, 2)},
+      {"a turn of levels", AR_Rotate_VPL, 78,
+       std::vector<ar_value>{{.text = "crt"}, {.i = -90}, {.i = 1}, {.i = 4}, {.i = 2}},
+       block(78).lu("crt").put16(528, -90).put32(532, 1).put32(536, 4).put32(540, 2)},
+  };
+  for (each& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int32_t indices_before = one.index[0] + two.index[0] + two.index[1] + three.index[0] + three.index[2];
+    uint8_t packed[AR_CALL_BLOCK_SIZE];
+    memset(packed, 0xAA, sizeof packed);
+    ASSERT_TRUE(KX_pack_ar_call(KX_ar_table[c.id], c.number, c.args.data(), packed));
+    // The word after the number identifies the request; the rest is the
+    // peer's layout, zero wherever no field lies.
+    memcpy(c.expected.b + 4, packed + 4, 4);
+    for (int at = 0; at < AR_CALL_BLOCK_SIZE; at += 4) {
+      EXPECT_EQ(memcmp(packed + at, c.expected.b + at, 4), 0) << "the word at " << at;
+    }
+    EXPECT_EQ(one.index[0] + two.index[0] + two.index[1] + three.index[0] + three.index[2], indices_before)
+        << "the caller's indices stay";
+  }
+}
+
+// Each call the routines make goes through the forwarding a real routine
+// starts with; what forwarding answered is kept.
+std::vector<int> forward_answers;
+intptr_t forward_first(const ar_row& row, ar_value* args, bool) {
+  forward_answers.push_back(KX_forward_ar_call(row, args) & 0xFF);
+  return 0;
+}
+const kx_actions_service forwarding = {all_rows, all_layouts, forward_first};
+
+class RemoteForwarding : public RemoteCalls {
+ protected:
+  void SetUp() override {
+    RemoteCalls::SetUp();
+    kx_actions = &forwarding;
+    forward_answers.clear();
+    KX_comm_reset_for_tests();
+    const char* data = getenv("KIVO_DATA");
+    saved_data_ = data ? data : "";
+    FILE* net = fopen((dir_.path() + "/net").c_str(), "w");
+    ASSERT_NE(net, nullptr);
+    fprintf(net, "alpha 1 127.0.0.1 TCP_%d\nbeta 2 127.0.0.1 TCP_%d\ngamma 3 127.0.0.1 TCP_%d\n",
+            peer_test::free_port(), peer_test::free_port(), peer_test::free_port());
+    fclose(net);
+    setenv("KIVO_DATA", dir_.path().c_str(), 1);
+    setenv("KIVO_NETWORK", "net", 1);
+    ASSERT_EQ(KX_comm_init("alpha"), 1);
+  }
+  void TearDown() override {
+    KX_comm_close();
+    KX_comm_reset_for_tests();
+    if (saved_data_.empty()) {
+      unsetenv("KIVO_DATA");
+    } else {
+      setenv("KIVO_DATA", saved_data_.c_str(), 1);
+    }
+    unsetenv("KIVO_NETWORK");
+    RemoteCalls::TearDown();
+  }
+  temp_dir_for_tests dir_{"remote_forwarding"};
+  std::string saved_data_;
+};
+
+TEST_F(RemoteForwarding, APeersCallIsNeverSentOnButTheSameCallOfOurOwnIs) {
+  const block k = block(4).lu("gamma!MAIN").name("lamp");
+  KX_dispatch_ar_call(k.b, k.received, false, 255);
+  KX_dispatch_ar_call(k.b, k.received, true, 2);
+  KX_dispatch_ar_call(k.b, k.received, false, 255);
+  EXPECT_EQ(forward_answers, (std::vector<int>{1, 0, 1}));
 }
 
 TEST(RemoteNames, SplittingANodeName) {

@@ -506,8 +506,8 @@ TEST_F(Gdi, TheHooksAreInstalledByTheFirstObject) {
   EXPECT_EQ(KX_gdi_exit_hook, KX_gdi_close);
 }
 
-// A colour defined by a driver from inside a callback belongs to the
-// object's frame; outside any callback it is an animation colour.
+// A colour a driver defines, from inside a callback or outside any, sets
+// its row of the colour table.
 int16_t defined_index = 0;
 void draw_defining(int32_t user, int16_t, int16_t, int16_t, int16_t, int32_t*) {
   drv::note("draw", user);
@@ -528,6 +528,40 @@ TEST_F(Gdi, DefiningAColourFromACallbackSetsTheColourTableRow) {
   ASSERT_EQ(KX_get_color(10, &r, &g, &b), 0);
   EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{1, 2, 3}));
   drv::rows[0] = saved;
+}
+
+// In colour-index mode a colour a driver defines is checked against its
+// object's frame from inside a callback, and joins the animation colours
+// outside any callback: the listing of the colours in use shows which.
+void error_defining(int32_t user, const char**, int32_t*) {
+  drv::note("error", user);
+  KX_gdi_def_color(defined_index, 10, 20, 30);
+}
+
+TEST_F(Gdi, InColourIndexModeOnlyAColourDefinedOutsideACallbackIsAnAnimationColour) {
+  KX_gil_reset_for_tests();
+  kxgl_set_setting(KXGL_KEY_RGB_MODE, 0);
+  KX_init_gil_tables();
+  KX_init_device_attributes();
+  KX_set_default_layers(0, 1, 2);
+  ASSERT_EQ(KX_is_rgb_mode(), 0);
+  driv_entry saved = drv::rows[0];
+  drv::rows[0].error = drv::slot(error_defining);
+  gdi_block* f = load(0);
+  defined_index = 13;
+  KX_gdi_error_protocol(&f->a);
+  EXPECT_EQ(KX_gdi_def_color(12, 1, 2, 3), 0);
+  drv::rows[0] = saved;
+  int16_t r = 0, g = 0, b = 0;
+  ASSERT_EQ(KX_get_color(13, &r, &g, &b), 0);
+  EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{10, 20, 30}));
+  captured_traces.clear();
+  KX_dump_colors(0);
+  std::string listing;
+  for (const std::string& t : captured_traces) listing += t;
+  EXPECT_NE(listing.find("  12  (  1,   2,   3)\n"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("  13  ( 10,  20,  30)"), std::string::npos) << listing;
+  kxgl_set_setting(KXGL_KEY_RGB_MODE, 1);
 }
 
 // ---- Pixels: the driver's fill on the WinGDI back-end -----------------------

@@ -219,19 +219,7 @@ float kxgl_dpi_from_file(float default_dpi) {
     KX_PRINT_ERROR("KIVO_HANDLE_DPI: cannot open %s, the measured resolution is used\n", name);
     return default_dpi;
   }
-  float result = default_dpi;
-  float inches = 0.0f;
-  int pixels = 0;
-  if (fscanf(file, "inches = %f\n", &inches) != 1 || fscanf(file, "pixels = %d", &pixels) != 1) {
-    KX_PRINT_ERROR("KIVO_HANDLE_DPI: %s does not state \"inches = ...\" and \"pixels = ...\", "
-                   "the measured resolution is used\n", name);
-  } else if (!(inches > 0.0f) || !std::isfinite(inches) || pixels <= 0) {
-    KX_PRINT_ERROR("KIVO_HANDLE_DPI: %s states %g inches for %d pixels, which gives no resolution; "
-                   "the measured resolution is used\n", name, inches, pixels);
-  } else {
-    float screen_width = static_cast<float>(gdi_get_system_metric(GDI_SM_CXSCREEN));
-    result = pixels / inches * (screen_width / static_cast<float>(pixels));
-  }
+  const float result = kxgl_dpi_from_stream(file, name, gdi_get_system_metric(GDI_SM_CXSCREEN), default_dpi);
   fclose(file);
   return result;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "graphics/kxgl/object.h"
 
@@ -74,3 +75,10 @@ bool kxgl_driver_list_remove(Kxgl_Driver_List* list, Kxgl_Driver* driver);
 // The screen resolution stated by the file that KIVO_HANDLE_DPI names
 // ("inches = %f" and "pixels = %d" lines), else `default_dpi`.
 float kxgl_dpi_from_file(float default_dpi);
+
+// The resolution a file of that form states for a screen `screen_width`
+// pixels wide; `name` names the file in messages. A statement that is
+// missing, or that gives no resolution or one beyond KXGL_MAX_DPI, is
+// reported and gives `default_dpi`.
+constexpr float KXGL_MAX_DPI = 100000.0f;
+float kxgl_dpi_from_stream(FILE* file, const char* name, int screen_width, float default_dpi);

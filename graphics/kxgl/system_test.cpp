@@ -106,7 +106,9 @@ TEST_F(DpiFile, UnusableFilesAreReportedAndKeepTheMeasuredValue) {
   ScopedScreen screen(1280, 1024, 24);
   ScopedEnv env("KIVO_HANDLE_DPI", path.c_str());
   for (const char* text : {"inches = 0\npixels = 1000\n", "inches = 10\npixels = 0\n", "inches = -3\npixels = 100\n",
-                           "inches = ten\npixels = 1000\n", "pixels = 1000\n", "", "inches = nan\npixels = 5\n"}) {
+                           "inches = ten\npixels = 1000\n", "pixels = 1000\n", "", "inches = nan\npixels = 5\n",
+                           "inches = 1e-40\npixels = 1000\n", "inches = 1e-30\npixels = 1000\n",
+                           "inches = inf\npixels = 1000\n"}) {
     write(text);
     msg_capture errors(msg_error_hook);
     EXPECT_FLOAT_EQ(kxgl_dpi_from_file(96.0f), 96.0f) << text;

@@ -45,6 +45,19 @@ TEST(PolyPredicates, PointInsideCountsTheRightEdgeOnly) {
   EXPECT_FALSE(poly_point_inside(4, sq.data(), &out));
 }
 
+TEST(PolyPredicates, PointOnASlantedEdgeCountsTheRightEdgeOnly) {
+  // A diamond: every edge slanted, so the crossing is computed, not read off
+  // a vertex.
+  const std::vector<D> diamond = {{0, 0}, {2, 2}, {0, 4}, {-2, 2}};
+  const struct {
+    D p;
+    bool inside;
+  } cases[] = {{{1, 1}, true}, {{1, 3}, true}, {{-1, 1}, false}, {{-1, 3}, false}, {{0.5, 0.5}, true},
+               {{0, 2}, true}, {{1.5, 1}, false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(poly_point_inside(4, diamond.data(), &c.p), c.inside ? 1 : 0) << c.p.x << "," << c.p.y;
+}
+
 TEST(PolyPredicates, CrossingContoursAndSelfCrossing) {
   const std::vector<D> sq = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
   const std::vector<D> inner = {{1, 1}, {1, 3}, {3, 3}, {3, 1}};

@@ -92,6 +92,31 @@ TEST_F(FieldEdit, AModalFieldClearsAnInvalidEntryAndKeepsTheFocus) {
   EXPECT_EQ(reports(), (lines{"event:FIELD||fld|VALID|42|-1", "send:0=42"}));
 }
 
+TEST_F(FieldEdit, AnotherFieldTakesTheFocusOnlyFromAFieldThatIsNotModal) {
+  for (uint8_t modal : {1, 0}) {
+    SCOPED_TRACE(modal ? "modal" : "not modal");
+    field_case first({template_item("XXXX", 4, 0, KX_ITEM_TEXT)}, 4), second({template_item("XXXX", 4, 0, KX_ITEM_TEXT)}, 4);
+    first.style.modal = modal;
+    second.desc.head.name = "fld2";
+    load([&] {
+      for (field_case* c : {&first, &second}) {
+        KX_input_field_create(&c->field, &c->desc, c->text.get(), c->recall.get(), c->format.get(), nullptr);
+        add_static(1);
+        KX_end_object_gnode();
+      }
+    });
+    KX_field_begin_input(&first.field, 0);
+    ASSERT_EQ(edit().field, &first.field);
+    KX_field_begin_input(&second.field, 0);
+    EXPECT_EQ(edit().field, modal ? &first.field : &second.field);
+    EXPECT_EQ(first.field.dialog.highlighted, modal);
+    EXPECT_EQ(second.field.dialog.highlighted, 1 - modal);
+    edit().field = nullptr;
+    KX_keyboard_disconnect(nullptr, &edit(), 0);
+    KX_remove_named_frame("", "INSTR");
+  }
+}
+
 TEST_F(FieldEdit, OverwriteAtTheLastPositionStaysThereUntilLeft) {
   build({template_item("XXXX", 4, 0, KX_ITEM_TEXT)}, 4, "abcd");
   KX_field_begin_input(&c->field, 0);

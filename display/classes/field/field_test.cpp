@@ -102,6 +102,7 @@ TEST_F(Field, TheSameNumberIsWrittenOnceUntilATextComesBetween) {
   KX_field_write_number(&f.field, 7, 1);
   EXPECT_EQ(redraw_notes(), lines{"draw:fld"});
   EXPECT_EQ(f.shown(), "   7");
+  KX_remove_named_frame("", "INSTR");
 }
 
 TEST_F(Field, LongTextsAreCutToTheWidth) {
@@ -171,6 +172,7 @@ TEST_F(Field, ValidationFillsThePiecesAndTheValidatorsHaveTheLastWord) {
   KX_set_field_validate_fct([](field_object*, field_item* i) -> uint8_t { return i->type != KX_ITEM_LITERAL; });
   EXPECT_EQ(KX_field_validate_text(&f.field, "12/05/99"), 0);
   KX_set_field_validate_fct(nullptr);
+  KX_remove_named_frame("", "INSTR");
 }
 
 TEST_F(Field, MergingLaysATextOverTheTemplate) {
@@ -234,6 +236,7 @@ TEST_F(Field, ClearingBlanksTheFieldAndPutsBackItsLiterals) {
   KX_field_clear(&date.field);
   EXPECT_EQ(date.shown(), "  /  /  ");
   EXPECT_STREQ(date.recall.get(), "  /  /  ");
+  KX_remove_named_frame("", "INSTR");
 }
 
 TEST_F(Field, AnOutputFieldPlacesItsInitialNumberText) {
@@ -288,6 +291,7 @@ TEST_F(Field, SixteenBitTextsArePlacedByBytes) {
   KX_field_write_string(&narrow.field, form);
   const auto* b = reinterpret_cast<const uint8_t*>(narrow.text.get());
   EXPECT_EQ(std::vector<uint8_t>(b, b + 5), (std::vector<uint8_t>{0xFF, 0xFE, 0, 0, 0})) << "cut to the width";
+  KX_remove_named_frame("", "INSTR");
 }
 
 TEST_F(Field, AClickSelectsOncePerPressAndSendsOne) {
@@ -301,6 +305,7 @@ TEST_F(Field, AClickSelectsOncePerPressAndSendsOne) {
   KX_field_input(&r, 1, 1, 0, 0, 0, 1);
   f.field.plugs = nullptr;
   EXPECT_EQ(reports(), (lines{"trace:\n== USER INPUT ==> ", "event:SELECT||fld", "send:1=1"}));
+  KX_remove_named_frame("", "INSTR");
 }
 
 TEST_F(Field, AnEditedHighlightedFieldDrawsItsBoxCaretAndColour) {
@@ -392,6 +397,7 @@ TEST_F(Field, ReceivedValuesAreWrittenAndTheirTextsReleased) {
   KX_input_field_receive_plugs(&input.field);
   EXPECT_EQ(input.shown(), "  12");
   input.field.plugs = nullptr;
+  KX_remove_named_frame("", "INSTR");
 }
 
 TEST_F(Field, BadDescriptionsAreReported) {
@@ -401,6 +407,7 @@ TEST_F(Field, BadDescriptionsAreReported) {
   KX_field_write_number(&empty.field, 5, 1);
   KX_field_write_string(&empty.field, "x");
   EXPECT_EQ(empty.text[0], '\0');
+  KX_remove_named_frame("", "INSTR");
 }
 
 }  // namespace

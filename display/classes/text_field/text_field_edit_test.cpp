@@ -2,12 +2,15 @@
 // buffer growing and shrinking by blocks, and the line-relative caret moves.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "display/classes/field/field_edit.h"
 #include "display/classes/text_field/text_field.h"
+#include "display/frames/crt_record.h"
 #include "display/model/node_tree.h"
+#include "display/test_support/probe_channel_test_support.h"
 #include "display/test_support/instrument_panel_test_support.h"
 #include "support/util/mem.h"
 
@@ -169,6 +172,90 @@ TEST_F(TextFieldEdit, TheDefaultBindingsMoveAndDelete) {
   }
 }
 
+TEST_F(TextFieldEdit, EachActionCodeDoesItsOwnEdit) {
+  struct step {
+    const char* name;
+    uint8_t action;
+    const char* text;
+    int32_t caret;
+    const char* after;
+    int32_t caret_after;
+  } const cases[] = {
+      {"1 left", 1, "abc", 2, "abc", 1},
+      {"4 text start", 4, "ab\ncd", 4, "ab\ncd", 0},
+      {"20 text start", 20, "ab\ncd", 4, "ab\ncd", 0},
+      {"5 line start", 5, "ab\ncde", 6, "ab\ncde", 3},
+      {"5 line start on the first line", 5, "abc\nd", 2, "abc\nd", 0},
+      {"6 delete", 6, "abc", 1, "ac", 1},
+      {"7 backspace", 7, "abc", 2, "ac", 1},
+      {"10 kill to the line end keeps the line feed", 10, "ab\ncde\nf", 4, "ab\nc\nf", 4},
+      {"10 kill at the line end", 10, "ab\ncd", 2, "ab\ncd", 2},
+      {"10 kill on the last line", 10, "ab\ncd", 3, "ab\n", 3},
+      {"11 kill from the line start", 11, "ab\ncde\nf", 5, "ab\ne\nf", 3},
+      {"11 kill on the first line", 11, "abc\nd", 2, "c\nd", 0},
+      {"11 kill at the line start", 11, "ab\ncd", 3, "ab\ncd", 3},
+      {"12 text end", 12, "ab\ncd", 1, "ab\ncd", 5},
+      {"13 line end", 13, "ab\ncde\nf", 3, "ab\ncde\nf", 6},
+      {"13 line end of the last line", 13, "ab\ncd", 0, "ab\ncd", 2},
+      {"14 right", 14, "abc", 1, "abc", 2},
+      {"16 down", 16, "0123456\nab", 6, "0123456\nab", 10},
+      {"18 down", 18, "0123\nabcdef", 2, "0123\nabcdef", 7},
+      {"18 down on the last line", 18, "ab\ncd", 4, "ab\ncd", 4},
+      {"17 up", 17, "0123456\nabcdefghi", 13, "0123456\nabcdefghi", 5},
+      {"19 up", 19, "ab\n0123\nxyz", 10, "ab\n0123\nxyz", 5},
+      {"19 up onto a shorter line", 19, "ab\n0123", 6, "ab\n0123", 2},
+      {"19 up on the first line", 19, "abc\nd", 1, "abc\nd", 1},
+      {"21 new line", 21, "ab", 1, "a\nb", 2},
+      {"22 types the key's low byte", 22, "ab", 1, "aAb", 2},
+      {"2 does nothing", 2, "abc", 1, "abc", 1},
+      {"3 does nothing", 3, "abc", 1, "abc", 1},
+      {"8 does nothing", 8, "abc", 1, "abc", 1},
+      {"9 does nothing", 9, "abc", 1, "abc", 1},
+      {"15 does nothing", 15, "abc", 1, "abc", 1},
+      {"23 does nothing", 23, "abc", 1, "abc", 1},
+  };
+  constexpr int32_t kKey = 0x2041;
+  make(nullptr);
+  for (const step& s : cases) {
+    SCOPED_TRACE(s.name);
+    ASSERT_TRUE(KX_tf_bind_keys(kKey, 1, &s.action, 1));
+    while (field.rec->length > 1) KX_tf_delete_chars(&field, field.rec->length - 1, field.rec->length - 1);
+    ASSERT_TRUE(KX_tf_insert_chars(&field, 0, s.text, static_cast<int32_t>(strlen(s.text))));
+    field.rec->f.caret = s.caret;
+    KX_tf_key(&field, kKey);
+    EXPECT_EQ(text(), s.after);
+    EXPECT_EQ(caret(), s.caret_after);
+  }
+}
+
+TEST_F(TextFieldEdit, KeysOnTheReceivePlugAreTypedOncePerChange) {
+  make("x");
+  field.rec->f.caret = 1;
+  probe_channel keys_channel("Keys");
+  // Only plug 0 carries keys; an entry of another plug on the same channel
+  // is passed over.
+  Plug_Entry other = keys_channel.entry(1, PROBE_TEXT), typed = keys_channel.entry(0, PROBE_TEXT);
+  other.next = &typed;
+  Plug_Record plugs{};
+  plugs.receive_entries = &other;
+  plugs.last_receive_iteration = -1;
+  field.plugs = &plugs;
+  keys_channel.write_text("ab");
+  KX_tf_receive_plugs(&field);
+  EXPECT_EQ(text(), "xab");
+  EXPECT_EQ(caret(), 3);
+  EXPECT_EQ(reports(), (lines{"trace:== USER INPUT ==> \n", "event:TEXT_FIELD_KEY||tf|97", "trace:== USER INPUT ==> \n",
+                              "event:TEXT_FIELD_KEY||tf|98"}));
+  // The same keys, not written again, are not typed again.
+  probe_seen(plugs);
+  KX_tf_receive_plugs(&field);
+  EXPECT_EQ(text(), "xab");
+  keys_channel.write_text("c");
+  KX_tf_receive_plugs(&field);
+  EXPECT_EQ(text(), "xabc");
+  field.plugs = nullptr;
+}
+
 TEST_F(TextFieldEdit, BindingsRepeatTheirActionsForEachKeyOfTheRange) {
   make(nullptr);
   const uint8_t twice[] = {KX_TF_INSERT, KX_TF_INSERT, 0, KX_TF_INSERT};
@@ -239,6 +326,71 @@ TEST_F(TextFieldEdit, KeysOfTheFocusedFieldComeThroughItsCrt) {
   EXPECT_EQ(root->edit.field, nullptr);
   EXPECT_EQ(reports(), (lines{"event:TEXT_FIELD_FOCUS_IN||tf", "trace:== USER INPUT ==> \n",
                               "event:TEXT_FIELD_KEY||tf|113", "event:TEXT_FIELD_FOCUS_OUT||tf"}));
+}
+
+// Two Text Fields and an Input Field on one frame, for the focus moving
+// between them.
+class TextFieldFocus : public TextFieldEdit {
+ protected:
+  void make_three(uint8_t modal) {
+    field = tf_object{};
+    second = tf_object{};
+    input_case = std::make_unique<field_case>(std::vector<field_item>{template_item("XXXX", 4, 0, KX_ITEM_TEXT)}, 4);
+    field_case& input = *input_case;
+    input.style.modal = modal;
+    for (tf_desc* d : {&desc, &second_desc}) {
+      d->head.receive_period = 1;
+      d->head.box[1] = d->head.box[3] = 1000;
+      d->f.editable = 1;
+      d->f.input = 1;
+      d->f.font_row = -1;
+      d->max_length = 100;
+    }
+    desc.head.name = "tf";
+    second_desc.head.name = "tf2";
+    load([&] {
+      KX_tf_init(&field, &desc);
+      KX_end_object_gnode();
+      KX_tf_init(&second, &second_desc);
+      KX_end_object_gnode();
+      KX_input_field_create(&input.field, &input.desc, input.text.get(), input.recall.get(), input.format.get(),
+                            nullptr);
+      add_static(1);
+      KX_end_object_gnode();
+    });
+    clear_reports();
+  }
+  tf_desc second_desc{};
+  tf_object second{};
+  std::unique_ptr<field_case> input_case;
+};
+
+TEST_F(TextFieldFocus, AFieldTakingTheFocusReportsTheOtherLosingIt) {
+  make_three(0);
+  KX_tf_focus_in(&field);
+  KX_tf_focus_in(&second);
+  EXPECT_EQ(root->edit.field, &second);
+  EXPECT_EQ(field.rec->layout->highlight, 0);
+  EXPECT_EQ(second.rec->layout->highlight, 1);
+  EXPECT_EQ(reports(), (lines{"event:TEXT_FIELD_FOCUS_IN||tf", "event:TEXT_FIELD_FOCUS_OUT||tf",
+                              "event:TEXT_FIELD_FOCUS_IN||tf2"}));
+}
+
+TEST_F(TextFieldFocus, OnlyAModalInputFieldKeepsTheFocus) {
+  for (uint8_t modal : {1, 0}) {
+    SCOPED_TRACE(modal ? "modal" : "not modal");
+    make_three(modal);
+    field_case& input = *input_case;
+    KX_field_begin_input(&input.field, 0);
+    ASSERT_EQ(root->edit.field, &input.field);
+    KX_tf_focus_in(&field);
+    EXPECT_EQ(root->edit.field, modal ? static_cast<gobject*>(&input.field) : &field);
+    EXPECT_EQ(input.field.dialog.highlighted, modal);
+    EXPECT_EQ(field.rec->layout->highlight, 1 - modal);
+    EXPECT_EQ(reports(), modal ? lines{} : lines{"event:TEXT_FIELD_FOCUS_IN||tf"});
+    root->edit.field = nullptr;
+    KX_remove_named_frame("", "INSTR");
+  }
 }
 
 }  // namespace

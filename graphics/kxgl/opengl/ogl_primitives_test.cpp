@@ -56,6 +56,30 @@ TEST_F(OglLines, TheThresholdChoosesOpenGlLinesOrQuadrilaterals) {
   }
 }
 
+// The threshold width itself draws a quadrilateral. A diagonal OpenGL line
+// is as thick as its width along one axis only, so a column across it holds
+// width pixels; a quadrilateral of that width is width x sqrt(2) tall there.
+TEST_F(OglLines, AtTheThresholdWidthADiagonalLineIsAQuadrilateral) {
+  struct Case {
+    float width;
+    int least, most;  // pixels of the middle column
+  } cases[] = {{2.9f, 2, 3}, {3.0f, 4, 5}, {4.0f, 5, 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    ASSERT_TRUE(open_drawing(80, 80));
+    kxgl_set_color(WHITE);
+    kxgl_set_line_width(c.width);
+    polyline({{10, 10}, {70, 70}});
+    const Picture p = shot();
+    int column = 0;
+    for (int y = 0; y < p.height; y++) column += p.at(40, y) == kWhite ? 1 : 0;
+    EXPECT_GE(column, c.least) << ogl_test::picture(p, 30, 30, 50, 50, kWhite);
+    EXPECT_LE(column, c.most) << ogl_test::picture(p, 30, 30, 50, 50, kWhite);
+    TearDown();
+    SetUp();
+  }
+}
+
 // A wide line lies across its points as the thin line through the same
 // points does: as many rows (or columns) on either side, give or take the
 // one an odd width or the projection's stretch adds.
