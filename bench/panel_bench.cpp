@@ -44,7 +44,9 @@ void run(benchmark::State& state, bool full) {
   }
   const double cpu_seconds = double(std::clock() - cpu_start) / CLOCKS_PER_SEC;
   const double per_iteration = cpu_seconds / double(state.iterations());
-  // The share of one core the panel takes when it iterates 60 times a second.
+  // The whole process's CPU time per iteration (every thread's), and the
+  // share of one core the panel takes when it iterates 60 times a second.
+  state.counters["cpu_ms"] = per_iteration * 1000.0;
   state.counters["core_at_60Hz_%"] = per_iteration * 60.0 * 100.0;
   // How the static nodes were drawn: from kept pictures, recorded, drawn.
   const static_picture_counts after = KX_static_picture_counts();

@@ -1,6 +1,7 @@
 #define GLP_NO_REDIRECT
 #include "platform/gl/gl_api.h"
 
+#include <cstdlib>
 #include <mutex>
 #include <string>
 
@@ -16,6 +17,11 @@ constexpr const char* kLibraryFiles[] = {"libOSMesa.so.8", "libOSMesa.so.6", "li
 std::string failure;
 
 bool bind_entry_points() {
+  // Mesa's software renderer rasterises in the calling thread rather than
+  // in a pool of threads woken and joined at every flush: the renderer
+  // flushes every few points, and the pool cost more than it drew. Read
+  // when the library makes its screen; a setting of the user's stands.
+  setenv("LP_NUM_THREADS", "0", 0);
   os_library* library = os_library_open_first(kLibraryFiles, int(std::size(kLibraryFiles)));
   if (!library) {
     const char* why = os_library_error();

@@ -8,6 +8,8 @@
 // since the program links no OpenGL library.
 #pragma once
 
+// The prototypes of the framebuffer-object entry points, for their types.
+#define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/osmesa.h>
 
@@ -15,15 +17,20 @@
 // contexts of GLX as well as its own.
 #define GLP_ENTRY_POINTS(X) \
   X(glBegin) \
+  X(glBindFramebuffer) \
+  X(glBindRenderbuffer) \
   X(glBindTexture) \
   X(glBitmap) \
   X(glBlendFunc) \
+  X(glCheckFramebufferStatus) \
   X(glClear) \
   X(glClearColor) \
   X(glColor3f) \
   X(glColor4f) \
   X(glColorMask) \
+  X(glDeleteFramebuffers) \
   X(glDeleteLists) \
+  X(glDeleteRenderbuffers) \
   X(glDeleteTextures) \
   X(glDisable) \
   X(glDrawBuffer) \
@@ -33,7 +40,10 @@
   X(glEnd) \
   X(glFinish) \
   X(glFlush) \
+  X(glFramebufferRenderbuffer) \
+  X(glGenFramebuffers) \
   X(glGenLists) \
+  X(glGenRenderbuffers) \
   X(glGenTextures) \
   X(glGetBooleanv) \
   X(glGetDoublev) \
@@ -66,6 +76,7 @@
   X(glRasterPos2f) \
   X(glReadBuffer) \
   X(glReadPixels) \
+  X(glRenderbufferStorage) \
   X(glRotatef) \
   X(glScalef) \
   X(glScissor) \
@@ -100,15 +111,20 @@ const char* glp_library_error();
 
 #ifndef GLP_NO_REDIRECT
 #define glBegin glp_gl.glBegin
+#define glBindFramebuffer glp_gl.glBindFramebuffer
+#define glBindRenderbuffer glp_gl.glBindRenderbuffer
 #define glBindTexture glp_gl.glBindTexture
 #define glBitmap glp_gl.glBitmap
 #define glBlendFunc glp_gl.glBlendFunc
+#define glCheckFramebufferStatus glp_gl.glCheckFramebufferStatus
 #define glClear glp_gl.glClear
 #define glClearColor glp_gl.glClearColor
 #define glColor3f glp_gl.glColor3f
 #define glColor4f glp_gl.glColor4f
 #define glColorMask glp_gl.glColorMask
+#define glDeleteFramebuffers glp_gl.glDeleteFramebuffers
 #define glDeleteLists glp_gl.glDeleteLists
+#define glDeleteRenderbuffers glp_gl.glDeleteRenderbuffers
 #define glDeleteTextures glp_gl.glDeleteTextures
 #define glDisable glp_gl.glDisable
 #define glDrawBuffer glp_gl.glDrawBuffer
@@ -118,7 +134,10 @@ const char* glp_library_error();
 #define glEnd glp_gl.glEnd
 #define glFinish glp_gl.glFinish
 #define glFlush glp_gl.glFlush
+#define glFramebufferRenderbuffer glp_gl.glFramebufferRenderbuffer
+#define glGenFramebuffers glp_gl.glGenFramebuffers
 #define glGenLists glp_gl.glGenLists
+#define glGenRenderbuffers glp_gl.glGenRenderbuffers
 #define glGenTextures glp_gl.glGenTextures
 #define glGetBooleanv glp_gl.glGetBooleanv
 #define glGetDoublev glp_gl.glGetDoublev
@@ -151,6 +170,7 @@ const char* glp_library_error();
 #define glRasterPos2f glp_gl.glRasterPos2f
 #define glReadBuffer glp_gl.glReadBuffer
 #define glReadPixels glp_gl.glReadPixels
+#define glRenderbufferStorage glp_gl.glRenderbufferStorage
 #define glRotatef glp_gl.glRotatef
 #define glScalef glp_gl.glScalef
 #define glScissor glp_gl.glScissor

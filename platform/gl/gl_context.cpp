@@ -142,7 +142,11 @@ bool glp_swap_buffers(glp_drawable* d, bool keep) {
     glp_client_size(d->window, &w, &h);
     d->shown.assign(size_t(w) * size_t(h) * 4, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
+    // A single buffer, and the renderbuffer an off-screen context draws
+    // in, is read as it is: it has no back buffer to name.
+    GLboolean double_buffer = GL_FALSE;
+    glGetBooleanv(GL_DOUBLEBUFFER, &double_buffer);
+    if (double_buffer) glReadBuffer(GL_BACK);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, d->shown.data());
     d->shown_width = w;
     d->shown_height = h;

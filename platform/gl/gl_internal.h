@@ -19,11 +19,20 @@ struct glp_backend {
   void (*swap)(glp_drawable* drawable);
 };
 
+// Renderbuffers an off-screen drawable is drawn in by the contexts of one
+// share group.
+struct glp_renderbuffers {
+  int share_group = 0;
+  uint32_t color = 0, stencil = 0;
+  int width = 0, height = 0;
+};
+
 struct glp_drawable {
   win_window* window = nullptr;
   const glp_backend* backend = nullptr;
   void* native = nullptr;
-  std::vector<uint8_t> pixels;  // OSMesa renders into these
+  std::vector<uint8_t> pixels;  // OSMesa's own buffer
+  std::vector<glp_renderbuffers> renderbuffers;
   int width = 0, height = 0;
   glp_pixel_format format{};
   std::vector<uint8_t> shown;
@@ -35,6 +44,10 @@ struct glp_context {
   const glp_backend* backend = nullptr;
   void* native = nullptr;
   glp_drawable* drawable = nullptr;  // it was made for
+  // Off-screen: contexts that share objects have the same group; the
+  // context's framebuffer object (0 for none).
+  int share_group = 0;
+  uint32_t framebuffer = 0;
 };
 
 void glp_note_error(std::string text);

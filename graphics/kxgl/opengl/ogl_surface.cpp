@@ -268,7 +268,7 @@ int32_t ogl_surface_save_image_scaled(Kxgl_Surface* s, Kxgl_Renderer*, const cha
   if (!f) return 0;
   std::vector<uint8_t> source(size_t(w) * size_t(h) * 3, 0);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadBuffer(GL_BACK);
+  if (double_buffered()) glReadBuffer(GL_BACK);
   glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, source.data());
   const int32_t stride = ((W * 24 + 31) / 32) * 4;
   std::vector<uint8_t> out;
