@@ -36,11 +36,11 @@ function(kivo_library name)
   set_property(GLOBAL APPEND PROPERTY KIVO_TEST_SOURCES_${name} ${test_srcs})
 endfunction()
 
-# kivo_tests(<library> [LIBS <extra libs>...])
+# kivo_tests(<library> [LIBS <extra libs>...] [PER_CASE <suite>...])
 #   One test executable <library>_tests from the library's *_test.cpp files,
-#   each GoogleTest case registered with CTest.
+#   each GoogleTest suite registered with CTest (see kivo_suite_tests).
 function(kivo_tests lib)
-  cmake_parse_arguments(K "" "" "LIBS;EXTRA" ${ARGN})
+  cmake_parse_arguments(K "" "" "LIBS;EXTRA;PER_CASE" ${ARGN})
   if(NOT KIVO_TESTS)
     return()
   endif()
@@ -55,9 +55,32 @@ function(kivo_tests lib)
   target_compile_options(${lib}_tests PRIVATE -Wno-missing-field-initializers)
   target_compile_definitions(${lib}_tests PRIVATE KIVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                              KIVO_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(${lib}_tests DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "KIVO_DATA=${CMAKE_SOURCE_DIR}/data")
+  kivo_suite_tests(${lib}_tests ENVIRONMENT "KIVO_DATA=${CMAKE_SOURCE_DIR}/data" PER_CASE ${K_PER_CASE})
 endfunction()
+
+# kivo_suite_tests(<test executable> [ENVIRONMENT <var=value>...] [PER_CASE <suite>...])
+#   One CTest test per GoogleTest suite of the executable, found after each
+#   build: a process per case costs a sanitizer start-up each and hides state
+#   that leaks from one case into the next. A suite named in PER_CASE gets one
+#   test per case instead: one whose cases each take long enough that they
+#   are better run side by side, or one that needs a fresh process per case.
+function(kivo_suite_tests target)
+  cmake_parse_arguments(K "" "" "ENVIRONMENT;PER_CASE" ${ARGN})
+  set(tests_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  add_custom_command(
+    TARGET ${target} POST_BUILD
+    BYPRODUCTS ${tests_file}
+    COMMAND ${CMAKE_COMMAND} -D TEST_TARGET=${target} -D TEST_EXECUTABLE=$<TARGET_FILE:${target}>
+            -D CTEST_FILE=${tests_file} -D "TEST_ENVIRONMENT=${K_ENVIRONMENT}" -D "PER_CASE=${K_PER_CASE}"
+            -P ${KIVO_SUITE_TESTS_SCRIPT}
+    VERBATIM)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake)
+  file(WRITE ${include_file}
+       "if(EXISTS \"${tests_file}\")\n  include(\"${tests_file}\")\nelse()\n"
+       "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+endfunction()
+set(KIVO_SUITE_TESTS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KivoSuiteTests.cmake)
 
 # The clang++ that builds the fuzz targets, in KIVO_FUZZ_CXX (unset when
 # there is none).
@@ -84,7 +107,8 @@ function(kivo_fuzz_test name out seeds_dir)
   add_test(NAME ${name}_fuzz
            COMMAND ${out} -max_total_time=20 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
                    ${corpus} ${seeds})
-  set_tests_properties(${name}_fuzz PROPERTIES TIMEOUT 120)
+  # Each runs for its full 20 seconds: started before the short suites.
+  set_tests_properties(${name}_fuzz PROPERTIES TIMEOUT 120 COST 20)
 endfunction()
 
 # kivo_fuzz(<name> SOURCES <file>... [GENERATED <file>...] [SEEDS <dir>] [LINK <flag>...])
