@@ -36,11 +36,14 @@ function(kivo_library name)
   set_property(GLOBAL APPEND PROPERTY KIVO_TEST_SOURCES_${name} ${test_srcs})
 endfunction()
 
-# kivo_tests(<library> [LIBS <extra libs>...] [PER_CASE <suite>...])
+# kivo_tests(<library> [LIBS <extra libs>...] [PER_CASE <suite>...] [PROGRAM <file name>...])
 #   One test executable <library>_tests from the library's *_test.cpp files,
-#   each GoogleTest suite registered with CTest (see kivo_suite_tests).
+#   each GoogleTest suite registered with CTest (see kivo_suite_tests). The
+#   test files named in PROGRAM build <library>_program_tests instead: their
+#   suites share one run of the whole program inside their process, which
+#   tests that start and stop the graphics for each case would pull down.
 function(kivo_tests lib)
-  cmake_parse_arguments(K "" "" "LIBS;EXTRA;PER_CASE" ${ARGN})
+  cmake_parse_arguments(K "" "" "LIBS;EXTRA;PER_CASE;PROGRAM" ${ARGN})
   if(NOT KIVO_TESTS)
     return()
   endif()
@@ -48,14 +51,35 @@ function(kivo_tests lib)
   if(NOT test_srcs)
     return()
   endif()
-  add_executable(${lib}_tests ${test_srcs} ${K_EXTRA})
-  target_link_libraries(${lib}_tests PRIVATE ${lib} ${K_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  set(program_srcs)
+  foreach(f ${K_PROGRAM})
+    set(found ${test_srcs})
+    list(FILTER found INCLUDE REGEX "/${f}$")
+    if(NOT found)
+      message(FATAL_ERROR "${lib}: no test file ${f}")
+    endif()
+    list(APPEND program_srcs ${found})
+    list(REMOVE_ITEM test_srcs ${found})
+  endforeach()
+  kivo_test_executable(${lib}_tests ${lib} "${test_srcs}" "${K_EXTRA}" "${K_LIBS}" "${K_PER_CASE}")
+  if(program_srcs)
+    # The group's shared fixtures serve both.
+    set(support ${test_srcs})
+    list(FILTER support INCLUDE REGEX "_test_support\\.cpp$")
+    list(APPEND program_srcs ${support})
+    kivo_test_executable(${lib}_program_tests ${lib} "${program_srcs}" "${K_EXTRA}" "${K_LIBS}" "${K_PER_CASE}")
+  endif()
+endfunction()
+
+function(kivo_test_executable target lib srcs extra libs per_case)
+  add_executable(${target} ${srcs} ${extra})
+  target_link_libraries(${target} PRIVATE ${lib} ${libs} GTest::gtest GTest::gtest_main GTest::gmock)
   # A test's table of cases gives the fields a case needs and leaves the rest
   # zero; elsewhere a field left out of an initialiser must have a default.
-  target_compile_options(${lib}_tests PRIVATE -Wno-missing-field-initializers)
-  target_compile_definitions(${lib}_tests PRIVATE KIVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+  target_compile_options(${target} PRIVATE -Wno-missing-field-initializers)
+  target_compile_definitions(${target} PRIVATE KIVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                              KIVO_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  kivo_suite_tests(${lib}_tests ENVIRONMENT "KIVO_DATA=${CMAKE_SOURCE_DIR}/data" PER_CASE ${K_PER_CASE})
+  kivo_suite_tests(${target} ENVIRONMENT "KIVO_DATA=${CMAKE_SOURCE_DIR}/data" PER_CASE ${per_case})
 endfunction()
 
 # kivo_suite_tests(<test executable> [ENVIRONMENT <var=value>...] [PER_CASE <suite>...])
