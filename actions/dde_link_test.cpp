@@ -19,6 +19,7 @@
 #include "actions/core/actions_install.h"
 #include "actions/core/hook_texts_test_support.h"
 #include "channels/table/plug_test_support.h"
+#include "graphics/kxgl/kxgl_test_support.h"
 #include "platform/dde/dde.h"
 
 namespace {
@@ -64,8 +65,8 @@ class DdeLink : public plug_test::PlugTest {
     char pattern[] = "/tmp/dde_link_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     root = pattern;
-    setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
-    setenv("KIVO_DATA", root.c_str(), 1);
+    runtime_dir.emplace("XDG_RUNTIME_DIR", root.c_str());
+    data_dir.emplace("KIVO_DATA", root.c_str());
     actions_install();
     ASSERT_TRUE(dcdde_initialize(0));
     dcdde_register_service("alpha");
@@ -78,8 +79,8 @@ class DdeLink : public plug_test::PlugTest {
     dde_uninitialize(peer);
     if (beta) dde_uninitialize(beta);
     std::filesystem::remove_all(root);
-    unsetenv("XDG_RUNTIME_DIR");
-    unsetenv("KIVO_DATA");
+    data_dir.reset();
+    runtime_dir.reset();
     hooks.reset();
     PlugTest::TearDown();
   }
@@ -107,6 +108,7 @@ class DdeLink : public plug_test::PlugTest {
   dde_instance* peer = nullptr;
   dde_instance* beta = nullptr;
   std::optional<hook_texts> hooks;
+  std::optional<kxgl_test::ScopedEnv> runtime_dir, data_dir;
 };
 
 TEST_F(DdeLink, OtherProgramsRequestAndPokeMembersAsText) {

@@ -25,6 +25,7 @@
 #include "actions/core/hook_texts_test_support.h"
 #include "channels/dde/dde_link.h"
 #include "channels/table/chan_test_support.h"
+#include "graphics/kxgl/kxgl_test_support.h"
 #include "kernel/main/body.h"
 #include "kernel/main/options.h"
 #include "platform/dde/dde.h"
@@ -171,12 +172,12 @@ class AlphaAndBeta : public EngineRuntime {
   void SetUp() override {
     EngineRuntime::SetUp();
     // A beta that died must fail the test, not end it on a write.
-    signal(SIGPIPE, SIG_IGN);
+    old_sigpipe = signal(SIGPIPE, SIG_IGN);
     char pattern[] = "/tmp/dde_alpha_beta_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     root = pattern;
-    setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
-    setenv("KIVO_DATA", root.c_str(), 1);
+    runtime_dir.emplace("XDG_RUNTIME_DIR", root.c_str());
+    data_dir.emplace("KIVO_DATA", root.c_str());
     write_profile();
     spawn_beta();
   }
@@ -197,8 +198,9 @@ class AlphaAndBeta : public EngineRuntime {
     if (from_beta >= 0) close(from_beta);
     EngineRuntime::TearDown();
     std::filesystem::remove_all(root);
-    unsetenv("XDG_RUNTIME_DIR");
-    unsetenv("KIVO_DATA");
+    data_dir.reset();
+    runtime_dir.reset();
+    signal(SIGPIPE, old_sigpipe);
   }
 
   void write_profile() {
@@ -291,6 +293,8 @@ class AlphaAndBeta : public EngineRuntime {
 
   std::string root;
   pid_t beta = 0;
+  sighandler_t old_sigpipe = SIG_DFL;
+  std::optional<kxgl_test::ScopedEnv> runtime_dir, data_dir;
   int to_beta = -1, from_beta = -1;
 };
 

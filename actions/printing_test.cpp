@@ -10,6 +10,7 @@
 #include <functional>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "actions/core/dispatch.h"
 #include "display/test_support/test_panel_test_support.h"
@@ -119,7 +120,7 @@ TEST_F(Printing, NumberedPrintsCountUpAndOthersKeepTheirName) {
   EXPECT_TRUE(exists(dir_ + "/panel1.eps"));
   EXPECT_TRUE(exists(dir_ + "/plain.eps"));
   EXPECT_FALSE(exists(dir_ + "/plain0.eps"));
-  EXPECT_TRUE(take_errors().empty());
+  EXPECT_EQ(take_errors(), std::vector<std::string>{});
   // The print leaves the screen's driver current and no name behind.
   EXPECT_EQ(kxgl_current_driver(), before);
   EXPECT_EQ(kxgl_system_get_driver_index(system), index);

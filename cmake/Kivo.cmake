@@ -36,11 +36,14 @@ function(kivo_library name)
   set_property(GLOBAL APPEND PROPERTY KIVO_TEST_SOURCES_${name} ${test_srcs})
 endfunction()
 
-# kivo_tests(<library> [LIBS <extra libs>...])
+# kivo_tests(<library> [LIBS <extra libs>...] [PER_CASE <suite>...] [PROGRAM <file name>...])
 #   One test executable <library>_tests from the library's *_test.cpp files,
-#   each GoogleTest case registered with CTest.
+#   each GoogleTest suite registered with CTest (see kivo_suite_tests). The
+#   test files named in PROGRAM build <library>_program_tests instead: their
+#   suites share one run of the whole program inside their process, which
+#   tests that start and stop the graphics for each case would pull down.
 function(kivo_tests lib)
-  cmake_parse_arguments(K "" "" "LIBS;EXTRA" ${ARGN})
+  cmake_parse_arguments(K "" "" "LIBS;EXTRA;PER_CASE;PROGRAM" ${ARGN})
   if(NOT KIVO_TESTS)
     return()
   endif()
@@ -48,16 +51,60 @@ function(kivo_tests lib)
   if(NOT test_srcs)
     return()
   endif()
-  add_executable(${lib}_tests ${test_srcs} ${K_EXTRA})
-  target_link_libraries(${lib}_tests PRIVATE ${lib} ${K_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  set(program_srcs)
+  foreach(f ${K_PROGRAM})
+    set(found ${test_srcs})
+    list(FILTER found INCLUDE REGEX "/${f}$")
+    if(NOT found)
+      message(FATAL_ERROR "${lib}: no test file ${f}")
+    endif()
+    list(APPEND program_srcs ${found})
+    list(REMOVE_ITEM test_srcs ${found})
+  endforeach()
+  kivo_test_executable(${lib}_tests ${lib} "${test_srcs}" "${K_EXTRA}" "${K_LIBS}" "${K_PER_CASE}")
+  if(program_srcs)
+    # The group's shared fixtures serve both.
+    set(support ${test_srcs})
+    list(FILTER support INCLUDE REGEX "_test_support\\.cpp$")
+    list(APPEND program_srcs ${support})
+    kivo_test_executable(${lib}_program_tests ${lib} "${program_srcs}" "${K_EXTRA}" "${K_LIBS}" "${K_PER_CASE}")
+  endif()
+endfunction()
+
+function(kivo_test_executable target lib srcs extra libs per_case)
+  add_executable(${target} ${srcs} ${extra})
+  target_link_libraries(${target} PRIVATE ${lib} ${libs} GTest::gtest GTest::gtest_main GTest::gmock)
   # A test's table of cases gives the fields a case needs and leaves the rest
   # zero; elsewhere a field left out of an initialiser must have a default.
-  target_compile_options(${lib}_tests PRIVATE -Wno-missing-field-initializers)
-  target_compile_definitions(${lib}_tests PRIVATE KIVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+  target_compile_options(${target} PRIVATE -Wno-missing-field-initializers)
+  target_compile_definitions(${target} PRIVATE KIVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                              KIVO_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(${lib}_tests DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "KIVO_DATA=${CMAKE_SOURCE_DIR}/data")
+  kivo_suite_tests(${target} ENVIRONMENT "KIVO_DATA=${CMAKE_SOURCE_DIR}/data" PER_CASE ${per_case})
 endfunction()
+
+# kivo_suite_tests(<test executable> [ENVIRONMENT <var=value>...] [PER_CASE <suite>...])
+#   One CTest test per GoogleTest suite of the executable, found after each
+#   build: a process per case costs a sanitizer start-up each and hides state
+#   that leaks from one case into the next. A suite named in PER_CASE gets one
+#   test per case instead: one whose cases each take long enough that they
+#   are better run side by side, or one that needs a fresh process per case.
+function(kivo_suite_tests target)
+  cmake_parse_arguments(K "" "" "ENVIRONMENT;PER_CASE" ${ARGN})
+  set(tests_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  add_custom_command(
+    TARGET ${target} POST_BUILD
+    BYPRODUCTS ${tests_file}
+    COMMAND ${CMAKE_COMMAND} -D TEST_TARGET=${target} -D TEST_EXECUTABLE=$<TARGET_FILE:${target}>
+            -D CTEST_FILE=${tests_file} -D "TEST_ENVIRONMENT=${K_ENVIRONMENT}" -D "PER_CASE=${K_PER_CASE}"
+            -P ${KIVO_SUITE_TESTS_SCRIPT}
+    VERBATIM)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake)
+  file(WRITE ${include_file}
+       "if(EXISTS \"${tests_file}\")\n  include(\"${tests_file}\")\nelse()\n"
+       "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+endfunction()
+set(KIVO_SUITE_TESTS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KivoSuiteTests.cmake)
 
 # The clang++ that builds the fuzz targets, in KIVO_FUZZ_CXX (unset when
 # there is none).
@@ -84,7 +131,8 @@ function(kivo_fuzz_test name out seeds_dir)
   add_test(NAME ${name}_fuzz
            COMMAND ${out} -max_total_time=20 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
                    ${corpus} ${seeds})
-  set_tests_properties(${name}_fuzz PROPERTIES TIMEOUT 120)
+  # Each runs for its full 20 seconds: started before the short suites.
+  set_tests_properties(${name}_fuzz PROPERTIES TIMEOUT 120 COST 20)
 endfunction()
 
 # kivo_fuzz(<name> SOURCES <file>... [GENERATED <file>...] [SEEDS <dir>] [LINK <flag>...])

@@ -128,7 +128,7 @@ class Peer:
         kind, body, _ = take_message(self, timeout)
         return kind, body
 
-    def read_type(self, wanted, timeout=5.0):
+    def read_type(self, wanted, timeout=60.0):
         end = time.monotonic() + timeout
         while time.monotonic() < end:
             kind, body = self.read(end - time.monotonic())
@@ -225,7 +225,10 @@ def main():
         # No file defines the channel: the one write, after the third piece,
         # reports it once.
         check(wait_for(log, "Engine.CHA"), "215 never wrote the channel")
-        time.sleep(0.5)
+        # A later call answered: the panel is done with the pieces.
+        peer.call(208, 14, "", "fence")
+        reply = peer.read_type(4)
+        check(reply is not None and struct.unpack(">I", reply[0:4])[0] == 14, "208 was not answered")
         check(log_text(log).count("Engine.CHA") == 1, "215 wrote the channel more than once")
 
         peer.call(4, 11, "x" * 300, "air_spd_dl1")

@@ -7,7 +7,7 @@ Starts the panel with the data directory of its environment and checks, on
 screenshots of the X server:
   - every instrument's face is drawn inside its extent, and the logo near
     (630, 157) in the frame's world units;
-  - two screenshots some seconds apart differ inside the moving instruments
+  - later screenshots differ from the first inside every moving instrument
     and nowhere else;
   - a click on the switch's upper position changes its picture and one on
     its lower position brings the first picture back, and the logic trace
@@ -56,6 +56,10 @@ Skip = xvfb.Skip
 
 class Fail(Exception):
     pass
+
+
+class NotYet(Fail):
+    """What a wait looks for is not there yet."""
 
 
 need = xvfb.need
@@ -157,8 +161,30 @@ def inside(p, rects):
     return any(r[0] <= p[0] <= r[2] and r[1] <= p[1] <= r[3] for r in rects)
 
 
+# Ceilings of the waits below: only a hung program reaches them, not one
+# slowed by a busy machine, sanitizers or a software renderer.
+CEILING = 150
+
+
+def wait_until(what, probe, seconds=CEILING):
+    """probe()'s first true result, looked for until the ceiling; at the
+    ceiling, Fail with what (or with the last NotYet the probe raised)."""
+    deadline = time.monotonic() + seconds
+    while True:
+        try:
+            result = probe()
+            if result:
+                return result
+            last = Fail(what)
+        except NotYet as e:
+            last = e
+        if time.monotonic() > deadline:
+            raise last
+        time.sleep(0.2)
+
+
 def wait_for_window(env):
-    deadline = time.monotonic() + 60
+    deadline = time.monotonic() + CEILING
     while time.monotonic() < deadline:
         found = subprocess.run([need("xdotool"), "search", "--onlyvisible", "--name", "."], env=env,
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.split()
@@ -169,7 +195,7 @@ def wait_for_window(env):
 
 
 def check_title(env, window, title):
-    deadline = time.monotonic() + 10
+    deadline = time.monotonic() + CEILING
     name = ""
     while time.monotonic() < deadline:
         name = subprocess.run([need("xdotool"), "getwindowname", window], env=env, stdout=subprocess.PIPE,
@@ -209,16 +235,15 @@ def check_faces(shot, to_screen):
                    (lettering, dark, x, y, rules))
 
 
-def check_motion(a, b, to_screen):
+def moved_instruments(a, b, to_screen):
+    """The moving instruments that differ between a and b; Fail when a pixel
+    outside them changed."""
     regions = [box(to_screen, e, 3) for e in MOVING.values()]
     changes = changed_pixels(a, b)
     stray = [p for p in changes if not inside(p, regions)]
     if stray:
         raise Fail("%d pixels changed outside the moving instruments, first at %s" % (len(stray), stray[0]))
-    for name in ("adi", "air_spd_go", "altimeter_go", "alt_go", "ADF", "dme_go", "hsi_go", "vert_spd"):
-        r = box(to_screen, MOVING[name])
-        if not any(inside(p, [r]) for p in changes):
-            raise Fail(name + " did not move between the screenshots")
+    return {name for name, e in MOVING.items() if any(inside(p, [box(to_screen, e)]) for p in changes)}
 
 
 def main():
@@ -247,42 +272,54 @@ def main():
         check_title(env, window, title)
         client = client_geometry(env, window)
         to_screen = world_to_screen(client)
-        # Start-up under load (or drawn by a software renderer) may take
-        # more than the first seconds: the faces are looked for until then,
-        # up to a ceiling only a hung panel reaches.
-        time.sleep(2.0)
-        deadline = time.monotonic() + 120
-        while True:
-            first = screenshot(env, save_png)
-            try:
-                check_faces(first, to_screen)
-                break
-            except Fail:
-                if time.monotonic() > deadline:
-                    raise
-                time.sleep(1.0)
-        time.sleep(3.0)
-        second = screenshot(env)
-        check_motion(first, second, to_screen)
 
-        # The switch: a click on its upper position turns it on.
+        # The first picture: the faces are looked for on the screen until
+        # they are all there.
+        def faces():
+            shot = screenshot(env, save_png)
+            try:
+                check_faces(shot, to_screen)
+            except Fail as e:
+                raise NotYet(str(e))
+            return shot
+
+        first = wait_until("the faces were never drawn", faces)
+        # Motion: screenshots until every moving instrument has differed from
+        # the first picture; nothing outside them may ever change.
+        still = set(MOVING)
+
+        def moved():
+            still.difference_update(moved_instruments(first, screenshot(env), to_screen))
+            if still:
+                raise NotYet(", ".join(sorted(still)) + " did not move between the screenshots")
+            return True
+
+        wait_until("", moved)
+
+        # The switch: a click on its upper position turns it on. The logic
+        # trace says when the event was taken; the screen then shows it.
         switch_box = box(to_screen, SWITCH)
         before = screenshot(env)
+
+        def switch_events():
+            log.flush()
+            return open(log.name, errors="replace").read().count("EVENT MATCHED : SWITCH")
+
         x_min, x_max, y_min, y_max = SWITCH_ON_AREA
         x, y = to_screen((x_min + x_max) / 2, (y_min + y_max * 3) / 4)
         subprocess.run([need("xdotool"), "mousemove", str(x), str(y), "click", "1"], env=env, check=True)
-        time.sleep(1.0)
-        after = screenshot(env)
-        if not changed_pixels(before, after, switch_box):
-            raise Fail("the switch's picture did not change after the click at (%d, %d)" % (x, y))
+        wait_until("no SWITCH event in the logic trace after a click at (%d, %d)" % (x, y),
+                   lambda: switch_events() >= 1)
+        wait_until("the switch's picture did not change after the click at (%d, %d)" % (x, y),
+                   lambda: changed_pixels(before, screenshot(env), switch_box))
         # A click on its lower position turns it off again: the first picture.
         x_min, x_max, y_min, y_max = SWITCH_OFF_AREA
         x, y = to_screen((x_min + x_max) / 2, (y_min * 3 + y_max) / 4)
         subprocess.run([need("xdotool"), "mousemove", str(x), str(y), "click", "1"], env=env, check=True)
-        time.sleep(1.0)
-        back = screenshot(env)
-        if changed_pixels(before, back, switch_box):
-            raise Fail("the switch did not show \"off\" again after the click at (%d, %d)" % (x, y))
+        wait_until("no second SWITCH event in the logic trace after a click at (%d, %d)" % (x, y),
+                   lambda: switch_events() >= 2)
+        wait_until("the switch did not show \"off\" again after the click at (%d, %d)" % (x, y),
+                   lambda: not changed_pixels(before, screenshot(env), switch_box))
         log.flush()
         trace = open(log.name, errors="replace").read()
         switch_at = trace.find("EVENT MATCHED : SWITCH")

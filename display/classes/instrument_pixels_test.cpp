@@ -84,7 +84,10 @@ class InstrumentPixels : public dc_test::WinGdiTest {
   }
   crt_record* root = nullptr;
   dial_desc desc{};
+  // The objects a frame shows must outlive it: TearDown frees the frame.
   dial_object dial{};
+  tape_object tape{};
+  barchart_object bar{};
 };
 
 TEST_F(InstrumentPixels, TheNeedlePointsAtItsValue) {
@@ -140,7 +143,6 @@ TEST_F(InstrumentPixels, TheTapeShowsOnlyWhatLiesInItsWindow) {
   desc.window[0] = 80, desc.window[1] = 120, desc.window[2] = 80, desc.window[3] = 120;
   desc.vertical = 1;
   desc.extent_a = 100;  // one unit a value
-  tape_object tape{};
   load_instrument_frame(
       root,
       [&] {
@@ -180,7 +182,6 @@ TEST_F(InstrumentPixels, ABarchartAtHalfItsRangeShowsHalfItsBar) {
   desc.base_point = 20;
   desc.part_end = 100;
   desc.range_second = 100;
-  barchart_object bar{};
   load_instrument_frame(
       root,
       [&] {

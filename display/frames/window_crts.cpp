@@ -276,3 +276,11 @@ void KX_window_crt_released(crt_record* crt) {
   KX_keyboard_forget(crt);
   KX_free_input_context(crt);
 }
+
+void KX_window_crts_reset_for_tests() {
+  while (crt_record* c = crt_list) {
+    unlink(c);
+    if (c->window) ntwnd_release_window_driver(c->window);
+    KX_free_root_crt(c);
+  }
+}

@@ -37,3 +37,7 @@ int Contains_Root_Crt(const char* window_name);
 
 // A CRT being released leaves the list and its input state goes.
 void KX_window_crt_released(crt_record* crt);
+
+// Frees every window CRT still listed, with its driver: a test's windows
+// must not outlive the graphics system its teardown ends.
+void KX_window_crts_reset_for_tests();

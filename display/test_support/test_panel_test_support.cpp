@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "display/input/dialog_order.h"
+#include "display/classes/plot/plot.h"
+#include "display/frames/frames.h"
 #include "display/update/draw_rates.h"
 #include "display/update/flashing.h"
 #include "display/input/help_mode.h"
@@ -310,6 +312,10 @@ void display_modules_reset_for_tests() {
   KX_draw_rates_reset_for_tests();
   KX_named_windows_reset_for_tests();
   KX_update_cycle_reset_for_tests();
+  KX_window_crts_reset_for_tests();
+  // A plot adds its listener when it is made; left in, it would walk the
+  // objects of later tests' frames, which those tests keep on their stacks.
+  KX_remove_frame_unload_listener(KX_plot_frame_removed);
 }
 
 void clear_drawing_log() {
@@ -318,6 +324,7 @@ void clear_drawing_log() {
 }
 
 void DisplayTest::SetUp() {
+  KX_remove_frame_unload_listener(KX_plot_frame_removed);
   start_graphics();
   probe_install();
   captured_errors.clear();

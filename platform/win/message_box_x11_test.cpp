@@ -113,7 +113,11 @@ TEST(MessageBoxX11, SigtermEndsTheRunWithItsExitHandlersWhileABoxIsOpen) {
   // The box was a real one (its text did not fall back to standard error),
   // and it went with the program.
   EXPECT_EQ(read_text(errors).find("The box text"), std::string::npos) << read_text(errors);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The server drops the window once it has seen the connection close.
+  const auto ended = std::chrono::steady_clock::now();
+  while (box_on_screen() && std::chrono::steady_clock::now() - ended < std::chrono::seconds(30)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   EXPECT_FALSE(box_on_screen());
 }
 
