@@ -65,7 +65,8 @@ Net_Endpoint* netl_own_tcp();
 void netl_shutdown();
 // Seconds between connection attempts to one peer (4 unless tests change it).
 void netl_set_retry_seconds(int seconds);
-// Seconds a handshake may take before its connection is dropped (10).
+// Seconds a handshake may take before its connection is dropped (3; 0
+// restores that).
 void netl_set_handshake_seconds(int seconds);
 
 // Tests and fuzzing: hands a connection made elsewhere (a socket pair) to a
