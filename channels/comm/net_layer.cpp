@@ -12,6 +12,7 @@
 #include "channels/comm/comm_error.h"
 #include "channels/comm/comm_proto.h"
 #include "channels/comm/net_config.h"
+#include "support/util/text_util.h"
 
 namespace {
 
@@ -40,17 +41,17 @@ int trace_level = -1;
 FILE* trace_file = nullptr;
 netl_trace_hook trace_hook = nullptr;
 
-time_t now() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec;
-}
+
+int64_t (*clock_for_tests)() = nullptr;
 
 int64_t now_ms() {
+  if (clock_for_tests) return clock_for_tests();
   timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
   return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
+
+time_t now() { return static_cast<time_t>(now_ms() / 1000); }
 
 const char* name_of(int nickname) {
   const char* name = ncfg_name_by_nick(nickname);
@@ -234,7 +235,19 @@ void read_debug_variable() {
   if (!value) return;
   int level = 1;
   std::string file;
-  const char* p = value;
+  netl_parse_debug_text(value, &level, &file);
+  trace_level = level;
+  if (!file.empty()) trace_file = fopen(file.c_str(), "a");
+  netl_trace(0, " debug file %s digit %ld \n\n", file.empty() ? "<stderr>" : str_escape_controls(file.c_str()).c_str(),
+             static_cast<long>(level));
+}
+
+}  // namespace
+
+void netl_parse_debug_text(const char* value, int* level_out, std::string* file_out) {
+  int level = 1;
+  std::string file;
+  const char* p = value ? value : "";
   auto skip = [&] { while (*p == ' ' || *p == '\t') ++p; };
   auto word = [&] {
     std::string w;
@@ -264,13 +277,9 @@ void read_debug_variable() {
       file = word();
     }
   }
-  trace_level = level;
-  if (!file.empty()) trace_file = fopen(file.c_str(), "a");
-  netl_trace(0, " debug file %s digit %ld \n\n", file.empty() ? "<stderr>" : file.c_str(),
-             static_cast<long>(level));
+  *level_out = level;
+  *file_out = file;
 }
-
-}  // namespace
 
 void netl_trace(int level, const char* format, ...) {
   if (trace_level < level) return;
@@ -319,15 +328,7 @@ bool netl_init() {
   if (!ncfg_get_my_nickname(&nick)) return false;
   own_nick = nick;
   read_debug_variable();
-  if (const char* proto = getenv("KIVO_PROTO")) {
-    if (strcmp(proto, "UDP") == 0) {
-      proto_parse("UDP ALL");
-    } else if (strcmp(proto, "TCP") == 0) {
-      proto_parse("TCP ALL");
-    } else {
-      proto_parse(proto);
-    }
-  }
+  if (const char* proto = getenv("KIVO_PROTO")) proto_parse_environment(proto);
   own = new Net_Node;
   own->tcp = new_ep(EP_TCP, own_nick);
   own->udp = new_ep(EP_UDP, own_nick);
@@ -639,6 +640,14 @@ void netl_close_listeners(int kind) {
     own = nullptr;
     started = false;
   }
+}
+
+void netl_set_clock_for_tests(int64_t (*clock_ms)()) { clock_for_tests = clock_ms; }
+
+int netl_slots_in_use() {
+  int n = 0;
+  for (const Net_Endpoint* slot : slots) n += slot != nullptr;
+  return n;
 }
 
 bool netl_take_slot(Net_Endpoint* ep) {
