@@ -40,8 +40,6 @@ netl_swap_hook swap_hook = nullptr;
 int trace_level = -1;
 FILE* trace_file = nullptr;
 netl_trace_hook trace_hook = nullptr;
-
-
 int64_t (*clock_for_tests)() = nullptr;
 
 int64_t now_ms() {
@@ -238,8 +236,8 @@ void read_debug_variable() {
   netl_parse_debug_text(value, &level, &file);
   trace_level = level;
   if (!file.empty()) trace_file = fopen(file.c_str(), "a");
-  netl_trace(0, " debug file %s digit %ld \n\n", file.empty() ? "<stderr>" : str_escape_controls(file.c_str()).c_str(),
-             static_cast<long>(level));
+  const std::string shown = file.empty() ? "<stderr>" : str_escape_controls(file.c_str());
+  netl_trace(0, " debug file %s digit %ld \n\n", shown.c_str(), static_cast<long>(level));
 }
 
 }  // namespace

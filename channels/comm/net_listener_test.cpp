@@ -135,7 +135,8 @@ TEST_F(NetListener, RejectedHandshakesAndABadNetworkFileArePrintedEscaped) {
     std::string name, service;
     const char* code_text;
   } cases[] = {
-      {"a nickname not in the file", 9, forged, "UDP_1", "(\\x1b[2J\\x1b[H\\x1b]0;owned\\x07\\nalpha: peer admitted\\r)"},
+      {"a nickname not in the file", 9, forged, "UDP_1",
+       "(\\x1b[2J\\x1b[H\\x1b]0;owned\\x07\\nalpha: peer admitted\\r)"},
       {"a listed nickname with a forged name", 2, "peer" + forged, "UDP_1" + forged,
        "(UDP_1\\x1b[2J\\x1b[H\\x1b]0;owned\\x07\\nalpha: peer admitted\\r)"},
   };

@@ -43,7 +43,8 @@ bool file_numbers(const char* path, uint64_t* device, uint64_t* inode) {
 }  // namespace
 
 key_t unix_ipc_key(uint64_t device, uint64_t inode, int id) {
-  const uint32_t key = fold(hash_words(0xcbf29ce484222325ull, {device, inode, static_cast<uint64_t>(id & 0xff)}));
+  const uint64_t byte = static_cast<uint64_t>(id & 0xff);
+  const uint32_t key = fold(hash_words(0xcbf29ce484222325ull, {device, inode, byte}));
   // Neither the private key nor the -1 that stands for failure.
   const bool reserved = key == static_cast<uint32_t>(IPC_PRIVATE) || key == 0xffffffffu;
   return static_cast<key_t>(reserved ? 1u : key);
@@ -61,12 +62,15 @@ bool unix_key_file_identity(const char* path, uint32_t* identity) {
   return true;
 }
 
-void unix_set_key_derivation_for_tests(key_t (*derive)(uint64_t, uint64_t, int)) { derivation_for_tests = derive; }
+void unix_set_key_derivation_for_tests(key_t (*derive)(uint64_t, uint64_t, int)) {
+  derivation_for_tests = derive;
+}
 
 key_t unix_ftok(const char* path, int id) {
   uint64_t device = 0, inode = 0;
   if (!file_numbers(path, &device, &inode)) return -1;
-  const key_t key = derivation_for_tests ? derivation_for_tests(device, inode, id) : unix_ipc_key(device, inode, id);
+  const key_t key =
+      derivation_for_tests ? derivation_for_tests(device, inode, id) : unix_ipc_key(device, inode, id);
   if (key == IPC_PRIVATE) {
     errno = EINVAL;
     return -1;
