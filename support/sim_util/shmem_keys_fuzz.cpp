@@ -48,6 +48,13 @@ void seen(const shmem_obj* object) {
 
 key_t one_key_for_both(uint64_t, uint64_t, int id) { return shared_key_base + (id & 0xff); }
 
+// The normal keys, of this process only: another process running this
+// target may be given an inode this one used, and with it this one's keys.
+uint64_t key_salt = 0;
+key_t own_keys(uint64_t device, uint64_t inode, int id) { return unix_ipc_key(device ^ key_salt, inode, id); }
+
+void use_keys(bool same) { unix_set_key_derivation_for_tests(same ? one_key_for_both : own_keys); }
+
 void make_regular(const std::string& path, int bytes) {
   remove(path.c_str());
   const int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0600);
@@ -93,7 +100,7 @@ void clean_up() {
     if (lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) make_regular(path, 0);
   }
   for (bool same : {true, false}) {
-    unix_set_key_derivation_for_tests(same ? one_key_for_both : nullptr);
+    use_keys(same);
     for (int file = 0; file < 2; ++file) {
       for (int id = 0; id < kIds; ++id) {
         shmem_delete(paths[file].c_str(), id);
@@ -101,7 +108,7 @@ void clean_up() {
       }
     }
   }
-  unix_set_key_derivation_for_tests(nullptr);
+  use_keys(false);
 }
 
 bool set_up() {
@@ -110,6 +117,7 @@ bool set_up() {
   paths[0] = fuzz_temp_dir() + "/input";
   paths[1] = fuzz_temp_dir() + "/input.OBL";
   // Keys of this process only, so that parallel jobs do not meet.
+  key_salt = static_cast<uint64_t>(getpid()) << 40;
   shared_key_base = static_cast<key_t>(0x6b000000 | (getpid() & 0xffff) << 8);
   clean_up();
   return true;
@@ -162,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         reshape(file, in.byte());
         break;
       case 1:
-        unix_set_key_derivation_for_tests(in.byte() & 1 ? one_key_for_both : nullptr);
+        use_keys(in.byte() & 1);
         break;
       case 2:
       case 3: {
