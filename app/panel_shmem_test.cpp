@@ -183,6 +183,28 @@ TEST_F(PanelShmem, CleanShmemDeletesAPreparedSegment) {
   shmem_rmv(prepared, 1);
 }
 
+TEST_F(PanelShmem, CleanShmemLeavesAnotherDataDirectorysSegment) {
+  temp_dir_for_tests other{"panel_shmem_other"};
+  mkdir((other.path() + "/filekeys").c_str(), 0700);
+  const std::string other_key = other.path() + "/filekeys/shmem";
+  const int fd = open(other_key.c_str(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  shmem_obj* theirs = shmem_attach(other_key.c_str(), 0, SHM_CAT_HEADER_SIZE, 4096, 64, SEM_FLAG_UNDO);
+  ASSERT_NE(theirs, nullptr);
+  make_key_file();
+  start({"-clean_shmem"});
+  const int ours = wait_for_segment(-1);
+  ASSERT_GE(ours, 0) << errors();
+  EXPECT_NE(ours, theirs->id);
+  shmid_ds s{};
+  ASSERT_EQ(unix_shmctl(theirs->id, UNIX_IPC_STAT, &s), 0);
+  EXPECT_EQ(s.shm_perm.mode & SHM_DEST, 0u);
+  EXPECT_GE(unix_semget(unix_ftok(other_key.c_str(), 1), 1, 0), 0);
+  EXPECT_EQ(stop(), 0) << errors();
+  EXPECT_TRUE(shmem_rmv(theirs, 2));
+}
+
 TEST_F(PanelShmem, ACrashsSegmentIsReportedAndRenewed) {
   make_key_file();
   chan_storage* left = chan_create_shmid(key_file.c_str(), 0, 65536, 64, 0);

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "support/util/text_util.h"
+
 namespace {
 
 constexpr const char* error_texts[COMM_ERROR_COUNT] = {
@@ -109,7 +111,9 @@ void comm_error(const char* reporter, int code, const char* argument) {
   // characters.
   char text[260];
   if (argument) {
-    snprintf(text, sizeof text, "%s (%s)", comm_error_text(code), argument);
+    // Arguments carry names and lines from peers and files: escaped, so that
+    // none can drive the terminal or forge a line of the console.
+    snprintf(text, sizeof text, "%s (%s)", comm_error_text(code), str_escape_controls(argument).c_str());
   } else {
     snprintf(text, sizeof text, "%s", comm_error_text(code));
   }

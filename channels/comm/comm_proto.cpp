@@ -1,6 +1,9 @@
 #include "channels/comm/comm_proto.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -153,4 +156,26 @@ void proto_id_drop(int nickname) {
 
 int proto_id_capacity(int nickname) {
   return nickname >= 0 && nickname < NCFG_MAX_PROCS ? static_cast<int>(peer_ids[nickname].size()) : 0;
+}
+
+void proto_parse_environment(const char* text) {
+  if (!text) return;
+  if (strcmp(text, "UDP") == 0) {
+    proto_parse("UDP ALL");
+  } else if (strcmp(text, "TCP") == 0) {
+    proto_parse("TCP ALL");
+  } else {
+    proto_parse(text);
+  }
+}
+
+int proto_message_limit(const char* text) {
+  constexpr int fallback = 50;
+  if (!text) return fallback;
+  errno = 0;
+  char* end = nullptr;
+  const long value = strtol(text, &end, 10);
+  if (end == text) return 0;  // no digits: none, as before
+  if (errno == ERANGE || value < 0 || value > INT_MAX) return fallback;
+  return static_cast<int>(value);
 }

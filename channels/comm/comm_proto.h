@@ -13,6 +13,11 @@ enum : int { PROTO_TCP = 0, PROTO_UDP = 1, PROTO_EITHER = 2 };
 inline Comm_Chan* const CHAN_ID_END = reinterpret_cast<Comm_Chan*>(1);
 
 void proto_parse(const char* text);
+// KIVO_PROTO's text: "UDP" or "TCP" alone stand for "UDP ALL" and "TCP ALL".
+void proto_parse_environment(const char* text);
+// KIVO_MAX_MSG's text: the messages read in one pass, 50 when the text is
+// missing, negative or past the range of an int; leading digits count.
+int proto_message_limit(const char* text);
 int proto_get(int category);
 void proto_set(int cm, int fc, int qc, int ar, int ae);
 void proto_reset();  // the defaults

@@ -13,6 +13,7 @@
 #include "channels/comm/chan_msg.h"
 #include "channels/comm/comm_chan.h"
 #include "channels/comm/comm_error.h"
+#include "channels/comm/comm_proto.h"
 #include "channels/comm/ncom.h"
 #include "channels/comm/remote_ar.h"
 #include "channels/comm/net_config.h"
@@ -201,9 +202,7 @@ int KX_comm_initialised() { return comm_initialised; }
 
 int KX_comm_init(const char* process_name) {
   comm_winsock_startup();
-  const char* limit = getenv("KIVO_MAX_MSG");
-  message_limit = limit ? atoi(limit) : 50;
-  if (message_limit < 0) message_limit = 50;
+  message_limit = proto_message_limit(getenv("KIVO_MAX_MSG"));
   if (!KX_get_frame_file_mode()) {
     comm_set_error_output(1, KX_comm_error_printer);
     netl_set_connection_hook(KX_comm_level_change);

@@ -295,11 +295,18 @@ bool comm_accept(Net_Endpoint* listener, int* handle, in_addr* from) {
     return accept4(listener->socket, reinterpret_cast<sockaddr*>(&address), &length,
                    SOCK_NONBLOCK | SOCK_CLOEXEC);
   });
+  // A failure that lasts (no descriptors left) would otherwise be reported
+  // on every pass: each kind is reported once until an accept succeeds.
+  static int reported_errno = 0;
   if (h < 0) {
-    if (errno != EAGAIN && errno != EWOULDBLOCK) comm_error("comm_accept", 15, nullptr);
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != reported_errno) {
+      reported_errno = errno;
+      comm_error("comm_accept", 15, nullptr);
+    }
     ready.erase(std::remove(ready.begin(), ready.end(), listener->socket), ready.end());
     return false;
   }
+  reported_errno = 0;
   *handle = h;
   if (from) *from = address.sin_addr;
   watch(h);

@@ -12,16 +12,25 @@
 #include "channels/comm/comm_error.h"
 #include "channels/comm/comm_proto.h"
 #include "channels/comm/net_config.h"
+#include "support/util/text_util.h"
 
 namespace {
 
-constexpr int slot_count = 5;
+// Connections that have not yet said who they are. A silent or slow client
+// holds a slot at most until a newer connection needs it (oldest first, once
+// it has had min_hold_ms to speak) or until the handshake time-out, so that
+// neither a few silent connections nor a flood keeps a listed peer out.
+constexpr int slot_count = 16;
+constexpr int64_t min_hold_ms = 100;
+constexpr int listen_backlog = 128;
+constexpr int default_handshake_seconds = 3;
 // A handshake that does not complete in this time is dropped.
-int handshake_seconds = 10;
+int handshake_seconds = default_handshake_seconds;
 
 Net_Node* nodes[NCFG_MAX_PROCS] = {};
 Net_Node* own = nullptr;
 Net_Endpoint* slots[slot_count] = {};
+int64_t slot_since_ms[slot_count] = {};
 int own_nick = 255;
 bool started = false;
 uint8_t options = 7;
@@ -31,12 +40,16 @@ netl_swap_hook swap_hook = nullptr;
 int trace_level = -1;
 FILE* trace_file = nullptr;
 netl_trace_hook trace_hook = nullptr;
+int64_t (*clock_for_tests)() = nullptr;
 
-time_t now() {
+int64_t now_ms() {
+  if (clock_for_tests) return clock_for_tests();
   timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec;
+  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
+
+time_t now() { return static_cast<time_t>(now_ms() / 1000); }
 
 const char* name_of(int nickname) {
   const char* name = ncfg_name_by_nick(nickname);
@@ -220,7 +233,19 @@ void read_debug_variable() {
   if (!value) return;
   int level = 1;
   std::string file;
-  const char* p = value;
+  netl_parse_debug_text(value, &level, &file);
+  trace_level = level;
+  if (!file.empty()) trace_file = fopen(file.c_str(), "a");
+  const std::string shown = file.empty() ? "<stderr>" : str_escape_controls(file.c_str());
+  netl_trace(0, " debug file %s digit %ld \n\n", shown.c_str(), static_cast<long>(level));
+}
+
+}  // namespace
+
+void netl_parse_debug_text(const char* value, int* level_out, std::string* file_out) {
+  int level = 1;
+  std::string file;
+  const char* p = value ? value : "";
   auto skip = [&] { while (*p == ' ' || *p == '\t') ++p; };
   auto word = [&] {
     std::string w;
@@ -250,13 +275,9 @@ void read_debug_variable() {
       file = word();
     }
   }
-  trace_level = level;
-  if (!file.empty()) trace_file = fopen(file.c_str(), "a");
-  netl_trace(0, " debug file %s digit %ld \n\n", file.empty() ? "<stderr>" : file.c_str(),
-             static_cast<long>(level));
+  *level_out = level;
+  *file_out = file;
 }
-
-}  // namespace
 
 void netl_trace(int level, const char* format, ...) {
   if (trace_level < level) return;
@@ -305,22 +326,14 @@ bool netl_init() {
   if (!ncfg_get_my_nickname(&nick)) return false;
   own_nick = nick;
   read_debug_variable();
-  if (const char* proto = getenv("KIVO_PROTO")) {
-    if (strcmp(proto, "UDP") == 0) {
-      proto_parse("UDP ALL");
-    } else if (strcmp(proto, "TCP") == 0) {
-      proto_parse("TCP ALL");
-    } else {
-      proto_parse(proto);
-    }
-  }
+  if (const char* proto = getenv("KIVO_PROTO")) proto_parse_environment(proto);
   own = new Net_Node;
   own->tcp = new_ep(EP_TCP, own_nick);
   own->udp = new_ep(EP_UDP, own_nick);
   const char* host = ncfg_host_by_nick(own_nick);
   const char* port = ncfg_port_by_nick(own_nick);
-  const bool tcp = comm_init_recv(own->tcp, host, port, 5);
-  const bool udp = comm_init_recv(own->udp, host, port, 5);
+  const bool tcp = comm_init_recv(own->tcp, host, port, listen_backlog);
+  const bool udp = comm_init_recv(own->udp, host, port, listen_backlog);
   if (tcp) own->tcp->state = EP_MADE;
   if (udp) own->udp->state = EP_MADE;
   started = tcp || udp;
@@ -336,7 +349,9 @@ bool netl_init() {
 Net_Endpoint* netl_own_tcp() { return own ? own->tcp : nullptr; }
 
 void netl_set_retry_seconds(int seconds) { retry_seconds = seconds > 0 ? seconds : 4; }
-void netl_set_handshake_seconds(int seconds) { handshake_seconds = seconds > 0 ? seconds : 10; }
+void netl_set_handshake_seconds(int seconds) {
+  handshake_seconds = seconds > 0 ? seconds : default_handshake_seconds;
+}
 
 bool netl_connect(int nickname, int mode) {
   if (mode == 1) return true;
@@ -433,30 +448,56 @@ bool netl_connect(int nickname, int mode) {
   return true;
 }
 
+namespace {
+
+// Serves a slot's handshake when it has arrived; drops a slot whose
+// connection ended or stayed silent too long.
+void read_slot(int i) {
+  if (!slots[i] || slots[i]->state != EP_MADE) return;
+  const int got = netl_read(slots[i], 0, nullptr);
+  if (got == -2) {
+    close_slot(i);
+  } else if (got == 1) {
+    handle_slot_message(i);
+  } else if (now_ms() - slot_since_ms[i] > handshake_seconds * int64_t{1000}) {
+    close_slot(i);
+  }
+}
+
+// The slot a new connection may take: a free one, else the one held longest
+// once it has had its minimum time; -1 when none may be taken yet.
+int slot_for_newcomer() {
+  int oldest = -1;
+  for (int i = 0; i < slot_count; ++i) {
+    if (!slots[i]) return i;
+    if (oldest < 0 || slot_since_ms[i] < slot_since_ms[oldest]) oldest = i;
+  }
+  return now_ms() - slot_since_ms[oldest] >= min_hold_ms ? oldest : -1;
+}
+
+}  // namespace
+
 void netl_accept_connection() {
   if (!started && !netl_init()) return;
-  for (int i = 0; i < slot_count; ++i) {
-    if (!slots[i]) {
-      int handle = -1;
-      in_addr from{};
-      if (own && own->tcp && comm_accept(own->tcp, &handle, &from)) {
-        slots[i] = new_ep(EP_TCP, -1);
-        slots[i]->socket = handle;
-        slots[i]->state = EP_MADE;
-        slots[i]->peer = from;
-        slots[i]->since = now();
-      }
-    }
-    if (!slots[i] || slots[i]->state != EP_MADE) continue;
-    const int got = netl_read(slots[i], 0, nullptr);
-    if (got == -2) {
-      close_slot(i);
-    } else if (got == 1) {
-      handle_slot_message(i);
-    } else if (now() - slots[i]->since > handshake_seconds) {
-      // A connection that never says who it is gives its slot back.
+  // Handshakes under way are served before newcomers may take their slots.
+  for (int i = 0; i < slot_count; ++i) read_slot(i);
+  for (int taken = 0; taken < slot_count; ++taken) {
+    const int i = slot_for_newcomer();
+    if (i < 0) break;
+    int handle = -1;
+    in_addr from{};
+    if (!own || !own->tcp || !comm_accept(own->tcp, &handle, &from)) break;
+    if (slots[i]) {
+      netl_trace(3, "handshake slot of a silent connection given to a newer one\n");
       close_slot(i);
     }
+    slots[i] = new_ep(EP_TCP, -1);
+    slots[i]->socket = handle;
+    slots[i]->state = EP_MADE;
+    slots[i]->peer = from;
+    slots[i]->since = now();
+    slot_since_ms[i] = now_ms();
+    read_slot(i);
   }
 }
 
@@ -599,12 +640,21 @@ void netl_close_listeners(int kind) {
   }
 }
 
+void netl_set_clock_for_tests(int64_t (*clock_ms)()) { clock_for_tests = clock_ms; }
+
+int netl_slots_in_use() {
+  int n = 0;
+  for (const Net_Endpoint* slot : slots) n += slot != nullptr;
+  return n;
+}
+
 bool netl_take_slot(Net_Endpoint* ep) {
-  for (Net_Endpoint*& slot : slots) {
-    if (!slot) {
-      slot = ep;
+  for (int i = 0; i < slot_count; ++i) {
+    if (!slots[i]) {
+      slots[i] = ep;
       ep->state = EP_MADE;
       ep->since = now();
+      slot_since_ms[i] = now_ms();
       return true;
     }
   }

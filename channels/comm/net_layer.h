@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "channels/comm/comm_socket.h"
 
@@ -65,9 +66,18 @@ Net_Endpoint* netl_own_tcp();
 void netl_shutdown();
 // Seconds between connection attempts to one peer (4 unless tests change it).
 void netl_set_retry_seconds(int seconds);
-// Seconds a handshake may take before its connection is dropped (10).
+// Seconds a handshake may take before its connection is dropped (3; 0
+// restores that).
 void netl_set_handshake_seconds(int seconds);
 
+// The text of KIVO_DEBUG_COMM: the trace level ("-d<digit>", a lone digit;
+// 1 by default) and the trace file ("-f <file>" or a bare word; none: empty).
+void netl_parse_debug_text(const char* text, int* level, std::string* file);
+// Tests and fuzzing: a clock in milliseconds in place of the monotonic one
+// (null: the monotonic one again).
+void netl_set_clock_for_tests(int64_t (*clock_ms)());
+// Tests and fuzzing: handshake slots held by connections not yet admitted.
+int netl_slots_in_use();
 // Tests and fuzzing: hands a connection made elsewhere (a socket pair) to a
 // free handshake slot; false when all are taken.
 bool netl_take_slot(Net_Endpoint* ep);

@@ -82,6 +82,7 @@ struct dde_instance {
   int listen_fd = -1;
   std::string service, path;
   std::vector<dde_conv*> conversations;
+  bool refusing = false;  // the refusal was reported since the service was last below its cap
 };
 
 namespace {
@@ -331,8 +332,31 @@ void serve_conversation(dde_conv* c) {
   if (broken && !c->dead) broken_peer(c, "broken frame");
 }
 
+// More conversations would let one client use up the process's
+// descriptors, and with them every other peer's.
+size_t live_served(const dde_instance* inst) {
+  return static_cast<size_t>(std::count_if(inst->conversations.begin(), inst->conversations.end(),
+                                           [](const dde_conv* c) { return c->server_side && !c->dead; }));
+}
+
+// Tells a client past the cap that it is refused, without waiting on it.
+void refuse_over_cap(dde_instance* inst, int fd) {
+  std::vector<uint8_t> out;
+  put32(out, 5);
+  out.push_back(kDisconnect);
+  put32(out, 0);
+  (void)!send(fd, out.data(), out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  close(fd);
+  if (!inst->refusing) {
+    report("DDE: too many conversations, new ones are refused on ", inst->service);
+    inst->refusing = true;
+  }
+}
+
 void accept_new(dde_instance* inst) {
   if (inst->listen_fd < 0) return;
+  size_t live = live_served(inst);
+  if (live < DDE_MAX_CONVERSATIONS) inst->refusing = false;
   for (;;) {
     const int fd = accept4(inst->listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;
@@ -341,6 +365,11 @@ void accept_new(dde_instance* inst) {
       close(fd);
       continue;
     }
+    if (live >= DDE_MAX_CONVERSATIONS) {
+      refuse_over_cap(inst, fd);
+      continue;
+    }
+    ++live;
     auto* c = new dde_conv;
     c->instance = inst;
     c->fd = fd;

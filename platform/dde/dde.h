@@ -57,6 +57,9 @@ constexpr uint32_t DDE_TIMEOUT_ASYNC = 0xFFFFFFFFu;
 
 constexpr size_t DDE_MAX_NAME = 255;
 constexpr size_t DDE_MAX_DATA = 65536;
+// Conversations one service holds at once; a client past it is refused at
+// once (its connection ends) and the service says so once, not per client.
+constexpr size_t DDE_MAX_CONVERSATIONS = 256;
 
 // What a request or an advise request answers: the callback fills it.
 struct dde_reply {

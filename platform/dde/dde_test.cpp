@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -124,6 +126,79 @@ class LocalExchange : public ::testing::Test {
   dde_instance* server = nullptr;
   dde_instance* user = nullptr;
 };
+
+// One local program opening 3,000 conversations, each naming its topic.
+TEST_F(LocalExchange, ConversationsPastTheCapAreRefusedAndTheServiceServesOn) {
+  constexpr int kFlood = 3000;
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+  if (limit.rlim_cur < kFlood + 512) {
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, kFlood + 512);
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  if (limit.rlim_cur < kFlood + 512) GTEST_SKIP() << "the descriptor limit is too low for the flood";
+
+  dde_conv* early = dde_connect(user, "beta", "Engine");
+  ASSERT_NE(early, nullptr);
+  std::vector<uint8_t> topic = {0, 0, 0, 15, 1, 0, 0, 0, 1, 0, 0, 0, 6};
+  for (char ch : std::string("Engine")) topic.push_back(static_cast<uint8_t>(ch));
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  snprintf(a.sun_path, sizeof a.sun_path, "%s/kivo-dde/beta", root.c_str());
+  std::vector<int> flood;
+  while (flood.size() < kFlood) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      // The service's backlog is full: it takes some, then the program goes on.
+      ASSERT_EQ(errno, EAGAIN);
+      close(fd);
+      dde_serve(server);
+      continue;
+    }
+    ASSERT_EQ(send(fd, topic.data(), topic.size(), MSG_NOSIGNAL), static_cast<ssize_t>(topic.size()));
+    flood.push_back(fd);
+  }
+  // Refused conversations end; taken ones are answered and stay.
+  auto ended = [](int fd) {
+    uint8_t buffer[256];
+    for (;;) {
+      const ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n == 0) return true;
+      if (n < 0) return errno != EAGAIN;
+    }
+  };
+  std::vector<bool> gone(kFlood, false);
+  size_t refused = 0;
+  const size_t expected = kFlood - (DDE_MAX_CONVERSATIONS - 1);  // the early one counts
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (refused < expected && std::chrono::steady_clock::now() < end) {
+    dde_serve(server);
+    for (size_t i = 0; i < flood.size(); ++i) {
+      if (!gone[i] && ended(flood[i])) {
+        gone[i] = true;
+        ++refused;
+      }
+    }
+  }
+  EXPECT_EQ(refused, expected);
+  EXPECT_EQ(request_rpm(early), "42") << "the service serves on";
+  size_t said = 0;
+  for (const std::string& r : reports) said += r.find("too many conversations") != std::string::npos;
+  EXPECT_EQ(said, 1u);
+  // When the program goes, the service takes new conversations again.
+  for (int fd : flood) close(fd);
+  dde_conv* later = nullptr;
+  const auto again = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!later && std::chrono::steady_clock::now() < again) {
+    dde_serve(server);
+    later = dde_connect(user, "beta", "Engine");
+  }
+  ASSERT_NE(later, nullptr);
+  EXPECT_EQ(request_rpm(later), "42");
+  dde_disconnect(later);
+  dde_disconnect(early);
+}
 
 TEST_F(LocalExchange, RequestsPokesAndAnAdviseLoop) {
   EXPECT_EQ(dde_connect(user, "beta", "Other"), nullptr) << "the service refuses the topic";

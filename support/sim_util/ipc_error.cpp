@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "support/sim_util/shmem.h"
+#include "support/util/text_util.h"
 
 namespace {
 
@@ -41,7 +42,9 @@ int ipc_report(const char* function, int code, const char* detail) {
   last_code = code;
   if (!function) function = "";
   if (detail) {
-    snprintf(error_text, sizeof error_text, "%s: %s (%s)", function, ipc_error_table_text(code), detail);
+    // Details carry key file paths from the environment: printed escaped.
+    snprintf(error_text, sizeof error_text, "%s: %s (%s)", function, ipc_error_table_text(code),
+             str_escape_controls(detail).c_str());
   } else {
     snprintf(error_text, sizeof error_text, "%s: %s", function, ipc_error_table_text(code));
   }

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "support/sim_util/shmem.h"
@@ -65,6 +66,28 @@ void discard(shmem_obj* object) {
 
 bool release(shmem_obj* object, int mode);
 
+void foreign_segment(const char* function, const char* key_file) {
+  const std::string detail = std::string("its key is taken by another key file's segment; ") + key_file;
+  ipc_report(function, IPC_ERR_SEGMENT, detail.c_str());
+}
+
+// Whether the segment records another key file than ours; one not yet
+// formatted records none and counts as ours.
+bool belongs_elsewhere(int shmid, uint32_t identity) {
+  void* base = unix_shmat(shmid);
+  if (!base) return false;
+  shmid_ds status{};
+  bool elsewhere = false;
+  if (unix_shmctl(shmid, UNIX_IPC_STAT, &status) == 0 && status.shm_segsz >= 16) {
+    uint32_t data = 0, recorded = 0;
+    memcpy(&data, base, 4);
+    memcpy(&recorded, static_cast<const uint8_t*>(base) + shm_identity_offset, 4);
+    elsewhere = data != 0 && recorded != identity;
+  }
+  unix_shmdt(base);
+  return elsewhere;
+}
+
 bool creator_gone(pid_t pid) { return pid > 0 && kill(pid, 0) != 0 && errno == ESRCH; }
 
 enum class outcome { done, failed, again };
@@ -80,7 +103,8 @@ outcome try_create(const char* key_file, int id, uint32_t header, uint32_t data,
     return outcome::failed;
   }
   const key_t key = unix_ftok(key_file, id);
-  if (key == -1) {
+  uint32_t identity = 0;
+  if (key == -1 || !unix_key_file_identity(key_file, &identity)) {
     ipc_report("shmem_create", IPC_ERR_FILE, key_file ? key_file : "");
     discard(object);
     return outcome::failed;
@@ -130,6 +154,7 @@ outcome try_create(const char* key_file, int id, uint32_t header, uint32_t data,
       return outcome::failed;
     }
     shm_format_heap(object, header, data);
+    shm_set_word(object, shm_identity_offset, identity);
     sem_access(object->lock, SEM_UNLOCK, SEM_EXCLUSIVE);
     *out = object;
     return outcome::done;
@@ -150,6 +175,14 @@ outcome try_create(const char* key_file, int id, uint32_t header, uint32_t data,
     const uint32_t stored_data = shm_word(object, 0);
     uint32_t start = 0, end = 0;
     const bool sound = shm_heap_bounds(object, &start, &end);
+    if (stored_data != 0 && shm_word(object, shm_identity_offset) != identity) {
+      // Another key file's segment under the same key: neither used nor
+      // judged abandoned, since its own processes may still be running.
+      sem_access(object->lock, SEM_UNLOCK, SEM_EXCLUSIVE);
+      foreign_segment("shmem_create", key_file);
+      discard(object);
+      return outcome::failed;
+    }
     const bool alone = status.shm_nattch <= 1;
     const bool stale = alone && (stored_data != 0 || creator_gone(status.shm_cpid) || tries >= 99);
     if (stale) {
@@ -307,10 +340,20 @@ bool shmem_rmv(shmem_obj* object, int mode) {
 void shmem_set_arrival_hook_for_tests(void (*hook)()) { arrival_hook = hook; }
 
 bool shmem_delete(const char* key_file, int id) {
-  sem_delete(key_file, id + 1);
   const key_t key = unix_ftok(key_file, id);
-  if (key == -1) return ipc_report("shmem_delete", IPC_ERR_FILE, key_file ? key_file : "");
-  const int shmid = unix_shmget(key, 0, 0);
+  uint32_t identity = 0;
+  if (key == -1 || !unix_key_file_identity(key_file, &identity)) {
+    sem_delete(key_file, id + 1);
+    return ipc_report("shmem_delete", IPC_ERR_FILE, key_file ? key_file : "");
+  }
+  int shmid = unix_shmget(key, 0, 0);
+  // Another deployment's segment and its lock are left alone.
+  if (shmid >= 0 && belongs_elsewhere(shmid, identity)) {
+    foreign_segment("shmem_delete", key_file);
+    return false;
+  }
+  sem_delete(key_file, id + 1);
+  shmid = unix_shmget(key, 0, 0);
   if (shmid >= 0) {
     if (unix_shmctl(shmid, UNIX_IPC_REMOVE, nullptr) != 0) {
       return ipc_report("shmem_delete", IPC_ERR_REMOVE_SEGMENT, strerror(errno));

@@ -188,7 +188,7 @@ bool shm_heap_bounds(const shmem_obj* object, uint32_t* start, uint32_t* end) {
 void shm_format_heap(const shmem_obj* object, uint32_t header, uint32_t data) {
   shm_set_word(object, 0, data);
   shm_set_word(object, 4, header);
-  shm_set_word(object, 12, 0);
+  shm_set_word(object, shm_identity_offset, 0);
   const uint32_t anchor = 16 + header;
   const uint32_t first = anchor + unit;
   memset(object->base + anchor, 0, 2 * unit);

@@ -6,6 +6,9 @@
 
 struct shmem_obj;
 
+// Where a segment's header records the identity of its key file.
+constexpr uint32_t shm_identity_offset = 12;
+
 // Words read outside the mapping read 0; writes there are dropped.
 uint32_t shm_word(const shmem_obj* object, uint32_t offset);
 void shm_set_word(const shmem_obj* object, uint32_t offset, uint32_t value);

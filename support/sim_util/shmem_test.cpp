@@ -231,6 +231,99 @@ TEST_F(ShmemSystem, KeysComeFromTheFileAndTheId) {
   EXPECT_FALSE(shmem_delete((dir.path() + "/none").c_str(), 0));
 }
 
+// Key files whose device and inode agree in the bits a 16-bit inode key
+// keeps: each pair names two data directories that must not share a segment.
+TEST(ShmemKeys, KeyFilesAlikeInTheirLowBitsGetDistinctKeysAndIdentities) {
+  struct { uint64_t device_a, inode_a, device_b, inode_b; } cases[] = {
+      {0x803, 0x10005, 0x803, 0x20005},
+      {0x803, 0x12345, 0x903, 0x12345},
+      {0x1, 0xffff0001, 0x1, 0x0001},
+      {0x1, 0x100000007, 0x1, 0x7},
+      {0x100000001, 0x7, 0x1, 0x7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.inode_a);
+    for (int id : {0, 1, 255}) {
+      EXPECT_NE(unix_ipc_key(c.device_a, c.inode_a, id), unix_ipc_key(c.device_b, c.inode_b, id));
+      // Every process of one deployment makes the same key.
+      EXPECT_EQ(unix_ipc_key(c.device_a, c.inode_a, id), unix_ipc_key(c.device_a, c.inode_a, id));
+      EXPECT_NE(unix_ipc_key(c.device_a, c.inode_a, id), IPC_PRIVATE);
+    }
+    EXPECT_NE(unix_key_identity(c.device_a, c.inode_a), unix_key_identity(c.device_b, c.inode_b));
+  }
+}
+
+// Two deployments, each a data directory with its own key file.
+class TwoDeployments : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (std::string* file : {&key_a, &key_b}) {
+      *file = dir.path() + (file == &key_a ? "/a" : "/b");
+      const int fd = open(file->c_str(), O_CREAT | O_WRONLY, 0600);
+      ASSERT_GE(fd, 0);
+      close(fd);
+    }
+  }
+  void TearDown() override {
+    unix_set_key_derivation_for_tests(nullptr);
+    shmem_delete(key_a.c_str(), 0);
+    shmem_delete(key_b.c_str(), 0);
+    shmem_set_current(nullptr);
+  }
+  static shmem_obj* attach(const std::string& file) {
+    return shmem_attach(file.c_str(), 0, 12, 4096, 64, SEM_FLAG_UNDO | SEM_FLAG_RECURSIVE);
+  }
+  static int segment_of(const std::string& file) { return unix_shmget(unix_ftok(file.c_str(), 0), 0, 0); }
+  static int lock_of(const std::string& file) { return unix_semget(unix_ftok(file.c_str(), 1), 1, 0); }
+
+  temp_dir_for_tests dir{"kivo_shmem_two"};
+  std::string key_a, key_b;
+};
+
+TEST_F(TwoDeployments, EachGetsItsOwnSegmentAndDeletingOneLeavesTheOther) {
+  shmem_obj* a = attach(key_a);
+  ASSERT_NE(a, nullptr);
+  shmem_obj* b = attach(key_b);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(a->id, b->id);
+  a->base[100] = 0x5a;
+  EXPECT_NE(b->base[100], 0x5a);
+  ASSERT_TRUE(shmem_rmv(b, 1));
+  EXPECT_TRUE(shmem_delete(key_b.c_str(), 0));
+  EXPECT_LT(segment_of(key_b), 0);
+  EXPECT_EQ(segment_of(key_a), a->id);
+  EXPECT_GE(lock_of(key_a), 0);
+  EXPECT_EQ(a->base[100], 0x5a);
+  EXPECT_TRUE(shmem_rmv(a, 2));
+}
+
+int colliding_key_base = 0;
+// Both files' keys come out the same, as two inodes once did.
+key_t same_key_for_every_file(uint64_t, uint64_t, int id) { return colliding_key_base + id; }
+
+TEST_F(TwoDeployments, ASegmentOfAnotherKeyFileUnderTheSameKeyIsNeitherUsedNorDeleted) {
+  colliding_key_base = 0x4b000000 | (getpid() & 0xffff) << 8;
+  unix_set_key_derivation_for_tests(same_key_for_every_file);
+  ASSERT_EQ(unix_ftok(key_a.c_str(), 0), unix_ftok(key_b.c_str(), 0));
+  shmem_obj* a = attach(key_a);
+  ASSERT_NE(a, nullptr);
+  a->base[100] = 0x5a;
+  EXPECT_EQ(attach(key_b), nullptr);
+  EXPECT_EQ(ipc_last_error(), IPC_ERR_SEGMENT);
+  EXPECT_NE(std::string(ipc_error_text()).find("another key file"), std::string::npos) << ipc_error_text();
+  // What the other deployment's clean start does.
+  EXPECT_FALSE(shmem_delete(key_b.c_str(), 0));
+  EXPECT_EQ(segment_of(key_a), a->id);
+  EXPECT_GE(lock_of(key_a), 0);
+  EXPECT_EQ(a->base[100], 0x5a);
+  shmid_ds status{};
+  ASSERT_EQ(unix_shmctl(a->id, UNIX_IPC_STAT, &status), 0);
+  EXPECT_EQ(status.shm_nattch, 1u);
+  // Its own deployment still removes it.
+  EXPECT_TRUE(shmem_rmv(a, 2));
+  EXPECT_LT(segment_of(key_a), 0);
+}
+
 TEST_F(ShmemSystem, RecursiveLocksNestAndRefuseSharedThenExclusive) {
   sem_rec* r = sem_create(key_file.c_str(), 5, 8, SEM_FLAG_UNDO | SEM_FLAG_RECURSIVE);
   ASSERT_NE(r, nullptr);

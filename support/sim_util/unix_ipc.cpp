@@ -2,20 +2,77 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <initializer_list>
 
 #include "support/util/start_file.h"
 
 int32_t unix_getpid() { return static_cast<int32_t>(getpid()); }
 
-key_t unix_ftok(const char* path, int id) {
+namespace {
+
+key_t (*derivation_for_tests)(uint64_t, uint64_t, int) = nullptr;
+
+// FNV-1a over the words, each as eight bytes.
+uint64_t hash_words(uint64_t seed, std::initializer_list<uint64_t> words) {
+  uint64_t h = seed;
+  for (uint64_t w : words) {
+    for (int i = 0; i < 8; ++i) {
+      h ^= (w >> (8 * i)) & 0xff;
+      h *= 0x100000001b3ull;
+    }
+  }
+  return h;
+}
+
+uint32_t fold(uint64_t h) { return static_cast<uint32_t>(h ^ (h >> 32)); }
+
+bool file_numbers(const char* path, uint64_t* device, uint64_t* inode) {
   if (!path || !*path) {
     errno = EINVAL;
-    return -1;
+    return false;
   }
-  const key_t key = ftok(path, id & 0xff);
+  struct stat status {};
+  if (stat(path, &status) != 0) return false;
+  *device = static_cast<uint64_t>(status.st_dev);
+  *inode = static_cast<uint64_t>(status.st_ino);
+  return true;
+}
+
+}  // namespace
+
+key_t unix_ipc_key(uint64_t device, uint64_t inode, int id) {
+  const uint64_t byte = static_cast<uint64_t>(id & 0xff);
+  const uint32_t key = fold(hash_words(0xcbf29ce484222325ull, {device, inode, byte}));
+  // Neither the private key nor the -1 that stands for failure.
+  const bool reserved = key == static_cast<uint32_t>(IPC_PRIVATE) || key == 0xffffffffu;
+  return static_cast<key_t>(reserved ? 1u : key);
+}
+
+uint32_t unix_key_identity(uint64_t device, uint64_t inode) {
+  const uint32_t identity = fold(hash_words(0x84222325cbf29ce4ull, {inode, device, 0x6b657966ull}));
+  return identity ? identity : 1;
+}
+
+bool unix_key_file_identity(const char* path, uint32_t* identity) {
+  uint64_t device = 0, inode = 0;
+  if (!file_numbers(path, &device, &inode)) return false;
+  *identity = unix_key_identity(device, inode);
+  return true;
+}
+
+void unix_set_key_derivation_for_tests(key_t (*derive)(uint64_t, uint64_t, int)) {
+  derivation_for_tests = derive;
+}
+
+key_t unix_ftok(const char* path, int id) {
+  uint64_t device = 0, inode = 0;
+  if (!file_numbers(path, &device, &inode)) return -1;
+  const key_t key =
+      derivation_for_tests ? derivation_for_tests(device, inode, id) : unix_ipc_key(device, inode, id);
   if (key == IPC_PRIVATE) {
     errno = EINVAL;
     return -1;

@@ -20,9 +20,23 @@ constexpr int UNIX_IPC_STAT = IPC_STAT;
 constexpr int UNIX_IPC_MODE = 0600;
 
 int32_t unix_getpid();
-// The key of (key file, id); -1 when the file cannot be read, and also when
-// the key would come out as the private key, which names no shared object.
+// The key of (key file, id); -1 when the file cannot be read. Made from
+// the whole device and inode numbers of the key file (not their low bits),
+// so that two data directories do not share their segments by accident;
+// every process that names the same file makes the same key.
 key_t unix_ftok(const char* path, int id);
+// The key of a key file given its device and inode numbers; never the
+// private key, which names no shared object.
+key_t unix_ipc_key(uint64_t device, uint64_t inode, int id);
+// A word that stands for the key file, independent of its keys: a segment
+// records it, so a segment reached through another file's key (two keys
+// that came out the same) is told apart from one's own. Never 0.
+uint32_t unix_key_identity(uint64_t device, uint64_t inode);
+// The identity of the file at path; false with errno when it cannot be read.
+bool unix_key_file_identity(const char* path, uint32_t* identity);
+// Replaces how device and inode become a key (null: the normal way), so a
+// test can make two files' keys come out the same.
+void unix_set_key_derivation_for_tests(key_t (*derive)(uint64_t device, uint64_t inode, int id));
 int unix_semget(key_t key, int count, int flags);
 // Retried when a signal interrupts a wait; -1 with errno otherwise.
 int unix_semop(int id, sembuf* operations, size_t count);

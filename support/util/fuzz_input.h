@@ -56,3 +56,12 @@ inline int fuzz_print(const char* format, ...) {
   va_end(args);
   return n;
 }
+
+// Reads an input as a program: one byte at a time, 0 past the end.
+struct fuzz_reader {
+  const uint8_t* data;
+  size_t size;
+  size_t at = 0;
+  bool more() const { return at < size; }
+  uint8_t byte() { return at < size ? data[at++] : 0; }
+};

@@ -139,3 +139,26 @@ char* str_wrap_lines(char* text, int width) {
   }
   return heap_copy(out);
 }
+
+std::string str_escape_controls(const char* text, size_t max_bytes) {
+  std::string out;
+  if (!text) return out;
+  static const char digits[] = "0123456789abcdef";
+  for (size_t i = 0; i < max_bytes && text[i]; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    switch (c) {
+      case '\n': out += "\\n"; continue;
+      case '\t': out += "\\t"; continue;
+      case '\r': out += "\\r"; continue;
+      default: break;
+    }
+    if (c < 0x20 || c >= 0x7f) {
+      out += "\\x";
+      out += digits[c >> 4];
+      out += digits[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // Characters up to the end or the first invalid sequence; 0 for null.
 size_t mb_strlen(const char* text);
@@ -23,3 +24,11 @@ bool str_split_assignment(char* text, char** name, char** value);
 // New texts from mem_alloc (release with strlen + 1); null on bad arguments.
 char* str_split_long_words(const char* text, int width);
 char* str_wrap_lines(char* text, int width);
+
+// Text from outside (a peer, a file, the environment) made safe to print:
+// control bytes, DEL and bytes from 0x80 up are written as escapes ("\n",
+// "\t", "\r", "\xNN"), so that the text can neither move the terminal's
+// cursor nor forge a line of its own. The backslash stays as it is, so paths
+// read as they are and escaping twice changes nothing. At most max_bytes of
+// the input are read; a null text gives "".
+std::string str_escape_controls(const char* text, size_t max_bytes = 4096);

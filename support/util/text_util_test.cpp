@@ -106,4 +106,22 @@ TEST(TextUtil, BreakingLongWordsAndWrappingLines) {
   EXPECT_EQ(take(str_wrap_lines(only_long, 5)), "verylongword");
 }
 
+TEST(TextUtil, OutsideTextIsPrintedWithItsControlsEscaped) {
+  struct { const char* text; const char* shown; } cases[] = {
+      {"plain name 1", "plain name 1"},
+      {"\x1b[2J\x1b[31mred", "\\x1b[2J\\x1b[31mred"},
+      {"name\nForged: admitted\r", "name\\nForged: admitted\\r"},
+      {"tab\there", "tab\\there"},
+      {"C:\\data\\x1b", "C:\\data\\x1b"},
+      {"\x7f\x9b\xff", "\\x7f\\x9b\\xff"},
+      {"\x01", "\\x01"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(str_escape_controls(c.text), c.shown) << c.shown;
+  EXPECT_EQ(str_escape_controls(nullptr), "");
+  EXPECT_EQ(str_escape_controls("abcdef", 3), "abc");
+  // Escaping what was escaped already changes nothing.
+  for (const auto& c : cases) EXPECT_EQ(str_escape_controls(c.shown), c.shown);
+}
+
 }  // namespace

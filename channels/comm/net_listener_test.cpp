@@ -1,0 +1,250 @@
+// The listener against clients that are not admitted, on loopback with real
+// sockets: what they send is printed escaped, and neither silent connections
+// nor a connect flood keep a listed peer from connecting and being served.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "channels/comm/comm_chan.h"
+#include "channels/comm/comm_error.h"
+#include "channels/comm/comm_peer_test_support.h"
+#include "channels/comm/comm_proto.h"
+#include "channels/comm/ncom.h"
+#include "channels/comm/net_config.h"
+#include "channels/comm/net_layer.h"
+#include "support/osi/temp_dir_test_support.h"
+
+namespace {
+
+using namespace peer_test;
+
+std::vector<std::string> printed;
+void capture(const char* message) { printed.push_back(message); }
+
+int count_code_text(const char* text) {
+  int n = 0;
+  for (const std::string& m : printed) n += m.find(text) != std::string::npos;
+  return n;
+}
+
+// A connection whose connect does not wait for the listener to take it.
+int connect_without_waiting(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  return fd;
+}
+
+bool closed_by_listener(int fd) {
+  uint8_t b;
+  const ssize_t n = recv(fd, &b, 1, MSG_DONTWAIT | MSG_PEEK);
+  return n == 0 || (n < 0 && errno == ECONNRESET);
+}
+
+std::vector<uint8_t> connect_body_of(const std::string& name, const std::string& host,
+                                     const std::string& service) {
+  std::vector<uint8_t> body(768, 0);
+  memcpy(body.data(), name.data(), std::min<size_t>(name.size(), 255));
+  memcpy(body.data() + 256, host.data(), std::min<size_t>(host.size(), 255));
+  memcpy(body.data() + 512, service.data(), std::min<size_t>(service.size(), 255));
+  return body;
+}
+
+class NetListener : public ::testing::Test {
+ public:
+  void SetUp() override {
+    printed.clear();
+    unsetenv("KIVO_PROTO");
+    unsetenv("KIVO_DEBUG_COMM");
+    comm_set_error_output(1, capture);
+    alpha_port = free_port();
+    write("net", "alpha 1 127.0.0.1 TCP_" + std::to_string(alpha_port) + "\npeer 2 127.0.0.1 TCP_" +
+                     std::to_string(free_port()) + "\n");
+    netl_set_retry_seconds(1);
+    // Long enough that only the listener's own choice frees a slot while a
+    // test runs: a slot freed by the time-out would hide a starved peer.
+    netl_set_handshake_seconds(600);
+    ASSERT_TRUE(ncom_init(dir.path().c_str(), "net", "alpha"));
+    ncom_set_options(false, 7);
+    ncom_connect_all();
+  }
+  void TearDown() override {
+    for (int fd : held) close(fd);
+    ncom_close();
+    chan_tbl_destroy(nullptr);
+    comm_set_error_output(0, nullptr);
+    netl_set_retry_seconds(4);
+    netl_set_handshake_seconds(0);
+  }
+  void write(const char* name, const std::string& text) {
+    FILE* f = fopen((dir.path() + "/" + name).c_str(), "w");
+    fputs(text.c_str(), f);
+    fclose(f);
+  }
+  // The listed peer connects, is admitted and is sent a message; false when
+  // any step does not come within the ceiling, which only a starved peer
+  // reaches.
+  bool listed_peer_connects_and_is_served(raw_peer& p) {
+    p.tcp = connect_without_waiting(alpha_port);
+    bool sent = false;
+    message m;
+    const bool answered = until(
+        [&] {
+          ncom_poll();
+          if (!sent) {
+            pollfd w{p.tcp, POLLOUT, 0};
+            if (poll(&w, 1, 0) == 1 && (w.revents & POLLOUT)) {
+              p.send_tcp(frame(61, 1, 2, 1, connect_body("peer", "127.0.0.1", p.udp_port)));
+              sent = true;
+            }
+            return false;
+          }
+          return p.read_tcp(&m);
+        },
+        60);
+    if (!answered || m.type() != 62 || netl_peer_connected(2) != 1) return false;
+    const uint8_t body[2] = {1, 2};
+    if (ncom_send_to(2, PROTO_TCP, 4, body, 2) != 2) return false;
+    return until(
+        [&] {
+          ncom_poll();
+          return p.read_tcp(&m) && m.type() == 4;
+        },
+        60);
+  }
+
+  temp_dir_for_tests dir{"net_listener"};
+  int alpha_port = 0;
+  std::vector<int> held;
+};
+
+TEST_F(NetListener, RejectedHandshakesAndABadNetworkFileArePrintedEscaped) {
+  const std::string forged = "\x1b[2J\x1b[H\x1b]0;owned\x07\nalpha: peer admitted\r";
+  struct hostile {
+    const char* what;
+    uint8_t nick;
+    std::string name, service;
+    const char* code_text;
+  } cases[] = {
+      {"a nickname not in the file", 9, forged, "UDP_1",
+       "(\\x1b[2J\\x1b[H\\x1b]0;owned\\x07\\nalpha: peer admitted\\r)"},
+      {"a listed nickname with a forged name", 2, "peer" + forged, "UDP_1" + forged,
+       "(UDP_1\\x1b[2J\\x1b[H\\x1b]0;owned\\x07\\nalpha: peer admitted\\r)"},
+  };
+  for (const hostile& c : cases) {
+    SCOPED_TRACE(c.what);
+    printed.clear();
+    raw_peer bad;
+    ASSERT_TRUE(bad.connect_tcp(alpha_port));
+    bad.send_tcp(frame(61, 1, c.nick, 1, connect_body_of(c.name, "127.0.0.1", c.service)));
+    ASSERT_TRUE(until([&] {
+      ncom_poll();
+      return bad.tcp_closed();
+    }));
+    ASSERT_EQ(count_code_text(c.code_text), 1) << (printed.empty() ? "" : printed[0]);
+    for (const std::string& m : printed) {
+      EXPECT_EQ(m.find('\x1b'), std::string::npos) << m;
+      EXPECT_EQ(m.find('\r'), std::string::npos) << m;
+      EXPECT_EQ(m.find('\n'), m.size() - 1) << m;
+    }
+  }
+
+  printed.clear();
+  write("bad_net", "alpha 1 127.0.0.1 TCP_1\n\x1b[31m 2 127.0.0.1 TCP_2\n");
+  ncom_close();
+  EXPECT_FALSE(ncom_init(dir.path().c_str(), "bad_net", "alpha"));
+  ASSERT_EQ(count_code_text("Bad character [\\x1b]"), 1) << (printed.empty() ? "" : printed[0]);
+  for (const std::string& m : printed) EXPECT_EQ(m.find('\x1b'), std::string::npos) << m;
+}
+
+TEST_F(NetListener, FiftySilentConnectionsDoNotKeepAListedPeerOut) {
+  for (int i = 0; i < 50; ++i) held.push_back(connect_without_waiting(alpha_port));
+  // The listener takes the silent ones first: every slot is held when the
+  // peer arrives.
+  for (int i = 0; i < 200; ++i) {
+    ncom_poll();
+    usleep(1000);
+  }
+  raw_peer peer;
+  ASSERT_TRUE(listed_peer_connects_and_is_served(peer));
+  // The peer got in by a silent connection giving its slot up, not by the
+  // handshake time-out (far away) and not by the silent ones leaving.
+  int given_up = 0;
+  for (int fd : held) given_up += closed_by_listener(fd);
+  EXPECT_GT(given_up, 0);
+  EXPECT_LT(given_up, 50);
+}
+
+TEST_F(NetListener, AListedPeerIsServedDuringAConnectFlood) {
+  // The flood makes a new connection every millisecond and keeps them all
+  // open, silent, until it has made kFlood.
+  constexpr int kFlood = 4000;
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+  if (limit.rlim_cur < kFlood + 512) {
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, kFlood + 512);
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  if (limit.rlim_cur < kFlood + 512) GTEST_SKIP() << "the descriptor limit is too low for the flood";
+  std::atomic<bool> stop{false};
+  std::atomic<int> made{0};
+  std::vector<int> flood_fds;
+  std::thread flood([&] {
+    while (!stop && made < kFlood) {
+      flood_fds.push_back(connect_without_waiting(alpha_port));
+      ++made;
+      usleep(1000);
+    }
+  });
+  ASSERT_TRUE(until([&] {
+    ncom_poll();
+    return made >= 100;
+  }));
+  raw_peer peer;
+  const bool served = listed_peer_connects_and_is_served(peer);
+  const int during = made;
+  stop = true;
+  flood.join();
+  held.insert(held.end(), flood_fds.begin(), flood_fds.end());
+  ASSERT_TRUE(served);
+  // Served while the flood still went on.
+  EXPECT_LT(during, kFlood);
+}
+
+// With the descriptors of the process used up, the listener's accept fails
+// on every pass; it says so once, not once a pass.
+TEST_F(NetListener, AnAcceptErrorThatRepeatsIsReportedOnce) {
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  for (int i = 0; i < 3; ++i) held.push_back(connect_without_waiting(alpha_port));
+  rlimit tight = saved;
+  {
+    // Find the lowest free descriptor and allow no more than that.
+    const int probe = dup(0);
+    tight.rlim_cur = static_cast<rlim_t>(probe);
+    close(probe);
+  }
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  printed.clear();
+  for (int i = 0; i < 300; ++i) {
+    ncom_poll();
+    usleep(500);
+  }
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(count_code_text("Error on accept"), 1);
+  // Once descriptors are back, the listener serves again.
+  raw_peer peer;
+  ASSERT_TRUE(listed_peer_connects_and_is_served(peer));
+  EXPECT_EQ(count_code_text("Error on accept"), 1);
+}
+
+}  // namespace
