@@ -5,8 +5,10 @@
 
 #include <sys/wait.h>
 
+#include <chrono>
 #include <vector>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -55,15 +57,17 @@ struct bench_setup {
       int other = -1;
       until([&] { return (other = listener.accept_one()) >= 0; }, 30);
       uint8_t buffer[65536];
-      for (;;) {
-        pollfd fds[2] = {{p.tcp, POLLIN, 0}, {other, POLLIN, 0}};
-        if (poll(fds, 2, 1000) < 0) break;
-        bool open = false;
+      // Each stream is read until its end or an error; a closed stream is
+      // left out of the poll, so a stream reset by the writer cannot keep
+      // the reader spinning.
+      pollfd fds[2] = {{p.tcp, POLLIN, 0}, {other, POLLIN, 0}};
+      while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+        if (poll(fds, 2, 1000) < 0 && errno != EINTR) break;
         for (pollfd& pf : fds) {
+          if (pf.fd < 0) continue;
           const ssize_t n = recv(pf.fd, buffer, sizeof buffer, MSG_DONTWAIT);
-          if (n != 0) open = true;
+          if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) pf.fd = -1;
         }
-        if (!open) break;
       }
       _exit(0);
     }
@@ -96,43 +100,35 @@ bench_setup& setup() {
   return s;
 }
 
-void BM_FastUpdateThroughLibrary(benchmark::State& state) {
-  bench_setup& s = setup();
-  float values[block_length / 4] = {};
-  for (auto _ : state) {
-    values[0] += 1.0f;
-    chan_putbuf(s.channel, values, block_length, CHAN_PUT_COMPLETE);
-    int result = chan_send_all(s.channel);
-    // A full socket buffer leaves the message partly sent: the polls go on
-    // with it, as the run's passes do.
-    while (result == 1 || result == 0) {
-      ncom_flush();
-      result = netl_send_to(2, 0);
-    }
-    chan_advance(s.channel);
-    benchmark::DoNotOptimize(result);
+// One FAST update through the library: write, send, advance.
+__attribute__((noinline)) void library_update(bench_setup& s, float* values) {
+  values[0] += 1.0f;
+  chan_putbuf(s.channel, values, block_length, CHAN_PUT_COMPLETE);
+  int result = chan_send_all(s.channel);
+  // A full socket buffer leaves the message partly sent: the polls go on
+  // with it, as the run's passes do.
+  while (result == 1 || result == 0) {
+    ncom_flush();
+    result = netl_send_to(2, 0);
   }
-  state.SetItemsProcessed(state.iterations());
+  chan_advance(s.channel);
+  benchmark::DoNotOptimize(result);
 }
-BENCHMARK(BM_FastUpdateThroughLibrary);
 
-void BM_SameFramesThroughRawSocket(benchmark::State& state) {
-  bench_setup& s = setup();
-  float values[block_length / 4] = {};
-  std::vector<uint8_t> body(4 + block_length);
-  for (auto _ : state) {
+// The same message written by hand: header, id, length and the values high
+// byte first, filled up to the stream's minimum, in one buffer made once.
+struct raw_sender {
+  std::vector<uint8_t> bytes = frame(1, 1, 1, 2, std::vector<uint8_t>(4 + block_length, 0));
+  raw_sender() { bytes[8 + 3] = block_length; }
+  __attribute__((noinline)) void update(bench_setup& s, float* values) {
     values[0] += 1.0f;
-    // The same message: header, id, length and big-endian values.
-    body[0] = 0;
-    body[1] = 0;
-    body[2] = 0;
-    body[3] = block_length;
+    uint8_t* data = bytes.data() + 8 + 4;
     for (int i = 0; i < block_length / 4; ++i) {
-      uint8_t raw[4];
-      memcpy(raw, &values[i], 4);
-      for (int b = 0; b < 4; ++b) body[4 + 4 * i + b] = raw[3 - b];
+      uint32_t v;
+      memcpy(&v, &values[i], 4);
+      v = htonl(v);
+      memcpy(data + 4 * i, &v, 4);
     }
-    const std::vector<uint8_t> bytes = frame(1, 1, 1, 2, body);
     size_t done = 0;
     while (done < bytes.size()) {
       const ssize_t n = send(s.raw, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
@@ -140,8 +136,48 @@ void BM_SameFramesThroughRawSocket(benchmark::State& state) {
       if (n < 0) break;
     }
   }
+};
+
+void BM_FastUpdateThroughLibrary(benchmark::State& state) {
+  bench_setup& s = setup();
+  float values[block_length / 4] = {};
+  for (auto _ : state) library_update(s, values);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FastUpdateThroughLibrary);
+
+void BM_SameFramesThroughRawSocket(benchmark::State& state) {
+  bench_setup& s = setup();
+  float values[block_length / 4] = {};
+  raw_sender raw;
+  for (auto _ : state) raw.update(s, values);
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SameFramesThroughRawSocket);
+
+// Both senders in short alternating blocks of one run, so that the other
+// work on the machine weighs on both alike; the ratio is library over raw
+// updates a second, on wall-clock time.
+void BM_LibraryAgainstRawSocket(benchmark::State& state) {
+  bench_setup& s = setup();
+  float values[block_length / 4] = {};
+  raw_sender raw;
+  constexpr int block = 5000;
+  double library_seconds = 0, raw_seconds = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < block; ++i) library_update(s, values);
+    auto t1 = std::chrono::steady_clock::now();
+    for (int i = 0; i < block; ++i) raw.update(s, values);
+    auto t2 = std::chrono::steady_clock::now();
+    library_seconds += std::chrono::duration<double>(t1 - t0).count();
+    raw_seconds += std::chrono::duration<double>(t2 - t1).count();
+  }
+  const double updates = static_cast<double>(state.iterations()) * block;
+  state.counters["library_per_s"] = updates / library_seconds;
+  state.counters["raw_per_s"] = updates / raw_seconds;
+  state.counters["ratio"] = raw_seconds / library_seconds;
+}
+BENCHMARK(BM_LibraryAgainstRawSocket)->Iterations(100);
 
 }  // namespace

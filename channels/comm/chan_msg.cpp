@@ -1,6 +1,7 @@
 #include "channels/comm/chan_msg.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -38,12 +39,21 @@ const char* name_of(int nickname) {
 
 bool started() { return ncfg_own_chosen() && netl_own_tcp() != nullptr; }
 
-bool little_endian() {
-  const uint16_t probe = 1;
-  uint8_t first;
-  memcpy(&first, &probe, 1);
-  return first == 1;
+constexpr bool little_endian() { return std::endian::native == std::endian::little; }
+
+// Reverses the bytes of count elements of one width in place.
+template <typename T, T (*reverse)(T)>
+void reverse_elements(uint8_t* at, int count) {
+  for (int e = 0; e < count; ++e, at += sizeof(T)) {
+    T value;
+    memcpy(&value, at, sizeof value);
+    value = reverse(value);
+    memcpy(at, &value, sizeof value);
+  }
 }
+uint16_t reverse16(uint16_t v) { return __builtin_bswap16(v); }
+uint32_t reverse32(uint32_t v) { return __builtin_bswap32(v); }
+uint64_t reverse64(uint64_t v) { return __builtin_bswap64(v); }
 
 std::vector<uint8_t> control_body(int operation, const std::string& name,
                                   const std::string& local_name, int id) {
@@ -79,6 +89,7 @@ bool peer_connected(int nickname, int kind) {
 // Newly connected peers learn every channel we produce before anything
 // else goes to them.
 void announce_to_new_peers() {
+  if (!netl_any_newly_connected()) return;
   for (int n = 0; n < NCFG_MAX_PROCS; ++n) {
     if (n != ncfg_own_nick() && netl_peer_connected(n) == 1) {
       netl_set_peer_connected(n, 2);
@@ -87,14 +98,38 @@ void announce_to_new_peers() {
   }
 }
 
-// The data message buffer stays between calls and only grows.
-const std::vector<uint8_t>& data_body(Comm_Chan* channel, const uint8_t* data) {
-  static std::vector<uint8_t> body;
-  body.resize(4 + static_cast<size_t>(channel->block_length));
-  put16(body.data(), static_cast<uint16_t>(own_id(channel)));
-  put16(body.data() + 2, channel->block_length);
-  memcpy(body.data() + 4, data, channel->block_length);
-  return body;
+// The id and length in front of a data message's block; the block itself
+// goes from the channel straight into each connection's send buffer.
+struct data_head {
+  uint8_t bytes[4];
+  explicit data_head(Comm_Chan* channel) {
+    put16(bytes, static_cast<uint16_t>(own_id(channel)));
+    put16(bytes + 2, channel->block_length);
+  }
+};
+
+int send_parts_to(int nickname, int kind, int type, const uint8_t* head, int head_length,
+                  const uint8_t* bytes, int length) {
+  if (!started() || !peer_connected(nickname, kind)) return 2;
+  const int own = ncfg_own_nick();
+  if (!netl_put_hdr_to(nickname, kind, type, own) ||
+      !netl_put_parts_to(nickname, kind, head, head_length, bytes, length)) {
+    return -1;
+  }
+  return netl_send_to(nickname, kind);
+}
+
+int send_parts_all(int kind, int type, const uint8_t* head, int head_length, const uint8_t* bytes,
+                   int length) {
+  if (!started()) return 2;
+  int lowest = 2;
+  for (int n = 0; n < NCFG_MAX_PROCS; ++n) {
+    const Ncfg_Entry* row = ncfg_row(n);
+    if (n == ncfg_own_nick() || !row->process_name[0]) continue;
+    const int result = send_parts_to(n, kind, type, head, head_length, bytes, length);
+    if (result < lowest) lowest = result;
+  }
+  return lowest;
 }
 
 int cmsg_control(int nickname, const uint8_t* header, uint8_t* body, int length) {
@@ -238,24 +273,11 @@ int cmsg_handle(uint8_t* message, int length) {
 }
 
 int cmsg_send_to(int nickname, int kind, int type, const uint8_t* bytes, int length) {
-  if (!started() || !peer_connected(nickname, kind)) return 2;
-  const int own = ncfg_own_nick();
-  if (!netl_put_hdr_to(nickname, kind, type, own) || !netl_put_data_to(nickname, kind, bytes, length)) {
-    return -1;
-  }
-  return netl_send_to(nickname, kind);
+  return send_parts_to(nickname, kind, type, nullptr, 0, bytes, length);
 }
 
 int cmsg_send_all(int kind, int type, const uint8_t* bytes, int length) {
-  if (!started()) return 2;
-  int lowest = 2;
-  for (int n = 0; n < NCFG_MAX_PROCS; ++n) {
-    const Ncfg_Entry* row = ncfg_row(n);
-    if (n == ncfg_own_nick() || !row->process_name[0]) continue;
-    const int result = cmsg_send_to(n, kind, type, bytes, length);
-    if (result < lowest) lowest = result;
-  }
-  return lowest;
+  return send_parts_all(kind, type, nullptr, 0, bytes, length);
 }
 
 int chan_send_control(Comm_Chan* channel, int operation, int nickname, int flags) {
@@ -297,13 +319,13 @@ int chan_send_all(Comm_Chan* channel) {
     if (channel->queue.empty()) return -1;
     data = channel->queue.front().data();
   }
-  netl_trace(2, "2   chan_send %s\n", channel->name.c_str());
-  const std::vector<uint8_t>& body = data_body(channel, data);
-  const int length = static_cast<int>(body.size());
+  if (netl_trace_level() >= 2) netl_trace(2, "2   chan_send %s\n", channel->name.c_str());
+  const data_head head(channel);
+  const int length = channel->block_length;
   announce_to_new_peers();
   if (channel->any_consumer) {
-    return cmsg_send_all(proto_get(channel->type == CHAN_QUEUED ? PROTO_QC : PROTO_FC), type,
-                         body.data(), length);
+    return send_parts_all(proto_get(channel->type == CHAN_QUEUED ? PROTO_QC : PROTO_FC), type, head.bytes,
+                          sizeof head.bytes, data, length);
   }
   int result = -1;
   for (Chan_User& user : channel->consumers) {
@@ -314,7 +336,7 @@ int chan_send_all(Comm_Chan* channel) {
       continue;
     }
     if (!netl_put_hdr_to(user.nickname, channel->protocol_kind, type, own) ||
-        !netl_put_data_to(user.nickname, channel->protocol_kind, body.data(), length)) {
+        !netl_put_parts_to(user.nickname, channel->protocol_kind, head.bytes, sizeof head.bytes, data, length)) {
       result = -1;
       continue;
     }
@@ -334,10 +356,11 @@ int chan_send(Comm_Chan* channel, int nickname) {
     comm_error("chan_send", 32, name_of(nickname));
     return -1;
   }
-  const std::vector<uint8_t>& body = data_body(channel, channel->current);
+  const data_head head(channel);
   const int type = channel->scope == CHAN_SESSION ? MSG_SESSION_DATA : MSG_LOCAL_DATA;
   if (!netl_put_hdr_to(nickname, channel->protocol_kind, type, own) ||
-      !netl_put_data_to(nickname, channel->protocol_kind, body.data(), static_cast<int>(body.size()))) {
+      !netl_put_parts_to(nickname, channel->protocol_kind, head.bytes, sizeof head.bytes, channel->current,
+                         channel->block_length)) {
     return -1;
   }
   return netl_send_to(nickname, channel->protocol_kind);
@@ -383,7 +406,7 @@ void cmsg_swap_send(uint8_t* header, uint8_t* body, int length) {
       default: flag = l, convert = false; break;
     }
   }
-  netl_trace(4, "cmsg_swap_send %d\n", convert);
+  if (netl_trace_level() >= 4) netl_trace(4, "cmsg_swap_send %d\n", convert);
   if (flag) header[1] |= 0x80;
   if (!convert) return;
   const uint8_t type = header[0];
@@ -407,17 +430,22 @@ void cmsg_swap_chan_msg(int nickname, uint8_t* body, int length) {
   const int id = get16(body);
   Comm_Chan* channel = nickname == ncfg_own_nick() ? chan_id_lookup(id) : proto_id_lookup(nickname, id);
   if (!channel || channel == CHAN_ID_END) return;
-  netl_trace(4, "cmsg_swap_chan_msg %s\n", channel->name.c_str());
+  if (netl_trace_level() >= 4) netl_trace(4, "cmsg_swap_chan_msg %s\n", channel->name.c_str());
   // Only what the body holds and the channel defines is converted.
   const int limit = std::min<int>(length - 4, std::min<int>(get16(body + 2), channel->block_length));
   uint8_t* data = body + 4;
   for (Comm_Member* m = channel->first_member; m; m = m->next) {
-    const int size = data_type_size(m->type);
     if (m->type != DT_S && m->type != DT_L && m->type != DT_F && m->type != DT_D) continue;
-    for (int e = 0; e < m->count; ++e) {
-      const int at = m->offset + e * size;
-      if (at + size > limit) break;
-      std::reverse(data + at, data + at + size);
+    const int size = data_type_size(m->type);
+    if (m->offset < 0 || m->count <= 0 || m->offset + size > limit) continue;
+    const int count = std::min(m->count, (limit - m->offset) / size);
+    uint8_t* at = data + m->offset;
+    if (size == 2) {
+      reverse_elements<uint16_t, reverse16>(at, count);
+    } else if (size == 4) {
+      reverse_elements<uint32_t, reverse32>(at, count);
+    } else {
+      reverse_elements<uint64_t, reverse64>(at, count);
     }
   }
 }

@@ -35,6 +35,9 @@ int own_nick = 255;
 bool started = false;
 uint8_t options = 7;
 int retry_seconds = 4;
+// Bit n: peer n is newly connected (flag 1); spares the senders a look at
+// every node for each message.
+uint32_t newly_connected = 0;
 netl_connection_hook connection_hook = nullptr;
 netl_swap_hook swap_hook = nullptr;
 int trace_level = -1;
@@ -96,6 +99,11 @@ void set_flag(int nickname, int flag) {
   Net_Node* node = nickname >= 0 && nickname < NCFG_MAX_PROCS ? nodes[nickname] : nullptr;
   if (!node) return;
   node->connected = flag;
+  if (flag == 1) {
+    newly_connected |= 1u << nickname;
+  } else {
+    newly_connected &= ~(1u << nickname);
+  }
   if (connection_hook) connection_hook(nickname, flag);
 }
 
@@ -550,8 +558,13 @@ bool netl_put_hdr_to(int nickname, int kind, int type, int source) {
 }
 
 bool netl_put_data_to(int nickname, int kind, const uint8_t* bytes, int length) {
+  return netl_put_parts_to(nickname, kind, nullptr, 0, bytes, length);
+}
+
+bool netl_put_parts_to(int nickname, int kind, const uint8_t* head, int head_length, const uint8_t* bytes,
+                       int length) {
   Net_Endpoint* ep = choose_ep(nickname, kind);
-  return ep && netl_conn_put_data(ep, bytes, length);
+  return ep && netl_conn_put_parts(ep, head, head_length, bytes, length);
 }
 
 uint8_t netl_send_to(int nickname, int kind) {
@@ -671,6 +684,7 @@ void netl_shutdown() {
   }
   for (int i = 0; i < slot_count; ++i) close_slot(i);
   netl_close_listeners(2);
+  newly_connected = 0;
   own_nick = 255;
   started = false;
 }
@@ -698,6 +712,8 @@ void netl_set_peer_connected(int nickname, int flag) { set_flag(nickname, flag);
 int netl_peer_connected(int nickname) {
   return nickname >= 0 && nickname < NCFG_MAX_PROCS && nodes[nickname] ? nodes[nickname]->connected : 0;
 }
+
+bool netl_any_newly_connected() { return newly_connected != 0; }
 
 int netl_find_peer_by_flag(int flag) {
   for (int n = 0; n < NCFG_MAX_PROCS; ++n) {
@@ -739,15 +755,22 @@ bool conn_put_hdr(Net_Endpoint* ep, int type, int source, int destination) {
 }
 
 bool netl_conn_put_data(Net_Endpoint* ep, const uint8_t* bytes, int length) {
+  return netl_conn_put_parts(ep, nullptr, 0, bytes, length);
+}
+
+bool netl_conn_put_parts(Net_Endpoint* ep, const uint8_t* head, int head_length, const uint8_t* bytes,
+                         int rest) {
   if (!ep) return false;
   if (ep->sent) {
     comm_error("netl_conn_put_data", 57, name_of(ep->send_buf[3]));
     return false;
   }
-  if (length < 0 || length > 65535 || (length > 0 && !bytes)) {
+  if (head_length < 0 || (head_length > 0 && !head) || rest < 0 || rest > 65535 - head_length ||
+      (rest > 0 && !bytes)) {
     comm_error("netl_conn_put_data", 60, "length");
     return false;
   }
+  const int length = head_length + rest;
   uint8_t* h = ep->send_buf.data();
   put16(h + 6, static_cast<uint16_t>(length));
   if (length > ep->send_capacity) {
@@ -761,7 +784,8 @@ bool netl_conn_put_data(Net_Endpoint* ep, const uint8_t* bytes, int length) {
       if (comm_send(ep, h, length + NET_HEADER) < 0) return false;
     }
   }
-  if (length) memcpy(h + NET_HEADER, bytes, static_cast<size_t>(length));
+  if (head_length) memcpy(h + NET_HEADER, head, static_cast<size_t>(head_length));
+  if (rest) memcpy(h + NET_HEADER + head_length, bytes, static_cast<size_t>(rest));
   if (h[0] < MSG_CONNECT_UDP && swap_hook) swap_hook(h, h + NET_HEADER, length);
   int total = length + NET_HEADER;
   if (ep->kind == EP_TCP && total < NET_MIN_TCP) {

@@ -43,6 +43,9 @@ void netl_poll(bool wait);
 int netl_state(int nickname, int kind);
 bool netl_put_hdr_to(int nickname, int kind, int type, int source);
 bool netl_put_data_to(int nickname, int kind, const uint8_t* bytes, int length);
+// The same for a body given as a head and the rest, copied once.
+bool netl_put_parts_to(int nickname, int kind, const uint8_t* head, int head_length, const uint8_t* bytes,
+                       int length);
 uint8_t netl_send_to(int nickname, int kind);
 bool netl_read_from(int nickname, int kind, int flags, netl_handler handler);
 void netl_disconnect(int nickname, int kind);
@@ -53,6 +56,8 @@ uint8_t netl_get_options();
 void netl_set_peer_connected(int nickname, int flag);
 int netl_peer_connected(int nickname);
 int netl_find_peer_by_flag(int flag);
+// Whether any peer's connected flag is 1.
+bool netl_any_newly_connected();
 void netl_set_connection_hook(netl_connection_hook hook);
 void netl_set_swap_hook(netl_swap_hook hook);
 void netl_set_debug(FILE* file, int level, netl_trace_hook hook);
@@ -88,6 +93,8 @@ void netl_start_without_listeners();
 // End point operations.
 bool conn_put_hdr(Net_Endpoint* ep, int type, int source, int destination);
 bool netl_conn_put_data(Net_Endpoint* ep, const uint8_t* bytes, int length);
+bool netl_conn_put_parts(Net_Endpoint* ep, const uint8_t* head, int head_length, const uint8_t* bytes,
+                         int rest);
 int netl_send(Net_Endpoint* ep);
 int netl_read(Net_Endpoint* ep, int flags, netl_handler handler);
 void netl_close_ep(Net_Endpoint* ep);
