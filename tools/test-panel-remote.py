@@ -220,8 +220,10 @@ def main():
         data = bytes(range(250))
         for start_at in (0, 100, 200):
             piece = data[start_at:start_at + 100]
-            args = field("", 256) + b"\0" * (1044 - 520 - 256) + struct.pack(">i", 250) + b"\0" * 8 + piece
-            peer.call(215, 10, "Engine", "", args)
+            # The channel's name stands in the first text field after the
+            # frame and object names.
+            args = field("Engine", 256) + b"\0" * (1044 - 520 - 256) + struct.pack(">i", 250) + b"\0" * 8 + piece
+            peer.call(215, 10, "", "", args)
         # No file defines the channel: the one write, after the third piece,
         # reports it once.
         check(wait_for(log, "Engine.CHA"), "215 never wrote the channel")
