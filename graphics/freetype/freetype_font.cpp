@@ -12,18 +12,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 
 #include "graphics/gl2win/graphics_system.h"
-#include "platform/gl/gl_api.h"
 
-#include "graphics/kxgl/display_colors.h"
 #include "graphics/kxgl/font_manager.h"
-#include "graphics/kxgl/opengl/ogl_renderer.h"
-#include "graphics/kxgl/renderer.h"
+#include "graphics/kxgl/opengl/ogl_outline_glyphs.h"
 #include "graphics/kxgl/system.h"
-#include "graphics/kxgl/wingdi/dc_renderer.h"
-#include "graphics/kxgl/wingdi/dc_surface.h"
+#include "graphics/kxgl/wingdi/dc_outline_glyphs.h"
 #include "support/osi/osi.h"
 #include "support/util/mem.h"
 #include "support/util/msg.h"
@@ -109,14 +104,17 @@ FT_Face open_face(const char* path, bool report) {
   return face;
 }
 
+bool make_mask(Kxgl_Outline_Font* font, uint16_t code, int32_t slot, bool gray, bool bottom_first,
+               Kxgl_Glyph_Mask* mask);
+bool keeps_glyph(uint16_t code, uint32_t device_kind);
+const Kxgl_Glyph_Source kMasks{make_mask, keeps_glyph, true};
+
 // The five gray levels glyph pixmaps are drawn with.
 constexpr uint8_t kGrayPalette[5] = {0, 64, 128, 192, 255};
 
 Ft_Font* ft(Kxgl_Font* font) { return static_cast<Ft_Font*>(font); }
 
 int32_t no_prepare_map(Ft_Font*, int32_t, int32_t, Ft_Raster_Map*) { return 0; }
-bool no_render_glyph(Ft_Font*, uint16_t, int32_t, uint8_t) { return false; }
-bool no_glyph_cached(Ft_Font*, uint16_t, int32_t) { return false; }
 
 // Character count, zeroed table and name, as every font and copy gets them.
 bool set_table_and_name(Ft_Font* font, const char* file_name) {
@@ -391,9 +389,9 @@ Ft_Font* freetype_font_new(const char* name, uint32_t size) {
   font->derive_size = freetype_font_derive_size;
   font->text_extent = freetype_font_text_extent;
   font->char_advance = freetype_font_char_advance;
+  kxgl_outline_font_init(font);
+  font->source = &kMasks;
   font->prepare_map = no_prepare_map;
-  font->render_glyph = no_render_glyph;
-  font->glyph_cached = no_glyph_cached;
   return font;
 }
 
@@ -462,6 +460,7 @@ Kxgl_Font* freetype_font_derive_size(Kxgl_Font* base, uint16_t size) {
   copy->draw_text = font->draw_text;
   copy->render_glyph = font->render_glyph;
   copy->glyph_cached = font->glyph_cached;
+  copy->source = font->source;
   copy->prepare_map = font->prepare_map;
   copy->derive_size = font->derive_size;
   // The copy fills the caches of its device's variant, so it releases them too.
@@ -484,14 +483,6 @@ float advance_of(Ft_Font* font, uint16_t code) {
   return font->char_metrics[slot].advance;
 }
 
-bool is_marker(uint16_t unit) { return unit == 0xFEFF || unit == 0xFFFE; }
-
-uint16_t unit_at(const char* text, int32_t i) {
-  uint16_t unit;
-  memcpy(&unit, text + 2 * i, 2);
-  return unit;
-}
-
 }  // namespace
 
 void freetype_font_text_extent(Kxgl_Font* base, const char* text, int32_t length, float* width, float* height) {
@@ -506,10 +497,10 @@ void freetype_font_text_extent(Kxgl_Font* base, const char* text, int32_t length
       else
         w += advance_of(font, code);
     };
-    if (length >= 2 && is_marker(unit_at(text, 0))) {
+    if (length >= 2 && kxgl_outline_wide_text(font, text, length)) {
       // A 16-bit text ends at its length or at a 0 unit, whichever comes first.
       for (int32_t i = 1; 2 * i + 1 < length; i++) {
-        const uint16_t unit = unit_at(text, i);
+        const uint16_t unit = kxgl_text_unit(text, i);
         if (unit == 0) break;
         add(unit);
       }
@@ -538,261 +529,9 @@ void freetype_font_char_advance(Kxgl_Font* base, float* height, float* advance, 
   if (descent) *descent = d;
 }
 
-// ---- WinGDI ---------------------------------------------------------------
+// ---- The glyph masks ------------------------------------------------------
 
 namespace {
-
-gdi_bitmap** glyph_bitmaps(Ft_Font* font) { return reinterpret_cast<gdi_bitmap**>(font->cache_a); }
-gdi_bitmap** mask_bitmaps(Ft_Font* font) { return reinterpret_cast<gdi_bitmap**>(font->cache_b); }
-
-void empty_slot(Ft_Font* font, int32_t slot) {
-  for (gdi_bitmap** array : {glyph_bitmaps(font), mask_bitmaps(font)})
-    if (array && array[slot]) {
-      gdi_delete_object(array[slot]);
-      array[slot] = nullptr;
-    }
-}
-
-void release_caches(Ft_Font* font) {
-  const size_t count = size_t(font->char_count > 0 ? font->char_count : 0);
-  if (font->cache_a || font->cache_b)
-    for (size_t i = 0; i < count; i++) empty_slot(font, int32_t(i));
-  if (font->cache_a) mem_delete(font->cache_a, count);
-  if (font->cache_b) mem_delete(font->cache_b, count);
-  if (font->cached_codes) mem_delete(font->cached_codes, count);
-  font->cache_a = font->cache_b = nullptr;
-  font->cached_codes = nullptr;
-}
-
-bool keeps_glyph(uint16_t code) {
-  const int c = code & 255;
-  return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == ' ';
-}
-
-struct Dc_Text_Pen {
-  Ft_Font* font;
-  Kxgl_Renderer* renderer;
-  Dc_Surface* surface;
-  gdi_dc* memory;
-  gdi_bitmap* first_held;
-  float x, y;
-};
-
-void draw_char(Dc_Text_Pen& pen, uint16_t code, int32_t slot) {
-  Ft_Font* font = pen.font;
-  gdi_bitmap** glyphs = glyph_bitmaps(font);
-  gdi_bitmap** masks = mask_bitmaps(font);
-  if (glyphs[slot] && font->cached_codes[slot] != code) empty_slot(font, slot);
-  if (!glyphs[slot]) font->render_glyph(font, code, slot, 0);
-  // A failed rendering may have emptied every cache.
-  glyphs = glyph_bitmaps(font);
-  masks = mask_bitmaps(font);
-  if (!glyphs || !masks || !glyphs[slot]) return;
-  const Kxgl_Char_Metric& r = font->char_metrics[slot];
-  // A one-bit mask surface keeps the source bits: the mask (ink 1) is drawn there.
-  gdi_bitmap* source = pen.surface->one_bit ? masks[slot] : glyphs[slot];
-  gdi_bitmap* held = gdi_select(pen.memory, source);
-  if (held) {
-    if (!pen.first_held) pen.first_held = held;
-    const Kxgl_Point at{pen.x, pen.y};
-    Kxgl_Renderer* renderer = pen.renderer;
-    renderer->ops->to_device(renderer, &renderer->device_points, &at, 1);
-    if (renderer->device_points.count == 1) {
-      const gdi_point device = dc_device_points(renderer)[0];
-      // The row just above the baseline lies on the pen's row, as with the
-      // other fonts of this back-end.
-      const int32_t left = device.x - r.x_offset, bottom = device.y + r.y_offset + 1, top = bottom - r.height;
-      const gdi_point corners[3] = {{left, top}, {left + r.width, top}, {left, bottom}};
-      gdi_plg_blt(pen.surface->dc, corners, pen.memory, 0, 0, r.width, r.height, masks[slot], 0, 0);
-      const Kxgl_Rect box{left, top, left + r.width - 1, bottom - 1, 1};
-      pen.surface->add_dirty_rect(pen.surface, &box);
-    }
-  }
-  if (!keeps_glyph(code)) {
-    if (held) gdi_select(pen.memory, pen.first_held);
-    empty_slot(font, slot);
-  }
-  pen.x += r.advance;
-}
-
-}  // namespace
-
-Kxgl_Font* dc_freetype_open_font(Kxgl_Font_Loader* loader, const char* name, int32_t device_kind) {
-  if (device_kind != int32_t(KXGL_DEVICE_WINGDI)) return nullptr;
-  Kxgl_Font* base = freetype_open_font(loader, name, device_kind);
-  if (!base) return nullptr;
-  Ft_Font* font = ft(base);
-  font->realize = dc_freetype_font_realize;
-  font->draw_text = dc_freetype_font_draw_text;
-  font->destroy = dc_freetype_font_destroy;
-  font->prepare_map = dc_freetype_prepare_map;
-  font->render_glyph = dc_freetype_render_glyph;
-  font->glyph_cached = dc_freetype_glyph_cached;
-  font->device_kind = KXGL_DEVICE_WINGDI;
-  return font;
-}
-
-bool dc_freetype_font_realize(Kxgl_Font* base) {
-  Ft_Font* font = ft(base);
-  if (!font || !font->char_metrics || font->char_count <= 0) return false;
-  if (!freetype_font_realize(font)) return false;
-  if (!font->cache_a) {
-    const size_t count = size_t(font->char_count);
-    font->cache_a = mem_new<void*>(count);
-    font->cache_b = mem_new<void*>(count);
-    font->cached_codes = mem_new<uint16_t>(count);
-    if (!font->cache_a || !font->cache_b || !font->cached_codes) {
-      release_caches(font);
-      return false;
-    }
-    memset(font->cache_a, 0, sizeof(void*) * count);
-    memset(font->cache_b, 0, sizeof(void*) * count);
-    memset(font->cached_codes, 0, sizeof(uint16_t) * count);
-  }
-  for (const char* c = "ABC 123 abc"; *c; c++) font->render_glyph(font, uint8_t(*c), uint8_t(*c), 0);
-  return true;
-}
-
-int32_t dc_freetype_prepare_map(Ft_Font*, int32_t x_ppem, int32_t y_ppem, Ft_Raster_Map* map) {
-  if (map->buffer) mem_free(map->buffer, size_t(map->size));
-  map->buffer = nullptr;
-  map->rows = y_ppem + 32;
-  map->width = x_ppem + 32;
-  map->bytes_per_row = (map->width + 3) & ~3;
-  map->flow = -1;
-  map->size = map->bytes_per_row * map->rows;
-  map->buffer = static_cast<uint8_t*>(mem_alloc(size_t(map->size)));
-  if (!map->buffer) map->size = 0;
-  return 0;
-}
-
-bool dc_freetype_glyph_cached(Ft_Font* font, uint16_t code, int32_t slot) {
-  if (!font || !font->cache_a || !font->cached_codes || slot < 0 || slot >= font->char_count) return false;
-  return font->cache_a[slot] && font->cached_codes[slot] == code;
-}
-
-bool dc_freetype_render_glyph(Ft_Font* font, uint16_t code, int32_t slot, uint8_t) {
-  if (!font || !font->char_metrics || !font->cache_a || !font->cache_b || !font->cached_codes) return false;
-  if (slot < 0 || slot >= font->char_count) return false;
-  if (font->cache_a[slot] && font->cache_b[slot]) return false;
-  if (!freetype_font_realize(font) || !load_and_render(font, code, false)) return false;
-  const Ft_Raster_Map& map = font->map;
-  Kxgl_Char_Metric& r = font->char_metrics[slot];
-  r.width = uint8_t((map.bytes_per_row + 15) & 0xF0);
-  r.height = uint8_t(map.rows);
-  const size_t bytes = size_t(map.rows) * size_t(map.bytes_per_row);
-  auto* stored = static_cast<uint8_t*>(mem_alloc(bytes));
-  auto* inverted = static_cast<uint8_t*>(mem_alloc(bytes));
-  gdi_bitmap *mask = nullptr, *glyph = nullptr;
-  if (stored && inverted) {
-    memcpy(stored, map.buffer, bytes);
-    for (size_t i = 0; i < bytes; i++) inverted[i] = uint8_t(~map.buffer[i]);
-    mask = gdi_create_bitmap(map.bytes_per_row * 8, map.rows, 1, stored);
-    glyph = gdi_create_bitmap(map.bytes_per_row * 8, map.rows, 1, inverted);
-  }
-  if (stored) mem_free(stored, bytes);
-  if (inverted) mem_free(inverted, bytes);
-  if (!mask || !glyph) {
-    if (mask) gdi_delete_object(mask);
-    if (glyph) gdi_delete_object(glyph);
-    release_caches(font);
-    return false;
-  }
-  font->cache_b[slot] = mask;
-  font->cache_a[slot] = glyph;
-  font->cached_codes[slot] = code;
-  return true;
-}
-
-void dc_freetype_font_draw_text(Kxgl_Font* base, Kxgl_Renderer* renderer, Kxgl_Surface* surface, const char* text,
-                                int32_t length, float* x, float* y, uint8_t advance) {
-  Ft_Font* font = ft(base);
-  Dc_Surface* s = dc_surface_of(surface);
-  if (!font || !renderer || !renderer->state || !s || !s->dc || !text || !x || !y || length == 0) return;
-  if (!font->char_metrics || !font->cache_a || !font->cache_b || !font->cached_codes) return;
-  if (length < 0) length = int32_t(strlen(text));
-  const bool wide = length >= 2 && is_marker(unit_at(text, 0));
-  if (wide && (length < 4 || unit_at(text, 1) == 0)) return;
-  Kxgl_Render_State* state = renderer->state;
-  gdi_set_text_color(s->dc, state->color);
-  gdi_dc* memory = gdi_create_compatible_dc(s->dc);
-  if (!memory) return;
-  Dc_Text_Pen pen{font, renderer, s, memory, nullptr, *x, *y};
-  if (wide) {
-    for (int32_t i = 1; 2 * i + 1 < length; i++) {
-      const uint16_t unit = unit_at(text, i);
-      if (unit == 0) break;
-      if ((unit & 255) < font->char_count) draw_char(pen, unit, unit & 255);
-      if (!font->cache_a) break;
-    }
-  } else {
-    for (int32_t i = 0; i < length; i++) {
-      const auto code = static_cast<unsigned char>(text[i]);
-      if (code < font->char_count) draw_char(pen, code, code);
-      if (!font->cache_a) break;
-    }
-  }
-  if (pen.first_held) gdi_select(memory, pen.first_held);
-  gdi_delete_dc(memory);
-  s->stamp = kxgl_next_stamp();
-  if (s->full_refresh && s->mask_tracking && s->companion && s->display_colors) {
-    Kxgl_Display_Colors* colors = s->display_colors;
-    const uint32_t saved = state->color;
-    state->color = colors->device_color(colors, -2);
-    float mask_x = *x, mask_y = *y;
-    dc_freetype_font_draw_text(font, renderer, s->companion, text, length, &mask_x, &mask_y, 0);
-    state->color = saved;
-  }
-  if (advance) {
-    *x = pen.x;
-    *y = pen.y;
-  }
-}
-
-void dc_freetype_font_destroy(Kxgl_Object* object) {
-  release_caches(static_cast<Ft_Font*>(object));
-  freetype_font_destroy(object);
-}
-
-// ---- OpenGL ---------------------------------------------------------------
-
-namespace {
-
-// The glyph images of the OpenGL caches carry their size before them, so
-// that they are released without the map they were made from.
-uint8_t* image_new(size_t size) {
-  auto* block = static_cast<uint8_t*>(mem_alloc(size + 8));
-  if (!block) return nullptr;
-  memcpy(block, &size, sizeof size);
-  memset(block + 8, 0, size);
-  return block + 8;
-}
-
-void image_free(void* image) {
-  if (!image) return;
-  uint8_t* block = static_cast<uint8_t*>(image) - 8;
-  size_t size;
-  memcpy(&size, block, sizeof size);
-  mem_free(block, size + 8);
-}
-
-void ogl_empty_slot(Ft_Font* font, int32_t slot) {
-  for (void** array : {font->cache_a, font->cache_b})
-    if (array) {
-      image_free(array[slot]);
-      array[slot] = nullptr;
-    }
-}
-
-void ogl_release_caches(Ft_Font* font) {
-  const size_t count = size_t(font->char_count > 0 ? font->char_count : 0);
-  for (size_t i = 0; i < count; i++) ogl_empty_slot(font, int32_t(i));
-  if (font->cache_a) mem_delete(font->cache_a, count);
-  if (font->cache_b) mem_delete(font->cache_b, count);
-  if (font->cached_codes) mem_delete(font->cached_codes, count);
-  font->cache_a = font->cache_b = nullptr;
-  font->cached_codes = nullptr;
-}
 
 // The map's rows hold one byte per pixel for a pixmap, one bit for a bitmap.
 bool ogl_map_depth(Ft_Font* font, bool gray) {
@@ -815,46 +554,82 @@ bool ogl_map_depth(Ft_Font* font, bool gray) {
   return true;
 }
 
-void ogl_draw_char(Ft_Font* font, uint16_t code, int32_t slot, bool smooth, float& x, float y) {
-  if (!font->cache_a[slot] || !font->cache_b[slot] || font->cached_codes[slot] != code) {
-    ogl_empty_slot(font, slot);
-    font->render_glyph(font, code, slot, 1);
-    font->render_glyph(font, code, slot, 0);
-    if (!font->cache_a) return;  // the caches were given up
-  }
-  const Kxgl_Char_Metric& r = font->char_metrics[slot];
+// WinGDI glyphs come top row first from a map made again for each glyph;
+// OpenGL glyphs bottom row first from a map of the depth asked for.
+bool make_mask(Kxgl_Outline_Font* base, uint16_t code, int32_t slot, bool gray, bool bottom_first,
+               Kxgl_Glyph_Mask* mask) {
+  Ft_Font* font = static_cast<Ft_Font*>(base);
+  if (bottom_first ? !ogl_map_depth(font, gray) : !freetype_font_realize(font)) return false;
+  if (!load_and_render(font, code, gray)) return false;
   const Ft_Raster_Map& map = font->map;
-  if (smooth && font->cache_b[slot]) {
-    auto* image = static_cast<uint8_t*>(font->cache_b[slot]);
-    GLfloat current[4];
-    glGetFloatv(GL_CURRENT_COLOR, current);
-    uint8_t rgb[3];
-    for (int i = 0; i < 3; i++) rgb[i] = uint8_t(current[i] * 255.0f);
-    if (memcmp(image, rgb, 3) != 0)
-      for (int32_t i = 0; i < map.width * map.rows; i++) memcpy(image + 4 * i, rgb, 3);
-    ogl_raster_pos(x - float(r.x_offset), y - float(r.y_offset));
-    glDrawPixels(map.width, map.rows, GL_RGBA, GL_UNSIGNED_BYTE, image);
-  } else if (!smooth && font->cache_a[slot]) {
-    ogl_raster_pos(x - float(r.x_offset), y - float(r.y_offset));
-    glBitmap(((map.width + 7) / 8) * 8, map.rows, 0, 0, float(r.advance), 0,
-             static_cast<const GLubyte*>(font->cache_a[slot]));
-  }
-  x += r.advance;
+  Kxgl_Char_Metric& r = font->char_metrics[slot];
+  r.width = uint8_t(!bottom_first ? (map.bytes_per_row + 15) & 0xF0 : gray ? map.width : map.bytes_per_row * 8);
+  r.height = uint8_t(map.rows);
+  *mask = Kxgl_Glyph_Mask{map.buffer, map.bytes_per_row, map.rows, nullptr, 0};
+  return true;
+}
+
+// WinGDI keeps the glyphs of numbers, which change most often; OpenGL keeps all.
+bool keeps_glyph(uint16_t code, uint32_t device_kind) {
+  if (device_kind == KXGL_DEVICE_OPENGL) return true;
+  const int c = code & 255;
+  return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == ' ';
 }
 
 }  // namespace
+
+// ---- WinGDI ---------------------------------------------------------------
+
+Kxgl_Font* dc_freetype_open_font(Kxgl_Font_Loader* loader, const char* name, int32_t device_kind) {
+  if (device_kind != int32_t(KXGL_DEVICE_WINGDI)) return nullptr;
+  Kxgl_Font* base = freetype_open_font(loader, name, device_kind);
+  if (!base) return nullptr;
+  Ft_Font* font = ft(base);
+  dc_outline_attach(font);
+  font->realize = dc_freetype_font_realize;
+  font->destroy = dc_freetype_font_destroy;
+  font->prepare_map = dc_freetype_prepare_map;
+  font->device_kind = KXGL_DEVICE_WINGDI;
+  return font;
+}
+
+bool dc_freetype_font_realize(Kxgl_Font* base) {
+  Ft_Font* font = ft(base);
+  if (!font || !font->char_metrics || font->char_count <= 0) return false;
+  if (!freetype_font_realize(font) || !dc_outline_realize(font)) return false;
+  for (const char* c = "ABC 123 abc"; *c; c++) font->render_glyph(font, uint8_t(*c), uint8_t(*c), 0);
+  return true;
+}
+
+int32_t dc_freetype_prepare_map(Ft_Font*, int32_t x_ppem, int32_t y_ppem, Ft_Raster_Map* map) {
+  if (map->buffer) mem_free(map->buffer, size_t(map->size));
+  map->buffer = nullptr;
+  map->rows = y_ppem + 32;
+  map->width = x_ppem + 32;
+  map->bytes_per_row = (map->width + 3) & ~3;
+  map->flow = -1;
+  map->size = map->bytes_per_row * map->rows;
+  map->buffer = static_cast<uint8_t*>(mem_alloc(size_t(map->size)));
+  if (!map->buffer) map->size = 0;
+  return 0;
+}
+
+void dc_freetype_font_destroy(Kxgl_Object* object) {
+  dc_outline_release_caches(static_cast<Ft_Font*>(object));
+  freetype_font_destroy(object);
+}
+
+// ---- OpenGL ---------------------------------------------------------------
 
 Kxgl_Font* ogl_freetype_open_font(Kxgl_Font_Loader* loader, const char* name, int32_t device_kind) {
   if (device_kind != int32_t(KXGL_DEVICE_OPENGL)) return nullptr;
   Kxgl_Font* base = freetype_open_font(loader, name, device_kind);
   if (!base) return nullptr;
   Ft_Font* font = ft(base);
+  ogl_outline_attach(font);
   font->realize = ogl_freetype_font_realize;
-  font->draw_text = ogl_freetype_font_draw_text;
   font->destroy = ogl_freetype_font_destroy;
   font->prepare_map = ogl_freetype_prepare_map;
-  font->render_glyph = ogl_freetype_render_glyph;
-  font->glyph_cached = ogl_freetype_glyph_cached;
   font->device_kind = KXGL_DEVICE_OPENGL;
   return font;
 }
@@ -862,20 +637,7 @@ Kxgl_Font* ogl_freetype_open_font(Kxgl_Font_Loader* loader, const char* name, in
 bool ogl_freetype_font_realize(Kxgl_Font* base) {
   Ft_Font* font = ft(base);
   if (!font || !font->char_metrics || font->char_count <= 0) return false;
-  if (!freetype_font_realize(font)) return false;
-  if (!font->cache_a) {
-    const size_t count = size_t(font->char_count);
-    font->cache_a = mem_new<void*>(count);
-    font->cache_b = mem_new<void*>(count);
-    font->cached_codes = mem_new<uint16_t>(count);
-    if (!font->cache_a || !font->cache_b || !font->cached_codes) {
-      ogl_release_caches(font);
-      return false;
-    }
-    memset(font->cache_a, 0, sizeof(void*) * count);
-    memset(font->cache_b, 0, sizeof(void*) * count);
-    memset(font->cached_codes, 0, sizeof(uint16_t) * count);
-  }
+  if (!freetype_font_realize(font) || !ogl_outline_realize(font)) return false;
   return ogl_map_depth(font, false);
 }
 
@@ -892,86 +654,7 @@ int32_t ogl_freetype_prepare_map(Ft_Font*, int32_t x_ppem, int32_t y_ppem, Ft_Ra
   return 0;
 }
 
-bool ogl_freetype_glyph_cached(Ft_Font* font, uint16_t code, int32_t slot) {
-  if (!font || !font->cache_a || !font->cache_b || !font->cached_codes || slot < 0 || slot >= font->char_count)
-    return false;
-  return font->cache_a[slot] && font->cache_b[slot] && font->cached_codes[slot] == code;
-}
-
-bool ogl_freetype_render_glyph(Ft_Font* font, uint16_t code, int32_t slot, uint8_t gray) {
-  if (!font || !font->char_metrics || !font->cache_a || !font->cache_b || !font->cached_codes) return false;
-  if (slot < 0 || slot >= font->char_count) return false;
-  // The other rendering a slot holds belongs to this code only when the slot says so.
-  if (font->cached_codes[slot] != code) ogl_empty_slot(font, slot);
-  if (!ogl_map_depth(font, gray != 0) || !load_and_render(font, code, gray != 0)) return false;
-  const Ft_Raster_Map& map = font->map;
-  Kxgl_Char_Metric& r = font->char_metrics[slot];
-  r.width = uint8_t(gray ? map.width : map.bytes_per_row * 8);
-  r.height = uint8_t(map.rows);
-  void** cache = gray ? font->cache_b : font->cache_a;
-  const size_t size = gray ? size_t(map.size) * 4 : size_t(map.size);
-  uint8_t* image = image_new(size);
-  if (!image) {
-    for (int32_t i = 0; i < font->char_count; i++) {
-      image_free(cache[i]);
-      cache[i] = nullptr;
-    }
-    return false;
-  }
-  if (gray)
-    for (int32_t i = 0; i < map.size; i++) image[4 * i + 3] = map.buffer[i];
-  else
-    memcpy(image, map.buffer, size);
-  image_free(cache[slot]);
-  cache[slot] = image;
-  font->cached_codes[slot] = code;
-  return true;
-}
-
-void ogl_freetype_font_draw_text(Kxgl_Font* base, Kxgl_Renderer* renderer, Kxgl_Surface* surface, const char* text,
-                                 int32_t length, float* x, float* y, uint8_t advance) {
-  Ft_Font* font = ft(base);
-  if (!font || !renderer || !surface || !text || !x || !y || length == 0) return;
-  if (!font->char_metrics || !font->cache_a || !font->cache_b || !font->cached_codes) return;
-  if (length < 0) length = int32_t(strlen(text));
-  const bool wide = length >= 2 && is_marker(unit_at(text, 0));
-  if (wide && (length < 4 || unit_at(text, 1) == 0)) return;
-  const bool smooth = renderer->state && renderer->state->smoothing != 0;
-  // Blending is on for the text only: what is drawn after it keeps its own state.
-  const GLboolean blending = glIsEnabled(GL_BLEND);
-  GLint source = GL_ONE, destination = GL_ZERO, alignment = 4;
-  glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  if (smooth) {
-    glGetIntegerv(GL_BLEND_SRC, &source);
-    glGetIntegerv(GL_BLEND_DST, &destination);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  }
-  float pen = *x;
-  if (wide) {
-    for (int32_t i = 1; 2 * i + 1 < length; i++) {
-      const uint16_t unit = unit_at(text, i);
-      if (unit == 0) break;
-      if ((unit & 255) < font->char_count) ogl_draw_char(font, unit, unit & 255, smooth, pen, *y);
-      if (!font->cache_a) break;
-    }
-  } else {
-    for (int32_t i = 0; i < length; i++) {
-      const auto code = static_cast<unsigned char>(text[i]);
-      if (code < font->char_count) ogl_draw_char(font, code, code, smooth, pen, *y);
-      if (!font->cache_a) break;
-    }
-  }
-  if (smooth) {
-    glBlendFunc(GLenum(source), GLenum(destination));
-    if (!blending) glDisable(GL_BLEND);
-  }
-  glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
-  if (advance) *x = pen;
-}
-
 void ogl_freetype_font_destroy(Kxgl_Object* object) {
-  ogl_release_caches(static_cast<Ft_Font*>(object));
+  ogl_outline_release_caches(static_cast<Ft_Font*>(object));
   freetype_font_destroy(object);
 }

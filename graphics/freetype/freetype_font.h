@@ -1,37 +1,25 @@
 // TrueType fonts through FreeType: loaders that find ".ttf" files in the
-// "TrueType" folder under the fonts folder, and fonts that scale to any size
-// and draw on a WinGDI surface from one-bit glyph bitmaps kept per slot, or
-// through OpenGL from 1-bit rows or gray images.
+// "TrueType" folder under the fonts folder, and outline fonts that scale to
+// any size and make their glyph masks with FreeType.
 #pragma once
 
 #include <cstdint>
 
 #include "graphics/kxgl/font.h"
+#include "graphics/kxgl/outline_font.h"
 
 struct Ft_Face_Share;
 
-// The raster map glyphs are rendered into: flow -1 rows from the top, 1 rows
-// from the bottom.
-struct Ft_Raster_Map {
-  int32_t rows, bytes_per_row, width, flow;
-  uint8_t* buffer;
-  int32_t size;
-};
+using Ft_Raster_Map = Kxgl_Raster_Map;
 
-struct Ft_Font : Kxgl_Font {
+struct Ft_Font : Kxgl_Outline_Font {
   Ft_Face_Share* share;  // the face, shared by every per-size copy
   // The last loaded glyph, in 1/64 pixel.
   int32_t bbox_x_min, bbox_y_min, bbox_x_max, bbox_y_max, bearing_x, bearing_y, glyph_advance;
   int32_t glyph_count;
   // The instance: point size, pixels per em, resolution.
   int32_t point_size, x_ppem, y_ppem, x_resolution, y_resolution;
-  Ft_Raster_Map map;
   int32_t (*prepare_map)(Ft_Font* font, int32_t x_ppem, int32_t y_ppem, Ft_Raster_Map* map);
-  bool (*render_glyph)(Ft_Font* font, uint16_t code, int32_t slot, uint8_t gray);
-  bool (*glyph_cached)(Ft_Font* font, uint16_t code, int32_t slot);
-  uint16_t* cached_codes;
-  void** cache_a;  // WinGDI: the glyph with ink bits 0
-  void** cache_b;  // WinGDI: the mask, ink bits 1
 };
 
 // Larger sizes would overflow the 8-bit fields of the glyph records.
@@ -66,20 +54,11 @@ void freetype_font_char_advance(Kxgl_Font* font, float* height, float* advance, 
 // The WinGDI variant.
 Kxgl_Font* dc_freetype_open_font(Kxgl_Font_Loader* loader, const char* name, int32_t device_kind);
 bool dc_freetype_font_realize(Kxgl_Font* font);
-void dc_freetype_font_draw_text(Kxgl_Font* font, Kxgl_Renderer* renderer, Kxgl_Surface* surface, const char* text,
-                                int32_t length, float* x, float* y, uint8_t advance);
 void dc_freetype_font_destroy(Kxgl_Object* font);
 int32_t dc_freetype_prepare_map(Ft_Font* font, int32_t x_ppem, int32_t y_ppem, Ft_Raster_Map* map);
-bool dc_freetype_render_glyph(Ft_Font* font, uint16_t code, int32_t slot, uint8_t gray);
-bool dc_freetype_glyph_cached(Ft_Font* font, uint16_t code, int32_t slot);
 
-// The OpenGL variant: cache A holds 1-bit rows for glBitmap, cache B an RGBA
-// image whose alpha is the gray coverage, both bottom row first.
+// The OpenGL variant.
 Kxgl_Font* ogl_freetype_open_font(Kxgl_Font_Loader* loader, const char* name, int32_t device_kind);
 bool ogl_freetype_font_realize(Kxgl_Font* font);
-void ogl_freetype_font_draw_text(Kxgl_Font* font, Kxgl_Renderer* renderer, Kxgl_Surface* surface, const char* text,
-                                 int32_t length, float* x, float* y, uint8_t advance);
 void ogl_freetype_font_destroy(Kxgl_Object* font);
 int32_t ogl_freetype_prepare_map(Ft_Font* font, int32_t x_ppem, int32_t y_ppem, Ft_Raster_Map* map);
-bool ogl_freetype_render_glyph(Ft_Font* font, uint16_t code, int32_t slot, uint8_t gray);
-bool ogl_freetype_glyph_cached(Ft_Font* font, uint16_t code, int32_t slot);

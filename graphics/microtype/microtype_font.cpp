@@ -4,26 +4,22 @@
 // closes it.
 #include "graphics/microtype/microtype_font.h"
 
-#include "platform/gl/gl_api.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <string>
 
-#include "graphics/kxgl/display_colors.h"
 #include "graphics/kxgl/font_manager.h"
-#include "graphics/kxgl/opengl/ogl_renderer.h"
-#include "graphics/kxgl/renderer.h"
-#include "graphics/kxgl/wingdi/dc_renderer.h"
-#include "graphics/kxgl/wingdi/dc_surface.h"
+#include "graphics/kxgl/opengl/ogl_outline_glyphs.h"
+#include "graphics/kxgl/wingdi/dc_outline_glyphs.h"
 #include "platform/ufst/ufst.h"
 #include "support/osi/osi.h"
 #include "support/util/mem.h"
 #include "support/util/msg.h"
 
 namespace {
+
+extern const Kxgl_Glyph_Source kMtMasks;
 
 struct Kit_State {
   bool started = false, disabled = false;
@@ -197,58 +193,6 @@ ufst_char_record* char_record(Mt_Font* font, uint16_t code) {
   return record;
 }
 
-bool has_marker(const char* text, int32_t length) {
-  return length >= 2 && static_cast<uint8_t>(text[0]) == 0xFF && static_cast<uint8_t>(text[1]) == 0xFE;
-}
-
-uint16_t unit_at(const char* text, int32_t i) {
-  uint16_t unit;
-  memcpy(&unit, text + 2 * i, 2);
-  return unit;
-}
-
-// Calls draw(code) for every character of a text: a text starting with the
-// bytes 0xFF 0xFE holds 16-bit units after them up to its length or a 0 unit.
-template <typename F>
-void each_char(const char* text, int32_t length, F draw) {
-  if (has_marker(text, length)) {
-    for (int32_t i = 1; 2 * i + 1 < length; i++) {
-      const uint16_t unit = unit_at(text, i);
-      if (unit == 0 || !draw(unit)) break;
-    }
-  } else {
-    for (int32_t i = 0; i < length; i++)
-      if (!draw(uint16_t(static_cast<unsigned char>(text[i])))) break;
-  }
-}
-
-// Cache buffers carry their size before them.
-uint8_t* buffer_new(size_t size) {
-  auto* block = static_cast<uint8_t*>(mem_alloc(size + 8));
-  if (!block) return nullptr;
-  memcpy(block, &size, sizeof size);
-  memset(block + 8, 0, size);
-  return block + 8;
-}
-
-void buffer_free(void* buffer) {
-  if (!buffer) return;
-  uint8_t* block = static_cast<uint8_t*>(buffer) - 8;
-  size_t size;
-  memcpy(&size, block, sizeof size);
-  mem_free(block, size + 8);
-}
-
-bool ensure_caches(Mt_Font* font) {
-  if (font->cache_a && font->cache_b && font->cached_codes) return true;
-  const size_t count = size_t(font->char_count);
-  if (!font->cache_a && (font->cache_a = mem_new<void*>(count))) memset(font->cache_a, 0, sizeof(void*) * count);
-  if (!font->cache_b && (font->cache_b = mem_new<void*>(count))) memset(font->cache_b, 0, sizeof(void*) * count);
-  if (!font->cached_codes && (font->cached_codes = mem_new<uint16_t>(count)))
-    memset(font->cached_codes, 0, sizeof(uint16_t) * count);
-  return font->cache_a && font->cache_b && font->cached_codes;
-}
-
 }  // namespace
 
 // ---- Loaders -----------------------------------------------------------
@@ -397,6 +341,8 @@ Mt_Font* microtype_font_new(const char* name, uint32_t size) {
   font->derive_size = microtype_font_derive_size;
   font->draw_text = microtype_font_draw_text;
   font->text_extent = microtype_font_text_extent;
+  kxgl_outline_font_init(font);
+  font->source = &kMtMasks;
   font->prepare_map = no_prepare_map;
   return font;
 }
@@ -445,6 +391,9 @@ Kxgl_Font* microtype_font_derive_size(Kxgl_Font* base, uint16_t size) {
   copy->realize = font->realize;
   copy->draw_text = font->draw_text;
   copy->prepare_map = font->prepare_map;
+  copy->source = font->source;
+  copy->render_glyph = font->render_glyph;
+  copy->glyph_cached = font->glyph_cached;
   copy->derive_size = font->derive_size;
   // The copy fills the caches of its device's variant, so it releases them too.
   copy->destroy = font->destroy;
@@ -464,7 +413,7 @@ void microtype_font_text_extent(Kxgl_Font* base, const char* text, int32_t lengt
     h = font->metrics.height;
     const bool selected = font->char_metrics && font->record_codes && select_font(font, nullptr, 0);
     if (selected) h = font->metrics.height;
-    each_char(text, length, [&](uint16_t code) {
+    kxgl_outline_each_char(font, text, length, [&](uint16_t code) {
       if (!font->char_metrics || !font->record_codes) {
         w += font->metrics.width + font->metrics.horizontal_gap;
         return true;
@@ -488,94 +437,119 @@ void microtype_font_text_extent(Kxgl_Font* base, const char* text, int32_t lengt
   if (height) *height = h;
 }
 
-// ---- WinGDI ---------------------------------------------------------------
+// ---- The glyph masks ------------------------------------------------------
 
 namespace {
 
-gdi_bitmap** glyph_bitmaps(Mt_Font* font) { return reinterpret_cast<gdi_bitmap**>(font->cache_a); }
-gdi_bitmap** mask_bitmaps(Mt_Font* font) { return reinterpret_cast<gdi_bitmap**>(font->cache_b); }
-
-void dc_empty_slot(Mt_Font* font, int32_t slot) {
-  for (gdi_bitmap** array : {glyph_bitmaps(font), mask_bitmaps(font)})
-    if (array && array[slot]) {
-      gdi_delete_object(array[slot]);
-      array[slot] = nullptr;
+// One bit a pixel from the kit's record, whose 32-bit words hold their bytes
+// the other way round. WinGDI bitmaps of these glyphs are whole blocks of 32
+// rows, top row first.
+bool bit_mask(uint16_t code, ufst_char_record* record, bool bottom_first, Kxgl_Glyph_Mask* mask) {
+  const int32_t bytes_per_row = record->bytes_per_row, depth = record->black_depth;
+  const int32_t rows = bottom_first ? int32_t(record->rows) : (depth + 31) & ~31;
+  const size_t size = size_t(bytes_per_row) * size_t(rows);
+  auto* bits = static_cast<uint8_t*>(mem_alloc(size));
+  if (!bits) return false;
+  memset(bits, 0, size);
+  if (code != ' ') {
+    const uint8_t* from = ufst_record_bits(record);
+    const int32_t filled = int32_t(record->rows) < rows ? int32_t(record->rows) : rows;
+    for (int32_t row = 0; row < filled; row++) {
+      uint8_t* to = bits + size_t(bottom_first ? rows - 1 - row : row) * size_t(bytes_per_row);
+      const uint8_t* line = from + size_t(row) * size_t(bytes_per_row);
+      for (int32_t i = 0; i + 3 < bytes_per_row; i += 4)
+        for (int32_t k = 0; k < 4; k++) to[i + k] = line[i + 3 - k];
     }
-}
-
-void dc_release_caches(Mt_Font* font) {
-  const size_t count = size_t(font->char_count > 0 ? font->char_count : 0);
-  if (font->cache_a || font->cache_b)
-    for (size_t i = 0; i < count; i++) dc_empty_slot(font, int32_t(i));
-  if (font->cache_a) mem_delete(font->cache_a, count);
-  if (font->cache_b) mem_delete(font->cache_b, count);
-  if (font->cached_codes) mem_delete(font->cached_codes, count);
-  font->cache_a = font->cache_b = nullptr;
-  font->cached_codes = nullptr;
-}
-
-struct Dc_Text_Pen {
-  Mt_Font* font;
-  Kxgl_Renderer* renderer;
-  Dc_Surface* surface;
-  gdi_dc* memory;
-  gdi_bitmap* first_held;
-  float x, y;
-};
-
-void dc_draw_char(Dc_Text_Pen& pen, uint16_t code, int32_t slot) {
-  Mt_Font* font = pen.font;
-  if (glyph_bitmaps(font)[slot] && font->cached_codes[slot] != code) dc_empty_slot(font, slot);
-  if (!glyph_bitmaps(font)[slot]) dc_microtype_render_glyph(font, code, slot);
-  gdi_bitmap** glyphs = glyph_bitmaps(font);
-  gdi_bitmap** masks = mask_bitmaps(font);
-  if (!glyphs || !masks || !glyphs[slot]) return;
-  const Kxgl_Char_Metric& r = font->char_metrics[slot];
-  gdi_bitmap* source = pen.surface->one_bit ? masks[slot] : glyphs[slot];
-  gdi_bitmap* held = gdi_select(pen.memory, source);
-  if (held) {
-    if (!pen.first_held) pen.first_held = held;
-    const Kxgl_Point at{pen.x, pen.y};
-    Kxgl_Renderer* renderer = pen.renderer;
-    renderer->ops->to_device(renderer, &renderer->device_points, &at, 1);
-    if (renderer->device_points.count == 1) {
-      const gdi_point device = dc_device_points(renderer)[0];
-      // The row just above the baseline lies on the pen's row, as with the
-      // other fonts of this back-end.
-      const int32_t left = device.x - r.x_offset, bottom = device.y + r.y_offset + 1, top = bottom - r.height;
-      const gdi_point corners[3] = {{left, top}, {left + r.width, top}, {left, bottom}};
-      gdi_plg_blt(pen.surface->dc, corners, pen.memory, 0, 0, r.width, r.height, masks[slot], 0, 0);
-      const Kxgl_Rect box{left, top, left + r.width - 1, bottom - 1, 1};
-      pen.surface->add_dirty_rect(pen.surface, &box);
-    }
-    gdi_select(pen.memory, pen.first_held);
   }
-  // No glyph stays cached: the kit's current font changes under it.
-  dc_empty_slot(font, slot);
-  pen.x += r.advance;
+  *mask = Kxgl_Glyph_Mask{bits, bytes_per_row, rows, bits, size};
+  return true;
 }
+
+// One byte of coverage a pixel from the kit's 16 gray levels.
+bool gray_mask(uint16_t code, ufst_char_record* record, bool bottom_first, Kxgl_Glyph_Mask* mask) {
+  const int32_t width = record->black_width, depth = record->black_depth;
+  const int32_t row_length = ((width * 4 + 31) & 0xFFE0) / 8;
+  const size_t map_size = size_t(row_length) * size_t(depth);
+  kit.gray_map = static_cast<uint8_t*>(mem_alloc(map_size));
+  if (!kit.gray_map) {
+    printf("\n*** gray_timing_text: malloc(%d) error!\n", int(map_size));
+    return false;
+  }
+  memset(kit.gray_map, 0, map_size);
+  kit.row_length = row_length;
+  kit.map_rows = depth;
+  kit.gray_block.context = nullptr;
+  const int32_t x_origin = record->x_origin & ~15, y_origin = record->y_origin & ~15;
+  const uint16_t error = ufst_gray_char(&kit.gray_block, record, -x_origin, y_origin);
+  const size_t size = size_t(depth) * size_t(width);
+  uint8_t* coverage = nullptr;
+  if (error) {
+    printf("gichar() error %d\n", int(error));
+  } else if ((coverage = static_cast<uint8_t*>(mem_alloc(size)))) {
+    memset(coverage, 0, size);
+    if (code != ' ')
+      for (int32_t row = 0; row < depth; row++) {
+        uint8_t* out = coverage + size_t(bottom_first ? depth - 1 - row : row) * size_t(width);
+        for (int32_t col = 0; col < width; col++) {
+          const uint8_t byte = kit.gray_map[size_t(row) * size_t(row_length) + size_t(col / 2)];
+          out[col] = uint8_t((col % 2 ? byte & 15 : byte >> 4) * 17);
+        }
+      }
+    *mask = Kxgl_Glyph_Mask{coverage, width, depth, coverage, size};
+  }
+  mem_free(kit.gray_map, map_size);
+  kit.gray_map = nullptr;
+  kit.row_length = kit.map_rows = 0;
+  return coverage != nullptr;
+}
+
+bool make_mask(Kxgl_Outline_Font* base, uint16_t code, int32_t slot, bool gray, bool bottom_first,
+               Kxgl_Glyph_Mask* mask) {
+  Mt_Font* font = mt(base);
+  if (!select_font(font, nullptr, gray ? 1 : 0)) return false;
+  ufst_char_record* record = char_record(font, code);
+  if (!record) return false;
+  const int32_t width = record->black_width, depth = record->black_depth;
+  bool ok = width != 0 && depth != 0 && fill_record(font, code, slot, record);
+  ok = ok && (gray ? gray_mask(code, record, bottom_first, mask) : bit_mask(code, record, bottom_first, mask));
+  if (ok && bottom_first) {
+    font->map.rows = record->rows;
+    font->map.bytes_per_row = record->bytes_per_row;
+    font->map.size = font->map.rows * font->map.bytes_per_row;
+    font->map.width = gray ? width : font->map.bytes_per_row;
+  }
+  ufst_char_release(record);
+  return ok;
+}
+
+// No glyph stays cached: the kit's current font changes under it.
+bool keeps_glyph(uint16_t, uint32_t) { return false; }
+
+bool realize_with_caches(Kxgl_Font* base) {
+  Mt_Font* font = mt(base);
+  if (!font || !font->char_metrics) return false;
+  const bool selected = select_font(font, nullptr, 0);
+  if (selected) font->realized = 1;
+  return kxgl_outline_alloc_caches(font) && selected;
+}
+
+const Kxgl_Glyph_Source kMtMasks{make_mask, keeps_glyph, false};
 
 }  // namespace
+
+// ---- WinGDI ---------------------------------------------------------------
 
 Kxgl_Font* dc_microtype_open_font(Kxgl_Font_Loader* loader, const char* name, int32_t device_kind) {
   if (device_kind != int32_t(KXGL_DEVICE_WINGDI)) return nullptr;
   Kxgl_Font* base = microtype_open_font(loader, name, device_kind);
   if (!base) return nullptr;
   Mt_Font* font = mt(base);
-  font->realize = dc_microtype_font_realize;
-  font->draw_text = dc_microtype_font_draw_text;
+  dc_outline_attach(font);
+  font->realize = realize_with_caches;
   font->destroy = dc_microtype_font_destroy;
   font->prepare_map = dc_microtype_prepare_map;
   font->device_kind = KXGL_DEVICE_WINGDI;
   return font;
-}
-
-bool dc_microtype_font_realize(Kxgl_Font* base) {
-  Mt_Font* font = mt(base);
-  if (!font || !font->char_metrics) return false;
-  const bool selected = select_font(font, nullptr, 0);
-  if (selected) font->realized = 1;
-  return ensure_caches(font) && selected;
 }
 
 int32_t dc_microtype_prepare_map(Mt_Font*, int32_t x_ppem, int32_t y_ppem, Ft_Raster_Map* map) {
@@ -591,162 +565,24 @@ int32_t dc_microtype_prepare_map(Mt_Font*, int32_t x_ppem, int32_t y_ppem, Ft_Ra
   return 0;
 }
 
-bool dc_microtype_render_glyph(Mt_Font* font, uint16_t code, int32_t slot) {
-  if (!font || !select_font(font, nullptr, 0)) return false;
-  if (!font->char_metrics || !font->cache_a || !font->cache_b || !font->cached_codes) return false;
-  if (slot < 0 || slot >= font->char_count) return false;
-  if (font->cache_a[slot] && font->cache_b[slot]) return false;
-  ufst_char_record* record = char_record(font, code);
-  if (!record) return false;
-  if (record->black_width == 0 || record->black_depth == 0 || !fill_record(font, code, slot, record)) {
-    ufst_char_release(record);
-    return false;
-  }
-  const int32_t bytes_per_row = record->bytes_per_row, rows = (record->black_depth + 31) & ~31;
-  const size_t size = size_t(bytes_per_row) * size_t(rows);
-  const size_t record_bytes = size_t(bytes_per_row) * record->rows;
-  auto* bits = static_cast<uint8_t*>(mem_alloc(size));
-  auto* inverted = static_cast<uint8_t*>(mem_alloc(size));
-  gdi_bitmap *mask = nullptr, *glyph = nullptr;
-  if (bits && inverted) {
-    memset(bits, 0, size);
-    if (code != ' ') {
-      const uint8_t* from = ufst_record_bits(record);
-      for (size_t i = 0; i + 3 < record_bytes && i + 3 < size; i += 4)
-        for (size_t k = 0; k < 4; k++) bits[i + k] = from[i + 3 - k];
-    }
-    for (size_t i = 0; i < size; i++) inverted[i] = uint8_t(~bits[i]);
-    mask = gdi_create_bitmap(bytes_per_row * 8, rows, 1, bits);
-    glyph = gdi_create_bitmap(bytes_per_row * 8, rows, 1, inverted);
-  }
-  if (bits) mem_free(bits, size);
-  if (inverted) mem_free(inverted, size);
-  ufst_char_release(record);
-  if (!mask || !glyph) {
-    if (mask) gdi_delete_object(mask);
-    if (glyph) gdi_delete_object(glyph);
-    dc_release_caches(font);
-    return false;
-  }
-  font->cache_b[slot] = mask;
-  font->cache_a[slot] = glyph;
-  font->cached_codes[slot] = code;
-  return true;
-}
-
-void dc_microtype_font_draw_text(Kxgl_Font* base, Kxgl_Renderer* renderer, Kxgl_Surface* surface, const char* text,
-                                 int32_t length, float* x, float* y, uint8_t advance) {
-  Mt_Font* font = mt(base);
-  Dc_Surface* s = dc_surface_of(surface);
-  if (!font || !renderer || !renderer->state || !s || !s->dc || !text || !x || !y || length == 0) return;
-  if (!font->char_metrics || !font->cache_a || !font->cache_b || !font->cached_codes) return;
-  if (length < 0) length = int32_t(strlen(text));
-  if (has_marker(text, length) && (length < 4 || unit_at(text, 1) == 0)) return;
-  Kxgl_Render_State* state = renderer->state;
-  gdi_set_text_color(s->dc, state->color);
-  gdi_dc* memory = gdi_create_compatible_dc(s->dc);
-  if (!memory) return;
-  Dc_Text_Pen pen{font, renderer, s, memory, nullptr, *x, *y};
-  each_char(text, length, [&](uint16_t code) {
-    if ((code & 255) < font->char_count) dc_draw_char(pen, code, code & 255);
-    return font->cache_a != nullptr;
-  });
-  if (pen.first_held) gdi_select(memory, pen.first_held);
-  gdi_delete_dc(memory);
-  s->stamp = kxgl_next_stamp();
-  if (s->full_refresh && s->mask_tracking && s->companion && s->display_colors) {
-    Kxgl_Display_Colors* colors = s->display_colors;
-    const uint32_t saved = state->color;
-    state->color = colors->device_color(colors, -2);
-    float mask_x = *x, mask_y = *y;
-    dc_microtype_font_draw_text(font, renderer, s->companion, text, length, &mask_x, &mask_y, 0);
-    state->color = saved;
-  }
-  if (advance) {
-    *x = pen.x;
-    *y = pen.y;
-  }
-}
-
 void dc_microtype_font_destroy(Kxgl_Object* object) {
-  dc_release_caches(static_cast<Mt_Font*>(object));
+  dc_outline_release_caches(static_cast<Mt_Font*>(object));
   microtype_font_destroy(object);
 }
 
 // ---- OpenGL ---------------------------------------------------------------
-
-namespace {
-
-void ogl_empty_slot(Mt_Font* font, int32_t slot) {
-  for (void** array : {font->cache_a, font->cache_b})
-    if (array) {
-      buffer_free(array[slot]);
-      array[slot] = nullptr;
-    }
-}
-
-void ogl_release_caches(Mt_Font* font) {
-  const size_t count = size_t(font->char_count > 0 ? font->char_count : 0);
-  for (size_t i = 0; i < count; i++) ogl_empty_slot(font, int32_t(i));
-  if (font->cache_a) mem_delete(font->cache_a, count);
-  if (font->cache_b) mem_delete(font->cache_b, count);
-  if (font->cached_codes) mem_delete(font->cached_codes, count);
-  font->cache_a = font->cache_b = nullptr;
-  font->cached_codes = nullptr;
-}
-
-void current_rgb(uint8_t rgb[3]) {
-  GLfloat current[4];
-  glGetFloatv(GL_CURRENT_COLOR, current);
-  for (int i = 0; i < 3; i++) {
-    const float v = current[i] * 255.0f;
-    rgb[i] = uint8_t(v >= 0.0f && v <= 255.0f ? v : 0.0f);
-  }
-}
-
-void ogl_draw_char(Mt_Font* font, uint16_t code, int32_t slot, bool smooth, float& x, float y) {
-  ogl_empty_slot(font, slot);
-  gray_timing_text(font, code, slot, smooth ? 1 : 0);
-  const Kxgl_Char_Metric& r = font->char_metrics[slot];
-  const Ft_Raster_Map& map = font->map;
-  if (smooth && font->cache_b[slot]) {
-    auto* image = static_cast<uint8_t*>(font->cache_b[slot]);
-    uint8_t rgb[3];
-    current_rgb(rgb);
-    if (memcmp(image, rgb, 3) != 0)
-      for (int32_t i = 0; i < map.width * r.height; i++) memcpy(image + 4 * i, rgb, 3);
-    ogl_raster_pos(x - float(r.x_offset), y - float(r.y_offset));
-    glDrawPixels(map.width, r.height, GL_RGBA, GL_UNSIGNED_BYTE, image);
-  } else if (!smooth && font->cache_a[slot]) {
-    ogl_raster_pos(x - float(r.x_offset), y - float(r.y_offset));
-    glBitmap(map.width * 8, map.rows, 0, 0, float(r.width), 0, static_cast<const GLubyte*>(font->cache_a[slot]));
-  }
-  // The glyph is made anew for every draw: the kit's current font changes under it.
-  ogl_empty_slot(font, slot);
-  x += r.advance;
-}
-
-}  // namespace
 
 Kxgl_Font* ogl_microtype_open_font(Kxgl_Font_Loader* loader, const char* name, int32_t device_kind) {
   if (device_kind != int32_t(KXGL_DEVICE_OPENGL)) return nullptr;
   Kxgl_Font* base = microtype_open_font(loader, name, device_kind);
   if (!base) return nullptr;
   Mt_Font* font = mt(base);
-  font->realize = ogl_microtype_font_realize;
-  font->draw_text = ogl_microtype_font_draw_text;
+  ogl_outline_attach(font);
+  font->realize = realize_with_caches;
   font->destroy = ogl_microtype_font_destroy;
   font->prepare_map = ogl_microtype_prepare_map;
   font->device_kind = KXGL_DEVICE_OPENGL;
   return font;
-}
-
-bool ogl_microtype_font_realize(Kxgl_Font* base) {
-  Mt_Font* font = mt(base);
-  if (!font || !font->char_metrics) return false;
-  const bool selected = select_font(font, nullptr, 0);
-  if (selected) font->realized = 1;
-  return ensure_caches(font) && selected;
 }
 
 int32_t ogl_microtype_prepare_map(Mt_Font*, int32_t x_ppem, int32_t y_ppem, Ft_Raster_Map* map) {
@@ -760,118 +596,10 @@ int32_t ogl_microtype_prepare_map(Mt_Font*, int32_t x_ppem, int32_t y_ppem, Ft_R
 }
 
 bool gray_timing_text(Mt_Font* font, uint16_t code, int32_t slot, uint8_t gray) {
-  if (!font || !select_font(font, nullptr, gray)) return false;
-  if (!font->char_metrics || !font->cache_a || !font->cache_b || !font->cached_codes) return false;
-  if (slot < 0 || slot >= font->char_count) return false;
-  ufst_char_record* record = char_record(font, code);
-  if (!record) return false;
-  const int32_t width = record->black_width, depth = record->black_depth;
-  if (width == 0 || depth == 0 || !fill_record(font, code, slot, record)) {
-    ufst_char_release(record);
-    return false;
-  }
-  const int32_t bytes_per_row = record->bytes_per_row, rows = record->rows;
-  bool ok = true;
-  if (gray) {
-    const int32_t row_length = ((width * 4 + 31) & 0xFFE0) / 8;
-    const size_t map_size = size_t(row_length) * size_t(depth);
-    kit.gray_map = static_cast<uint8_t*>(mem_alloc(map_size));
-    if (!kit.gray_map) {
-      printf("\n*** gray_timing_text: malloc(%d) error!\n", int(map_size));
-      ufst_char_release(record);
-      return false;
-    }
-    memset(kit.gray_map, 0, map_size);
-    kit.row_length = row_length;
-    kit.map_rows = depth;
-    kit.gray_block.context = nullptr;
-    const int32_t x_origin = record->x_origin & ~15, y_origin = record->y_origin & ~15;
-    const uint16_t error = ufst_gray_char(&kit.gray_block, record, -x_origin, y_origin);
-    uint8_t* image = nullptr;
-    if (error) {
-      printf("gichar() error %d\n", int(error));
-      ok = false;
-    } else if ((image = buffer_new(size_t(depth) * 4 * size_t(width)))) {
-      if (code != ' ') {
-        uint8_t rgb[3];
-        current_rgb(rgb);
-        uint8_t* out = image;
-        for (int32_t row = depth - 1; row >= 0; row--)
-          for (int32_t col = 0; col < width; col++, out += 4) {
-            const uint8_t byte = kit.gray_map[size_t(row) * size_t(row_length) + size_t(col / 2)];
-            const int level = col % 2 ? byte & 15 : byte >> 4;
-            memcpy(out, rgb, 3);
-            out[3] = uint8_t(level * 17);
-          }
-      }
-      buffer_free(font->cache_b[slot]);
-      font->cache_b[slot] = image;
-    } else {
-      ok = false;
-    }
-    mem_free(kit.gray_map, map_size);
-    kit.gray_map = nullptr;
-    kit.row_length = kit.map_rows = 0;
-  } else {
-    uint8_t* bits = buffer_new(size_t(bytes_per_row) * size_t(rows));
-    if (bits) {
-      if (code != ' ') {
-        const uint8_t* from = ufst_record_bits(record);
-        for (int32_t row = 0; row < rows; row++) {
-          uint8_t* to = bits + size_t(rows - 1 - row) * size_t(bytes_per_row);
-          const uint8_t* line = from + size_t(row) * size_t(bytes_per_row);
-          for (int32_t i = 0; i + 3 < bytes_per_row; i += 4)
-            for (int32_t k = 0; k < 4; k++) to[i + k] = line[i + 3 - k];
-        }
-      }
-      buffer_free(font->cache_a[slot]);
-      font->cache_a[slot] = bits;
-    } else {
-      ok = false;
-    }
-  }
-  if (ok) {
-    font->map.rows = rows;
-    font->map.bytes_per_row = bytes_per_row;
-    font->map.size = rows * bytes_per_row;
-    font->map.width = gray ? width : bytes_per_row;
-    font->cached_codes[slot] = code;
-  }
-  ufst_char_release(record);
-  return ok;
-}
-
-void ogl_microtype_font_draw_text(Kxgl_Font* base, Kxgl_Renderer* renderer, Kxgl_Surface* surface, const char* text,
-                                  int32_t length, float* x, float* y, uint8_t advance) {
-  Mt_Font* font = mt(base);
-  if (!font || !renderer || !surface || !text || !x || !y || length == 0) return;
-  if (!font->char_metrics || !font->cache_a || !font->cache_b || !font->cached_codes) return;
-  if (length < 0) length = int32_t(strlen(text));
-  const bool smooth = renderer->state && renderer->state->smoothing != 0;
-  const GLboolean blending = glIsEnabled(GL_BLEND);
-  GLint source = GL_ONE, destination = GL_ZERO, alignment = 4;
-  glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  if (smooth) {
-    glGetIntegerv(GL_BLEND_SRC, &source);
-    glGetIntegerv(GL_BLEND_DST, &destination);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  }
-  float pen = *x;
-  each_char(text, length, [&](uint16_t code) {
-    if ((code & 255) < font->char_count) ogl_draw_char(font, code, code & 255, smooth, pen, *y);
-    return true;
-  });
-  if (smooth) {
-    glBlendFunc(GLenum(source), GLenum(destination));
-    if (!blending) glDisable(GL_BLEND);
-  }
-  glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
-  if (advance) *x = pen;
+  return ogl_outline_render_glyph(font, code, slot, gray);
 }
 
 void ogl_microtype_font_destroy(Kxgl_Object* object) {
-  ogl_release_caches(static_cast<Mt_Font*>(object));
+  ogl_outline_release_caches(static_cast<Mt_Font*>(object));
   microtype_font_destroy(object);
 }

@@ -1,7 +1,6 @@
 // MicroType fonts: loaders that list the fonts of the collections in the
-// "MicroType" folder under the fonts folder, and scalable fonts whose glyphs
-// the font scaling kit makes, drawn on WinGDI with PlgBlt or through OpenGL
-// from 1-bit rows or gray images. The kit holds one current collection and
+// "MicroType" folder under the fonts folder, and outline fonts whose glyph
+// masks the font scaling kit makes. The kit holds one current collection and
 // font, so every font operation selects its font first.
 #pragma once
 
@@ -10,12 +9,8 @@
 #include "graphics/freetype/freetype_font.h"
 #include "graphics/kxgl/font.h"
 
-struct Mt_Font : Kxgl_Font {
-  Ft_Raster_Map map;
+struct Mt_Font : Kxgl_Outline_Font {
   int32_t (*prepare_map)(Mt_Font* font, int32_t x_ppem, int32_t y_ppem, Ft_Raster_Map* map);
-  uint16_t* cached_codes;
-  void** cache_a;  // WinGDI: the glyph with ink bits 0; OpenGL: 1-bit rows, bottom row first
-  void** cache_b;  // WinGDI: the mask, ink bits 1; OpenGL: RGBA image, bottom row first
   int32_t* record_codes;  // the code each slot's record describes, -1 for none
 };
 
@@ -49,21 +44,13 @@ void microtype_font_text_extent(Kxgl_Font* font, const char* text, int32_t lengt
 
 // The WinGDI variant.
 Kxgl_Font* dc_microtype_open_font(Kxgl_Font_Loader* loader, const char* name, int32_t device_kind);
-bool dc_microtype_font_realize(Kxgl_Font* font);
-void dc_microtype_font_draw_text(Kxgl_Font* font, Kxgl_Renderer* renderer, Kxgl_Surface* surface, const char* text,
-                                 int32_t length, float* x, float* y, uint8_t advance);
 void dc_microtype_font_destroy(Kxgl_Object* font);
 int32_t dc_microtype_prepare_map(Mt_Font* font, int32_t x_ppem, int32_t y_ppem, Ft_Raster_Map* map);
-// Makes the slot's two bitmaps; false when the glyph cannot be made.
-bool dc_microtype_render_glyph(Mt_Font* font, uint16_t code, int32_t slot);
 
 // The OpenGL variant.
 Kxgl_Font* ogl_microtype_open_font(Kxgl_Font_Loader* loader, const char* name, int32_t device_kind);
-bool ogl_microtype_font_realize(Kxgl_Font* font);
-void ogl_microtype_font_draw_text(Kxgl_Font* font, Kxgl_Renderer* renderer, Kxgl_Surface* surface, const char* text,
-                                  int32_t length, float* x, float* y, uint8_t advance);
 void ogl_microtype_font_destroy(Kxgl_Object* font);
 int32_t ogl_microtype_prepare_map(Mt_Font* font, int32_t x_ppem, int32_t y_ppem, Ft_Raster_Map* map);
-// Renders a glyph into the slot (gray: an RGBA image in cache B in the
-// current colour; else 1-bit rows in cache A) and sets the map's fields.
+// Renders a glyph into the slot (gray: an RGBA image in cache B; else 1-bit
+// rows in cache A) and sets the map's fields to the kit's record.
 bool gray_timing_text(Mt_Font* font, uint16_t code, int32_t slot, uint8_t gray);
