@@ -612,6 +612,41 @@ TEST(MpegRecon, PredictionsAverageAsTheDecoderChose) {
   FreeMpegStream(s, nullptr);
 }
 
+// A block whose prediction needs a reference the stream does not hold stays
+// as it was, whichever of the two is missing and whether coded or skipped.
+TEST(MpegRecon, APredictionFromAMissingReferenceLeavesTheBlock) {
+  struct missing_case {
+    bool older, newer;
+    int forward, backward;  // the skipped macroblock's directions
+  } cases[] = {{false, true, 1, 1}, {true, false, 1, 1}, {false, true, 1, 0},
+               {true, false, 0, 1}, {false, false, 1, 1}};
+  for (const auto& c : cases) {
+    MpegStream* s = picture_stream(32, 16);
+    s->current_pic = s->ring[2];
+    fill(s->ring[0]->luminance, 32 * 16, [](int) { return 10; });
+    fill(s->ring[1]->luminance, 32 * 16, [](int) { return 20; });
+    fill(s->current_pic->luminance, 32 * 16, [](int) { return 77; });
+    s->older_ref = c.older ? s->ring[0] : nullptr;
+    s->newer_ref = c.newer ? s->ring[1] : nullptr;
+    s->picture_type = 3;
+    s->mb_address = 0;
+    for (auto& v : s->coefficients) v = 5;
+    for (int zero : {0, 1}) {
+      for (int b = 0; b < 6; b++) ReconBidirBlock(s, b, 0, 0, 0, 0, zero);
+    }
+    EXPECT_EQ(s->current_pic->luminance[0], 77) << c.older << c.newer;
+    EXPECT_EQ(s->current_pic->luminance[15 * 32 + 15], 77) << c.older << c.newer;
+    s->prev_forw = c.forward;
+    s->prev_back = c.backward;
+    s->prev_right_forw = s->prev_down_forw = s->prev_right_back = s->prev_down_back = 0;
+    s->prev_mb_address = 0;
+    s->mb_address = 2;
+    SkipBMacroblocks(s);
+    EXPECT_EQ(s->current_pic->luminance[16], 77) << c.older << c.newer << c.forward << c.backward;
+    FreeMpegStream(s, nullptr);
+  }
+}
+
 TEST(MpegRecon, ChromaVectorsHalveTowardZero) {
   MpegStream* s = picture_stream(32, 16);
   s->current_pic = s->ring[2];
