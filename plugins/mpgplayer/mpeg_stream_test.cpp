@@ -27,8 +27,15 @@ const std::vector<uint8_t>& media(const std::string& name) {
                    "-motion_est zero"},
       {"system", "-f lavfi -i testsrc2=size=64x48:rate=25 -f lavfi -i sine -t 0.6 -c:v mpeg1video "
                  "-g 6 -bf 2 -c:a mp2 -f mpeg"},
+      {"two_videos", "-f lavfi -i testsrc2=size=64x48:rate=25 -f lavfi -i color=c=red:size=64x48:rate=25 "
+                     "-map 0 -map 1 -t 0.4 -c:v mpeg1video -g 6 -bf 2 -f mpeg"},
+      {"first_video", "-f lavfi -i testsrc2=size=64x48:rate=25 -t 0.4 -c:v mpeg1video -g 6 -bf 2 "
+                      "-f mpeg"},
+      {"second_video", "-f lavfi -i color=c=red:size=64x48:rate=25 -t 0.4 -c:v mpeg1video -g 6 "
+                       "-bf 2 -f mpeg"},
   };
-  std::string path = media_dir() + "/" + name + (name == "system" ? ".mpg" : ".m1v");
+  const bool system = name == "system" || name.ends_with("video") || name.ends_with("videos");
+  std::string path = media_dir() + "/" + name + (system ? ".mpg" : ".m1v");
   ffmpeg(recipes.at(name) + " " + path);
   return made[name] = read_file(path);
 }
@@ -319,6 +326,31 @@ TEST(MpegBroken, ADeclaredSizeIsPaidForOnlyAsSlicesArrive) {
   ASSERT_EQ(small.frames.size(), 1u);
   EXPECT_EQ(small.pictures_made, 1);
   EXPECT_EQ(small.frames[0].y, std::vector<uint8_t>(256, 128));
+}
+
+// Of the video streams a system header lists, the first is played, in
+// whichever order their numbers come.
+TEST(MpegFilm, TheFirstListedVideoStreamOfASystemStreamIsPlayed) {
+  std::vector<uint8_t> listed = media("two_videos");
+  std::vector<size_t> headers = start_codes(listed, 0xBB);
+  ASSERT_FALSE(headers.empty());
+  // The header's stream entries (3 bytes each) follow its 12 fixed bytes.
+  const size_t first = headers[0] + 12;
+  ASSERT_EQ(listed[first], 0xE0);
+  ASSERT_EQ(listed[first + 3], 0xE1);
+  std::vector<uint8_t> swapped = listed;
+  std::swap_ranges(swapped.begin() + first, swapped.begin() + first + 3, swapped.begin() + first + 3);
+  decoded alone_first = decode_bytes(media("first_video"));
+  decoded alone_second = decode_bytes(media("second_video"));
+  ASSERT_EQ(alone_first.frames.size(), 10u);
+  ASSERT_EQ(alone_second.frames.size(), 10u);
+  ASSERT_NE(alone_first.frames[0], alone_second.frames[0]);
+  testing::internal::CaptureStderr();
+  decoded in_order = decode_bytes(listed);
+  decoded reversed = decode_bytes(swapped);
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(in_order.frames == alone_first.frames);
+  EXPECT_TRUE(reversed.frames == alone_second.frames);
 }
 
 // A film cut anywhere shows the pictures before the cut as the whole film
