@@ -142,8 +142,8 @@ constexpr int kMpegBufferSlack = 8;
 uint32_t* mpeg_alloc_buffer(long words);
 void mpeg_free_buffer(uint32_t* buffer);
 
-// ---- Picture size limits (a hostile header may ask for 4095 x 4095; the fuzz
-// targets lower them to stay fast).
+// ---- Picture size limits: the widest and tallest picture, and (below) the
+// most pixels, a header may ask for.
 extern int mpeg_max_width;
 extern int mpeg_max_height;
 // Bounds the pictures streams made from now on may ask for, in pixels

@@ -17,6 +17,8 @@
 int mpeg_max_width = 4095;
 int mpeg_max_height = 4095;
 int hide_b_pictures = 0;
+int skip_p_pictures = 0;
+
 namespace {
 std::atomic<int64_t> max_picture_pixels{kMpegMaxPixels};
 }
@@ -24,7 +26,6 @@ std::atomic<int64_t> max_picture_pixels{kMpegMaxPixels};
 void mpeg_set_max_picture_pixels(int64_t pixels) {
   max_picture_pixels.store(std::clamp<int64_t>(pixels, 1, kMpegMaxPixels));
 }
-int skip_p_pictures = 0;
 
 void SetHideB(int value) { hide_b_pictures = value; }
 void SetSkipP(int value) { skip_p_pictures = value; }
