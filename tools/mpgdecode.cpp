@@ -35,10 +35,12 @@ int main(int argc, char** argv) {
   }
   MpegDisplay display{};
   display.depth = 24;
-  display.output_type = 7;
+  // The planes are written as decoded: no conversion to display pixels.
+  display.output_type = 8;
   MpegStream* s = NewMpegStream(80000);
   int result = 1;
   if (s) {
+    s->output_type = 8;
     s->file = in;
     s->file_name = argv[1];
     s->frame_hook = write_planes;

@@ -69,35 +69,49 @@ TEST(MpegTables, LookupsGiveTheCodesValuesAndLengths) {
   EXPECT_EQ(coeff_rest_table[4] >> 10, 61);
 }
 
-// Every code of a prefix code fills its share of the index space; the
-// shares of the coefficient codes and the invalid space add up to all of it.
+// Each code of length L fills the aligned run of entries that share its L
+// bits and nothing else, so the codes, counted once each at 2^-L, and the
+// invalid entries add up to the whole code space: for the first
+// coefficient's codes as for the others'.
 TEST(MpegTables, CoefficientCodesCoverTheIndexSpaceOnce) {
-  double share = 0;
-  std::map<std::pair<int, int>, int> pairs;
-  auto walk = [&](const auto& table, int prefix_bits, int index_bits) {
-    for (size_t i = 0; i < table.size(); i++) {
-      uint16_t e = table[i];
-      if (e == 0xFFFF) {
-        share += std::ldexp(1.0, -(prefix_bits + index_bits));
-        continue;
+  for (bool first : {false, true}) {
+    double share = 0;
+    std::map<std::pair<int, int>, int> pairs;
+    auto walk = [&](const auto& table, size_t from, int prefix_bits, int index_bits) {
+      const int bits = prefix_bits + index_bits;
+      for (size_t i = from; i < table.size(); i++) {
+        uint16_t e = table[i];
+        if (e == 0xFFFF) {
+          share += std::ldexp(1.0, -bits);
+          continue;
+        }
+        int len = (e & 15) + 1;
+        ASSERT_GT(len, prefix_bits) << i;
+        ASSERT_LE(len, bits) << i;
+        size_t run_of = size_t(1) << (bits - len);
+        size_t start = i & ~(run_of - 1);
+        for (size_t j = start; j < start + run_of; j++) {
+          ASSERT_EQ(table[j], e) << "entry " << j << " of the code at " << i;
+        }
+        if (i != start) continue;
+        share += std::ldexp(1.0, -len);
+        int run = e >> 10, level = (e >> 4) & 63;
+        if (run < 61) pairs[{run, level}] = len;
       }
-      int len = (e & 15) + 1;
-      share += std::ldexp(1.0, -(prefix_bits + index_bits));
-      int run = e >> 10, level = (e >> 4) & 63;
-      if (run < 61) pairs[{run, level}] = len;
-    }
-  };
-  std::array<uint16_t, 252> rest;
-  std::copy(coeff_rest_table.begin() + 4, coeff_rest_table.end(), rest.begin());
-  walk(rest, 0, 8);
-  walk(coeff_long_table0, 8, 8);
-  walk(coeff_long_table1, 8, 4);
-  walk(coeff_long_table2, 8, 2);
-  walk(coeff_long_table3, 8, 2);
-  EXPECT_DOUBLE_EQ(share, 1.0);
-  EXPECT_EQ(pairs.size(), 111u);  // the run/level pairs with codes of their own
-  EXPECT_EQ(pairs[std::make_pair(0, 40)], 15);
-  EXPECT_EQ(pairs[std::make_pair(31, 1)], 16);
+    };
+    // The first four entries stand for the codes of the long tables.
+    walk(first ? coeff_first_table : coeff_rest_table, 4, 0, 8);
+    walk(coeff_long_table0, 0, 8, 8);
+    walk(coeff_long_table1, 0, 8, 4);
+    walk(coeff_long_table2, 0, 8, 2);
+    walk(coeff_long_table3, 0, 8, 2);
+    EXPECT_DOUBLE_EQ(share, 1.0) << first;
+    // The run/level pairs with codes of their own.
+    EXPECT_EQ(pairs.size(), 111u) << first;
+    EXPECT_EQ(pairs[std::make_pair(0, 40)], 15);
+    EXPECT_EQ(pairs[std::make_pair(31, 1)], 16);
+    EXPECT_EQ(pairs[std::make_pair(0, 1)], first ? 1 : 2);
+  }
 }
 
 // ---- Inverse DCT
@@ -477,6 +491,40 @@ TEST(MpegBlocks, ParsingConsumesExactlyTheBlocksBits) {
   }
 }
 
+// The escaped levels themselves: a non-intra block of one escaped pair
+// holds, after the transform, that level's coefficient and nothing else.
+TEST(MpegBlocks, EscapesGiveTheLevelTheyCode) {
+  struct escape_case {
+    const char* level_bits;
+    int level;
+  } cases[] = {
+      {"00000000 10000000", 128}, {"00000000 11111111", 255}, {"10000000 00000001", -255},
+      {"10000000 10000000", -128}, {"10000000 00000000", -256}, {"00000001", 1},
+      {"01111111", 127},          {"11111111", -1},           {"10000001", -127},
+  };
+  const int run = 1, q = 2;
+  auto transformed = [&](int level) {
+    std::array<int16_t, 64> b{};
+    int i = zigzag_scan[run];
+    b[i] = static_cast<int16_t>(mpeg_dequant_non_intra(level, q, 16));
+    IdctSparse(b.data(), i);
+    return b;
+  };
+  for (const auto& c : cases) {
+    // The fixture tells each level from its neighbours.
+    ASSERT_NE(transformed(c.level), transformed(c.level + 1)) << c.level;
+    ASSERT_NE(transformed(c.level), transformed(c.level - 1)) << c.level;
+    MpegStream* s = bit_stream(std::string("000001 000001 ") + c.level_bits + " 10");
+    s->mb_intra = 0;
+    s->quant_scale = q;
+    ParseBlock(0, s);
+    std::array<int16_t, 64> got;
+    std::copy(std::begin(s->coefficients), std::end(s->coefficients), got.begin());
+    EXPECT_EQ(got, transformed(c.level)) << c.level_bits;
+    FreeMpegStream(s, nullptr);
+  }
+}
+
 TEST(MpegBlocks, LuminanceBlocksOfOneMacroblockPredictFromEachOther) {
   // Block 0 with differential +4 (dc 1056), then block 1 with +4 again.
   MpegStream* s = bit_stream("101 100 10  101 100 10");
@@ -610,6 +658,41 @@ TEST(MpegRecon, PredictionsAverageAsTheDecoderChose) {
   ReconForwardBlock(s, 0, 0, 0, 0);
   EXPECT_EQ(s->current_pic->luminance[16], 0);
   FreeMpegStream(s, nullptr);
+}
+
+// A block whose prediction needs a reference the stream does not hold stays
+// as it was, whichever of the two is missing and whether coded or skipped.
+TEST(MpegRecon, APredictionFromAMissingReferenceLeavesTheBlock) {
+  struct missing_case {
+    bool older, newer;
+    int forward, backward;  // the skipped macroblock's directions
+  } cases[] = {{false, true, 1, 1}, {true, false, 1, 1}, {false, true, 1, 0},
+               {true, false, 0, 1}, {false, false, 1, 1}};
+  for (const auto& c : cases) {
+    MpegStream* s = picture_stream(32, 16);
+    s->current_pic = s->ring[2];
+    fill(s->ring[0]->luminance, 32 * 16, [](int) { return 10; });
+    fill(s->ring[1]->luminance, 32 * 16, [](int) { return 20; });
+    fill(s->current_pic->luminance, 32 * 16, [](int) { return 77; });
+    s->older_ref = c.older ? s->ring[0] : nullptr;
+    s->newer_ref = c.newer ? s->ring[1] : nullptr;
+    s->picture_type = 3;
+    s->mb_address = 0;
+    for (auto& v : s->coefficients) v = 5;
+    for (int zero : {0, 1}) {
+      for (int b = 0; b < 6; b++) ReconBidirBlock(s, b, 0, 0, 0, 0, zero);
+    }
+    EXPECT_EQ(s->current_pic->luminance[0], 77) << c.older << c.newer;
+    EXPECT_EQ(s->current_pic->luminance[15 * 32 + 15], 77) << c.older << c.newer;
+    s->prev_forw = c.forward;
+    s->prev_back = c.backward;
+    s->prev_right_forw = s->prev_down_forw = s->prev_right_back = s->prev_down_back = 0;
+    s->prev_mb_address = 0;
+    s->mb_address = 2;
+    SkipBMacroblocks(s);
+    EXPECT_EQ(s->current_pic->luminance[16], 77) << c.older << c.newer << c.forward << c.backward;
+    FreeMpegStream(s, nullptr);
+  }
 }
 
 TEST(MpegRecon, ChromaVectorsHalveTowardZero) {

@@ -10,11 +10,15 @@
 
 inline void mpeg_fuzz_one(const uint8_t* data, size_t size, const uint8_t* prefix,
                           size_t prefix_size, int output_type = 7, int depth = 24) {
-  // Small pictures keep each input fast; the limits are the decoder's own.
-  // A small bit buffer makes the refills and the system layer's growing of
-  // the buffer happen within the few kilobytes of an input.
-  mpeg_max_width = 64;
-  mpeg_max_height = 64;
+  // Small pictures keep each input fast, in any shape up to the widest and
+  // tallest a header can declare; the bound is the caller's own. A small bit
+  // buffer makes the refills and the system layer's growing of the buffer
+  // happen within the few kilobytes of an input.
+  static const bool bounded = [] {
+    mpeg_set_max_picture_pixels(128 * 128);
+    return true;
+  }();
+  (void)bounded;
   std::vector<uint8_t> bytes(prefix, prefix + prefix_size);
   bytes.insert(bytes.end(), data, data + size);
   if (bytes.empty()) return;

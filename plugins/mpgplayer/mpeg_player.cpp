@@ -265,6 +265,10 @@ void mpeg_player_forget_movies() {
   mpeg_movie_streams = nullptr;
   mpeg_movie_displays = nullptr;
   mpeg_movie_count = 0;
+  // A stop leaves the frame range closed for the whole process.
+  frame_range_on = 0;
+  first_shown_frame = -1;
+  last_shown_frame = -1;
 }
 
 Video_Player* MVP_init(win_window*, sound_holder*) {

@@ -122,7 +122,15 @@ struct MpegStream {
   MpegFrameHook frame_hook;
   void* hook_data;
   MpegConvertHook convert_hook;
+  // The largest picture, in pixels, the stream's headers may ask for, and the time stamp of the picture
+  // whose header was read, kept until its first slice makes the picture.
+  int64_t max_pixels;
+  uint32_t picture_time;
 };
+
+
+// Every size a sequence header can declare.
+constexpr int64_t kMpegMaxPixels = int64_t(4095) * 4095;
 
 // Words kept free behind a buffer's data, so that the end words and the
 // reader's look-ahead never leave the allocation.
@@ -134,16 +142,22 @@ constexpr int kMpegBufferSlack = 8;
 uint32_t* mpeg_alloc_buffer(long words);
 void mpeg_free_buffer(uint32_t* buffer);
 
-// ---- Picture size limits (a hostile header may ask for 4095 x 4095; the fuzz
-// targets lower them to stay fast).
+// ---- Picture size limits: the widest and tallest picture, and (below) the
+// most pixels, a header may ask for.
 extern int mpeg_max_width;
 extern int mpeg_max_height;
+// Bounds the pictures streams made from now on may ask for, in pixels
+// (kMpegMaxPixels unless set lower), as the caller's own limit.
+void mpeg_set_max_picture_pixels(int64_t pixels);
 
 // ---- Stream record, ring and display order.
 MpegStream* NewMpegStream(int buffer_bytes);
 void ResetMpegStream(MpegStream* stream);
 void FreeMpegStream(MpegStream* stream, MpegDisplay* display);
 MpegPicture* NewMpegPicture(MpegStream* stream, MpegDisplay* display);
+// Makes (or takes from the ring) the picture a slice of the open picture is
+// decoded into; 0 when none can be had.
+int OpenPicture(MpegStream* stream, MpegDisplay* display);
 void FreeMpegPicture(MpegPicture* picture, MpegDisplay* display);
 void ShowDecodedPicture(MpegStream* stream, MpegDisplay* display);
 void SetHideB(int value);

@@ -27,8 +27,15 @@ const std::vector<uint8_t>& media(const std::string& name) {
                    "-motion_est zero"},
       {"system", "-f lavfi -i testsrc2=size=64x48:rate=25 -f lavfi -i sine -t 0.6 -c:v mpeg1video "
                  "-g 6 -bf 2 -c:a mp2 -f mpeg"},
+      {"two_videos", "-f lavfi -i testsrc2=size=64x48:rate=25 -f lavfi -i color=c=red:size=64x48:rate=25 "
+                     "-map 0 -map 1 -t 0.4 -c:v mpeg1video -g 6 -bf 2 -f mpeg"},
+      {"first_video", "-f lavfi -i testsrc2=size=64x48:rate=25 -t 0.4 -c:v mpeg1video -g 6 -bf 2 "
+                      "-f mpeg"},
+      {"second_video", "-f lavfi -i color=c=red:size=64x48:rate=25 -t 0.4 -c:v mpeg1video -g 6 "
+                       "-bf 2 -f mpeg"},
   };
-  std::string path = media_dir() + "/" + name + (name == "system" ? ".mpg" : ".m1v");
+  const bool system = name == "system" || name.ends_with("video") || name.ends_with("videos");
+  std::string path = media_dir() + "/" + name + (system ? ".mpg" : ".m1v");
   ffmpeg(recipes.at(name) + " " + path);
   return made[name] = read_file(path);
 }
@@ -254,6 +261,96 @@ TEST(MpegBroken, SizesOfZeroAreRefusedAndTheLargestAreDecoded) {
       EXPECT_EQ(f.height, c.height);
     }
   }
+}
+
+std::string field(uint32_t value, int bits) {
+  std::string out;
+  for (int i = bits - 1; i >= 0; i--) out += ((value >> i) & 1) ? '1' : '0';
+  return out;
+}
+
+// A film of a few bytes that declares its size: a sequence header, a group,
+// intra pictures each of one slice with one grey macroblock (or none), the
+// end code.
+std::vector<uint8_t> declared_film(int width, int height, int pictures, bool slices) {
+  std::vector<uint8_t> out;
+  auto unit = [&out](const std::string& bits) {
+    std::vector<uint8_t> b = bytes_of_bits(bits);
+    out.insert(out.end(), b.begin(), b.end());
+  };
+  unit(field(0x1B3, 32) + field(width, 12) + field(height, 12) + "0001 0011" + field(1000, 18) +
+       "1" + field(20, 10) + "000");
+  unit(field(0x1B8, 32) + "0 00000 000000 1 000000 000000 1 0");
+  for (int n = 0; n < pictures; n++) {
+    unit(field(0x100, 32) + field(n, 10) + "001" + field(0xFFFF, 16) + "0");
+    // Address increment 1, intra; four luminance and two chrominance blocks
+    // of DC size 0, each ended at once.
+    if (slices) unit(field(0x101, 32) + "01000 0 1 1 10010 10010 10010 10010 0010 0010");
+  }
+  unit(field(0x1B7, 32));
+  return out;
+}
+
+// The largest size costs nothing until slices come to fill it: headers make
+// no picture, slices make only the pictures the display order holds, and a
+// bound the caller sets refuses the size outright.
+TEST(MpegBroken, ADeclaredSizeIsPaidForOnlyAsSlicesArrive) {
+  struct size_case {
+    int pictures;
+    bool slices;
+    int64_t bound;
+    int made;
+    size_t frames;
+    const char* message;
+  } cases[] = {
+      {50, false, kMpegMaxPixels, 0, 0, nullptr},
+      {4, true, kMpegMaxPixels, 3, 4, nullptr},
+      {4, true, 4095 * 4095 - 1, 0, 0, "Picture size 4095 x 4095 not supported\n"},
+      {4, true, 64 * 64, 0, 0, "Picture size 4095 x 4095 not supported\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> bytes = declared_film(4095, 4095, c.pictures, c.slices);
+    ASSERT_LT(bytes.size(), 2048u);
+    mpeg_set_max_picture_pixels(c.bound);
+    decoded d;
+    std::string err = decode_messages(bytes, &d, false);
+    mpeg_set_max_picture_pixels(kMpegMaxPixels);
+    EXPECT_TRUE(d.ended) << c.pictures << " " << c.bound;
+    EXPECT_EQ(d.pictures_made, c.made) << c.pictures << " " << c.bound;
+    EXPECT_EQ(d.frames.size(), c.frames) << c.pictures << " " << c.bound;
+    if (c.message) EXPECT_EQ(count_of(err, c.message), 1u) << err;
+    for (const auto& f : d.frames) EXPECT_EQ(f.width * f.height, 4095 * 4095);
+  }
+  // The same film at a small size shows its grey macroblock.
+  decoded small = decode_bytes(declared_film(16, 16, 1, true));
+  ASSERT_EQ(small.frames.size(), 1u);
+  EXPECT_EQ(small.pictures_made, 1);
+  EXPECT_EQ(small.frames[0].y, std::vector<uint8_t>(256, 128));
+}
+
+// Of the video streams a system header lists, the first is played, in
+// whichever order their numbers come.
+TEST(MpegFilm, TheFirstListedVideoStreamOfASystemStreamIsPlayed) {
+  std::vector<uint8_t> listed = media("two_videos");
+  std::vector<size_t> headers = start_codes(listed, 0xBB);
+  ASSERT_FALSE(headers.empty());
+  // The header's stream entries (3 bytes each) follow its 12 fixed bytes.
+  const size_t first = headers[0] + 12;
+  ASSERT_EQ(listed[first], 0xE0);
+  ASSERT_EQ(listed[first + 3], 0xE1);
+  std::vector<uint8_t> swapped = listed;
+  std::swap_ranges(swapped.begin() + first, swapped.begin() + first + 3, swapped.begin() + first + 3);
+  decoded alone_first = decode_bytes(media("first_video"));
+  decoded alone_second = decode_bytes(media("second_video"));
+  ASSERT_EQ(alone_first.frames.size(), 10u);
+  ASSERT_EQ(alone_second.frames.size(), 10u);
+  ASSERT_NE(alone_first.frames[0], alone_second.frames[0]);
+  testing::internal::CaptureStderr();
+  decoded in_order = decode_bytes(listed);
+  decoded reversed = decode_bytes(swapped);
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(in_order.frames == alone_first.frames);
+  EXPECT_TRUE(reversed.frames == alone_second.frames);
 }
 
 // A film cut anywhere shows the pictures before the cut as the whole film

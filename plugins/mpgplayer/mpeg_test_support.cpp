@@ -55,6 +55,7 @@ decoded decode_bytes(const std::vector<uint8_t>& bytes, int max_steps, bool keep
       if (!MpegStepStream(s, &display) && s->film_ended) break;
     }
     result.ended = s->end_met != 0;
+    for (const MpegPicture* p : s->ring) result.pictures_made += p != nullptr;
     FreeMpegStream(s, &display);
   }
   fclose(f);
@@ -130,7 +131,7 @@ plane_stats compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b
   return st;
 }
 
-MpegStream* bit_stream(const std::string& bits) {
+std::vector<uint8_t> bytes_of_bits(const std::string& bits) {
   std::vector<uint8_t> bytes;
   int n = 0, acc = 0;
   for (char c : bits) {
@@ -142,6 +143,11 @@ MpegStream* bit_stream(const std::string& bits) {
     }
   }
   if (n) bytes.push_back(static_cast<uint8_t>(acc << (8 - n)));
+  return bytes;
+}
+
+MpegStream* bit_stream(const std::string& bits) {
+  std::vector<uint8_t> bytes = bytes_of_bits(bits);
   while (bytes.size() % 4) bytes.push_back(0);
   MpegStream* s = NewMpegStream(80000);
   size_t words = bytes.size() / 4;

@@ -20,6 +20,7 @@ struct frame {
 struct decoded {
   bool opened = false;
   bool ended = false;  // the end code was met
+  int pictures_made = 0;  // pictures of the ring made by the film's end
   std::vector<frame> frames;
 };
 
@@ -47,6 +48,10 @@ struct plane_stats {
   double exact_share;
 };
 plane_stats compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
+
+// The bits ("1 0101 ..."; blanks ignored) as bytes, the last one filled
+// with zeros.
+std::vector<uint8_t> bytes_of_bits(const std::string& bits);
 
 // A stream reading the given bits ("1 0101 ..."; blanks ignored) from memory,
 // followed by the end words, as the block and macroblock parsers see it.

@@ -3,6 +3,8 @@
 // compensation.
 #include <sys/time.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,14 @@ int mpeg_max_width = 4095;
 int mpeg_max_height = 4095;
 int hide_b_pictures = 0;
 int skip_p_pictures = 0;
+
+namespace {
+std::atomic<int64_t> max_picture_pixels{kMpegMaxPixels};
+}
+
+void mpeg_set_max_picture_pixels(int64_t pixels) {
+  max_picture_pixels.store(std::clamp<int64_t>(pixels, 1, kMpegMaxPixels));
+}
 
 void SetHideB(int value) { hide_b_pictures = value; }
 void SetSkipP(int value) { skip_p_pictures = value; }
@@ -76,6 +86,7 @@ MpegStream* NewMpegStream(int buffer_bytes) {
   s->ppm_width = s->ppm_height = s->ppm_interval = -1;
   s->depth = 24;
   s->output_type = 7;
+  s->max_pixels = max_picture_pixels.load();
   return s;
 }
 
@@ -223,6 +234,18 @@ void load_matrix(MpegStream* s, uint8_t* matrix) {
   for (int i = 0; i < 64; i++) matrix[zigzag_scan[i]] = static_cast<uint8_t>(mpeg_get(s, 8));
 }
 
+// The ring slot the next picture goes to: a made picture no reference
+// holds, else one not made yet; null when every slot is held.
+MpegPicture** free_slot(MpegStream* s) {
+  for (auto*& p : s->ring) {
+    if (p && p->locked == 0) return &p;
+  }
+  for (auto*& p : s->ring) {
+    if (!p) return &p;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 int ParseSequenceHeader(MpegStream* s, MpegDisplay* d) {
@@ -237,7 +260,8 @@ int ParseSequenceHeader(MpegStream* s, MpegDisplay* d) {
   s->constrained = mpeg_get1(s);
   if (mpeg_get1(s)) load_matrix(s, s->intra_matrix);
   if (mpeg_get1(s)) load_matrix(s, s->non_intra_matrix);
-  if (width == 0 || height == 0 || int(width) > mpeg_max_width || int(height) > mpeg_max_height) {
+  if (width == 0 || height == 0 || int(width) > mpeg_max_width || int(height) > mpeg_max_height ||
+      int64_t(width) * height > s->max_pixels) {
     fprintf(stderr, "Picture size %u x %u not supported\n", width, height);
     SeekStartCode(s);
     return 0;
@@ -248,7 +272,7 @@ int ParseSequenceHeader(MpegStream* s, MpegDisplay* d) {
   s->mb_height = static_cast<int32_t>((height + 15) / 16);
   // Pictures are made for one size; a header of another size makes them anew,
   // so no picture is ever written past the size it was made with.
-  if (s->ring[0] && (s->ring_mb_width != s->mb_width || s->ring_mb_height != s->mb_height)) {
+  if (s->ring_mb_width && (s->ring_mb_width != s->mb_width || s->ring_mb_height != s->mb_height)) {
     // The last reference of the old size is shown first, as at an end code.
     if (s->newer_ref) {
       int keep_w = s->mb_width, keep_h = s->mb_height;
@@ -270,19 +294,11 @@ int ParseSequenceHeader(MpegStream* s, MpegDisplay* d) {
     free(s->mb_flags);
     s->mb_flags = static_cast<uint8_t*>(calloc(size_t(s->mb_width) * s->mb_height, 1));
   }
-  if (!s->ring[0]) {
-    for (auto*& p : s->ring) {
-      p = NewMpegPicture(s, d);
-      if (!p) {
-        free_ring(s, d);
-        fputs("Could not allocate the pictures\n", stderr);
-        SeekStartCode(s);
-        return 0;
-      }
-    }
-    s->ring_mb_width = s->mb_width;
-    s->ring_mb_height = s->mb_height;
-  }
+  // The header only names the size: a picture is made when the first slice
+  // of a picture arrives (OpenPicture), so a few bytes declaring a huge size
+  // cost nothing until slices are there to fill it.
+  s->ring_mb_width = s->mb_width;
+  s->ring_mb_height = s->mb_height;
   s->shown_width = width;
   s->shown_height = height;
   read_ext_and_user(s, s->seq_ext_data, s->seq_user_data);
@@ -316,7 +332,7 @@ int ParsePictureHeader(MpegStream* s, uint32_t time_stamp) {
     fputs("Error!!!!\n", stderr);
     return -10;
   }
-  if (!s->ring[0]) {
+  if (!s->ring_mb_width) {
     // No sequence header of a usable size yet.
     return -10;
   }
@@ -346,25 +362,35 @@ int ParsePictureHeader(MpegStream* s, uint32_t time_stamp) {
   free_header_data(s->pic_extra);
   s->pic_extra = ReadExtraInfo(s);
   read_ext_and_user(s, s->pic_ext_data, s->pic_user_data);
-  MpegPicture* free_pic = nullptr;
-  for (auto* p : s->ring) {
-    if (p && p->locked == 0) {
-      free_pic = p;
-      break;
-    }
-  }
-  if (!free_pic) {
+  if (!free_slot(s)) {
     // Only two pictures are ever held, so this is a broken ring; it ends the
     // film, not the process.
     fprintf(stderr, "Fatal error. Ring buffer full.: %s\n", strerror(errno));
     s->film_ended = 1;
     return -10;
   }
-  s->current_pic = free_pic;
-  free_pic->show_time = time_stamp;
+  s->current_pic = nullptr;
+  s->picture_time = time_stamp;
   s->prev_mb_address = -1;
   s->picture_open = 1;
   if (s->output_type == 13) MpegMarkAllConverted(s);
+  return 1;
+}
+
+int OpenPicture(MpegStream* s, MpegDisplay* d) {
+  if (s->picture_open == 2 && s->current_pic) return 1;
+  MpegPicture** slot = free_slot(s);
+  if (!slot) return 0;
+  if (!*slot) {
+    *slot = NewMpegPicture(s, d);
+    if (!*slot) {
+      fputs("Could not allocate the pictures\n", stderr);
+      return 0;
+    }
+  }
+  s->current_pic = *slot;
+  s->current_pic->show_time = s->picture_time;
+  s->picture_open = 2;
   return 1;
 }
 
@@ -487,11 +513,10 @@ MpegStream* DecodeNextUnit(uint32_t time_stamp, MpegStream* s, int first, MpegDi
       // A picture header followed by no slice leaves the picture open for
       // the codes that follow.
       if (!is_slice(mpeg_show32(s))) return s;
-      if (ParseSliceHeader(s) != 1) {
+      if (ParseSliceHeader(s) != 1 || !OpenPicture(s, d)) {
         resync_after_error(s);
         return s;
       }
-      s->picture_open = 2;
       break;
     }
     case 0x1B4:
@@ -504,11 +529,10 @@ MpegStream* DecodeNextUnit(uint32_t time_stamp, MpegStream* s, int first, MpegDi
           pass_over_code(s);
           return s;
         }
-        if (ParseSliceHeader(s) != 1) {
+        if (ParseSliceHeader(s) != 1 || !OpenPicture(s, d)) {
           resync_after_error(s);
           return s;
         }
-        s->picture_open = 2;
       } else if (!s->picture_open) {
         pass_over_code(s);
         return s;

@@ -156,13 +156,9 @@ void ReconBackwardBlock(MpegStream* s, int block, int right, int down, int zero)
 
 void ReconBidirBlock(MpegStream* s, int block, int forw_right, int forw_down, int back_right,
                      int back_down, int zero) {
-  if (!s->current_pic) return;
-  if (!s->older_ref || !s->newer_ref) {
-    // One reference missing: what there is of the prediction.
-    if (s->older_ref) recon_one(s, block, s->older_ref, forw_right, forw_down, zero, false);
-    if (s->newer_ref) recon_one(s, block, s->newer_ref, back_right, back_down, zero, false);
-    return;
-  }
+  // Half a prediction is no better a guess than the block already there, and
+  // the forward and backward predictions treat a missing reference alike.
+  if (!s->current_pic || !s->older_ref || !s->newer_ref) return;
   block_place at = place_of(s, block);
   offsets f = split_vector(block, forw_right, forw_down);
   offsets b = split_vector(block, back_right, back_down);
@@ -299,8 +295,10 @@ void SkipBMacroblocks(MpegStream* s) {
     }
     return;
   }
-  bool forw = s->prev_forw && s->older_ref;
-  bool back = s->prev_back && s->newer_ref;
+  bool forw = s->prev_forw, back = s->prev_back;
+  // A prediction from a reference the stream does not hold leaves the
+  // macroblocks as they are, as it does for a coded block.
+  if ((forw && !s->older_ref) || (back && !s->newer_ref)) return;
   if (!forw && !back) {
     // No direction known yet: the co-located samples of the newer reference.
     if (!s->newer_ref) return;
