@@ -300,6 +300,33 @@ TEST_F(GlContexts, ThePictureFollowsTheWindowsSize) {
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+// A context's viewport and scissor start as the window's client area at
+// its first make-current, whatever the window's size then: drawn with no
+// matrices, a scissored square over the viewport fills the window.
+TEST_F(GlContexts, AContextsViewportAndScissorStartAsTheWindow) {
+  const struct {
+    int w, h;
+  } sizes[] = {{kWidth, kHeight}, {90, 70}, {5, 3}};
+  for (const auto& s : sizes) {
+    SCOPED_TRACE(testing::Message() << s.w << " x " << s.h);
+    resize(window_, s.w, s.h);
+    glp_context* c = context(a_);
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(glp_make_current(drawable_, c));
+    GLint viewport[4] = {}, scissor[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetIntegerv(GL_SCISSOR_BOX, scissor);
+    EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{0, 0, s.w, s.h}));
+    EXPECT_EQ(std::vector<GLint>(scissor, scissor + 4), (std::vector<GLint>{0, 0, s.w, s.h}));
+    clear(kRed);
+    glEnable(GL_SCISSOR_TEST);
+    fill(-1, -1, 1, 1, kGreen);
+    glDisable(GL_SCISSOR_TEST);
+    EXPECT_EQ(read_gl(s.w, s.h).count(kGreen), s.w * s.h);
+  }
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 // A swap that keeps the picture keeps what the contexts drew, and another
 // context of the group draws it back.
 TEST_F(GlContexts, ASwapKeepsThePictureDrawn) {
