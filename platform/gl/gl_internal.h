@@ -32,6 +32,7 @@ struct glp_drawable {
   const glp_backend* backend = nullptr;
   void* native = nullptr;
   std::vector<uint8_t> pixels;  // OSMesa's own buffer
+  bool own_buffer_drawn = false;  // the renderbuffers failed: it is drawn in
   std::vector<glp_renderbuffers> renderbuffers;
   int width = 0, height = 0;
   glp_pixel_format format{};
@@ -45,9 +46,11 @@ struct glp_context {
   void* native = nullptr;
   glp_drawable* drawable = nullptr;  // it was made for
   // Off-screen: contexts that share objects have the same group; the
-  // context's framebuffer object (0 for none).
+  // context's framebuffer object (0 for none); whether it has been made
+  // current.
   int share_group = 0;
   uint32_t framebuffer = 0;
+  bool made_current = false;
 };
 
 void glp_note_error(std::string text);

@@ -1,5 +1,6 @@
-// Off-screen contexts: OSMesa, sized as the window's client area. It has a
-// single colour buffer: a swap shows nothing, what was drawn stays readable.
+// Off-screen contexts: OSMesa, drawing a picture the size of the window's
+// client area. It has a single colour buffer: a swap shows nothing, what was
+// drawn stays readable.
 //
 // The contexts draw in renderbuffers of the drawable, through a framebuffer
 // object of their own, rather than in OSMesa's buffer: OSMesa copies the
@@ -120,19 +121,43 @@ bool bind_renderbuffers(glp_drawable* d, glp_context* c, int w, int h) {
   return false;
 }
 
+// OSMesa's buffer for the context, w x h pixels, made current. OSMesa
+// flushes the context current before into the buffer that one draws in,
+// which may be the drawable's: a buffer replaced is freed only after.
+bool own_buffer(glp_drawable* d, glp_context* c, int w, int h) {
+  std::vector<uint8_t> pixels;
+  const size_t bytes = size_t(w) * size_t(h) * 4;
+  if (d->pixels.size() != bytes) pixels.assign(bytes, 0);
+  std::vector<uint8_t>& buffer = pixels.empty() ? d->pixels : pixels;
+  if (!OSMesaMakeCurrent(static_cast<OSMesaContext>(c->native), buffer.data(), GL_UNSIGNED_BYTE, w, h)) return false;
+  if (!pixels.empty()) d->pixels.swap(pixels);
+  return true;
+}
+
 bool make_current(glp_drawable* d, glp_context* c) {
   // Released, so that no context draws into a drawable's memory once it
   // is gone.
   if (!d) return OSMesaMakeCurrent(nullptr, nullptr, GL_UNSIGNED_BYTE, 0, 0);
   int w = 0, h = 0;
   glp_client_size(d->window, &w, &h);
-  const size_t bytes = size_t(w) * size_t(h) * 4;
-  if (d->pixels.size() != bytes) d->pixels.assign(bytes, 0);
   d->width = w;
   d->height = h;
-  if (!OSMesaMakeCurrent(static_cast<OSMesaContext>(c->native), d->pixels.data(), GL_UNSIGNED_BYTE, w, h))
-    return false;
-  bind_renderbuffers(d, c, w, h);
+  // OSMesa's buffer, and the one it keeps behind it, are a single pixel
+  // while the renderbuffers take the drawing. Once they could not be had,
+  // the drawable's contexts draw in OSMesa's buffer at the window's size
+  // from then on, rather than switch back and forth and lose the picture.
+  if (d->own_buffer_drawn || !own_buffer(d, c, 1, 1) || !bind_renderbuffers(d, c, w, h)) {
+    d->own_buffer_drawn = true;
+    if (!own_buffer(d, c, w, h)) return false;
+    bind_renderbuffers(d, c, w, h);
+  }
+  if (!c->made_current) {
+    // A context's first make-current sets its viewport and scissor to its
+    // buffer's size, which is to be the window's.
+    glViewport(0, 0, w, h);
+    glScissor(0, 0, w, h);
+    c->made_current = true;
+  }
   return true;
 }
 
