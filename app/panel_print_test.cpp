@@ -21,6 +21,7 @@
 #include "display/frames/crt.h"
 #include "display/frames/window_crts.h"
 #include "display/classes/adi.h"
+#include "display/classes/dial.h"
 #include "display/classes/tape.h"
 #include "display/model/class_record.h"
 #include "display/model/lookup.h"
@@ -201,6 +202,13 @@ TEST(PanelPrint, MovingPartsInClipWindowsPrintAsTheyShowAtAnotherScale) {
   auto* adi = static_cast<adi_object*>(KX_find_object("MAIN", "adi_adi", KX_CLASS_ADI));
   ASSERT_NE(adi, nullptr);
   KX_adi_set_attitude(adi, 0, 10);
+  // The air speed needles pass over the speed drum's window: they stand
+  // clear of it.
+  for (const auto& [name, value] : {std::pair{"air_spd_dl1", 357.8f}, {"air_spd_dl2", 397.5f}}) {
+    auto* needle = static_cast<dial_object*>(KX_find_object("MAIN", name, KX_CLASS_DIAL));
+    ASSERT_NE(needle, nullptr) << name;
+    KX_dialknob_set_value(needle, value);
+  }
   // (The altimeter's drum window holds only small digits, whose strokes
   // step differently at half scale: its share says nothing either way.)
   struct Tape_Case {
