@@ -16,10 +16,12 @@
 
 #include "actions/appearance.h"
 #include "actions/printing.h"
+#include "channels/table/stimulation.h"
 #include "app/panel_in_process.h"
 #include "display/frames/crt.h"
 #include "display/frames/window_crts.h"
 #include "display/classes/adi.h"
+#include "display/classes/dial.h"
 #include "display/classes/tape.h"
 #include "display/model/class_record.h"
 #include "display/model/lookup.h"
@@ -188,22 +190,50 @@ TEST(PanelPrint, MovingPartsInClipWindowsPrintAsTheyShowAtAnotherScale) {
   const std::string dir = std::string(KIVO_BINARY_DIR) + "/panel_print_scaled";
   std::string out;
   ps_test::run("rm -rf '" + dir + "' && mkdir -p '" + dir + "'", &out);
+
+  // The shares below hang on what the windows show: the air speed drum's
+  // ranges from 0.77 to 0.94 as the clock goes on. The instruments hold
+  // still at one attitude, speed and altitude whatever ran in the process
+  // before, the stimulation paused so that no plug moves them on.
+  struct Still_Stimulation {
+    Still_Stimulation() { KX_pause_stimulation(1); }
+    ~Still_Stimulation() { KX_pause_stimulation(0); }
+  } still;
+  auto* adi = static_cast<adi_object*>(KX_find_object("MAIN", "adi_adi", KX_CLASS_ADI));
+  ASSERT_NE(adi, nullptr);
+  KX_adi_set_attitude(adi, 0, 10);
+  // The air speed needles pass over the speed drum's window: they stand
+  // clear of it.
+  for (const auto& [name, value] : {std::pair{"air_spd_dl1", 357.8f}, {"air_spd_dl2", 397.5f}}) {
+    auto* needle = static_cast<dial_object*>(KX_find_object("MAIN", name, KX_CLASS_DIAL));
+    ASSERT_NE(needle, nullptr) << name;
+    KX_dialknob_set_value(needle, value);
+  }
+  // (The altimeter's drum window holds only small digits, whose strokes
+  // step differently at half scale: its share says nothing either way.)
+  struct Tape_Case {
+    const char* name;
+    float value;
+    double alike;
+  };
+  const Tape_Case tapes[] = {{"air_spd_tp3", 1.25f, 0.85}, {"alt_tp1", 895.075f, 0.84}};
+  std::vector<tape_object*> tape_objects;
+  for (const Tape_Case& c : tapes) {
+    auto* t = static_cast<tape_object*>(KX_find_object("MAIN", c.name, KX_CLASS_TAPE));
+    ASSERT_NE(t, nullptr) << c.name;
+    KX_tape_set_value(t, c.value);
+    tape_objects.push_back(t);
+  }
   KX_refresh_crt(KX_root_crt, 1);
   panel_in_process::step(0);
   const Picture gdi = shown_by_wingdi(dir + "/scratch.bmp");
   ASSERT_GT(gdi.width, 0);
+  ASSERT_EQ(adi->roll, 10) << "a plug moved the ball on";
+  for (size_t i = 0; i < tape_objects.size(); ++i) ASSERT_EQ(tape_objects[i]->value, tapes[i].value) << tapes[i].name;
 
-  auto* adi = static_cast<adi_object*>(KX_find_object("MAIN", "adi_adi", KX_CLASS_ADI));
-  ASSERT_NE(adi, nullptr);
   std::vector<Window_Area> windows = {area_of("adi_adi", adi->window, gdi.height)};
-  // (The altimeter's drum window holds only small digits, whose strokes
-  // step differently at half scale: its share says nothing either way.)
-  const std::pair<const char*, double> tapes[] = {{"air_spd_tp3", 0.85}, {"alt_tp1", 0.84}};
-  for (const auto& [tape, alike] : tapes) {
-    auto* t = static_cast<tape_object*>(KX_find_object("MAIN", tape, KX_CLASS_TAPE));
-    ASSERT_NE(t, nullptr) << tape;
-    windows.push_back(area_of(tape, t->window, gdi.height, alike));
-  }
+  for (size_t i = 0; i < tape_objects.size(); ++i)
+    windows.push_back(area_of(tapes[i].name, tape_objects[i]->window, gdi.height, tapes[i].alike));
 
   // The ball's two colours: the commonest two inside its window on screen.
   const Window_Area& ball = windows[0];
@@ -249,8 +279,7 @@ TEST(PanelPrint, MovingPartsInClipWindowsPrintAsTheyShowAtAnotherScale) {
     ASSERT_GT(all, 0u) << w.name;
     printf("%s: %.3f of its window's pixels alike\n", w.name, double(same) / double(all));
     // Edges of the ladder's lines and marks step differently on paper. (A
-    // clip scaled twice left 0.05 of the ball's window and 0.77 and 0.83 of
-    // the tapes' alike.)
+    // clip scaled twice left 0.05 of the ball's window alike.)
     EXPECT_GE(double(same) / double(all), w.alike) << w.name << ": its window prints unlike the screen (" << dir << ")";
   }
   for (int k = 0; k < 2; k++) {

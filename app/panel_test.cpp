@@ -163,6 +163,9 @@ TEST_F(Panel, InstrumentsFollowTheStimulationChannel) {
   auto* of3 = object<field_object>("altimeter_of3", 7);
   ASSERT_TRUE(drum && alt_tape && alt_field && of3);
 
+  // A test before may have set the drum itself: the channel drives it again
+  // from the next tick on.
+  panel_in_process::run_for(100);
   // The ramp grows by 10 per second: the drum by 10, wrapping every 10 s.
   const float first = drum->value;
   const float first_offset = *drum->coordinate;
