@@ -12,6 +12,7 @@
 #include "channels/comm/comm_error.h"
 #include "channels/comm/comm_proto.h"
 #include "channels/comm/net_config.h"
+#include "support/util/start_file.h"
 
 namespace {
 
@@ -251,7 +252,7 @@ void read_debug_variable() {
     }
   }
   trace_level = level;
-  if (!file.empty()) trace_file = fopen(file.c_str(), "a");
+  if (!file.empty()) trace_file = kx_open_output_stream(file.c_str(), "a");
   netl_trace(0, " debug file %s digit %ld \n\n", file.empty() ? "<stderr>" : file.c_str(),
              static_cast<long>(level));
 }

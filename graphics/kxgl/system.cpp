@@ -14,6 +14,7 @@
 #include "graphics/kxgl/settings.h"
 #include "platform/gdi/gdi.h"
 #include "support/util/msg.h"
+#include "support/util/start_file.h"
 
 Kxgl_System* kxgl_system_new(uint32_t size) {
   auto* system = kxgl_new<Kxgl_System>(size);
@@ -214,9 +215,10 @@ bool kxgl_driver_list_remove(Kxgl_Driver_List* list, Kxgl_Driver* driver) {
 float kxgl_dpi_from_file(float default_dpi) {
   const char* name = getenv("KIVO_HANDLE_DPI");
   if (!name) return default_dpi;
-  FILE* file = fopen(name, "r");
+  FILE* file = kx_open_regular_stream(name, kx_file_rules{.outcome = "the measured resolution is used"});
   if (!file) {
-    KX_PRINT_ERROR("KIVO_HANDLE_DPI: cannot open %s, the measured resolution is used\n", name);
+    // A file that is there but refused was named already.
+    if (errno == ENOENT || errno == ENOTDIR) KX_PRINT_ERROR("KIVO_HANDLE_DPI: cannot open %s, the measured resolution is used\n", name);
     return default_dpi;
   }
   float result = default_dpi;
