@@ -120,4 +120,17 @@ TEST_F(OutsideFiles, ThePrinterPrologIsCopiedWhole) {
   EXPECT_EQ(errors_.text(), "");
 }
 
+// A real folder among the fonts is usual and passed over without a word.
+TEST_F(OutsideFiles, AFolderAmongTheFontsIsPassedOverQuietly) {
+  const std::string folder = dir() + "fonts/";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((folder + "old").c_str(), 0700), 0);
+  char** names = nullptr;
+  int32_t count = -1;
+  kxgl_list_font_files(&names, &count, folder.c_str(), FONT_MAGIC_STROKE);
+  EXPECT_EQ(count, 0);
+  kxgl_font_loader_free_list(nullptr, names);
+  EXPECT_EQ(errors_.text(), "");
+}
+
 }  // namespace

@@ -41,8 +41,9 @@ FILE* kx_open_output_stream(const char* path, const char* mode) {
   FILE* file = fd < 0 ? nullptr : fdopen(fd, append ? "a" : "w");
   if (!file) {
     const int error = errno;
-    KX_PRINT_ERROR("%s is not written (%s)\n", path, why ? why : strerror(error));
     if (fd >= 0) close(fd);
+    const bool special = error == EINVAL || error == EISDIR || error == ELOOP || error == ENXIO || error == ENOENT;
+    if (why && special) KX_PRINT_ERROR("%s is not written (%s)\n", path, why);
     errno = error;
   }
   return file;

@@ -49,9 +49,10 @@ FILE* kx_open_regular_stream(const char* path, const kx_file_rules& rules);
 void kx_report_refused_file(const char* path, const char* why, const char* outcome);
 
 // A stream for writing the output file path ("w" emptied, "a" appended to),
-// made when missing; null after a message naming the path when it cannot be
-// written or is not a regular file (a pipe, a device or a directory there is
-// never opened for writing, so it cannot block or be emptied).
+// made when missing; or null. What is there but is not a regular file (a
+// pipe, a device, a directory, a bad link) is never opened for writing, so it
+// cannot block or be emptied, and gets a message naming the path; any other
+// failure (no such folder, no permission) is left to the caller's message.
 FILE* kx_open_output_stream(const char* path, const char* mode);
 
 // An upper bound of the lines of an opened start-up file, so that a table
