@@ -35,6 +35,12 @@ class OutsideFiles : public ::testing::Test {
     return folder;
   }
 
+  int messages() const {
+    int n = 0;
+    for (char c : errors_.text()) n += c == '\n';
+    return n;
+  }
+
  protected:
   temp_dir_for_tests dir_{"outside_files"};
   msg_capture errors_{msg_error_hook};
@@ -73,6 +79,7 @@ TEST_F(OutsideFiles, EachReaderRefusesWhatIsNotARegularFile) {
          const std::string path = t.dir() + h.name;
          ScopedEnv env("KIVO_HANDLE_DPI", path.c_str());
          EXPECT_FLOAT_EQ(kxgl_dpi_from_file(96.0f), 96.0f);
+         EXPECT_EQ(t.messages(), 1) << "named once";
          return path;
        }},
       {"printer prolog",

@@ -1,5 +1,7 @@
 #include "graphics/kxgl/system.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -217,8 +219,10 @@ float kxgl_dpi_from_file(float default_dpi) {
   if (!name) return default_dpi;
   FILE* file = kx_open_regular_stream(name, kx_file_rules{.outcome = "the measured resolution is used"});
   if (!file) {
-    // A file that is there but refused was named already.
-    if (errno == ENOENT || errno == ENOTDIR) KX_PRINT_ERROR("KIVO_HANDLE_DPI: cannot open %s, the measured resolution is used\n", name);
+    // A name that is there but refused was named already.
+    struct stat there;
+    if (lstat(name, &there) != 0)
+      KX_PRINT_ERROR("KIVO_HANDLE_DPI: cannot open %s, the measured resolution is used\n", name);
     return default_dpi;
   }
   float result = default_dpi;
