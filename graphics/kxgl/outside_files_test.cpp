@@ -15,6 +15,7 @@
 #include "graphics/kxgl/kxgl_test_support.h"
 #include "graphics/kxgl/postscript/ps_driver.h"
 #include "graphics/kxgl/system.h"
+#include "graphics/microtype/microtype_font.h"
 #include "support/osi/temp_dir_test_support.h"
 #include "support/util/hostile_files_test_support.h"
 #include "support/util/msg_capture.h"
@@ -100,6 +101,23 @@ TEST_F(OutsideFiles, EachReaderRefusesWhatIsNotARegularFile) {
          EXPECT_EQ(count, 0);
          kxgl_font_loader_free_list(nullptr, names);
          return folder + "font";
+       }},
+      {"MicroType font list",
+       [](const OutsideFiles& t, const hostile_file& h) {
+         const std::string fonts = t.dir() + "mt_" + h.name + "/";
+         const std::string folder = fonts + "MicroType/";
+         mkdir(fonts.c_str(), 0700);
+         mkdir(folder.c_str(), 0700);
+         fclose(fopen((folder + "setzf.fco").c_str(), "w"));
+         EXPECT_EQ(symlink((t.dir() + h.name).c_str(), (folder + "setzf.txt").c_str()), 0);
+         Kxgl_Font_Loader* loader = microtype_create_loader(fonts.c_str());
+         char** names = nullptr;
+         int32_t count = -1;
+         microtype_list_fonts(loader, &names, &count);
+         EXPECT_EQ(count, 0);
+         loader->free_list(loader, names);
+         kxgl_unref(loader);
+         return folder + "setzf.txt";
        }},
   };
   for (const reader& r : readers) {
