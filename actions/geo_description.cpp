@@ -1,5 +1,7 @@
 #include "actions/geo_description.h"
 
+#include "support/util/start_file.h"
+
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -113,7 +115,7 @@ bool ogdi_read_description(const char* name, ogdi_description& desc) {
     desc = c.desc;
     return true;
   }
-  FILE* f = fopen(name, "r");
+  FILE* f = kx_open_regular_stream(name, kx_file_rules{.outcome = "the map has no description"});
   if (!f) return false;
   const bool ok = ogdi_parse_description(f, desc);
   fclose(f);

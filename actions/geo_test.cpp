@@ -11,6 +11,8 @@
 
 #include "actions/geo_description.h"
 #include "support/osi/temp_dir_test_support.h"
+#include "support/util/hostile_files_test_support.h"
+#include "support/util/msg_capture.h"
 
 namespace {
 
@@ -176,6 +178,25 @@ TEST_F(Geo, ExtremeSizesAndBoundsGiveDefinedPixels) {
   EXPECT_EQ(o.result, 1);
   EXPECT_EQ(o.column, INT_MAX);
   EXPECT_EQ(o.row, 0);
+}
+
+// A description that is a pipe, a device, a directory, a bad link or too
+// large is named with its reason at once and gives no description; a good
+// one beside them is still read.
+TEST_F(Geo, WhatIsNotADescriptionFileIsNamedAndNotRead) {
+  const std::string folder = dir.path() + "/";
+  ASSERT_TRUE(make_hostile_files(folder));
+  for (const hostile_file& h : kx_hostile_files) {
+    SCOPED_TRACE(h.name);
+    msg_capture errors(msg_error_hook);
+    ogdi_description desc{};
+    EXPECT_FALSE(ogdi_read_description((folder + h.name).c_str(), desc));
+    EXPECT_NE(errors.text().find(folder + h.name + " cannot be read (" + h.why + ")"), std::string::npos)
+        << errors.text();
+  }
+  ogdi_description desc{};
+  EXPECT_TRUE(ogdi_read_description(write("map.txt", kMap).c_str(), desc));
+  EXPECT_EQ(desc.width, 100);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "channels/comm/comm_error.h"
 #include "channels/comm/comm_proto.h"
 #include "channels/comm/net_config.h"
+#include "support/util/start_file.h"
 #include "support/util/text_util.h"
 
 namespace {
@@ -243,7 +244,7 @@ void read_debug_variable() {
   std::string file;
   netl_parse_debug_text(value, &level, &file);
   trace_level = level;
-  if (!file.empty()) trace_file = fopen(file.c_str(), "a");
+  if (!file.empty()) trace_file = kx_open_output_stream(file.c_str(), "a");
   const std::string shown = file.empty() ? "<stderr>" : str_escape_controls(file.c_str());
   netl_trace(0, " debug file %s digit %ld \n\n", shown.c_str(), static_cast<long>(level));
 }

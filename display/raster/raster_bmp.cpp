@@ -3,6 +3,7 @@
 // decoded from memory, so that files and resources share one decoder and no
 // length in a header is used before it has been checked against the bytes
 // there are.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "platform/os/resources.h"
 #include "support/util/mem.h"
 #include "support/util/msg.h"
+#include "support/util/start_file.h"
 
 namespace {
 
@@ -38,15 +40,23 @@ bool is_bmp_extension(const char* ext) { return ext && strcasecmp(ext, ".bmp") =
 
 // The name as given, then with its ".bmp" spelt the other ways (or added,
 // for a name without extension): Linux file names keep their case.
-FILE* open_spellings(const std::string& name) {
-  if (FILE* f = fopen(name.c_str(), "rb")) return f;
+// *refused is set once a name is there but cannot be read (said already).
+FILE* open_picture(const std::string& name, bool* refused) {
+  if (*refused) return nullptr;
+  FILE* f = kx_open_regular_stream(name.c_str(), kx_file_rules{.outcome = "the picture is not read"});
+  if (!f && errno != ENOENT && errno != ENOTDIR) *refused = true;
+  return f;
+}
+
+FILE* open_spellings(const std::string& name, bool* refused) {
+  if (FILE* f = open_picture(name, refused)) return f;
   const char* dot = strrchr(base_name(name.c_str()), '.');
   std::string stem = dot && is_bmp_extension(dot) ? name.substr(0, name.size() - 4) : name;
   if (dot && !is_bmp_extension(dot)) return nullptr;
   for (const char* ext : {".bmp", ".BMP"}) {
     std::string other = stem + ext;
     if (other == name) continue;
-    if (FILE* f = fopen(other.c_str(), "rb")) return f;
+    if (FILE* f = open_picture(other, refused)) return f;
   }
   return nullptr;
 }
@@ -230,9 +240,11 @@ read_status read_file(FILE* file, const char* name, raster_image* image, int32_t
 int32_t read_from_anywhere(const char* name, raster_image* image, int32_t mode, bool* found) {
   *found = true;
   std::string path = name;
-  FILE* file = open_spellings(path);
-  if (!file) file = open_spellings(base_name(path.c_str()));
+  bool refused = false;
+  FILE* file = open_spellings(path, &refused);
+  if (!file) file = open_spellings(base_name(path.c_str()), &refused);
   if (file) return read_file(file, name, image, mode) == read_ok ? 0 : -1;
+  if (refused) return -1;
 
   std::string resource = base_name(path.c_str());
   const uint8_t* data = nullptr;

@@ -9,6 +9,7 @@
 #include "display/raster/raster_test_support.h"
 #include "graphics/kxgl/flat_api.h"
 #include "platform/os/resources.h"
+#include "support/util/hostile_files_test_support.h"
 #include "support/util/msg_capture.h"
 
 namespace {
@@ -158,6 +159,22 @@ TEST(RasterReadBmp, HostileFilesShowTheReservedBitmap) {
     EXPECT_EQ(KX_read_bmp(dir.file("bad.bmp").c_str(), &held.image, KX_RASTER_OPAQUE), 0);
     EXPECT_NE(errors.text().find(c.message), std::string::npos) << errors.text();
     EXPECT_NE(errors.text().find("bad.bmp"), std::string::npos) << errors.text();
+    EXPECT_TRUE(is_reserved_bitmap(held.image));
+  }
+}
+
+// A picture that is a pipe, a device, a directory, a bad link or too large
+// is named with its reason at once, and the reserved bitmap shows instead.
+TEST(RasterReadBmp, WhatIsNotAPictureFileShowsTheReservedBitmap) {
+  raster_dir_for_tests dir("raster_special");
+  ASSERT_TRUE(make_hostile_files(dir.file("")));
+  for (const hostile_file& h : kx_hostile_files) {
+    SCOPED_TRACE(h.name);
+    held_image held;
+    msg_capture errors(msg_error_hook);
+    EXPECT_EQ(KX_read_bmp(dir.file(h.name).c_str(), &held.image, KX_RASTER_OPAQUE), 0);
+    EXPECT_NE(errors.text().find(dir.file(h.name) + " cannot be read (" + h.why + ")"), std::string::npos)
+        << errors.text();
     EXPECT_TRUE(is_reserved_bitmap(held.image));
   }
 }

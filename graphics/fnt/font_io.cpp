@@ -11,6 +11,7 @@
 #include "support/osi/osi.h"
 #include "support/util/mem.h"
 #include "support/util/msg.h"
+#include "support/util/start_file.h"
 
 namespace {
 
@@ -171,6 +172,10 @@ namespace {
 
 // ---- Header -----------------------------------------------------------
 
+FILE* open_font_file(const char* path) {
+  return kx_open_regular_stream(path, kx_file_rules{.outcome = "the font is not loaded"});
+}
+
 struct file_header {
   uint32_t magic, version, integer_metrics;
   uint32_t stamp1, stamp2;
@@ -200,7 +205,7 @@ void parse_descriptor(const reader& in, size_t at, Font_Descriptor* d, uint32_t*
 // Opens a font file and reads its header in the file's byte order. The magic
 // must be `magic` either way round; the file stays open on success.
 int font_io_open_header(const char* path, uint32_t magic, FILE** file, file_header* header) {
-  FILE* f = fopen(path, "rb");
+  FILE* f = open_font_file(path);
   if (!f) return fail(IO_OPEN);
   uint8_t raw[HEADER_SIZE];
   if (fread(raw, 1, HEADER_SIZE, f) != HEADER_SIZE) {
@@ -500,7 +505,7 @@ void font_io_release(Font_Descriptor* descriptor, uint32_t magic, bool keep_glyp
 }
 
 int32_t font_io_probe(const char* path) {
-  FILE* f = fopen(path, "rb");
+  FILE* f = open_font_file(path);
   if (!f) return fail(IO_OPEN), -1;
   uint8_t raw[HEADER_SIZE];
   size_t got = fread(raw, 1, HEADER_SIZE, f);
@@ -652,7 +657,7 @@ struct chain_writer {
 int write_stroke(const char* path, uint32_t magic, const Font_Descriptor* descriptor) {
   if (!descriptor || !descriptor->index) return fail(IO_WRITE);
   auto* index = static_cast<const Font_Stroke_Index*>(descriptor->index);
-  FILE* f = fopen(path, "wb");
+  FILE* f = kx_open_output_stream(path, "w");
   if (!f) return fail(IO_CREATE);
   uint32_t data_offset = magic == FONT_MAGIC_STROKE_METRIC ? STROKE_METRIC_DATA_OFFSET : STROKE_DATA_OFFSET;
   chain_writer chains{f};
@@ -706,7 +711,7 @@ int font_io_write_glyph_file(const char* path, const Font_Descriptor* descriptor
   auto* block = static_cast<const Font_Glyph_Block*>(descriptor->index);
   uint32_t count = descriptor->char_count, words = block->word_count;
   if (count > FONT_CHAR_CODES || words > FONT_GLYPH_MAX_WORDS) return fail(IO_WRITE);
-  FILE* f = fopen(path, "wb");
+  FILE* f = kx_open_output_stream(path, "w");
   if (!f) return fail(IO_CREATE);
   writer header;
   header_bytes(&header, FONT_MAGIC_GLYPH, descriptor);

@@ -8,6 +8,7 @@
 
 #include "graphics/kxgl/flat_api.h"
 #include "support/util/mem.h"
+#include "support/util/start_file.h"
 
 namespace {
 
@@ -223,7 +224,7 @@ void kxgl_bmp_flip_rows(uint8_t* pixels, uint32_t row_size, int32_t rows) {
 
 int32_t kxgl_bmp_to_8bit(const char* file_name) {
   if (!file_name) return 0;
-  FILE* in = fopen(file_name, "rb");
+  FILE* in = kx_open_regular_stream(file_name, kx_file_rules{.outcome = "it is not converted"});
   if (!in) return 0;
   Kxgl_Bmp_File_Header fh{};
   Kxgl_Bmp_Info_Header ih{};
@@ -271,7 +272,7 @@ int32_t kxgl_bmp_to_8bit(const char* file_name) {
     // Written beside the file and moved over it, so that a failed write
     // leaves the original whole.
     std::string temp = std::string(file_name) + ".8bit";
-    FILE* out = fopen(temp.c_str(), "wb");
+    FILE* out = kx_open_output_stream(temp.c_str(), "w");
     ok = out != nullptr;
     if (out) {
       ok = kxgl_bmp_write_8bit(out, fh, ih, palette, indexes, out_row_bytes);

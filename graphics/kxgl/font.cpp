@@ -1,11 +1,14 @@
 #include "graphics/kxgl/font.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "support/osi/osi.h"
 #include "support/util/mem.h"
+#include "support/util/start_file.h"
 
 namespace {
 
@@ -226,7 +229,10 @@ void kxgl_list_font_files(char*** names_out, int32_t* count_out, const char* dir
     if (!strcmp(name, "default") || !strcmp(name, ".") || !strcmp(name, "..")) continue;
     char path[256];
     if (!kxgl_font_path(path, directory, name)) continue;
-    FILE* f = fopen(path, "rb");
+    // A folder beside the fonts is normal; anything else that cannot be read is named.
+    struct stat st;
+    if (lstat(path, &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    FILE* f = kx_open_regular_stream(path, kx_file_rules{.outcome = "it is not listed"});
     if (!f) continue;
     uint32_t word = 0;
     size_t got = fread(&word, 1, 4, f);

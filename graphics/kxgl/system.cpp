@@ -1,5 +1,7 @@
 #include "graphics/kxgl/system.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -14,6 +16,7 @@
 #include "graphics/kxgl/settings.h"
 #include "platform/gdi/gdi.h"
 #include "support/util/msg.h"
+#include "support/util/start_file.h"
 
 Kxgl_System* kxgl_system_new(uint32_t size) {
   auto* system = kxgl_new<Kxgl_System>(size);
@@ -214,9 +217,12 @@ bool kxgl_driver_list_remove(Kxgl_Driver_List* list, Kxgl_Driver* driver) {
 float kxgl_dpi_from_file(float default_dpi) {
   const char* name = getenv("KIVO_HANDLE_DPI");
   if (!name) return default_dpi;
-  FILE* file = fopen(name, "r");
+  FILE* file = kx_open_regular_stream(name, kx_file_rules{.outcome = "the measured resolution is used"});
   if (!file) {
-    KX_PRINT_ERROR("KIVO_HANDLE_DPI: cannot open %s, the measured resolution is used\n", name);
+    // A name that is there but refused was named already.
+    struct stat there;
+    if (lstat(name, &there) != 0)
+      KX_PRINT_ERROR("KIVO_HANDLE_DPI: cannot open %s, the measured resolution is used\n", name);
     return default_dpi;
   }
   const float result = kxgl_dpi_from_stream(file, name, gdi_get_system_metric(GDI_SM_CXSCREEN), default_dpi);

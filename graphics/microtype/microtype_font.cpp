@@ -16,6 +16,7 @@
 #include "support/osi/osi.h"
 #include "support/util/mem.h"
 #include "support/util/msg.h"
+#include "support/util/start_file.h"
 
 namespace {
 
@@ -276,7 +277,9 @@ void microtype_list_fonts(Kxgl_Font_Loader* loader, char*** names_out, int32_t* 
     if (!strstr(name, "zf.fco") && !strstr(name, "ZF.FCO")) continue;
     std::string path = std::string(loader->directory) + name;
     path.replace(path.size() - 3, 3, "txt");
-    ufst_read_font_list(path.c_str(), add_name, &list);
+    const char* refused = nullptr;
+    ufst_read_font_list(path.c_str(), add_name, &list, &refused);
+    kx_report_refused_file(path.c_str(), refused, "its fonts are not listed");
     if (list.failed) break;
   }
   osi_closedir(dir);

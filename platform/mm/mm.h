@@ -60,8 +60,10 @@ enum : int32_t {
   MM_ERR_CHUNK_NOT_FOUND = 265,
 };
 
-// Null when the file cannot be opened (or created).
-mm_file* mm_open(const char* name, uint32_t mode);
+// Null when the file cannot be opened (or created); only a regular file is
+// opened, and *refused (when given) then says why a file there is not, or is
+// null when it is simply missing.
+mm_file* mm_open(const char* name, uint32_t mode, const char** refused = nullptr);
 // A read-only file over bytes that outlive it.
 mm_file* mm_open_memory(const void* data, size_t size);
 int32_t mm_close(mm_file* file);  // 0 or MM_ERR_CANNOT_WRITE (a failed flush)

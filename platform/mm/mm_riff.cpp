@@ -1,9 +1,13 @@
 // RIFF files over a stdio stream or a span of memory.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "platform/mm/mm.h"
+#include "platform/os/os.h"
 
 struct mm_file {
   FILE* stream;  // null for a memory file
@@ -34,13 +38,26 @@ bool wanted(uint32_t flags, const mm_chunk* want, uint32_t id, uint32_t form) {
 
 }  // namespace
 
-mm_file* mm_open(const char* name, uint32_t mode) {
+mm_file* mm_open(const char* name, uint32_t mode, const char** refused) {
+  if (refused) *refused = nullptr;
   if (name == nullptr || name[0] == '\0') return nullptr;
   const char* how = "rb";
-  if (mode & MM_CREATE) how = "w+b";
-  else if (mode & MM_READWRITE) how = "r+b";
-  FILE* f = std::fopen(name, how);
-  if (f == nullptr) return nullptr;
+  int fd = -1;
+  if (mode & MM_CREATE) {
+    how = "w+b";
+    fd = os_open_regular_output(name, O_RDWR | O_CREAT | O_TRUNC, refused);
+  } else if (mode & MM_READWRITE) {
+    how = "r+b";
+    fd = os_open_regular_output(name, O_RDWR, refused);
+  } else {
+    fd = os_open_regular_file(name, 0, false, refused);
+  }
+  if (fd < 0) return nullptr;
+  FILE* f = fdopen(fd, how);
+  if (f == nullptr) {
+    close(fd);
+    return nullptr;
+  }
   auto* file = new (std::nothrow) mm_file{f, nullptr, 0, 0};
   if (file == nullptr) std::fclose(f);
   return file;

@@ -32,3 +32,22 @@ bool os_list_directory(const char* path, os_dir_visit visit, void* context);
 // Removes one file (never a directory) / one empty directory.
 bool os_delete_file(const char* path);
 bool os_remove_directory(const char* path);
+
+// Opens path for reading only when it is a regular file of at most max_bytes
+// (0: any size); with create, a missing file is made, empty and for this user
+// only. The open never blocks (a named pipe without a writer, a device), the
+// checks are made on the descriptor opened, so a swap between check and open
+// cannot pass, and the descriptor is blocking again when returned. Returns -1
+// with errno on failure, and *why a reason for the user, or null when the
+// file is simply missing (a link to nothing is not simply missing).
+int os_open_regular_file(const char* path, size_t max_bytes, bool create, const char** why);
+
+// Opens path for writing with the flags of open(2) (O_WRONLY or O_RDWR,
+// O_CREAT made with 0666 less the umask, O_TRUNC, O_APPEND) only when it is a
+// regular file: a pipe, a device or a directory there is refused at once and
+// never truncated. Returns -1 with errno and *why a reason for the user, or
+// null when the file is simply missing.
+int os_open_regular_output(const char* path, int flags, const char** why);
+
+// Why a file of this mode (from stat) is not a regular file, or null.
+const char* os_not_regular(unsigned mode);

@@ -1,6 +1,7 @@
 #include "platform/os/os.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -87,3 +88,94 @@ bool os_delete_file(const char* path) {
 }
 
 bool os_remove_directory(const char* path) { return path != nullptr && rmdir(path) == 0; }
+
+namespace {
+
+// Why a path that would not open is not simply missing, or null when it is.
+const char* open_failure(const char* path, int error) {
+  struct stat link;
+  switch (error) {
+    case ENOENT:
+      // A name that is there but leads nowhere is a mistake worth a word.
+      return lstat(path, &link) == 0 && S_ISLNK(link.st_mode) ? "it is a link to a file that does not exist" : nullptr;
+    case ENOTDIR: return nullptr;
+    case ENXIO:
+      // A pipe no one reads, opened for writing, or a socket.
+      return stat(path, &link) == 0 && os_not_regular(link.st_mode) ? os_not_regular(link.st_mode) : strerror(error);
+    case ELOOP: return "it is a link that leads back to itself";
+    case EISDIR: return "it is a directory";
+    case EACCES: return "permission denied";
+    default: return strerror(error);
+  }
+}
+
+// Opens without blocking (a named pipe without a peer, a device); with
+// O_CREAT in flags the file is made only where nothing is, as a link to
+// nothing would otherwise make its target, wherever it points.
+int open_at_once(const char* path, int flags, mode_t mode, const char** why) {
+  const int opened = (flags & ~(O_TRUNC | O_CREAT)) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = open(path, opened);
+  if (fd < 0 && errno == ENOENT && (flags & O_CREAT)) fd = open(path, opened | O_CREAT | O_EXCL, mode);
+  if (fd < 0 && errno == EEXIST) errno = ENOENT;
+  if (fd < 0) {
+    const int error = errno;
+    if (why) *why = open_failure(path, error);
+    errno = error;
+  }
+  return fd;
+}
+
+// fd when it is a regular file of at most max_bytes (0: any), emptied when
+// asked and blocking again; else -1 with errno and *why, fd closed.
+int keep_regular(int fd, size_t max_bytes, bool empty, const char** why) {
+  struct stat st;
+  const char* reason = nullptr;
+  int error = 0;
+  if (fstat(fd, &st) != 0) {
+    error = errno;
+  } else if ((reason = os_not_regular(st.st_mode))) {
+    error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  } else if (max_bytes && static_cast<uint64_t>(st.st_size) > max_bytes) {
+    reason = "it is larger than the run reads";
+    error = EFBIG;
+  } else if ((empty && ftruncate(fd, 0) != 0) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    error = errno;
+  }
+  if (!error) return fd;
+  if (why) *why = reason ? reason : strerror(error);
+  close(fd);
+  errno = error;
+  return -1;
+}
+
+}  // namespace
+
+const char* os_not_regular(unsigned mode) {
+  if (S_ISDIR(mode)) return "it is a directory";
+  if (S_ISFIFO(mode)) return "it is a named pipe";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device";
+  if (S_ISSOCK(mode)) return "it is a socket";
+  return S_ISREG(mode) ? nullptr : "it is not a regular file";
+}
+
+int os_open_regular_file(const char* path, size_t max_bytes, bool create, const char** why) {
+  if (why) *why = nullptr;
+  if (!path || !*path) {
+    errno = ENOENT;
+    return -1;
+  }
+  const int fd = open_at_once(path, O_RDONLY | (create ? O_CREAT : 0), 0600, why);
+  return fd < 0 ? -1 : keep_regular(fd, max_bytes, false, why);
+}
+
+int os_open_regular_output(const char* path, int flags, const char** why) {
+  if (why) *why = nullptr;
+  if (!path || !*path) {
+    errno = ENOENT;
+    return -1;
+  }
+  // Emptied only once it is known to be a file: emptying a device is not
+  // harmless.
+  const int fd = open_at_once(path, flags, 0666, why);
+  return fd < 0 ? -1 : keep_regular(fd, 0, flags & O_TRUNC, why);
+}

@@ -119,7 +119,10 @@ constexpr size_t kUfstListLineMax = 299;
 bool ufst_parse_font_list(const char* data, size_t size, void (*each)(void* context, const char* name),
                           void* context);
 // The same for a file; false when it cannot be read or is not a font list.
-bool ufst_read_font_list(const char* path, void (*each)(void* context, const char* name), void* context);
+// Only a regular file of a list's size is read; *refused (when given) then
+// says why a file there is not, or is null when it is simply missing.
+bool ufst_read_font_list(const char* path, void (*each)(void* context, const char* name), void* context,
+                         const char** refused = nullptr);
 // A font name "Face(collection,index)": the collection between the last '('
 // and the first ',' after it, the decimal index after the ','. False when
 // either is missing, empty, too long for its buffer or the index is not

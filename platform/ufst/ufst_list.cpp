@@ -1,11 +1,14 @@
 // Font-list files and font names, read by the kit and by the loaders that
 // list MicroType fonts.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "platform/os/os.h"
 #include "platform/ufst/ufst.h"
 
 namespace {
@@ -40,10 +43,17 @@ bool ufst_parse_font_list(const char* data, size_t size, void (*each)(void* cont
   return true;
 }
 
-bool ufst_read_font_list(const char* path, void (*each)(void* context, const char* name), void* context) {
+bool ufst_read_font_list(const char* path, void (*each)(void* context, const char* name), void* context,
+                         const char** refused) {
+  if (refused) *refused = nullptr;
   if (!path) return false;
-  FILE* file = fopen(path, "rb");
-  if (!file) return false;
+  const int fd = os_open_regular_file(path, kListFileMax, false, refused);
+  if (fd < 0) return false;
+  FILE* file = fdopen(fd, "rb");
+  if (!file) {
+    close(fd);
+    return false;
+  }
   std::vector<char> data;
   char chunk[4096];
   size_t n;

@@ -1,5 +1,7 @@
 #include "plugins/raster_bmp/raster_bmp.h"
 
+#include "support/util/start_file.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,7 +66,7 @@ char* raster_bmp_write(const char* source, const raster_picture& image) {
 
   char* name = raster_bmp_name(source);
   if (!name) return nullptr;
-  FILE* out = fopen(name, "wb");
+  FILE* out = kx_open_output_stream(name, "w");
   if (!out) {
     free(name);
     return nullptr;
@@ -104,7 +106,7 @@ char* raster_bmp_write(const char* source, const raster_picture& image) {
 bool raster_read_file(const char* name, std::vector<uint8_t>& out, size_t max_bytes) {
   out.clear();
   if (!name) return false;
-  FILE* in = fopen(name, "rb");
+  FILE* in = kx_open_regular_stream(name, kx_file_rules{.max_bytes = max_bytes, .outcome = "it is not converted"});
   if (!in) return false;
   bool ok = fseek(in, 0, SEEK_END) == 0;
   const long size = ok ? ftell(in) : -1;

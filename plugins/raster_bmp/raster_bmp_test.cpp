@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 
 #include "plugins/raster_bmp/raster_test_support.h"
+#include "support/osi/temp_dir_test_support.h"
+#include "support/util/hostile_files_test_support.h"
+#include "support/util/msg_capture.h"
 
 namespace {
 
@@ -68,6 +75,35 @@ TEST(RasterBmpWrite, RefusesPicturesThatCannotBeHeld) {
   // No directory of that name: nothing is written and the name is not given.
   ASSERT_TRUE(raster_picture_alloc(picture, 2, 2, 8));
   EXPECT_EQ(raster_bmp_write("/nonexistent_dir_for_tests/x.gif", picture), nullptr);
+}
+
+// A picture to convert that is a pipe, a device, a directory, a bad link or
+// too large is named at once and not read; a picture written over a pipe or
+// a device is refused without waiting for a reader or writing into it.
+TEST(RasterFiles, WhatIsNotARegularFileIsNamedAndLeftAlone) {
+  temp_dir_for_tests dir("raster_special");
+  const std::string folder = dir.path() + "/";
+  ASSERT_TRUE(make_hostile_files(folder));
+  raster_picture picture;
+  ASSERT_TRUE(raster_picture_alloc(picture, 2, 2, 8));
+  for (const hostile_file& h : kx_hostile_files) {
+    SCOPED_TRACE(h.name);
+    msg_capture errors(msg_error_hook);
+    std::vector<uint8_t> bytes{1};
+    EXPECT_FALSE(raster_read_file((folder + h.name).c_str(), bytes));
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_NE(errors.text().find(folder + h.name + " cannot be read (" + h.why + ")"), std::string::npos)
+        << errors.text();
+    if (strcmp(h.name, "pipe") != 0 && strcmp(h.name, "zero") != 0) continue;
+    errors.clear();
+    ASSERT_EQ(symlink((folder + h.name).c_str(), (folder + h.name + ".BMP").c_str()), 0);
+    EXPECT_EQ(raster_bmp_write((folder + h.name + ".gif").c_str(), picture), nullptr);
+    EXPECT_EQ(errors.text(), folder + h.name + ".BMP is not written (" + h.why + ")\n");
+  }
+  std::ofstream(folder + "good.gif") << "GIF89a";
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(raster_read_file((folder + "good.gif").c_str(), bytes));
+  EXPECT_EQ(bytes.size(), 6u);
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <new>
 
+#include "support/util/msg.h"
+#include "support/util/start_file.h"
+
 namespace {
 
 constexpr uint32_t kWave = mm_fourcc('W', 'A', 'V', 'E');
@@ -77,7 +80,10 @@ int32_t wave_open_read_file(mm_file* opened, mm_file** file, wave_format** forma
 }
 
 int32_t wave_open_read(const char* file_name, mm_file** file, wave_format** format, mm_chunk* riff) {
-  return wave_open_read_file(mm_open(file_name, MM_READ), file, format, riff);
+  const char* refused = nullptr;
+  mm_file* opened = mm_open(file_name, MM_READ, &refused);
+  kx_report_refused_file(file_name, refused, "it is not played");
+  return wave_open_read_file(opened, file, format, riff);
 }
 
 int32_t wave_start_data_read(mm_file* file, mm_chunk* data, const mm_chunk* riff) {
@@ -134,8 +140,12 @@ int32_t wave_close_read(mm_file** file, wave_format** format) {
 int32_t wave_create(const char* file_name, mm_file** file, const wave_format* format, mm_chunk* fmt,
                     mm_chunk* riff) {
   if (file == nullptr || format == nullptr || fmt == nullptr || riff == nullptr) return WAVE_ERR_WRITE;
-  *file = mm_open(file_name, MM_READWRITE | MM_CREATE);
-  if (*file == nullptr) return WAVE_ERR_WRITE;
+  const char* refused = nullptr;
+  *file = mm_open(file_name, MM_READWRITE | MM_CREATE, &refused);
+  if (*file == nullptr) {
+    if (refused) KX_PRINT_ERROR("%s is not written (%s)\n", file_name, refused);
+    return WAVE_ERR_WRITE;
+  }
   riff->form_type = kWave;
   riff->size = 0;
   int32_t code = mm_create_chunk(*file, riff, MM_CREATE_RIFF);

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
 
 #include "plugins/waveplayer/wave_test_support.h"
+#include "support/osi/temp_dir_test_support.h"
+#include "support/util/hostile_files_test_support.h"
+#include "support/util/msg_capture.h"
 
 namespace {
 
@@ -195,6 +199,31 @@ TEST(WaveFile, CopiesOnlyTheDisplayAndPlaylistChunks) {
   EXPECT_EQ(got, want);
   std::remove(in_path.c_str());
   std::remove(out_path.c_str());
+}
+
+// A sound that is a pipe, a device, a directory or a bad link is named at
+// once and not played; a recording is never written into a pipe or device.
+TEST(WaveFile, WhatIsNotARegularFileIsNamedAndNotPlayedOrWritten) {
+  temp_dir_for_tests dir("wave_special");
+  const std::string folder = dir.path() + "/";
+  ASSERT_TRUE(make_hostile_files(folder));
+  wave_format format{WAVE_FORMAT_PCM, 1, 8000, 8000, 1, 8, 0};
+  for (const hostile_file& h : kx_hostile_files) {
+    SCOPED_TRACE(h.name);
+    const std::string path = folder + h.name;
+    msg_capture errors(msg_error_hook);
+    mm_file* file = nullptr;
+    wave_format* read = nullptr;
+    mm_chunk riff{}, fmt{};
+    EXPECT_NE(wave_open_read(path.c_str(), &file, &read, &riff), 0);
+    EXPECT_EQ(file, nullptr);
+    // A large file is a sound file's size: it is opened and found not a sound.
+    if (strcmp(h.name, "huge") == 0) continue;
+    EXPECT_NE(errors.text().find(path + " cannot be read (" + h.why + ")"), std::string::npos) << errors.text();
+    errors.clear();
+    EXPECT_EQ(wave_create(path.c_str(), &file, &format, &fmt, &riff), WAVE_ERR_WRITE);
+    EXPECT_EQ(errors.text(), path + " is not written (" + h.why + ")\n");
+  }
 }
 
 }  // namespace

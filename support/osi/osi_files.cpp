@@ -1,4 +1,5 @@
 // Paths, files and whole trees.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,10 +71,17 @@ bool osi_is_directory(const char* path) {
 
 int osi_copy_file(const char* source, const char* destination) {
   if (source == nullptr || destination == nullptr) return -1;
-  FILE* in = fopen(source, "rb");
-  if (in == nullptr) return -1;
-  FILE* out = fopen(destination, "wb");
+  // Only regular files: a pipe or a device would block the copy or never end.
+  const int from = os_open_regular_file(source, 0, false, nullptr);
+  FILE* in = from < 0 ? nullptr : fdopen(from, "rb");
+  if (in == nullptr) {
+    if (from >= 0) close(from);
+    return -1;
+  }
+  const int to = os_open_regular_output(destination, O_WRONLY | O_CREAT | O_TRUNC, nullptr);
+  FILE* out = to < 0 ? nullptr : fdopen(to, "wb");
   if (out == nullptr) {
+    if (to >= 0) close(to);
     fclose(in);
     return -1;
   }

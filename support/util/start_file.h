@@ -1,6 +1,7 @@
 // Opening the files the run reads at start-up (font.map, object option files,
-// the service configuration) or on a peer's request (network and channel
-// files, KIVO.INI, the shared-memory key file). Such a file may be a link to
+// the service configuration) or on a peer's request or from an action
+// (network and channel files, KIVO.INI, the shared-memory key file, pictures,
+// fonts, map descriptions, the printer prolog). Such a file may be a link to
 // a device, a named pipe or a directory; reading one of those would block or
 // never end, so only a regular file of bounded size is opened.
 #pragma once
@@ -39,6 +40,20 @@ struct kx_file_rules {
 // every other refusal is one message on the error hook naming the path, the
 // reason and rules.outcome.
 int kx_open_regular_file(const char* path, const kx_file_rules& rules);
+
+// The same, as a stream for reading; null after the same messages.
+FILE* kx_open_regular_stream(const char* path, const kx_file_rules& rules);
+
+// The message of the safe opener, for a reader below this layer that gave
+// why a file was refused (nothing when why is null).
+void kx_report_refused_file(const char* path, const char* why, const char* outcome);
+
+// A stream for writing the output file path ("w" emptied, "a" appended to),
+// made when missing; or null. What is there but is not a regular file (a
+// pipe, a device, a directory, a bad link) is never opened for writing, so it
+// cannot block or be emptied, and gets a message naming the path; any other
+// failure (no such folder, no permission) is left to the caller's message.
+FILE* kx_open_output_stream(const char* path, const char* mode);
 
 // An upper bound of the lines of an opened start-up file, so that a table
 // read from it can be made once at its full size; the file is then read

@@ -131,6 +131,32 @@ TEST_F(StartFile, TheSafeOpenerMakesAMissingFileButNeverWaitsOnAPipe) {
   EXPECT_NE(access(path("nowhere").c_str(), F_OK), 0) << "a link's target is never made";
 }
 
+// An output (a trace, a picture, a print) is never opened over a pipe, a
+// device or a directory: an open for writing would wait for a reader, and
+// emptying a device is not harmless.
+TEST_F(StartFile, AnOutputIsWrittenOnlyToARegularFile) {
+  ASSERT_TRUE(make_hostile_files(dir_.path() + "/"));
+  for (const hostile_file& r : kx_hostile_files) {
+    if (strcmp(r.name, "huge") == 0) continue;
+    for (const char* mode : {"w", "a"}) {
+      SCOPED_TRACE(std::string(r.name) + " " + mode);
+      errors_.clear();
+      EXPECT_EQ(kx_open_output_stream(path(r.name).c_str(), mode), nullptr);
+      EXPECT_EQ(errors_.text(), path(r.name) + " is not written (" + r.why + ")\n");
+    }
+  }
+  EXPECT_NE(access(path("nowhere").c_str(), F_OK), 0) << "a link's target is never made";
+  errors_.clear();
+  for (const char* mode : {"a", "a", "w", "a"}) {
+    FILE* out = kx_open_output_stream(path("trace").c_str(), mode);
+    ASSERT_NE(out, nullptr);
+    fputs(mode, out);
+    fclose(out);
+  }
+  EXPECT_EQ(read("trace"), "wa");
+  EXPECT_EQ(errors_.text(), "");
+}
+
 TEST_F(StartFile, AReplacedFileChangesOnlyItsOwnName) {
   write("log.OBL", "old text\n");
   ASSERT_EQ(link(path("log.OBL").c_str(), path("other").c_str()), 0);

@@ -22,6 +22,7 @@
 #include "graphics/kxgl/settings.h"
 #include "platform/win/window.h"
 #include "support/util/msg.h"
+#include "support/util/start_file.h"
 
 namespace {
 
@@ -264,7 +265,7 @@ int32_t ogl_surface_save_image_scaled(Kxgl_Surface* s, Kxgl_Renderer*, const cha
   const double target_w = std::trunc(double(w) * sx), target_h = std::trunc(double(h) * sy);
   if (target_w < 1 || target_h < 1 || target_w > kMaxSavedSide || target_h > kMaxSavedSide) return 0;
   const auto W = int32_t(target_w), H = int32_t(target_h);
-  FILE* f = fopen(file_name, "wb");
+  FILE* f = kx_open_output_stream(file_name, "w");
   if (!f) return 0;
   std::vector<uint8_t> source(size_t(w) * size_t(h) * 3, 0);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);

@@ -18,6 +18,7 @@
 #include "graphics/kxgl/system.h"
 #include "support/osi/osi.h"
 #include "support/util/msg.h"
+#include "support/util/start_file.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ int stream_close(void* cookie) {
 
 FILE* ps_open_stream(const char* path) {
   if (!path) return nullptr;
-  FILE* out = fopen(path, "wb");
+  FILE* out = kx_open_output_stream(path, "w");
   if (!out) return nullptr;
   auto* s = static_cast<line_stream*>(calloc(1, sizeof(line_stream)));
   if (!s) {
@@ -361,7 +362,7 @@ bool ps_copy_prolog(FILE* file) {
   const char* data = getenv("KIVO_DATA");
   char path[1100];
   snprintf(path, sizeof path, "%.1014s/ps.prolog", data ? data : ".");
-  FILE* prolog = fopen(path, "rb");
+  FILE* prolog = kx_open_regular_stream(path, kx_file_rules{.outcome = "the print has no prolog"});
   if (!prolog) return false;
   fflush(file);
   char block[512];

@@ -19,6 +19,7 @@
 #include "graphics/kxgl/wingdi/dc_driver.h"
 #include "platform/win/window.h"
 #include "support/osi/osi.h"
+#include "support/util/start_file.h"
 
 namespace {
 
@@ -433,7 +434,7 @@ int32_t dc_surface_save_image_scaled(Kxgl_Surface* surface, Kxgl_Renderer*, cons
   if (!surface || !file_name) return 0;
   // Scales that give no picture, or one too large to be a bitmap, are refused.
   if (!(x_scale > 0.0f) || !(y_scale > 0.0f) || !std::isfinite(x_scale) || !std::isfinite(y_scale)) return 0;
-  FILE* f = fopen(file_name, "wb");
+  FILE* f = kx_open_output_stream(file_name, "w");
   if (!f) return 0;
   Dc_Surface* back = surface->driver ? dc_surface_of(surface->driver->back) : nullptr;
   Dc_Dib* dib = back && back->own_bitmap ? dc_bitmap_to_dib(back->own_bitmap, nullptr) : nullptr;
