@@ -3,6 +3,8 @@
 // own discarded, so that readers never share a demultiplexer's position.
 #include "platform/avi/av_api.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "platform/avi/avi_file.h"
+#include "platform/os/os.h"
 
 namespace {
 
@@ -204,6 +207,12 @@ int32_t avi_open(const char* path, avi_file** out) {
   if (out == nullptr) return AVI_ERR_FILE_OPEN;
   *out = nullptr;
   if (path == nullptr || path[0] == '\0') return AVI_ERR_FILE_OPEN;
+  // The demultiplexer opens the path itself, and a pipe or a device there
+  // would block it or never end: only a regular file is handed on.
+  const char* why = nullptr;
+  const int fd = os_open_regular_file(path, 0, false, &why);
+  if (fd < 0) return AVI_ERR_FILE_OPEN;
+  close(fd);
   auto* file = new (std::nothrow) avi_file;
   if (file == nullptr) return AVI_ERR_MEMORY;
   file->path = path;

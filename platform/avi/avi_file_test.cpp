@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/avi/avi_test_support.h"
+#include "platform/os/hostile_files_test_support.h"
 
 namespace {
 
@@ -156,6 +157,22 @@ TEST_F(AviFile, TimesAndSamplesConvertIn64Bits) {
   EXPECT_EQ(avi_sample_to_time(o.file, o.audio, int64_t(22050) * 86400), int64_t(86400) * 1000);
   EXPECT_EQ(avi_time_to_sample(o.file, o.audio, int64_t(86400) * 1000), int64_t(22050) * 86400);
   EXPECT_EQ(avi_sample_to_time(o.file, 99, 5), 0);
+}
+
+// What is no plain file is refused before the demultiplexer, which would
+// block on a pipe and read a device for ever.
+TEST_F(AviFile, WhatIsNoPlainFileIsNotOpened) {
+  const std::string dir = dir_ + "/hostile/";
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  ASSERT_TRUE(make_hostile_files(dir));
+  for (const hostile_file& h : kx_hostile_files) {
+    SCOPED_TRACE(h.name);
+    avi_file* f = nullptr;
+    // The sparse huge file is a regular file of no AVI.
+    EXPECT_EQ(avi_open((dir + h.name).c_str(), &f),
+              std::string(h.name) == "huge" ? AVI_ERR_BAD_FORMAT : AVI_ERR_FILE_OPEN);
+    EXPECT_EQ(f, nullptr);
+  }
 }
 
 // Files that are missing, not AVI, cut short or lying: a code or fewer

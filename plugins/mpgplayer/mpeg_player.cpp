@@ -3,10 +3,13 @@
 // its caller's thread and plays no sound.
 #include "plugins/mpgplayer/mpeg_player.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/os/os.h"
 #include "plugins/mpgplayer/mpeg_output.h"
 
 char** mpeg_movie_names = nullptr;
@@ -96,7 +99,11 @@ int32_t MVP_open(Video_Player* handle, win_window*, const char* file_name, float
   MpegStream* s = NewMpegStream(80000);
   if (s) {
     s->ppm_width = s->ppm_height = s->ppm_interval = -1;
-    s->file = fopen(name, "rb");
+    // A pipe or a device named as a movie would block or never end.
+    const char* why = nullptr;
+    const int fd = os_open_regular_file(name, 0, false, &why);
+    s->file = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+    if (fd >= 0 && !s->file) close(fd);
     s->seek_offset = 0;
     s->file_name = name;
     s->output_type = d.output_type;

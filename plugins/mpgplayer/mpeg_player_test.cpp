@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/hostile_files_test_support.h"
 #include "plugins/mpgplayer/mpeg_output.h"
 #include "plugins/mpgplayer/mpeg_test_support.h"
 
@@ -219,6 +220,23 @@ TEST_F(MpegPlayer, FilesThatHoldNoFilmPlayNothing) {
     EXPECT_EQ(h.stream(), nullptr);
     h.h->play(h.h);
     h.h->update(h.h, 0);
+    EXPECT_EQ(h.latest(), nullptr);
+    h.h->stop(h.h);
+  }
+}
+
+// A pipe would block the open and a device never end: neither is read.
+TEST_F(MpegPlayer, WhatIsNoPlainFilePlaysNothingAndIsNotRead) {
+  ASSERT_TRUE(ok_);
+  const std::string dir = *dir_ + "/hostile/";
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  ASSERT_TRUE(make_hostile_files(dir));
+  for (const hostile_file& f : kx_hostile_files) {
+    SCOPED_TRACE(f.name);
+    handle h(table_);
+    EXPECT_EQ(h.h->open(h.h, nullptr, (dir + f.name).c_str(), 0, 0, 1, 1, 0, 0), 0);
+    EXPECT_EQ(h.stream(), nullptr);
+    h.h->play(h.h);
     EXPECT_EQ(h.latest(), nullptr);
     h.h->stop(h.h);
   }
