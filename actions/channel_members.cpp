@@ -89,7 +89,7 @@ long long read_indices(int32_t word, va_list& ap, ar_indices& out) {
 // The frame of a LOCAL channel's copy; looked up only when a name is given.
 gnode* frame_of(const char* frame, const char* object) {
   if (!(frame && *frame) && !(object && *object)) return nullptr;
-  return KX_find_object(or_empty(frame), or_empty(object), 8);
+  return KX_find_object(or_empty(frame), or_empty(object), KX_CLASS_FRAME);
 }
 
 struct located {

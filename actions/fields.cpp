@@ -24,7 +24,7 @@ namespace {
 const char* or_empty(const char* t) { return t ? t : ""; }
 
 bool is_field(const gobject* o) {
-  const int32_t code = KX_class_code(o);
+  const class_code code = KX_class_code(o);
   return code == KX_CLASS_INPUT_FIELD || code == KX_CLASS_OUTPUT_FIELD;
 }
 
@@ -163,7 +163,7 @@ intptr_t ar_validate_field(ar_call& call) {
 }
 
 intptr_t ar_hilite_field(ar_call& call) {
-  const int32_t code = KX_class_code(call.object);
+  const class_code code = KX_class_code(call.object);
   if (!is_field(call.object) && code != KX_CLASS_GRAPHIC) {
     KX_report_wrong_class(or_empty(call.args[1].text), KX_CLASS_OUTPUT_FIELD);
     return 0;

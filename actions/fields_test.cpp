@@ -473,13 +473,13 @@ TEST_F(Fields, RowsCarryTheirNumbersAndLayouts) {
       {AR_Write_Key_Value, 138, ar_form::path, 19, 0, {t::text, t::i32}},
       {AR_Connect_Keyboard, 151, ar_form::path, 19, 0, {t::text}},
       {AR_Disconnect_Keyboard, 152, ar_form::path, 19, 0, {t::text}},
-      {AR_Set_I_Field_Cursor, 219, ar_form::none, 0, AR_PLAIN_TRACE, {t::u8}},
+      {AR_Set_I_Field_Cursor, 219, ar_form::none, KX_class_number(KX_CLASS_NONE), AR_PLAIN_TRACE, {t::u8}},
   };
   for (const Case& c : cases) {
     const ar_row& row = KX_ar_row(c.id);
     EXPECT_EQ(row.numbers[0].number, c.number) << row.name;
     EXPECT_EQ(row.form, c.form) << row.name;
-    EXPECT_EQ(row.class_code, c.class_code) << row.name;
+    EXPECT_EQ(KX_class_number(row.class_code), c.class_code) << row.name;
     EXPECT_EQ(row.flags, c.flags) << row.name;
     if (row.flags & AR_FORWARDS) {
       EXPECT_EQ(row.forward, c.number) << row.name;

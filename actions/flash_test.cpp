@@ -150,7 +150,7 @@ TEST_F(Flash, TheRowsCarryTheirNumbersAndTraceTheirArguments) {
     const ar_row& row = KX_ar_row(c.id);
     EXPECT_TRUE(ar_has_number(row, c.number)) << row.name;
     EXPECT_EQ(row.forward, c.number) << row.name;
-    EXPECT_EQ(row.class_code, 35) << row.name;
+    EXPECT_EQ(row.class_code, KX_CLASS_ANY) << row.name;
     EXPECT_EQ(row.form, ar_form::path) << row.name;
     captured_traces.clear();
     ar_value args[2] = {c.args[0], c.args[1]};

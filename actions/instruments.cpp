@@ -34,14 +34,6 @@ bool handled_elsewhere(ar_call& c) {
   return KX_ar_expand(row, c.args, c.from_peer);
 }
 
-// The shared steps up to the lookup, for rows whose class (a Dial's is 0)
-// the dispatcher would not look up: the object, or null.
-gobject* found_after_shared_steps(ar_call& c) {
-  if (handled_elsewhere(c)) return nullptr;
-  KX_ar_trace(*c.row, c.args);
-  return KX_ar_lookup(*c.row, c.args);
-}
-
 const char* menu_action_name(int16_t action) {
   switch (action) {
     case AR_MENU_HIGHLIGHT: return "AR_MENU_HIGHLIGHT";
@@ -225,15 +217,13 @@ intptr_t ar_reset_scale(ar_call& c) {
 }
 
 intptr_t ar_drive_dial(ar_call& c) {
-  if (gobject* o = found_after_shared_steps(c)) KX_dialknob_set_value(static_cast<dial_object*>(o), c.args[2].f);
+  KX_dialknob_set_value(static_cast<dial_object*>(c.object), c.args[2].f);
   return 0;
 }
 
 intptr_t ar_reset_dial(ar_call& c) {
-  if (gobject* o = found_after_shared_steps(c)) {
-    auto* dial = static_cast<dial_object*>(o);
-    KX_dialknob_set_value(dial, dial->initial_value);
-  }
+  auto* dial = static_cast<dial_object*>(c.object);
+  KX_dialknob_set_value(dial, dial->initial_value);
   return 0;
 }
 

@@ -448,7 +448,7 @@ TEST_F(Drives, EachRowHasItsNumberClassForwardingAndTrace) {
   for (const row_case& c : cases) {
     const ar_row& row = KX_ar_row(c.id);
     EXPECT_TRUE(ar_has_number(row, c.number)) << row.name;
-    EXPECT_EQ(row.class_code, c.class_code) << row.name;
+    EXPECT_EQ(KX_class_number(row.class_code), c.class_code) << row.name;
     EXPECT_EQ(row.form, ar_form::frame_object) << row.name;
     EXPECT_TRUE(row.flags & AR_COLLECTIONS) << row.name;
     EXPECT_EQ((row.flags & AR_FORWARDS) != 0, c.forwards) << row.name;

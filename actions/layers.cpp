@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int32_t CRT_CLASS = 19;
-
 // The layers Create_Layer made, by slot. The renderer gives slot numbers
 // as ids, and the first layer made on a renderer that had none takes slot
 // 0, the id the graphics library otherwise keeps as its base layer: the
@@ -339,7 +337,7 @@ intptr_t ar_set_frame_layer(ar_call& c) {
   const char* frame_name = c.args[1].text ? c.args[1].text : "";
   const int32_t id = c.args[2].i;
   if (!layer_usable("Set_Frame_Layer", id)) return 0;
-  if (!KX_find_object(crt_name, "", CRT_CLASS)) {
+  if (!KX_find_object(crt_name, "", KX_CLASS_CRT)) {
     KX_MSG_ERROR(21, 61, "Set_Frame_Layer: crt <%s> not found\n", crt_name);
     return 0;
   }

@@ -334,7 +334,7 @@ TEST_F(PlugConnections, RowsCarryTheirNumbersFormsAndLayouts) {
     EXPECT_EQ(row.numbers[0].number, c.number) << row.name;
     EXPECT_EQ(row.forward, c.number) << row.name;
     EXPECT_EQ(row.form, c.form) << row.name;
-    EXPECT_EQ(row.class_code, 35) << row.name;
+    EXPECT_EQ(row.class_code, KX_CLASS_ANY) << row.name;
     EXPECT_EQ(row.flags & (AR_FORWARDS | AR_COLLECTIONS), AR_FORWARDS | AR_COLLECTIONS) << row.name;
     EXPECT_EQ(ar_arg_count(row), c.args) << row.name;
     EXPECT_EQ(row.result, c.result) << row.name;

@@ -283,7 +283,7 @@ TEST_F(ArSweep, HostileArgumentsNeverCrashAnyRoutine) {
 TEST_F(ArSweep, UnknownNamesAreReportedAndRequestNoRedraw) {
   const pattern benign{"", 0, 1.0f, 0, 0};
   for (const ar_row& row : KX_ar_table) {
-    if (skipped(row) || row.form == ar_form::none || row.class_code == 0 || (row.flags & AR_OWN_STEPS))
+    if (skipped(row) || row.form == ar_form::none || row.class_code == KX_CLASS_NONE || (row.flags & AR_OWN_STEPS))
       continue;
     SCOPED_TRACE(row.name);
     redraw(root);
@@ -302,12 +302,12 @@ TEST_F(ArSweep, ObjectsOfAnotherClassAreRefusedByTheLookupAndRequestNoRedraw) {
   const pattern benign{"", 0, 1.0f, 0, 0};
   int tried = 0;
   for (const ar_row& row : KX_ar_table) {
-    if (skipped(row) || row.form == ar_form::none || row.class_code == 0 || row.class_code == 35 ||
+    if (skipped(row) || row.form == ar_form::none || row.class_code == KX_CLASS_NONE || row.class_code == KX_CLASS_ANY ||
         (row.flags & AR_OWN_STEPS))
       continue;
     SCOPED_TRACE(row.name);
     // The panel's frame, or its graphical object where a frame is wanted.
-    const bool wants_frame = row.class_code == 8;
+    const bool wants_frame = row.class_code == KX_CLASS_FRAME;
     const char* path = wants_frame ? "PANEL.lamp" : "PANEL";
     call_args c;
     fill(row, benign, row.form == ar_form::frame_object ? "PANEL" : path, wants_frame ? "lamp" : "", c);

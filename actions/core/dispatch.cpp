@@ -271,7 +271,7 @@ intptr_t KX_call_ar_row(const ar_row& row, ar_value* args, bool from_peer) {
   if (row.flags & AR_OWN_STEPS) return row.body(call);
   if ((row.flags & AR_FORWARDS) && (KX_forward_ar_call(row, args) & 0xFF)) return failure_of(row);
   if (KX_ar_expand(row, args, from_peer)) return failure_of(row);
-  bool look_up = row.class_code != 0 && row.form != ar_form::none;
+  bool look_up = row.class_code != KX_CLASS_NONE && row.form != ar_form::none;
   if (look_up && (row.flags & AR_LOOKUP_BEFORE_TRACE)) {
     call.object = KX_ar_lookup(row, args);
     if (!call.object) return failure_of(row);

@@ -275,7 +275,7 @@ int32_t KX_set_chan_buffer(const char* frame_name, const char* object_name,
                            const char* channel_name, void* buffer) {
   gnode* frame = nullptr;
   if ((frame_name && *frame_name) || (object_name && *object_name)) {
-    frame = KX_find_object(frame_name, object_name, 8);
+    frame = KX_find_object(frame_name, object_name, KX_CLASS_FRAME);
   }
   if (!channel_name) channel_name = "";
   Chan_Record* channel = KX_find_chan(channel_name, frame);

@@ -304,7 +304,7 @@ int32_t KX_chan_member_type(const char* channel_name, const char* frame_name,
                             const char* object_name, const char* member_name, int32_t* out_type) {
   gnode* frame = nullptr;
   if ((frame_name && *frame_name) || (object_name && *object_name)) {
-    frame = KX_find_object(frame_name, object_name, 8);
+    frame = KX_find_object(frame_name, object_name, KX_CLASS_FRAME);
   }
   const Chan_Member_Row* member = KX_find_chan_member(KX_find_chan(channel_name, frame), member_name);
   if (!member) return -1;

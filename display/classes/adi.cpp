@@ -213,5 +213,7 @@ const class_record KX_adi_class = {
     .receive_plugs = KX_adi_receive_plugs,
     .draw_moving = KX_adi_draw_moving_part,
     .get_moving_node = KX_adi_get_moving_part,
+    .input_code = 19,  // P_ADI
+    .message_name = "ADI",
     .clip_viewport = window_of,
 };

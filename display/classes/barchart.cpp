@@ -126,6 +126,8 @@ const class_record KX_barchart_class = {
     .receive_plugs = KX_barchart_receive_plugs,
     .draw_moving = KX_barchart_draw_moving_part,
     .get_moving_node = KX_barchart_get_moving_part,
+    .input_code = 21,  // P_BAR
+    .message_name = "Barchart",
     .drive_value = [](gobject* object, float value) {
       KX_barchart_set_value(static_cast<barchart_object*>(object), value);
     },

@@ -19,7 +19,7 @@ namespace {
 constexpr int32_t kStateNumberPlug = 0;
 
 bslite_object* as_bslite(gnode* node) {
-  const int32_t code = KX_class_code(node);
+  const class_code code = KX_class_code(node);
   if (code != KX_CLASS_BUTTON && code != KX_CLASS_SWITCH && code != KX_CLASS_LIGHT) return nullptr;
   return static_cast<bslite_object*>(node);
 }
@@ -202,6 +202,8 @@ const class_record KX_button_class = {
     .get_state_node = KX_bslite_get_state_node,
     .send_initial_plugs = KX_button_send_plugs,
     .pointer_input = {.grab = 3, .notify = 3, .active = 3, .end = 3, .defined = 1},
+    .input_code = 5,  // P_BUTTON
+    .message_name = "Button",
     .device_value = button_device_value,
 };
 
@@ -216,6 +218,8 @@ const class_record KX_switch_class = {
     .get_state_node = KX_bslite_get_state_node,
     .send_initial_plugs = KX_switch_send_plugs,
     .pointer_input = {.grab = 3, .notify = 7, .active = 7, .end = 0x30, .defined = 1},
+    .input_code = 6,  // P_SWITCH
+    .message_name = "Switch",
     .device_value = switch_device_value,
 };
 
@@ -227,4 +231,6 @@ const class_record KX_light_class = {
     .plug_directions = receive_plug_directions,
     .receive_plugs = KX_light_receive_plugs,
     .get_state_node = KX_bslite_get_state_node,
+    .input_code = 15,  // P_LIGHT
+    .message_name = "Light",
 };

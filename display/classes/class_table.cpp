@@ -59,9 +59,9 @@ const class_record* const KX_class_table[] = {
 };
 const size_t KX_class_count = sizeof KX_class_table / sizeof KX_class_table[0];
 
-const class_record* KX_find_class(int32_t class_code) {
+const class_record* KX_find_class(class_code code) {
   for (const class_record* cls : KX_class_table) {
-    if (cls->class_code == class_code) return cls;
+    if (cls->class_code == code) return cls;
   }
   return nullptr;
 }

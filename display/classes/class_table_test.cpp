@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -20,10 +21,11 @@ TEST(ClassTable, EveryClassIsListedOnceUnderItsOwnCodeAndIsComplete) {
     const class_record* cls = KX_class_table[i];
     ASSERT_NE(cls, nullptr) << i;
     const std::string name = cls->class_name ? cls->class_name : "";
-    EXPECT_TRUE(codes.insert(cls->class_code).second) << name << ": code " << cls->class_code << " twice";
-    EXPECT_GE(cls->class_code, 0) << name;
-    EXPECT_LT(cls->class_code, KX_CLASS_ANY) << name;
-    EXPECT_FALSE(name.empty()) << "class " << cls->class_code;
+    const int32_t code = KX_class_number(cls->class_code);
+    EXPECT_TRUE(codes.insert(code).second) << name << ": code " << code << " twice";
+    EXPECT_GE(code, 0) << name;
+    EXPECT_LT(code, KX_class_number(KX_CLASS_ANY)) << name;
+    EXPECT_FALSE(name.empty()) << "class " << code;
     EXPECT_GE(cls->plug_count, 0) << name;
     EXPECT_EQ(cls->plug_count > 0, cls->plug_directions != nullptr) << name;
     for (int32_t p = 0; p < cls->plug_count; ++p) {
@@ -37,7 +39,7 @@ TEST(ClassTable, EveryClassIsListedOnceUnderItsOwnCodeAndIsComplete) {
 }
 
 TEST(ClassTable, CodesWithoutAClassFindNothing) {
-  for (int32_t code : {-1, 11, 12, 13, 31, static_cast<int>(KX_CLASS_ANY), 1000}) EXPECT_EQ(KX_find_class(code), nullptr) << code;
+  for (int32_t code : {-1, 11, 12, 13, 31, static_cast<int>(KX_CLASS_ANY), 1000}) EXPECT_EQ(KX_find_class(static_cast<class_code>(code)), nullptr) << code;
 }
 
 TEST(ClassTable, VariantRecordsAreNotListedButAnswerForTheirCode) {
@@ -45,6 +47,50 @@ TEST(ClassTable, VariantRecordsAreNotListedButAnswerForTheirCode) {
   EXPECT_EQ(KX_find_class(KX_CLASS_RASTER), &KX_raster_class);
   EXPECT_EQ(KX_raster_frame_class.class_code, KX_CLASS_FRAME);
   EXPECT_EQ(KX_raster_frame_class.flags, KX_frame_class.flags) << "a raster frame is looked into as a frame is";
+}
+
+TEST(ClassTable, EachClassCarriesItsInputBehaviourCodeAndItsNameForMessages) {
+  const struct {
+    class_code code;
+    int32_t input_code;  // -1: none
+    const char* message_name;  // null: none
+  } cases[] = {
+      {KX_CLASS_DIAL, 16, "Dial"},
+      {KX_CLASS_SCALE, 17, "Scale"},
+      {KX_CLASS_BARCHART, 21, "Barchart"},
+      {KX_CLASS_TAPE, 18, "Tape"},
+      {KX_CLASS_ADI, 19, "ADI"},
+      {KX_CLASS_PLOT, 12, "Plot"},
+      {KX_CLASS_LIGHT, 15, "Light"},
+      {KX_CLASS_OUTPUT_FIELD, 3, "Input or Output Field"},
+      {KX_CLASS_FRAME, 0, "Frame"},
+      {KX_CLASS_GRAPHIC, 1, "Graphical Object"},
+      {KX_CLASS_REFERENCE, 22, "Reference"},
+      {KX_CLASS_POTENTIOMETER, 11, "Potentiometer"},
+      {KX_CLASS_KNOB, 10, "Knob"},
+      {KX_CLASS_BUTTON, 5, "Button"},
+      {KX_CLASS_SWITCH, 6, "Switch"},
+      {KX_CLASS_CRT, 13, "CRT"},
+      {KX_CLASS_INPUT_FIELD, 4, "Input Field"},
+      {KX_CLASS_ROTOR, 9, "Rotor"},
+      {KX_CLASS_MENU, 26, nullptr},
+      {KX_CLASS_PRIMITIVE, 29, "Primitive Object"},
+      {KX_CLASS_LOCATOR, 24, "Locator"},
+      {KX_CLASS_CURSOR, 25, "Cursor"},
+      {KX_CLASS_GDI, 27, nullptr},
+      {KX_CLASS_TEXT_FIELD, 32, "Text Field"},
+      {KX_CLASS_PPI, 28, "PPI"},
+      {KX_CLASS_RASTER, -1, nullptr},
+      {KX_CLASS_AUDIO, 33, nullptr},
+      {KX_CLASS_VIDEO, 34, nullptr},
+  };
+  ASSERT_EQ(std::size(cases), KX_class_count);
+  for (const auto& c : cases) {
+    const class_record* cls = KX_find_class(c.code);
+    ASSERT_NE(cls, nullptr) << KX_class_number(c.code);
+    EXPECT_EQ(cls->input_code, c.input_code) << cls->class_name;
+    EXPECT_STREQ(cls->message_name, c.message_name) << cls->class_name;
+  }
 }
 
 TEST(ClassTable, DeviceInputReachesOnlyObjectsOfClassesThatTakeIt) {

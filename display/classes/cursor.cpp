@@ -261,4 +261,6 @@ const class_record KX_cursor_class = {
     .receive_plugs = KX_cursor_receive_plugs,
     .get_state_node = KX_cursor_get_state_node,
     .get_moving_node = KX_cursor_get_moving_part,
+    .input_code = 25,  // P_CURSOR
+    .message_name = "Cursor",
 };

@@ -22,7 +22,7 @@ constexpr int32_t kValuePlug = 0;
 constexpr int32_t kFullTurn = 3600;
 
 dial_object* as_dial(gnode* node) {
-  const int32_t code = KX_class_code(node);
+  const class_code code = KX_class_code(node);
   return code == KX_CLASS_DIAL || code == KX_CLASS_KNOB ? static_cast<dial_object*>(node) : nullptr;
 }
 
@@ -237,6 +237,8 @@ const class_record KX_dial_class = {
     .plug_directions = dial_plug_directions,
     .receive_plugs = KX_dial_receive_plugs,
     .get_moving_node = KX_dialknob_get_moving_part,
+    .input_code = 16,  // P_DIAL
+    .message_name = "Dial",
 };
 
 const class_record KX_knob_class = {
@@ -250,5 +252,7 @@ const class_record KX_knob_class = {
     .get_moving_node = KX_dialknob_get_moving_part,
     .send_initial_plugs = KX_knob_send_plugs,
     .pointer_input = {.grab = 3, .notify = 0x17, .active = 0x17, .end = 0x38, .defined = 1},
+    .input_code = 10,  // P_KNOB
+    .message_name = "Knob",
     .device_value = knob_device_value,
 };

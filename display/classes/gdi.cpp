@@ -394,4 +394,5 @@ const class_record KX_gdi_class = {
     // The driver draws on the frame's layer 1, though the object may have
     // no children of its own to give it layers.
     .flags = KX_CLASS_DRAWS_ON_LAYER,
+    .input_code = 27,  // P_GDI
 };

@@ -167,6 +167,8 @@ const class_record KX_graphic_class = {
     .draw = KX_graphic_draw,
     .get_state_node = KX_graphic_get_state_node,
     .pointer_input = {.grab = 3, .notify = 7, .active = 7, .end = 0x38, .defined = 1},
+    .input_code = 1,  // P_GRAPHICS
+    .message_name = "Graphical Object",
     .device_value = KX_field_device_value,
     .dialog_member_of = dialog_of,
 };

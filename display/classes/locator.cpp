@@ -333,6 +333,8 @@ const class_record KX_locator_class = {
     .send_initial_plugs = KX_locator_send_plugs,
     .flags = KX_CLASS_CLAMPS_DRAG,
     .pointer_input = {.grab = 3, .notify = 0x3F, .active = 0x3F, .end = 0x38, .defined = 1},
+    .input_code = 24,  // P_LOCATOR
+    .message_name = "Locator",
     .device_value = locator_device_value,
     .pointer_area = sensitive_area,
     .pointer_area_moves = area_moves,

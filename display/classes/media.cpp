@@ -129,6 +129,7 @@ const class_record KX_audio_class = {
     .own_viewport = 0,
     .plug_count = 0,
     .flags = 0,
+    .input_code = 33,  // P_AUDIO
 };
 
 const class_record KX_video_class = {
@@ -138,4 +139,5 @@ const class_record KX_video_class = {
     .plug_count = 0,
     .draw = video_draw,
     .flags = 0,
+    .input_code = 34,  // P_VIDEO
 };

@@ -245,6 +245,7 @@ const class_record KX_menu_class = {
     .draw_state = KX_menu_draw_state_node,
     .send_initial_plugs = KX_menu_send_plugs,
     .pointer_input = {.grab = 3, .notify = 7, .active = 0x17, .end = 0x30, .defined = 1},
+    .input_code = 26,  // P_MENUS
     .device_value = menu_device_value,
     .help_value = [](gobject* object) -> int32_t { return static_cast<menu_object*>(object)->item; },
     .menu_view = menu_view,

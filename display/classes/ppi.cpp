@@ -585,5 +585,7 @@ const class_record KX_ppi_class = {
     // The sweep and the mask draw on the frame's layer 1 whatever the frames
     // shown use.
     .flags = KX_CLASS_HOLDS_NAMES | KX_CLASS_HELP_PICKS | KX_CLASS_DRAWS_ON_LAYER,
+    .input_code = 28,  // P_PPI
+    .message_name = "PPI",
     .clip_viewport = viewport_of,
 };

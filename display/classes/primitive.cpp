@@ -609,6 +609,8 @@ const class_record KX_primobj_class = {
     .plug_count = 13,
     .plug_directions = primobj_plug_directions,
     .receive_plugs = KX_primobj_receive_plugs,
+    .input_code = 29,  // P_PRIMOBJ
+    .message_name = "Primitive Object",
     .transform_queued = primobj_transform_queued,
     .apply_transforms = primobj_apply_transforms,
 };

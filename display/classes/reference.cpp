@@ -31,4 +31,6 @@ const class_record KX_reference_class = {
     .own_viewport = 0,
     .plug_count = 0,
     .flags = KX_CLASS_HOLDS_NAMES,
+    .input_code = 22,  // P_REF
+    .message_name = "Reference",
 };

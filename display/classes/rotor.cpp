@@ -212,6 +212,8 @@ const class_record KX_rotor_class = {
     .get_moving_node = KX_rotor_get_moving_part,
     .send_initial_plugs = KX_rotor_send_plugs,
     .pointer_input = {.grab = 3, .notify = 7, .active = 7, .end = 0x38, .defined = 1},
+    .input_code = 9,  // P_ROTOR
+    .message_name = "Rotor",
     .device_value = rotor_device_value,
     .help_value = [](gobject* object) -> int32_t { return static_cast<rotor_object*>(object)->position; },
     .drive_position = [](gobject* object, int32_t position) {

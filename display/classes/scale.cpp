@@ -20,7 +20,7 @@ namespace {
 constexpr int32_t kValuePlug = 0;
 
 scale_object* as_scale(gnode* node) {
-  const int32_t code = KX_class_code(node);
+  const class_code code = KX_class_code(node);
   return code == KX_CLASS_SCALE || code == KX_CLASS_POTENTIOMETER ? static_cast<scale_object*>(node) : nullptr;
 }
 
@@ -147,6 +147,8 @@ const class_record KX_scale_class = {
     .plug_directions = scale_plug_directions,
     .receive_plugs = KX_scale_receive_plugs,
     .get_moving_node = KX_potscale_get_moving_part,
+    .input_code = 17,  // P_SCALE
+    .message_name = "Scale",
 };
 
 const class_record KX_pot_class = {
@@ -161,5 +163,7 @@ const class_record KX_pot_class = {
     .send_initial_plugs = KX_pot_send_plugs,
     .flags = KX_CLASS_CLAMPS_DRAG,
     .pointer_input = {.grab = 3, .notify = 0x17, .active = 0x17, .end = 0x38, .defined = 1},
+    .input_code = 11,  // P_POTEN
+    .message_name = "Potentiometer",
     .device_value = pot_device_value,
 };

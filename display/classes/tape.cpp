@@ -131,5 +131,7 @@ const class_record KX_tape_class = {
     .receive_plugs = KX_tape_receive_plugs,
     .draw_moving = KX_tape_draw_moving_part,
     .get_moving_node = KX_tape_get_moving_part,
+    .input_code = 18,  // P_TAPE
+    .message_name = "Tape",
     .clip_viewport = window_of,
 };

@@ -529,5 +529,7 @@ const class_record KX_crt_class = {
     .receive_plugs = KX_crt_receive_plugs,
     .draw = KX_crt_draw,
     .flags = KX_CLASS_HOLDS_NAMES | KX_CLASS_HELP_PICKS,
+    .input_code = 13,  // P_CRT
+    .message_name = "CRT",
     .clip_viewport = viewport_of,
 };

@@ -203,4 +203,6 @@ const class_record KX_frame_class = {
     .receive_plugs = KX_frame_receive_plugs,
     .draw = KX_frame_draw,
     .flags = KX_CLASS_HOLDS_NAMES,
+    .input_code = 0,  // P_FRAME
+    .message_name = "Frame",
 };

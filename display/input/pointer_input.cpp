@@ -24,48 +24,46 @@ constexpr int16_t kNotHit = KX_HIDDEN | KX_ZERO_SCALE | KX_CULLED;
 // The normalised-coordinates kind of a window's driver.
 constexpr int32_t kNormalisedDriver = 1;
 
-// Define_Class_Input_Behaviour's class codes.
-struct p_code_row {
-  const char* name;
-  int32_t class_code;  // KX_CLASS_ANY: none
+// The names of Define_Class_Input_Behaviour's class codes (P_ codes), by
+// code, for its trace; which class a code stands for its record says.
+const char* const p_names[] = {
+    "P_FRAME",
+    "P_GRAPHICS",
+    "P_WINDOW",
+    "P_VAR_FLD",
+    "P_INP_FLD",
+    "P_BUTTON",
+    "P_SWITCH",
+    "P_KEY",
+    "P_SELECT",
+    "P_ROTOR",
+    "P_KNOB",
+    "P_POTEN",
+    "P_PLOT",
+    "P_CRT",
+    "P_TEXTPORT",
+    "P_LIGHT",
+    "P_DIAL",
+    "P_SCALE",
+    "P_TAPE",
+    "P_ADI",
+    "P_CART",
+    "P_BAR",
+    "P_REF",
+    "P_EVENTLABEL",
+    "P_LOCATOR",
+    "P_CURSOR",
+    "P_MENUS",
+    "P_GDI",
+    "P_PPI",
+    "P_PRIMOBJ",
+    "P_NETWORK",
+    "(UNKNOWN OBJECT CLASS)",
+    "P_TEXT_FIELD",
+    "P_AUDIO",
+    "P_VIDEO",
 };
-const p_code_row p_codes[] = {
-    {"P_FRAME", KX_CLASS_FRAME},
-    {"P_GRAPHICS", KX_CLASS_GRAPHIC},
-    {"P_WINDOW", KX_CLASS_ANY},
-    {"P_VAR_FLD", KX_CLASS_OUTPUT_FIELD},
-    {"P_INP_FLD", KX_CLASS_INPUT_FIELD},
-    {"P_BUTTON", KX_CLASS_BUTTON},
-    {"P_SWITCH", KX_CLASS_SWITCH},
-    {"P_KEY", KX_CLASS_KEY},
-    {"P_SELECT", KX_CLASS_SELECT_OBJECT},
-    {"P_ROTOR", KX_CLASS_ROTOR},
-    {"P_KNOB", KX_CLASS_KNOB},
-    {"P_POTEN", KX_CLASS_POTENTIOMETER},
-    {"P_PLOT", KX_CLASS_PLOT},
-    {"P_CRT", KX_CLASS_CRT},
-    {"P_TEXTPORT", KX_CLASS_ANY},
-    {"P_LIGHT", KX_CLASS_LIGHT},
-    {"P_DIAL", KX_CLASS_DIAL},
-    {"P_SCALE", KX_CLASS_SCALE},
-    {"P_TAPE", KX_CLASS_TAPE},
-    {"P_ADI", KX_CLASS_ADI},
-    {"P_CART", KX_CLASS_ANY},
-    {"P_BAR", KX_CLASS_BARCHART},
-    {"P_REF", KX_CLASS_REFERENCE},
-    {"P_EVENTLABEL", KX_CLASS_EVENT_LABEL},
-    {"P_LOCATOR", KX_CLASS_LOCATOR},
-    {"P_CURSOR", KX_CLASS_CURSOR},
-    {"P_MENUS", KX_CLASS_MENU},
-    {"P_GDI", KX_CLASS_GDI},
-    {"P_PPI", KX_CLASS_PPI},
-    {"P_PRIMOBJ", KX_CLASS_PRIMITIVE},
-    {"P_NETWORK", KX_CLASS_ANY},
-    {"(UNKNOWN OBJECT CLASS)", KX_CLASS_ANY},
-    {"P_TEXT_FIELD", KX_CLASS_TEXT_FIELD},
-    {"P_AUDIO", KX_CLASS_AUDIO},
-    {"P_VIDEO", KX_CLASS_VIDEO},
-};
+constexpr int32_t kUnknownPCode = 31;
 
 // What Define_Class_Input_Behaviour made of a class, by class code: it
 // stands over the row of every record of that code.
@@ -89,11 +87,24 @@ struct hit_result {
   int part = 0;
 };
 
+// What Define_Class_Input_Behaviour made of the class of a code; null: the
+// class's own row stands.
+const class_behaviour* redefined_row(class_code code) {
+  const int32_t n = KX_class_number(code);
+  return n >= 0 && n < kClassRows && redefined[n].defined ? &redefined[n] : nullptr;
+}
+
 const class_behaviour* row_of(const gobject* o) {
   if (!o || !o->cls) return nullptr;
-  const int32_t code = o->cls->class_code;
-  if (code >= 0 && code < kClassRows && redefined[code].defined) return &redefined[code];
+  if (const class_behaviour* row = redefined_row(o->cls->class_code)) return row;
   return o->cls->pointer_input.defined ? &o->cls->pointer_input : nullptr;
+}
+
+const class_record* class_of_input_code(int32_t code) {
+  for (size_t i = 0; i < KX_class_count; ++i) {
+    if (KX_class_table[i]->input_code == code) return KX_class_table[i];
+  }
+  return nullptr;
 }
 
 bool lies_in(const gnode* node, const gnode* top) { return node && (node == top || KX_is_ancestor(top, node)); }
@@ -442,13 +453,13 @@ input_context* KX_new_object_input_context(gobject* holder) {
   return c;
 }
 
-const class_behaviour* KX_class_behaviour(int32_t class_code) {
-  if (class_code >= 0 && class_code < kClassRows && redefined[class_code].defined) return &redefined[class_code];
-  const class_record* cls = KX_find_class(class_code);
+const class_behaviour* KX_class_behaviour(class_code code) {
+  if (const class_behaviour* row = redefined_row(code)) return row;
+  const class_record* cls = KX_find_class(code);
   return cls && cls->pointer_input.defined ? &cls->pointer_input : nullptr;
 }
 
-int32_t KX_class_input_defined(int32_t class_code) { return KX_class_behaviour(class_code) ? 1 : 0; }
+int32_t KX_class_input_defined(class_code code) { return KX_class_behaviour(code) ? 1 : 0; }
 
 const class_behaviour* KX_object_behaviour(const gobject* object) { return row_of(object); }
 
@@ -471,14 +482,14 @@ void Define_Class_Input_Behaviour(const char* name, int32_t code, int32_t grab, 
                                   int32_t end) {
   const auto g = static_cast<uint16_t>(grab & kEventBits), n = static_cast<uint16_t>(notify & kEventBits);
   const auto a = static_cast<uint16_t>(active & kEventBits), e = static_cast<uint16_t>(end & kEventBits);
-  const bool known = code >= 0 && code < static_cast<int32_t>(sizeof p_codes / sizeof p_codes[0]);
-  const p_code_row& row = known ? p_codes[code] : p_codes[31];
+  const bool known = code >= 0 && code < static_cast<int32_t>(sizeof p_names / sizeof p_names[0]);
   if (KX_trace_logic && msg_trace_hook) {
     KX_PRINT_TRACE("Define_Class_Input_Behaviour(\"%s\", %s, 0x%X, 0x%X, 0x%X, 0x%X)\n", name ? name : "",
-                   row.name, g, n, a, e);
+                   p_names[known ? code : kUnknownPCode], g, n, a, e);
   }
-  if (row.class_code == KX_CLASS_ANY || !KX_class_input_defined(row.class_code)) return;
-  redefined[row.class_code] =
+  const class_record* cls = known && code != kUnknownPCode ? class_of_input_code(code) : nullptr;
+  if (!cls || !KX_class_input_defined(cls->class_code)) return;
+  redefined[KX_class_number(cls->class_code)] =
       class_behaviour{static_cast<uint16_t>(g & kGrabBits), static_cast<uint16_t>(n & kGrabBits), a, e, 1};
 }
 

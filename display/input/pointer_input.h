@@ -56,8 +56,8 @@ void KX_free_input_context(crt_record* crt);
 input_context* KX_new_object_input_context(gobject* holder);
 // Whether the class of a code takes pointer input, and its behaviour as it
 // stands (its record's, or what Define_Class_Input_Behaviour made of it).
-int32_t KX_class_input_defined(int32_t class_code);
-const class_behaviour* KX_class_behaviour(int32_t class_code);
+int32_t KX_class_input_defined(class_code code);
+const class_behaviour* KX_class_behaviour(class_code code);
 // The behaviour an object's pointer input follows; null: it takes none.
 const class_behaviour* KX_object_behaviour(const gobject* object);
 void KX_pointer_forget_object(gobject* object);

@@ -9,46 +9,12 @@
 #include <cstdint>
 
 #include "display/model/gnode.h"
+#include "kernel/main/class_code.h"
 
 struct dialog_member;
 struct input_area;
 struct input_record;
 struct Pixel_Rect;
-
-enum class_code : int32_t {
-  KX_CLASS_DIAL = 0,
-  KX_CLASS_SCALE = 1,
-  KX_CLASS_BARCHART = 2,
-  KX_CLASS_TAPE = 3,
-  KX_CLASS_ADI = 4,
-  KX_CLASS_PLOT = 5,
-  KX_CLASS_LIGHT = 6,
-  KX_CLASS_OUTPUT_FIELD = 7,
-  KX_CLASS_FRAME = 8,
-  KX_CLASS_GRAPHIC = 9,
-  KX_CLASS_REFERENCE = 10,
-  KX_CLASS_POTENTIOMETER = 14,
-  KX_CLASS_KNOB = 15,
-  KX_CLASS_BUTTON = 16,
-  KX_CLASS_SWITCH = 17,
-  KX_CLASS_EVENT_LABEL = 18,
-  KX_CLASS_CRT = 19,
-  KX_CLASS_KEY = 20,
-  KX_CLASS_SELECT_OBJECT = 21,
-  KX_CLASS_INPUT_FIELD = 22,
-  KX_CLASS_ROTOR = 23,
-  KX_CLASS_MENU = 24,
-  KX_CLASS_PRIMITIVE = 25,
-  KX_CLASS_LOCATOR = 26,
-  KX_CLASS_CURSOR = 27,
-  KX_CLASS_GDI = 28,
-  KX_CLASS_TEXT_FIELD = 29,
-  KX_CLASS_PPI = 30,
-  KX_CLASS_RASTER = 32,
-  KX_CLASS_AUDIO = 33,
-  KX_CLASS_VIDEO = 34,
-  KX_CLASS_ANY = 35,
-};
 
 // Which pointer events make an object of a class an active record (grab)
 // and which reach its user-input slot as notify, active and end (bit values
@@ -88,7 +54,7 @@ struct menu_drive_view {
 };
 
 struct class_record {
-  int32_t class_code;
+  ::class_code class_code;
   const char* class_name;
   int32_t own_viewport;  // descriptive only
   int32_t plug_count;
@@ -107,6 +73,12 @@ struct class_record {
 
   uint32_t flags = 0;
   class_behaviour pointer_input = {};
+  // The class's code in Define_Class_Input_Behaviour (a P_ code); -1: it has
+  // none.
+  int32_t input_code = -1;
+  // What a message calls the class when an object found is not of it; null:
+  // no message names it.
+  const char* message_name = nullptr;
   // One read of a hardware input device bound to the object: the driver's
   // three values, which the class maps onto its own range.
   void (*device_value)(gobject* object, float v1, float v2, float v3) = nullptr;
@@ -139,11 +111,11 @@ struct class_record {
   void (*menu_set_state)(gobject* object, int32_t item, int32_t highlight) = nullptr;
 };
 
-// The class code of an object node, -1 for any other node.
-inline int32_t KX_class_code(const gnode* node) {
-  return KX_is_object(node) ? static_cast<const gobject*>(node)->cls->class_code : -1;
+// The class code of an object node, KX_CLASS_NONE for any other node.
+inline class_code KX_class_code(const gnode* node) {
+  return KX_is_object(node) ? static_cast<const gobject*>(node)->cls->class_code : KX_CLASS_NONE;
 }
 inline bool KX_is_crt_or_ppi(const gnode* node) {
-  const int32_t code = KX_class_code(node);
+  const class_code code = KX_class_code(node);
   return code == KX_CLASS_CRT || code == KX_CLASS_PPI;
 }

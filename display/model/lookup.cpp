@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "display/classes/class_table.h"
 #include "display/model/class_record.h"
 #include "display/model/display_watch.h"
 #include "display/frames/crt.h"
@@ -60,46 +61,6 @@ gobject* walk_frames_newest_first(const char* name) {
     for (frame_instance* f = list->tail; f; f = f->previous) {
       if (gobject* found = KX_walk_path(f, name)) return found;
     }
-  }
-  return nullptr;
-}
-
-const char* class_name(int32_t code) {
-  static const struct {
-    int32_t code;
-    const char* name;
-  } names[] = {
-      {KX_CLASS_DIAL, "Dial"},
-      {KX_CLASS_SCALE, "Scale"},
-      {KX_CLASS_BARCHART, "Barchart"},
-      {KX_CLASS_TAPE, "Tape"},
-      {KX_CLASS_ADI, "ADI"},
-      {KX_CLASS_PLOT, "Plot"},
-      {KX_CLASS_LIGHT, "Light"},
-      {KX_CLASS_OUTPUT_FIELD, "Input or Output Field"},
-      {KX_CLASS_FRAME, "Frame"},
-      {KX_CLASS_GRAPHIC, "Graphical Object"},
-      {KX_CLASS_REFERENCE, "Reference"},
-      {KX_CLASS_POTENTIOMETER, "Potentiometer"},
-      {KX_CLASS_KNOB, "Knob"},
-      {KX_CLASS_BUTTON, "Button"},
-      {KX_CLASS_SWITCH, "Switch"},
-      {KX_CLASS_EVENT_LABEL, "Event Label"},
-      {KX_CLASS_CRT, "CRT"},
-      {KX_CLASS_KEY, "Key"},
-      {KX_CLASS_SELECT_OBJECT, "Select Object"},
-      {KX_CLASS_INPUT_FIELD, "Input Field"},
-      {KX_CLASS_ROTOR, "Rotor"},
-      {KX_CLASS_PRIMITIVE, "Primitive Object"},
-      {KX_CLASS_CURSOR, "Cursor"},
-      // A routine that wants a Locator or a Text Field says why it refused
-      // another object.
-      {KX_CLASS_LOCATOR, "Locator"},
-      {KX_CLASS_PPI, "PPI"},
-      {KX_CLASS_TEXT_FIELD, "Text Field"},
-  };
-  for (const auto& row : names) {
-    if (row.code == code) return row.name;
   }
   return nullptr;
 }
@@ -182,7 +143,7 @@ gobject* KX_walk_path(gnode* start, const char* dotted_name) {
   return static_cast<gobject*>(current);
 }
 
-gobject* KX_find_object(const char* frame, const char* object, int32_t wanted_class) {
+gobject* KX_find_object(const char* frame, const char* object, class_code wanted_class) {
   if (!frame) frame = "";
   if (!object) object = "";
   const size_t fn = trimmed_length(frame), on = trimmed_length(object);
@@ -215,7 +176,7 @@ gobject* KX_find_object(const char* frame, const char* object, int32_t wanted_cl
     KX_MSG_ERROR(36, 1, "Run error : Cannot find object [%s]\n", name);
     return nullptr;
   }
-  const int32_t code = found->cls->class_code;
+  const class_code code = found->cls->class_code;
   if (wanted_class != KX_CLASS_ANY && code != wanted_class &&
       !(code == KX_CLASS_PPI && wanted_class == KX_CLASS_CRT)) {
     KX_report_wrong_class(name, wanted_class);
@@ -367,12 +328,13 @@ void KX_split_object_name(gobject* object, bool relative, const char** frame_par
   *object_part = obj;
 }
 
-void KX_report_wrong_class(const char* name, int32_t wanted_class) {
+void KX_report_wrong_class(const char* name, class_code wanted_class) {
   if (wanted_class == KX_CLASS_ANY) {
     KX_MSG_ERROR(36, 3, "Run error : Object [%s] is the wrong class\n", name);
     return;
   }
-  const char* cname = class_name(wanted_class);
+  const class_record* wanted = KX_find_class(wanted_class);
+  const char* cname = wanted ? wanted->message_name : nullptr;
   if (!cname) return;
   const char* article = strchr("AEIOU", cname[0]) ? "an" : "a";
   KX_MSG_ERROR(36, 4, "Run error : Object [%s] is not %s %s\n", name, article, cname);

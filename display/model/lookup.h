@@ -5,11 +5,17 @@
 #include <cstdint>
 
 #include "display/model/gnode.h"
+#include "kernel/main/class_code.h"
 
 // The lookup behind every action routine. Either name may be null. A wanted
-// class of 35 accepts any class; a PPI is accepted where a CRT is wanted.
-// Unknown names and wrong classes are reported and give null.
-gobject* KX_find_object(const char* frame, const char* object, int32_t wanted_class);
+// class of KX_CLASS_ANY accepts any class; a PPI is accepted where a CRT is
+// wanted. Unknown names and wrong classes are reported and give null.
+gobject* KX_find_object(const char* frame, const char* object, class_code wanted_class);
+// The same for a caller outside the runtime, which gives the class as its
+// number.
+inline gobject* KX_find_object(const char* frame, const char* object, int32_t wanted_class) {
+  return KX_find_object(frame, object, static_cast<class_code>(wanted_class));
+}
 
 gobject* KX_find_in_table(name_hash* table, const char* name);
 void KX_add_to_table(name_hash* table, gobject* object);
@@ -33,7 +39,7 @@ const char* KX_get_relative_name(gobject* object);
 // The frame part and the object part of an object's name, for events.
 void KX_split_object_name(gobject* object, bool relative, const char** frame_part, const char** object_part);
 int KX_count_name_parts(const char* name);
-void KX_report_wrong_class(const char* name, int32_t wanted_class);
+void KX_report_wrong_class(const char* name, class_code wanted_class);
 
 // Collections: installed by the first Add_To_Collection. Given
 // "frame.object", the members when it names a collection, else null.

@@ -21,7 +21,7 @@ TEST_F(Lookup, NamesResolveThroughFramesReferencesAndTheirSpellings) {
   const struct {
     const char* frame;
     const char* object;
-    int32_t wanted;
+    class_code wanted;
     const void* expected;
   } cases[] = {
       {nullptr, "", KX_CLASS_CRT, root},
@@ -71,7 +71,7 @@ TEST_F(Lookup, BadNamesAndWrongClassesGiveTheirMessagesAndNull) {
   EXPECT_EQ(KX_find_object("PANEL.needle", "deeper", KX_CLASS_ANY), nullptr);
   EXPECT_EQ(KX_find_object(std::string(300, 'x').c_str(), "y", KX_CLASS_ANY), nullptr);
   KX_report_wrong_class("a.b", KX_CLASS_ANY);
-  KX_report_wrong_class("a.b", 11);
+  KX_report_wrong_class("a.b", static_cast<class_code>(11));
   const std::vector<std::string> errors = take_errors();
   ASSERT_EQ(errors.size(), 6u);
   EXPECT_EQ(errors[0], "Run error : Cannot find object [PANEL.nothing]\n");

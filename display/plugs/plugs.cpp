@@ -198,7 +198,7 @@ Plug_Entry* KX_connect_plug(gobject* object, int32_t plug, int32_t type, int32_t
   if (!object) return nullptr;
   gnode* frame = object->frame;
   KX_init_plug_record(object);
-  const int32_t cls = KX_class_code(object);
+  const class_code cls = KX_class_code(object);
   if (cls == KX_CLASS_GDI && channel) install_shared_memory_table();
   if (cls == KX_CLASS_CRT && plug == KX_CRT_PLUG_KEY && KX_plug_links.keyboard_connect) {
     KX_plug_links.keyboard_connect(object, 1);

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "kernel/main/class_code.h"
+
 struct gobject;
 
 enum class ar_type : uint8_t {
@@ -126,7 +128,7 @@ struct ar_row {
   const char* name = nullptr;
   ar_number numbers[AR_MAX_NUMBERS] = {};
   ar_form form = ar_form::none;
-  int16_t class_code = 0;  // the class the lookup asks for; 0: no lookup
+  ::class_code class_code = KX_CLASS_NONE;  // the class the lookup asks for; none: no lookup
   uint16_t flags = 0;
   int16_t forward = 0;  // the number a forwarded call goes under
   ar_trace trace = {};

@@ -33,7 +33,7 @@ uint8_t i_field_cursor = 0;
 const field_desc* desc_of(const field_object* f) { return static_cast<const field_desc*>(f->class_descriptor); }
 
 field_object* as_field(gnode* node) {
-  const int32_t code = KX_class_code(node);
+  const class_code code = KX_class_code(node);
   return code == KX_CLASS_INPUT_FIELD || code == KX_CLASS_OUTPUT_FIELD ? static_cast<field_object*>(node) : nullptr;
 }
 
@@ -334,6 +334,8 @@ const class_record KX_input_field_class = {
     .draw = KX_field_draw,
     .get_state_node = KX_field_get_state_node,
     .pointer_input = {.grab = 3, .notify = 7, .active = 7, .end = 0x38, .defined = 1},
+    .input_code = 4,  // P_INP_FLD
+    .message_name = "Input Field",
     .device_value = KX_field_device_value,
     .dialog_member_of = dialog_of,
 };
@@ -349,6 +351,8 @@ const class_record KX_output_field_class = {
     .draw = KX_field_draw,
     .get_state_node = KX_field_get_state_node,
     .pointer_input = {.grab = 3, .notify = 7, .active = 7, .end = 0x38, .defined = 1},
+    .input_code = 3,  // P_VAR_FLD
+    .message_name = "Input or Output Field",
     .device_value = KX_field_device_value,
     .dialog_member_of = dialog_of,
 };

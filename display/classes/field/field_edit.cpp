@@ -44,7 +44,7 @@ bool clear_first_wanted() {
 }
 
 field_object* field_of(const field_edit_record* e) {
-  const int32_t code = KX_class_code(e->field);
+  const class_code code = KX_class_code(e->field);
   if (code != KX_CLASS_INPUT_FIELD && code != KX_CLASS_OUTPUT_FIELD) return nullptr;
   return static_cast<field_object*>(e->field);
 }

@@ -268,4 +268,6 @@ const class_record KX_plot_class = {
     .get_state_node = KX_plot_get_state_node,
     .get_moving_node = KX_plot_get_moving_node,
     .flags = KX_CLASS_DRAWS_ON_LAYER | KX_CLASS_MOVING_ON_LAYER,
+    .input_code = 12,  // P_PLOT
+    .message_name = "Plot",
 };

@@ -606,6 +606,8 @@ const class_record KX_text_field_class = {
     // its redraw requests must reach a layer.
     .flags = KX_CLASS_TAKES_FOCUS | KX_CLASS_DRAWS_ON_LAYER,
     .pointer_input = {.grab = 3, .notify = 7, .active = 7, .end = 0x38, .defined = 1},
+    .input_code = 32,  // P_TEXT_FIELD
+    .message_name = "Text Field",
     .dialog_member_of = dialog_of,
     .focus_changed = focus_changed,
 };

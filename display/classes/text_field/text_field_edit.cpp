@@ -444,7 +444,7 @@ void KX_tf_focus_in(gobject* object) {
   gobject* current = crt->edit.field;
   if (current == o) return;
   if (current) {
-    const int32_t code = KX_class_code(current);
+    const class_code code = KX_class_code(current);
     if (code == KX_CLASS_INPUT_FIELD) {
       const dialog_member* m = KX_dialog_member(current);
       const field_input_style* s = m && m->record ? m->record->input_style : nullptr;
