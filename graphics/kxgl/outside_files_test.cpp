@@ -111,6 +111,7 @@ TEST_F(OutsideFiles, EachReaderRefusesWhatIsNotARegularFile) {
          fclose(fopen((folder + "setzf.fco").c_str(), "w"));
          EXPECT_EQ(symlink((t.dir() + h.name).c_str(), (folder + "setzf.txt").c_str()), 0);
          Kxgl_Font_Loader* loader = microtype_create_loader(fonts.c_str());
+         kxgl_ref(loader);  // made with no reference: the unref below frees it
          char** names = nullptr;
          int32_t count = -1;
          microtype_list_fonts(loader, &names, &count);
