@@ -18,6 +18,7 @@
 #include "channels/comm/ncom.h"
 #include "channels/comm/net_config.h"
 #include "channels/comm/net_layer.h"
+#include "platform/os/flood_test_support.h"
 #include "support/osi/temp_dir_test_support.h"
 
 namespace {
@@ -188,13 +189,7 @@ TEST_F(NetListener, AListedPeerIsServedDuringAConnectFlood) {
   // The flood makes a new connection every millisecond and keeps them all
   // open, silent, until it has made kFlood.
   constexpr int kFlood = 4000;
-  rlimit limit{};
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
-  if (limit.rlim_cur < kFlood + 512) {
-    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, kFlood + 512);
-    setrlimit(RLIMIT_NOFILE, &limit);
-  }
-  if (limit.rlim_cur < kFlood + 512) GTEST_SKIP() << "the descriptor limit is too low for the flood";
+  if (!raise_descriptor_limit(kFlood + 512)) GTEST_SKIP() << "the descriptor limit is too low for the flood";
   std::atomic<bool> stop{false};
   std::atomic<int> made{0};
   std::vector<int> flood_fds;

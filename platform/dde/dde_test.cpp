@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/os/flood_test_support.h"
+
 namespace {
 
 // The service's side: topic "Engine" only; item "rpm" answers "42"; "mode"
@@ -130,13 +132,7 @@ class LocalExchange : public ::testing::Test {
 // One local program opening 3,000 conversations, each naming its topic.
 TEST_F(LocalExchange, ConversationsPastTheCapAreRefusedAndTheServiceServesOn) {
   constexpr int kFlood = 3000;
-  rlimit limit{};
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
-  if (limit.rlim_cur < kFlood + 512) {
-    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, kFlood + 512);
-    setrlimit(RLIMIT_NOFILE, &limit);
-  }
-  if (limit.rlim_cur < kFlood + 512) GTEST_SKIP() << "the descriptor limit is too low for the flood";
+  if (!raise_descriptor_limit(kFlood + 512)) GTEST_SKIP() << "the descriptor limit is too low for the flood";
 
   dde_conv* early = dde_connect(user, "beta", "Engine");
   ASSERT_NE(early, nullptr);

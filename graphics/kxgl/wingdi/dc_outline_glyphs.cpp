@@ -144,14 +144,9 @@ void dc_outline_draw_text(Kxgl_Font* base, Kxgl_Renderer* renderer, Kxgl_Surface
   if (pen.first_held) gdi_select(memory, pen.first_held);
   gdi_delete_dc(memory);
   s->stamp = kxgl_next_stamp();
-  if (s->full_refresh && s->mask_tracking && s->companion && s->display_colors) {
-    Kxgl_Display_Colors* colors = s->display_colors;
-    const uint32_t saved = state->color;
-    state->color = colors->device_color(colors, -2);
-    float mask_x = *x, mask_y = *y;
-    font->draw_text(font, renderer, s->companion, text, length, &mask_x, &mask_y, 0);
-    state->color = saved;
-  }
+  dc_text_on_companion(s, state, *x, *y, [&](Kxgl_Surface* companion, float mx, float my) {
+    font->draw_text(font, renderer, companion, text, length, &mx, &my, 0);
+  });
   if (advance) {
     *x = pen.x;
     *y = pen.y;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "graphics/kxgl/display_colors.h"
+#include "graphics/kxgl/renderer.h"
 #include "graphics/kxgl/surface.h"
 #include "platform/gdi/gdi.h"
 
@@ -56,4 +58,17 @@ void dc_free_dib(Dc_Dib* dib);
 // The WinGDI surface of a Kxgl surface, or null when it is of another kind.
 inline Dc_Surface* dc_surface_of(Kxgl_Surface* surface) {
   return surface && surface->type_tag == KXGL_TAG_WINGDI_SURFACE ? static_cast<Dc_Surface*>(surface) : nullptr;
+}
+
+// Text drawn while the surface's mask is tracked is drawn once more, in the
+// mask's colour, into the companion: draw(companion, x, y) draws it there
+// from the same pen.
+template <typename Draw>
+void dc_text_on_companion(Dc_Surface* s, Kxgl_Render_State* state, float x, float y, Draw draw) {
+  if (!(s->full_refresh && s->mask_tracking && s->companion && s->display_colors)) return;
+  Kxgl_Display_Colors* colors = s->display_colors;
+  const uint32_t saved = state->color;
+  state->color = colors->device_color(colors, -2);
+  draw(s->companion, x, y);
+  state->color = saved;
 }
