@@ -72,14 +72,49 @@ function(kivo_tests lib)
 endfunction()
 
 function(kivo_test_executable target lib srcs extra libs per_case)
-  add_executable(${target} ${srcs} ${extra})
+  # A fixture that several test programs use is compiled once for them all.
+  set(own)
+  set(fixtures)
+  foreach(f ${srcs} ${extra})
+    if(f MATCHES "_test_support\\.cpp$")
+      string(REPLACE "${CMAKE_SOURCE_DIR}/" "" flat ${f})
+      string(REGEX REPLACE "[/.]" "_" flat ${flat})
+      set(fixture kivo_fixture_${flat})
+      if(NOT TARGET ${fixture})
+        add_library(${fixture} OBJECT ${f})
+        kivo_test_settings(${fixture} "${lib};${libs}")
+      endif()
+      list(APPEND fixtures $<TARGET_OBJECTS:${fixture}>)
+    else()
+      list(APPEND own ${f})
+    endif()
+  endforeach()
+  add_executable(${target} ${own} ${fixtures})
   target_link_libraries(${target} PRIVATE ${lib} ${libs} GTest::gtest GTest::gtest_main GTest::gmock)
+  kivo_test_settings(${target} "")
+  # gtest's header is most of what a test file compiles: parsed once per
+  # test program.
+  target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
+  kivo_suite_tests(${target} ENVIRONMENT "KIVO_DATA=${CMAKE_SOURCE_DIR}/data" PER_CASE ${per_case})
+endfunction()
+
+# The compile settings of test code: a test program's or a shared fixture's
+# (which takes the libraries of the first program that uses it).
+function(kivo_test_settings target libs)
+  if(libs)
+    target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gmock)
+  endif()
   # A test's table of cases gives the fields a case needs and leaves the rest
   # zero; elsewhere a field left out of an initialiser must have a default.
   target_compile_options(${target} PRIVATE -Wno-missing-field-initializers)
   target_compile_definitions(${target} PRIVATE KIVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                              KIVO_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  kivo_suite_tests(${target} ENVIRONMENT "KIVO_DATA=${CMAKE_SOURCE_DIR}/data" PER_CASE ${per_case})
+  if(CCACHE_PROGRAM)
+    # The compiler cache takes a precompiled header only when told that
+    # the files using it neither rely on #defines before it nor on __TIME__.
+    set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER
+                 env CCACHE_SLOPPINESS=pch_defines,time_macros ${CCACHE_PROGRAM})
+  endif()
 endfunction()
 
 # kivo_suite_tests(<test executable> [ENVIRONMENT <var=value>...] [PER_CASE <suite>...])
