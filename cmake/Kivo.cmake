@@ -72,14 +72,49 @@ function(kivo_tests lib)
 endfunction()
 
 function(kivo_test_executable target lib srcs extra libs per_case)
-  add_executable(${target} ${srcs} ${extra})
+  # A fixture that several test programs use is compiled once for them all.
+  set(own)
+  set(fixtures)
+  foreach(f ${srcs} ${extra})
+    if(f MATCHES "_test_support\\.cpp$")
+      string(REPLACE "${CMAKE_SOURCE_DIR}/" "" flat ${f})
+      string(REGEX REPLACE "[/.]" "_" flat ${flat})
+      set(fixture kivo_fixture_${flat})
+      if(NOT TARGET ${fixture})
+        add_library(${fixture} OBJECT ${f})
+        kivo_test_settings(${fixture} "${lib};${libs}")
+      endif()
+      list(APPEND fixtures $<TARGET_OBJECTS:${fixture}>)
+    else()
+      list(APPEND own ${f})
+    endif()
+  endforeach()
+  add_executable(${target} ${own} ${fixtures})
   target_link_libraries(${target} PRIVATE ${lib} ${libs} GTest::gtest GTest::gtest_main GTest::gmock)
+  kivo_test_settings(${target} "")
+  # gtest's header is most of what a test file compiles: parsed once per
+  # test program.
+  target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
+  kivo_suite_tests(${target} ENVIRONMENT "KIVO_DATA=${CMAKE_SOURCE_DIR}/data" PER_CASE ${per_case})
+endfunction()
+
+# The compile settings of test code: a test program's or a shared fixture's
+# (which takes the libraries of the first program that uses it).
+function(kivo_test_settings target libs)
+  if(libs)
+    target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gmock)
+  endif()
   # A test's table of cases gives the fields a case needs and leaves the rest
   # zero; elsewhere a field left out of an initialiser must have a default.
   target_compile_options(${target} PRIVATE -Wno-missing-field-initializers)
   target_compile_definitions(${target} PRIVATE KIVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                              KIVO_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  kivo_suite_tests(${target} ENVIRONMENT "KIVO_DATA=${CMAKE_SOURCE_DIR}/data" PER_CASE ${per_case})
+  if(CCACHE_PROGRAM)
+    # The compiler cache takes a precompiled header only when told that
+    # the files using it neither rely on #defines before it nor on __TIME__.
+    set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER
+                 env CCACHE_SLOPPINESS=pch_defines,time_macros ${CCACHE_PROGRAM})
+  endif()
 endfunction()
 
 # kivo_suite_tests(<test executable> [ENVIRONMENT <var=value>...] [PER_CASE <suite>...])
@@ -181,6 +216,9 @@ endfunction()
 #   given folders (paths from the top of the tree) besides the listed files.
 #   Each source is compiled by clang++ on its own (through the compiler
 #   cache when there is one), so a change rebuilds only what it touches.
+#   The targets are only recorded here: kivo_fuzz_system_targets, called once
+#   after every folder is read, builds them all from one set of objects, so a
+#   source that several targets share is compiled once.
 function(kivo_fuzz_system name)
   cmake_parse_arguments(K "" "SEEDS" "SOURCES;DIRS;GENERATED;PKG;LINK" ${ARGN})
   if(NOT KIVO_FUZZ)
@@ -209,35 +247,65 @@ function(kivo_fuzz_system name)
     list(APPEND cflags ${${p}_CFLAGS})
     list(APPEND ldflags ${${p}_LDFLAGS})
   endforeach()
+  # Packages share include folders, and a folder may or may not know a
+  # package's flags: the same flags once each, whatever the folder, let
+  # targets share objects.
+  list(REMOVE_DUPLICATES cflags)
+  set_property(GLOBAL APPEND PROPERTY KIVO_FUZZ_SYSTEM_TARGETS ${name})
+  set_property(GLOBAL PROPERTY KIVO_FUZZ_SYSTEM_${name}_SOURCES ${srcs})
+  set_property(GLOBAL PROPERTY KIVO_FUZZ_SYSTEM_${name}_CFLAGS ${cflags})
+  set_property(GLOBAL PROPERTY KIVO_FUZZ_SYSTEM_${name}_LINK ${K_LINK} ${ldflags})
+  set_property(GLOBAL PROPERTY KIVO_FUZZ_SYSTEM_${name}_SEEDS ${K_SEEDS})
+endfunction()
+
+# kivo_fuzz_system_targets()
+#   Builds the targets kivo_fuzz_system recorded. Called once from the top
+#   directory after all others, where the objects and the targets that use
+#   them all live. Objects are keyed by source and compile flags: one object
+#   per source for every target that compiles it the same way.
+function(kivo_fuzz_system_targets)
+  get_property(names GLOBAL PROPERTY KIVO_FUZZ_SYSTEM_TARGETS)
   set(sanitize -fsanitize=address,undefined -fno-sanitize-recover=undefined)
-  set(objdir ${CMAKE_BINARY_DIR}/fuzz/${name}_objects)
-  file(MAKE_DIRECTORY ${objdir})
-  set(objs)
-  foreach(src ${srcs})
-    string(REPLACE "${CMAKE_SOURCE_DIR}/" "" flat ${src})
-    string(REPLACE "${CMAKE_BINARY_DIR}/" "" flat ${flat})
-    string(REPLACE "/" "_" flat ${flat})
-    set(obj ${objdir}/${flat}.o)
+  set(made)
+  foreach(name ${names})
+    get_property(srcs GLOBAL PROPERTY KIVO_FUZZ_SYSTEM_${name}_SOURCES)
+    get_property(cflags GLOBAL PROPERTY KIVO_FUZZ_SYSTEM_${name}_CFLAGS)
+    get_property(link GLOBAL PROPERTY KIVO_FUZZ_SYSTEM_${name}_LINK)
+    get_property(seeds GLOBAL PROPERTY KIVO_FUZZ_SYSTEM_${name}_SEEDS)
+    string(MD5 flags_key "${cflags}")
+    string(SUBSTRING ${flags_key} 0 8 flags_key)
+    set(objdir ${CMAKE_BINARY_DIR}/fuzz/system_objects_${flags_key})
+    file(MAKE_DIRECTORY ${objdir})
+    set(objs)
+    foreach(src ${srcs})
+      string(REPLACE "${CMAKE_SOURCE_DIR}/" "" flat ${src})
+      string(REPLACE "${CMAKE_BINARY_DIR}/" "" flat ${flat})
+      string(REPLACE "/" "_" flat ${flat})
+      set(obj ${objdir}/${flat}.o)
+      if(NOT obj IN_LIST made)
+        add_custom_command(
+          OUTPUT ${obj}
+          COMMAND ${CCACHE_PROGRAM} ${KIVO_FUZZ_CXX} -std=c++20 -g -O1 -fno-omit-frame-pointer
+                  -fsanitize=fuzzer-no-link ${sanitize} -w -I${CMAKE_SOURCE_DIR} ${cflags}
+                  -MD -MF ${obj}.d -c ${src} -o ${obj}
+          DEPENDS ${src}
+          DEPFILE ${obj}.d
+          VERBATIM)
+        list(APPEND made ${obj})
+      endif()
+      list(APPEND objs ${obj})
+    endforeach()
+    set(out ${CMAKE_BINARY_DIR}/fuzz/${name}_fuzz)
     add_custom_command(
-      OUTPUT ${obj}
-      COMMAND ${CCACHE_PROGRAM} ${KIVO_FUZZ_CXX} -std=c++20 -g -O1 -fno-omit-frame-pointer
-              -fsanitize=fuzzer-no-link ${sanitize} -w -I${CMAKE_SOURCE_DIR} ${cflags}
-              -MD -MF ${obj}.d -c ${src} -o ${obj}
-      DEPENDS ${src}
-      DEPFILE ${obj}.d
+      OUTPUT ${out}
+      COMMAND ${KIVO_FUZZ_CXX} -fsanitize=fuzzer ${sanitize} ${objs} -o ${out} ${link}
+              -lpthread -ldl
+      DEPENDS ${objs}
+      COMMENT "Linking the fuzz target ${name}_fuzz with clang"
       VERBATIM)
-    list(APPEND objs ${obj})
+    add_custom_target(${name}_fuzz ALL DEPENDS ${out})
+    kivo_fuzz_test(${name} ${out} "${seeds}")
   endforeach()
-  set(out ${CMAKE_BINARY_DIR}/fuzz/${name}_fuzz)
-  add_custom_command(
-    OUTPUT ${out}
-    COMMAND ${KIVO_FUZZ_CXX} -fsanitize=fuzzer ${sanitize} ${objs} -o ${out} ${K_LINK} ${ldflags}
-            -lpthread -ldl
-    DEPENDS ${objs}
-    COMMENT "Linking the fuzz target ${name}_fuzz with clang"
-    VERBATIM)
-  add_custom_target(${name}_fuzz ALL DEPENDS ${out})
-  kivo_fuzz_test(${name} ${out} "${K_SEEDS}")
 endfunction()
 
 # Every folder of the run-time below the action routines, for fuzz targets
