@@ -318,7 +318,9 @@ TEST(MpegBroken, ADeclaredSizeIsPaidForOnlyAsSlicesArrive) {
     EXPECT_TRUE(d.ended) << c.pictures << " " << c.bound;
     EXPECT_EQ(d.pictures_made, c.made) << c.pictures << " " << c.bound;
     EXPECT_EQ(d.frames.size(), c.frames) << c.pictures << " " << c.bound;
-    if (c.message) EXPECT_EQ(count_of(err, c.message), 1u) << err;
+    if (c.message) {
+      EXPECT_EQ(count_of(err, c.message), 1u) << err;
+    }
     for (const auto& f : d.frames) EXPECT_EQ(f.width * f.height, 4095 * 4095);
   }
   // The same film at a small size shows its grey macroblock.
