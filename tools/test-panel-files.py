@@ -23,16 +23,15 @@ import importlib
 import os
 import shutil
 import signal
-import socket
 import stat
 import subprocess
 import sys
 import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-dde = importlib.import_module("test-panel-dde")  # the local exchange's frames
+dde = importlib.import_module("test-panel-dde")  # the local exchange's frames and waits
+remote = importlib.import_module("test-panel-remote")  # a free port on loopback
 
 CEILING = 60  # seconds; only a hung panel reaches it
 HUGE = 300 << 20
@@ -88,12 +87,6 @@ NETWORK = "panel 1 127.0.0.1 TCP_%d\n"
 CHANNEL = "SCOPE SESSION\nTYPE FAST\nvalue 1 F\n"
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
 # Each file: where it lives (under the run's folder), the options that make
 # the run use it, what a refusal says after the reason, the text of its
 # read-only form, whether the run ends when it is refused, and what else a
@@ -140,15 +133,6 @@ def catches_sigterm(pid):
     return fields.get("State", "").strip()[:1] != "Z" and (int(fields.get("SigCgt", "0"), 16) >> 14) & 1
 
 
-def wait_until(predicate, seconds=CEILING):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if predicate():
-            return True
-        time.sleep(0.05)
-    return predicate()
-
-
 def run_case(panel, data_dir, spec, kind):
     maker, why = KINDS[kind]
     problems = []
@@ -162,7 +146,7 @@ def run_case(panel, data_dir, spec, kind):
         shutil.copy(os.path.join(data_dir, "ps.prolog"), data)
         if spec.get("network"):
             with open(os.path.join(data, "net"), "w") as f:
-                f.write(NETWORK % free_port())
+                f.write(NETWORK % remote.free_port())
         target = os.path.join(work, spec["path"])
         if maker:
             maker(target)
@@ -196,11 +180,11 @@ def run_case(panel, data_dir, spec, kind):
                 if code in (None, 0):
                     problems.append("the run did not end by itself (code %s)" % code)
             else:
-                if not wait_until(lambda: catches_sigterm(p.pid) or p.poll() is not None):
+                if not dde.wait_for(lambda: catches_sigterm(p.pid) or p.poll() is not None, CEILING):
                     problems.append("the panel never came up")
                 if spec.get("ask_channel"):
                     service = os.path.join(work, "kivo-dde", "panel")
-                    if not wait_until(lambda: os.path.exists(service) or p.poll() is not None):
+                    if not dde.wait_for(lambda: os.path.exists(service) or p.poll() is not None, CEILING):
                         problems.append("the exchange never served")
                     else:
                         try:
@@ -210,7 +194,7 @@ def run_case(panel, data_dir, spec, kind):
                             c.close()
                         except (OSError, EOFError, RuntimeError) as e:
                             problems.append("the channel's client was not answered: %s" % e)
-                if refusal and not wait_until(lambda: refusal in text() or p.poll() is not None):
+                if refusal and not dde.wait_for(lambda: refusal in text() or p.poll() is not None, CEILING):
                     problems.append("no message naming the file")
                 if p.poll() is not None:
                     problems.append("the run ended by itself (code %s)" % p.returncode)

@@ -319,7 +319,7 @@ int chan_send_all(Comm_Chan* channel) {
     if (channel->queue.empty()) return -1;
     data = channel->queue.front().data();
   }
-  if (netl_trace_level() >= 2) netl_trace(2, "2   chan_send %s\n", channel->name.c_str());
+  netl_trace(2, "2   chan_send %s\n", channel->name.c_str());
   const data_head head(channel);
   const int length = channel->block_length;
   announce_to_new_peers();
@@ -406,7 +406,7 @@ void cmsg_swap_send(uint8_t* header, uint8_t* body, int length) {
       default: flag = l, convert = false; break;
     }
   }
-  if (netl_trace_level() >= 4) netl_trace(4, "cmsg_swap_send %d\n", convert);
+  netl_trace(4, "cmsg_swap_send %d\n", convert);
   if (flag) header[1] |= 0x80;
   if (!convert) return;
   const uint8_t type = header[0];
@@ -430,7 +430,7 @@ void cmsg_swap_chan_msg(int nickname, uint8_t* body, int length) {
   const int id = get16(body);
   Comm_Chan* channel = nickname == ncfg_own_nick() ? chan_id_lookup(id) : proto_id_lookup(nickname, id);
   if (!channel || channel == CHAN_ID_END) return;
-  if (netl_trace_level() >= 4) netl_trace(4, "cmsg_swap_chan_msg %s\n", channel->name.c_str());
+  netl_trace(4, "cmsg_swap_chan_msg %s\n", channel->name.c_str());
   // Only what the body holds and the channel defines is converted.
   const int limit = std::min<int>(length - 4, std::min<int>(get16(body + 2), channel->block_length));
   uint8_t* data = body + 4;

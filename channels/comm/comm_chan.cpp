@@ -885,8 +885,6 @@ void append(std::string& out, const char* format, ...) {
   out += line;
 }
 
-bool same_text(const std::string& a, const std::string& b) { return a == b; }
-
 bool users_found(const std::deque<Chan_User>& wanted, const std::deque<Chan_User>& in) {
   for (const Chan_User& w : wanted) {
     const bool found = std::any_of(in.begin(), in.end(), [&](const Chan_User& u) { return u.name == w.name; });
@@ -939,7 +937,7 @@ bool chsp_compare(const Comm_Chan* loaded, const Comm_Chan* registered) {
     comm_error("chsp_compare", 60, "chan");
     return false;
   }
-  if (!same_text(loaded->name, registered->name) || !same_text(loaded->local_name, registered->local_name) ||
+  if (loaded->name != registered->name || loaded->local_name != registered->local_name ||
       loaded->type != registered->type || loaded->scope != registered->scope ||
       loaded->member_count != registered->member_count || loaded->consumer_count != registered->consumer_count ||
       loaded->producer_count != registered->producer_count || loaded->block_length != registered->block_length ||

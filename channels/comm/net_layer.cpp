@@ -288,7 +288,7 @@ void netl_parse_debug_text(const char* value, int* level_out, std::string* file_
   *file_out = file;
 }
 
-void netl_trace(int level, const char* format, ...) {
+void netl_trace_write(int level, const char* format, ...) {
   if (trace_level < level) return;
   char line[1024];
   va_list args;

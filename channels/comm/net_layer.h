@@ -63,7 +63,13 @@ void netl_set_swap_hook(netl_swap_hook hook);
 void netl_set_debug(FILE* file, int level, netl_trace_hook hook);
 void netl_get_debug(FILE** file, int* level, netl_trace_hook* hook);
 int netl_trace_level();
-void netl_trace(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void netl_trace_write(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// A trace above the level in force costs a call: its text is not formatted,
+// nor its arguments passed, which matters on the path of every message.
+#define netl_trace(level, ...)                                                      \
+  do {                                                                            \
+    if (netl_trace_level() >= (level)) netl_trace_write((level), __VA_ARGS__);    \
+  } while (0)
 void netl_grow_rcvbuf(int nickname, int size);
 // The listening TCP end point (tests).
 Net_Endpoint* netl_own_tcp();

@@ -54,7 +54,7 @@ FILE* kx_open_regular_stream(const char* path, const kx_file_rules& rules) {
   if (fd < 0) return nullptr;
   FILE* file = fdopen(fd, "r");
   if (!file) {
-    KX_PRINT_ERROR("%s cannot be read (%s); %s\n", path, strerror(errno), rules.outcome);
+    kx_report_refused_file(path, strerror(errno), rules.outcome);
     close(fd);
   }
   return file;
