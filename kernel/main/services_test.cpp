@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kernel/main/service_list.h"
+
 namespace {
 
 struct probe_service {
@@ -45,6 +47,24 @@ TEST(Services, ARecordIsCompleteOnlyWithEverySlotFilled) {
   EXPECT_EQ(runs, 2);
   EXPECT_TRUE(KX_service_complete(probe));
   EXPECT_FALSE(KX_service_complete(&half));
+}
+
+// A missing slot is found by its place, through the entry a program lists
+// for the service pointer, which reads the record installed now.
+TEST(Services, AnEntryReadsTheInstalledRecordAndFindsItsFirstEmptySlot) {
+  constexpr kx_service_entry entry = KX_service_entry<probe>("probe");
+  EXPECT_STREQ(entry.name, "probe");
+  EXPECT_EQ(entry.bytes, sizeof(probe_service));
+  probe = nullptr;
+  EXPECT_EQ(entry.record(), nullptr);
+  probe = &full;
+  ASSERT_EQ(entry.record(), &full);
+  EXPECT_EQ(KX_service_empty_slot(entry.record(), entry.bytes), -1);
+  probe = &half;
+  EXPECT_EQ(KX_service_empty_slot(entry.record(), entry.bytes), 1);
+  const probe_service first_missing{.count = nullptr, .reset = reset_nothing};
+  EXPECT_EQ(KX_service_empty_slot(&first_missing, sizeof first_missing), 0);
+  probe = nullptr;
 }
 
 }  // namespace
