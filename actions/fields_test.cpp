@@ -14,7 +14,7 @@
 #include "actions/core/collections.h"
 #include "display/classes/field/field_edit.h"
 #include "display/input/keyboard.h"
-#include "display/model/display_hooks.h"
+#include "display/test_support/display_links_test_support.h"
 #include "display/model/node_tree.h"
 #include "display/model/class_record.h"
 #include "display/plugs/attr_override.h"
@@ -327,10 +327,10 @@ TEST_F(Fields, KeysTypeIntoTheFieldBeingRead) {
 }
 
 TEST_F(Fields, ConnectingTwiceIsOneConnectionThatOnlyDisconnectRemoves) {
-  display_hooks saved = KX_display_hooks;
+  display_test::swapped_display_hooks hooks;
   static int offered = 0;
   offered = 0;
-  KX_display_hooks.key_input = [](gobject*, uint32_t, int32_t) -> uint8_t {
+  hooks.record.key_input = [](gobject*, uint32_t, int32_t) -> uint8_t {
     ++offered;
     return 0;
   };
@@ -345,7 +345,6 @@ TEST_F(Fields, ConnectingTwiceIsOneConnectionThatOnlyDisconnectRemoves) {
   KX_keyboard_dispatch_key('x');
   EXPECT_EQ(offered, 2);
   Disconnect_Keyboard("");  // nothing left: nothing happens
-  KX_display_hooks = saved;
   EXPECT_TRUE(take_errors().empty());
 }
 

@@ -11,7 +11,6 @@
 #include "display/classes/ppi.h"
 #include "display/frames/crt.h"
 #include "display/frames/frames.h"
-#include "display/model/display_hooks.h"
 #include "display/model/node_tree.h"
 #include "display/test_support/test_panel_test_support.h"
 #include "kernel/main/runtime_flags.h"
@@ -118,8 +117,6 @@ class PpiRoutines : public DisplayTest {
   void TearDown() override {
     KX_remove_named_frame("", "SCOPE");
     KX_ppi_reset_for_tests();
-    KX_display_hooks.make_ppi_target = nullptr;
-    KX_display_hooks.update_ppis = nullptr;
     KX_remove_frame_unload_listener(KX_ppi_forget_frame);
     KX_set_frame_moved_hook(nullptr);
     KX_reset_collections();

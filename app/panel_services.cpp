@@ -6,11 +6,14 @@
 #include "channels/dde/dde_link.h"
 #include "channels/table/channels_install.h"
 #include "display/classes/class_table.h"
+#include "display/classes/display_links.h"
 #include "display/frames/window_glue.h"
 #include "display/media/media_records.h"
+#include "display/model/display_hooks.h"
 #include "display/model/display_install.h"
 #include "display/model/display_watch.h"
 #include "display/plugs/plug_channels.h"
+#include "display/plugs/system_plugs.h"
 #include "graphics/gil/gil.h"
 #include "graphics/gl2win/graphics_install.h"
 #include "kernel/atn/atn.h"
@@ -25,6 +28,7 @@ const kx_install_fn panel_installs[] = {
     graphics_install,
     display_install,
     display_classes_install,
+    display_links_install,
     channels_install,
     actions_install,
     multimedia_install,
@@ -39,6 +43,8 @@ const kx_service_entry panel_services[] = {
     KX_service_entry<kx_gil>("kx_gil"),
     KX_service_entry<kx_window_glue>("kx_window_glue"),
     KX_service_entry<kx_display>("kx_display"),
+    KX_service_entry<kx_display_hooks>("kx_display_hooks"),
+    KX_service_entry<kx_plug_links>("kx_plug_links"),
     KX_service_entry<ntwnd_display>("ntwnd_display"),
     KX_service_entry<kx_font_front_end>("kx_font_front_end"),
     KX_service_entry<kx_device_input>("kx_device_input"),

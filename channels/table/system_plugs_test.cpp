@@ -11,6 +11,7 @@
 #include "display/frames/frames.h"
 #include "display/model/lookup.h"
 #include "display/model/node_tree.h"
+#include "display/test_support/display_links_test_support.h"
 #include "graphics/gil/gil.h"
 
 namespace {
@@ -99,9 +100,10 @@ TEST_F(SystemPlugs, OverridesColoursAndVisibility) {
   gobject* g = &d->gauge;
   static std::vector<std::string> calls;
   calls.clear();
-  KX_plug_links.set_flex_color = [](gnode*, int32_t c) { calls.push_back("fill " + std::to_string(c)); };
-  KX_plug_links.set_flex_pen_color = [](gnode*, int32_t c) { calls.push_back("pen " + std::to_string(c)); };
-  KX_plug_links.set_flex_haloing_color = [](gnode*, int32_t c) {
+  display_test::swapped_plug_links links;
+  links.record.set_flex_color = [](gnode*, int32_t c) { calls.push_back("fill " + std::to_string(c)); };
+  links.record.set_flex_pen_color = [](gnode*, int32_t c) { calls.push_back("pen " + std::to_string(c)); };
+  links.record.set_flex_haloing_color = [](gnode*, int32_t c) {
     calls.push_back("halo " + std::to_string(c));
   };
   Bind(g, -1, 0);
@@ -161,7 +163,8 @@ TEST_F(SystemPlugs, ObjectReceiveSetsAPpiTargetsIntensity) {
   deck_block* d = Load();
   static std::vector<int32_t> levels;
   levels.clear();
-  KX_plug_links.set_target_intensity = [](gobject*, int32_t level) { levels.push_back(level); };
+  display_test::swapped_plug_links links;
+  links.record.set_target_intensity = [](gobject*, int32_t level) { levels.push_back(level); };
   BindInt(&d->scope, -15);
   BindInt(&d->gauge, -15);
   msg_capture errors(msg_error_hook);

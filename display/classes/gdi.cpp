@@ -125,11 +125,10 @@ bool goes_with(const gnode* object_frame, gnode* frame) {
 
 void frame_unloaded(frame_instance* frame) { KX_gdi_close(frame, 0); }
 
-// The plug layer, frame removal and the exit handler reach GDI objects only
-// once one exists. Tests empty the plug links between them, so each new
-// object makes sure its hooks are there.
+// Frame removal and the exit handler reach GDI objects only once one
+// exists; tests take the hooks away between them, so each new object makes
+// sure they are there.
 void install_hooks() {
-  KX_plug_links.gdi_receive = KX_gdi_io;
   KX_add_frame_unload_listener(frame_unloaded);
   KX_gdi_exit_hook = KX_gdi_close;
 }
@@ -374,7 +373,6 @@ void KX_gdi_reset_for_tests() {
   }
   current = nullptr;
   open_word1 = open_word2 = 0;
-  if (KX_plug_links.gdi_receive == KX_gdi_io) KX_plug_links.gdi_receive = nullptr;
   KX_remove_frame_unload_listener(frame_unloaded);
   KX_gdi_exit_hook = nullptr;
 }

@@ -499,11 +499,12 @@ TEST_F(Gdi, ACloseCallbackThatRemovesAnotherFrameClosesEachObjectOnce) {
 }
 
 TEST_F(Gdi, TheHooksAreInstalledByTheFirstObject) {
-  EXPECT_EQ(KX_plug_links.gdi_receive, nullptr);
   EXPECT_EQ(KX_gdi_exit_hook, nullptr);
   load(0);
-  EXPECT_EQ(KX_plug_links.gdi_receive, KX_gdi_io);
   EXPECT_EQ(KX_gdi_exit_hook, KX_gdi_close);
+  // The plug layer reaches every GDI object through the display's links.
+  ASSERT_NE(kx_plug_links, nullptr);
+  EXPECT_EQ(kx_plug_links->gdi_receive, KX_gdi_io);
 }
 
 // A colour a driver defines, from inside a callback or outside any, sets

@@ -65,12 +65,12 @@ void KX_graphic_create(graphic_object* g, const graphic_desc* desc, gnode* highl
   g->dialog.record = desc ? desc->dialog_rec : nullptr;
   g->dialog.rank = desc ? desc->rank : 0;
   g->dialog.aliases = desc ? desc->aliases : nullptr;
-  if (KX_display_hooks.dialog_init) KX_display_hooks.dialog_init(g);
+  if (kx_display_hooks) kx_display_hooks->dialog_init(g);
   g->dialog.highlight_node = highlight_node;
   if (!desc) return;
   bool entered = false;
   if (desc->dialog) {
-    if (KX_display_hooks.dialog_register) KX_display_hooks.dialog_register(g);
+    if (kx_display_hooks) kx_display_hooks->dialog_register(g);
     if (g->dialog.record && g->dialog.record->mode == kDialogPointer) {
       KX_add_active_object(g);
       entered = true;
@@ -79,7 +79,7 @@ void KX_graphic_create(graphic_object* g, const graphic_desc* desc, gnode* highl
   }
   if (desc->head.input_areas) {
     auto* frame = static_cast<frame_instance*>(g->frame);
-    const bool accepted = !KX_display_hooks.help_accepts || KX_display_hooks.help_accepts(frame, g);
+    const bool accepted = !kx_display_hooks || kx_display_hooks->help_accepts(frame, g);
     if (accepted && !entered) {
       KX_add_active_object(g);
       g->state_flags |= KX_NO_POINTER_HIT;

@@ -105,8 +105,6 @@ int32_t decay_period_of(float rate) {
 }
 
 void install_hooks() {
-  KX_display_hooks.make_ppi_target = [](crt_record*, frame_instance* frame) { KX_ppi_add_target(frame); };
-  KX_display_hooks.update_ppis = KX_update_ppis;
   KX_add_frame_unload_listener(KX_ppi_forget_frame);
   KX_set_frame_moved_hook(KX_ppi_locate_target);
 }
@@ -528,9 +526,9 @@ void KX_ppi_receive_plugs(gobject* object) {
       case kSelectPlug: {
         char* text = nullptr;
         if (KX_plug_read_string(e, stamp, &text) == KX_PLUG_READ && text) {
-          if (text[0] && KX_display_hooks.select_object_by_alias) {
+          if (text[0] && kx_display_hooks) {
             const char* dot = strrchr(text, '.');
-            KX_display_hooks.select_object_by_alias(ppi, dot ? dot + 1 : text);
+            kx_display_hooks->select_object_by_alias(ppi, dot ? dot + 1 : text);
           }
         }
         if (text) KX_plug_free_string(text, e->element_count + 1);
@@ -538,8 +536,8 @@ void KX_ppi_receive_plugs(gobject* object) {
       }
       case kKeyPlug: {
         int32_t value = 0;
-        if (KX_plug_read_int(e, stamp, &value) == KX_PLUG_READ && KX_display_hooks.key_input) {
-          KX_display_hooks.key_input(ppi, static_cast<uint32_t>(value), 0);
+        if (KX_plug_read_int(e, stamp, &value) == KX_PLUG_READ && kx_display_hooks) {
+          kx_display_hooks->key_input(ppi, static_cast<uint32_t>(value), 0);
         }
         break;
       }

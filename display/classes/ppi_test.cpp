@@ -10,7 +10,6 @@
 #include "display/frames/crt.h"
 #include "display/frames/frames.h"
 #include "display/model/class_record.h"
-#include "display/model/display_hooks.h"
 #include "display/model/lookup.h"
 #include "display/model/node_tree.h"
 #include "display/plugs/attr_override.h"
@@ -160,8 +159,6 @@ class Ppi : public DisplayTest {
   void TearDown() override {
     KX_remove_named_frame("", "SCOPE");
     KX_ppi_reset_for_tests();
-    KX_display_hooks.make_ppi_target = nullptr;
-    KX_display_hooks.update_ppis = nullptr;
     KX_remove_frame_unload_listener(KX_ppi_forget_frame);
     KX_set_frame_moved_hook(nullptr);
     unsetenv("MASK_NUM");

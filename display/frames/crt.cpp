@@ -136,7 +136,7 @@ void KX_crt_init(crt_record* crt, const crt_desc* desc) {
   crt->view_flags = 0;
   crt->view_rotation = 0;
   crt->view_scale_x = crt->view_scale_y = 1.0f;
-  if (KX_display_hooks.dialog_init) KX_display_hooks.dialog_init(crt);
+  if (kx_display_hooks) kx_display_hooks->dialog_init(crt);
   crt->edit = field_edit_record{};
   crt->edit.insert_mode = KX_EDIT_AS_STYLE;
   crt->dialog_first = crt->dialog_last = crt->dialog_current = nullptr;
@@ -425,9 +425,9 @@ void KX_crt_receive_plugs(gobject* object) {
       case KX_CRT_PLUG_SELECT: {
         char* text = nullptr;
         if (KX_plug_read_string(e, stamp, &text) == KX_PLUG_READ && text) {
-          if (text[0] && KX_display_hooks.select_object_by_alias) {
+          if (text[0] && kx_display_hooks) {
             const char* dot = strrchr(text, '.');
-            KX_display_hooks.select_object_by_alias(crt, dot ? dot + 1 : text);
+            kx_display_hooks->select_object_by_alias(crt, dot ? dot + 1 : text);
           }
         }
         if (text) KX_plug_free_string(text, e->element_count + 1);
@@ -435,8 +435,8 @@ void KX_crt_receive_plugs(gobject* object) {
       }
       case KX_CRT_PLUG_KEY: {
         int32_t value = 0;
-        if (KX_plug_read_int(e, stamp, &value) == KX_PLUG_READ && KX_display_hooks.key_input) {
-          KX_display_hooks.key_input(crt, static_cast<uint32_t>(value), 0);
+        if (KX_plug_read_int(e, stamp, &value) == KX_PLUG_READ && kx_display_hooks) {
+          kx_display_hooks->key_input(crt, static_cast<uint32_t>(value), 0);
         }
         break;
       }
@@ -482,7 +482,7 @@ void KX_free_root_crt(crt_record* crt) {
     crt->overrides = nullptr;
   }
   if (KX_display_watch) KX_display_watch->crt_freed(crt);
-  if (KX_display_hooks.crt_released) KX_display_hooks.crt_released(crt);
+  if (kx_display_hooks) kx_display_hooks->crt_released(crt);
   free_text(crt->full_name);
   if (crt_window_info* info = crt->window) {
     free_text(info->window_name);

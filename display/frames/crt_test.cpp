@@ -5,7 +5,7 @@
 #include "display/plugs/attr_override.h"
 #include "display/model/class_record.h"
 #include "display/update/collectors.h"
-#include "display/model/display_hooks.h"
+#include "display/test_support/display_links_test_support.h"
 #include "display/model/display_watch.h"
 #include "display/update/flashing.h"
 #include "display/model/lookup.h"
@@ -117,9 +117,9 @@ TEST_F(Crt, ReceivePlugsDriveTheViewAndSelectByAlias) {
   root->plugs = &plugs;
   static std::string selected;
   static uint32_t key_value = 0;
-  const display_hooks saved = KX_display_hooks;
-  KX_display_hooks.select_object_by_alias = [](crt_record*, const char* name) { selected = name; };
-  KX_display_hooks.key_input = [](gobject*, uint32_t v, int32_t) -> uint8_t {
+  display_test::swapped_display_hooks hooks;
+  hooks.record.select_object_by_alias = [](crt_record*, const char* name) { selected = name; };
+  hooks.record.key_input = [](gobject*, uint32_t v, int32_t) -> uint8_t {
     key_value = v;
     return 1;
   };
@@ -135,7 +135,6 @@ TEST_F(Crt, ReceivePlugsDriveTheViewAndSelectByAlias) {
   rotation.write(370);
   KX_crt_receive_plugs(root);
   EXPECT_EQ(root->view_rotation, 100);
-  KX_display_hooks = saved;
   root->plugs = nullptr;
 }
 

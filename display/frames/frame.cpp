@@ -54,7 +54,7 @@ void KX_frame_create(frame_instance* frame, const frame_desc* desc, int32_t inst
   frame->sub_frames = nullptr;
   frame->ppi_target = nullptr;
   const bool raster = (static_cast<uint32_t>(kind) & ~uint32_t{PPI_TARGET_FRAME}) == RASTER_FRAME;
-  frame->cls = raster && KX_display_hooks.raster_frame_class ? KX_display_hooks.raster_frame_class : &KX_frame_class;
+  frame->cls = raster && kx_display_hooks ? kx_display_hooks->raster_frame_class : &KX_frame_class;
   KX_init_object_gnode(frame, desc ? &desc->head : nullptr);
   // The instance name goes with the frame's pool. Instance -1 is the plain
   // name, as the CRT's frame table knows it.
@@ -67,7 +67,7 @@ void KX_frame_create(frame_instance* frame, const frame_desc* desc, int32_t inst
   frame->frame_transform = KX_identity_transform;
   frame->transform = &frame->frame_transform;
   frame->dialog = desc ? desc->dialog : nullptr;
-  if (KX_display_hooks.dialog_init) KX_display_hooks.dialog_init(frame);
+  if (kx_display_hooks) kx_display_hooks->dialog_init(frame);
   KX_get_default_layers(&frame->layers[0], &frame->layers[1], &frame->layers[2]);
   gnode* parent = KX_get_gnode_parent(frame);
   if (KX_class_code(parent) == KX_CLASS_REFERENCE && parent->frame) {

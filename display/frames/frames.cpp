@@ -106,7 +106,7 @@ frame_instance* build_frame(crt_record* crt, const char* frame_name, const char*
   KX_set_current_gnode(crt);
   frame_instance* frame = nullptr;
   if (base == RASTER_FRAME) {
-    if (KX_display_hooks.load_raster_frame) frame = KX_display_hooks.load_raster_frame(frame_name, instance, 255);
+    if (kx_display_hooks) frame = kx_display_hooks->load_raster_frame(frame_name, instance, 255);
     if (!frame) {
       KX_MSG_ERROR(11, 22, "Load error : Cannot load Raster file [%s]\n", frame_name);
       return nullptr;
@@ -144,7 +144,7 @@ frame_instance* build_frame(crt_record* crt, const char* frame_name, const char*
     });
     KX_select_layer(frame->layers[1]);
   }
-  if (KX_display_hooks.install_user_drawing) KX_display_hooks.install_user_drawing(frame);
+  if (kx_display_hooks) kx_display_hooks->install_user_drawing(frame);
   return frame;
 }
 
@@ -215,7 +215,7 @@ void KX_get_frame(const char* crt_name, const char* frame_name, int32_t instance
         KX_print_trace_prefix();
         KX_PRINT_TRACE(">>> Creating default window\n");
       }
-      if (KX_display_hooks.appear_window) KX_display_hooks.appear_window(KX_get_default_window_name());
+      if (kx_display_hooks) kx_display_hooks->appear_window(KX_get_default_window_name());
       if (!KX_root_crt) {
         KX_PRINT_FATAL("Cannot create default root crt window\n");
         return;
@@ -277,7 +277,7 @@ void KX_get_frame_on_crt(crt_record* crt, const char* crt_name, const char* fram
   }
   if (KX_display_watch) KX_display_watch->frame_loaded(crt_name, frame_name, instance, frame);
   link_into_lists(crt, frame, base);
-  if (ppi_target && KX_display_hooks.make_ppi_target) KX_display_hooks.make_ppi_target(crt, frame);
+  if (ppi_target && kx_display_hooks) kx_display_hooks->make_ppi_target(crt, frame);
   if (base == RASTER_FRAME) {
     frame->layer_mask = KX_layer_bit(static_cast<int32_t>(frame->layers[1]));
   } else {
@@ -383,7 +383,7 @@ void KX_unload_frame(crt_record* crt, frame_instance* frame) {
   }
   if (KX_root_crt && lies_in(KX_root_crt, frame)) KX_root_crt = nullptr;
   if (KX_frame_base_kind(frame) == RASTER_FRAME) {
-    if (KX_display_hooks.free_raster_frame) KX_display_hooks.free_raster_frame(frame);
+    if (kx_display_hooks) kx_display_hooks->free_raster_frame(frame);
   } else {
     for_frame_and_sub_frames(frame, free_frame_colors);
     KX_free_frame_pool(frame);

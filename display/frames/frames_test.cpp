@@ -7,7 +7,7 @@
 
 #include "display/model/class_record.h"
 #include "display/update/collectors.h"
-#include "display/model/display_hooks.h"
+#include "display/test_support/display_links_test_support.h"
 #include "display/model/display_watch.h"
 #include "display/update/flashing.h"
 #include "display/input/keyboard.h"
@@ -200,9 +200,11 @@ TEST_F(Frames, RemovalReturnsThePoolAndForgetsEverythingThatPointedIntoIt) {
   EXPECT_EQ(root->edit.field, nullptr);
   EXPECT_EQ(root->edit.buffer, nullptr);
   static int keys_offered = 0;
-  KX_display_hooks.key_input = [](gobject*, uint32_t, int32_t) -> uint8_t { return ++keys_offered, 1; };
-  EXPECT_EQ(KX_keyboard_dispatch_key('a'), 0) << "the CRT no longer takes keys";
-  KX_display_hooks.key_input = nullptr;
+  {
+    display_test::swapped_display_hooks hooks;
+    hooks.record.key_input = [](gobject*, uint32_t, int32_t) -> uint8_t { return ++keys_offered, 1; };
+    EXPECT_EQ(KX_keyboard_dispatch_key('a'), 0) << "the CRT no longer takes keys";
+  }
   EXPECT_EQ(keys_offered, 0);
   EXPECT_EQ(KX_get_path_node(), nullptr);
   // The plug layer let go of its objects and their channels.

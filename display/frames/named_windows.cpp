@@ -89,7 +89,7 @@ int KX_destroy_named_window(const char* name) {
   KX_free_string(r->name);
   mem_delete(r);
   --window_count;
-  if (window_count == 0 && KX_inp_callbacks.quit) KX_inp_callbacks.quit();
+  if (window_count == 0) KX_call_quit_fct();
   return 1;
 }
 

@@ -137,7 +137,7 @@ void KX_set_crt_viewport(crt_record* crt, float x1, float x2, float y1, float y2
     if (crt->window) {
       crt->window->width = static_cast<int32_t>(x2 - x1 + 1.0f);
       crt->window->height = static_cast<int32_t>(y2 - y1 + 1.0f);
-      if (KX_window_fcts.viewport_changed) KX_window_fcts.viewport_changed(crt->window);
+      KX_window_viewport_changed(crt->window);
     }
   }
   KX_init_display_once();

@@ -82,11 +82,11 @@ void KX_keyboard_disconnect(gobject* object, const void* edit_record, uint8_t fo
 
 uint8_t KX_keyboard_dispatch_key(uint32_t keysym) {
   uint8_t used = 0;
-  if (!KX_display_hooks.key_input) return 0;
+  if (!kx_display_hooks) return 0;
   // The hook may end the editing it serves and disconnect its own object.
   for (keyboard_conn* c = connections; c;) {
     keyboard_conn* next = c->next;
-    if (KX_display_hooks.key_input(c->object, keysym, 0)) used = 1;
+    if (kx_display_hooks->key_input(c->object, keysym, 0)) used = 1;
     c = next;
   }
   return used;

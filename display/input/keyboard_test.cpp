@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "display/model/display_hooks.h"
+#include "display/test_support/display_links_test_support.h"
 #include "display/test_support/test_panel_test_support.h"
 
 namespace {
@@ -20,8 +20,7 @@ class Keyboard : public DisplayTest {
  protected:
   void SetUp() override {
     DisplayTest::SetUp();
-    saved = KX_display_hooks;
-    KX_display_hooks.key_input = record_key;
+    hooks.record.key_input = record_key;
     offered.clear();
     used_by_hook = 0;
     KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
@@ -29,10 +28,9 @@ class Keyboard : public DisplayTest {
   }
   void TearDown() override {
     KX_keyboard_reset_for_tests();
-    KX_display_hooks = saved;
     DisplayTest::TearDown();
   }
-  display_hooks saved{};
+  display_test::swapped_display_hooks hooks;
   panel_block* p = nullptr;
 };
 
@@ -44,7 +42,7 @@ TEST_F(Keyboard, EveryConnectedObjectIsOfferedTheKeyNewestFirst) {
   EXPECT_EQ(offered, (std::vector<std::string>{"lamp:65293", "main_go:65293"}));
   used_by_hook = 1;
   EXPECT_EQ(KX_keyboard_dispatch_key('a'), 1);
-  KX_display_hooks.key_input = nullptr;
+  kx_display_hooks = nullptr;
   EXPECT_EQ(KX_keyboard_dispatch_key('a'), 0);  // nobody to use it
 }
 
@@ -75,7 +73,7 @@ TEST_F(Keyboard, ACrtIsFoundByItsFieldEditRecordAndHasItsInsertModeToggled) {
 TEST_F(Keyboard, AHookThatDisconnectsItsObjectDoesNotDisturbTheOthers) {
   KX_keyboard_connect(&p->main_go, 0);
   KX_keyboard_connect(&p->lamp, 0);
-  KX_display_hooks.key_input = [](gobject* o, uint32_t k, int32_t f) -> uint8_t {
+  hooks.record.key_input = [](gobject* o, uint32_t k, int32_t f) -> uint8_t {
     KX_keyboard_disconnect(o, nullptr, 0);
     return record_key(o, k, f);
   };

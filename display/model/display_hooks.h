@@ -1,8 +1,7 @@
 // Where the display core calls into the display modules around it: help,
-// dialog order, user drawing, named windows, rasters, PPIs. The modules of
-// the core's own library are filled in from the start; the others are null
-// until their module installs them. Each hook is tested before use, and
-// tests may swap one for a while.
+// dialog order, user drawing, named windows, rasters, PPIs, the fields' key
+// input. The modules install the record with the display's classes; until
+// then the core does without them.
 #pragma once
 
 #include <cstdint>
@@ -12,19 +11,19 @@ struct crt_record;
 struct frame_instance;
 struct class_record;
 
-struct display_hooks {
+struct kx_display_hooks_service {
   // An object entering its frame's active-object list.
   void (*help_register)(frame_instance* frame, gobject* object);
   // Whether the frame's help table lets a Graphical Object that takes input
-  // join the active objects. Null: every such object joins.
+  // join the active objects.
   bool (*help_accepts)(frame_instance* frame, gobject* object);
   // Dialog record lookup and dialog order registration.
   void (*dialog_init)(gobject* object);
   void (*dialog_register)(gobject* object);
   // CRT plug 5: select an object by alias.
   void (*select_object_by_alias)(crt_record* crt, const char* name);
-  // The key-input hook of the field module: a key (CRT plug 6, or the
-  // keyboard offering it to a connected object); true when the object used it.
+  // The fields' key input: a key (CRT plug 6, or the keyboard offering it to
+  // a connected object); true when the object used it.
   uint8_t (*key_input)(gobject* object, uint32_t keysym, int32_t flags);
   // User drawing declared for a frame (null: the root CRT) now loaded.
   void (*install_user_drawing)(frame_instance* frame);
@@ -46,4 +45,4 @@ struct display_hooks {
   void (*update_ppis)();
 };
 
-extern display_hooks KX_display_hooks;
+extern const kx_display_hooks_service* kx_display_hooks;

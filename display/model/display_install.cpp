@@ -8,8 +8,6 @@
 #include "display/model/object_log.h"
 #include "display/input/pointer_input.h"
 #include "display/model/prototype.h"
-#include "display/plugs/attr_override.h"
-#include "display/plugs/system_plugs.h"
 #include "display/port/font_front.h"
 #include "display/update/redraw.h"
 #include "display/update/update_cycle.h"
@@ -93,7 +91,4 @@ void display_install() {
   kx_window_glue = &window_glue_service;
   kx_font_front_end = KX_font_front_end();
   atn_set_root_crt = Set_Root_Crt;
-  KX_plug_links.set_flex_color = KX_set_obj_flex_color;
-  KX_plug_links.set_flex_pen_color = KX_set_obj_flex_pen_color;
-  KX_plug_links.set_flex_haloing_color = KX_set_obj_flex_haloing_color;
 }

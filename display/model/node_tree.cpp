@@ -222,8 +222,8 @@ void KX_add_active_object(gobject* object) {
     object->next_active = owner->active;
     owner->active = object;
   }
-  if (KX_display_hooks.help_register) {
-    KX_display_hooks.help_register(static_cast<frame_instance*>(object->frame), object);
+  if (kx_display_hooks) {
+    kx_display_hooks->help_register(static_cast<frame_instance*>(object->frame), object);
   }
   if (!KX_is_crt_or_ppi(object)) object->transform_anchor = KX_get_transform_anchor(object);
 }

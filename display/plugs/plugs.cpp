@@ -200,9 +200,7 @@ Plug_Entry* KX_connect_plug(gobject* object, int32_t plug, int32_t type, int32_t
   KX_init_plug_record(object);
   const class_code cls = KX_class_code(object);
   if (cls == KX_CLASS_GDI && channel) install_shared_memory_table();
-  if (cls == KX_CLASS_CRT && plug == KX_CRT_PLUG_KEY && KX_plug_links.keyboard_connect) {
-    KX_plug_links.keyboard_connect(object, 1);
-  }
+  if (cls == KX_CLASS_CRT && plug == KX_CRT_PLUG_KEY && kx_plug_links) kx_plug_links->keyboard_connect(object, 1);
   if (channel && !frame && kx_plug_channels && kx_plug_channels->is_local(channel)) {
     KX_MSG_ERROR(38, 1, "Cannot connect the ROOT CRT to a Local Channel\n");
     return nullptr;

@@ -15,7 +15,7 @@
 #include "support/util/mem.h"
 #include "support/util/msg.h"
 
-KX_plug_links_table KX_plug_links = {};
+const kx_plug_links_service* kx_plug_links = nullptr;
 
 namespace {
 
@@ -59,8 +59,8 @@ void override_field(gobject* object, int16_t Attr_Override::*field, float value)
   KX_set_gnode_dirty(object, 16);
 }
 
-void flex_color(void (*set)(gnode*, int32_t), gobject* object, float value) {
-  if (set) set(object, truncated(value));
+void flex_color(void (*kx_plug_links_service::*set)(gnode*, int32_t), gobject* object, float value) {
+  if (kx_plug_links) (kx_plug_links->*set)(object, truncated(value));
 }
 
 // The flash words of the object's description are where flashing reads
@@ -109,7 +109,7 @@ void target_intensity(gobject* object, Plug_Entry* entry, int32_t since) {
                  name_of(object));
     return;
   }
-  if (KX_plug_links.set_target_intensity) KX_plug_links.set_target_intensity(object, high);
+  if (kx_plug_links) kx_plug_links->set_target_intensity(object, high);
 }
 
 // Returns true when the plug changed flashing or queued a transformation.
@@ -133,9 +133,9 @@ bool apply(gobject* object, Plug_Entry* entry, int32_t since) {
     case KX_PLUG_HALOING_LINESTYLE_OVERRIDE:
       override_field(object, &Attr_Override::haloing_linestyle, value);
       return false;
-    case KX_PLUG_FILL_COLOR: flex_color(KX_plug_links.set_flex_color, object, value); return false;
-    case KX_PLUG_PEN_COLOR: flex_color(KX_plug_links.set_flex_pen_color, object, value); return false;
-    case KX_PLUG_HALOING_COLOR: flex_color(KX_plug_links.set_flex_haloing_color, object, value); return false;
+    case KX_PLUG_FILL_COLOR: flex_color(&kx_plug_links_service::set_flex_color, object, value); return false;
+    case KX_PLUG_PEN_COLOR: flex_color(&kx_plug_links_service::set_flex_pen_color, object, value); return false;
+    case KX_PLUG_HALOING_COLOR: flex_color(&kx_plug_links_service::set_flex_haloing_color, object, value); return false;
     case KX_PLUG_VISIBILITY: KX_set_gnode_visible(object, truncated(value)); return false;
     case KX_PLUG_TRANSLATE_X: KX_queue_transform(object, KX_QUEUE_TRANSLATE_X, &value); return true;
     case KX_PLUG_TRANSLATE_Y: KX_queue_transform(object, KX_QUEUE_TRANSLATE_Y, &value); return true;
@@ -182,9 +182,7 @@ void KX_receive_system_plugs(gobject* object) {
   for (Plug_Entry* e = r->receive_entries; e; e = e->next) {
     if (e->plug < 0 && apply(object, e, r->last_receive_iteration)) transform = true;
   }
-  if (KX_class_code(object) == KX_CLASS_GDI && KX_plug_links.gdi_receive) {
-    KX_plug_links.gdi_receive(object);
-  }
+  if (KX_class_code(object) == KX_CLASS_GDI && kx_plug_links) kx_plug_links->gdi_receive(object);
   if (transform) KX_apply_transforms(object);
 }
 
@@ -247,5 +245,4 @@ void KX_reset_system_plugs_for_tests() {
   if (deferred) mem_free(deferred, sizeof(deferred_load) * static_cast<size_t>(deferred_capacity));
   deferred = nullptr;
   deferred_capacity = deferred_count = 0;
-  KX_plug_links = {};
 }

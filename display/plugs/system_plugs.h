@@ -40,9 +40,10 @@ struct KX_load_frame_request {
   int32_t last_value;
 };
 
-// Operations of other modules that system plugs drive, installed by the
-// program's wiring when those modules are linked in; each is tested first.
-struct KX_plug_links_table {
+// Operations of the object classes and the keyboard that system plugs
+// drive. The record is installed with the display's classes; without it
+// those plugs change nothing.
+struct kx_plug_links_service {
   // Flexible colours of an object (fill, pen, haloing).
   void (*set_flex_color)(gnode* object, int32_t color);
   void (*set_flex_pen_color)(gnode* object, int32_t color);
@@ -54,7 +55,7 @@ struct KX_plug_links_table {
   // A CRT connected on its key plug (KX_CRT_PLUG_KEY) takes the keyboard.
   void (*keyboard_connect)(gobject* object, int keep);
 };
-extern KX_plug_links_table KX_plug_links;
+extern const kx_plug_links_service* kx_plug_links;
 
 void KX_receive_system_plugs(gobject* object);
 void KX_do_deferred_frame_loads();

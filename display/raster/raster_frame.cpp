@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "display/model/class_record.h"
-#include "display/model/display_hooks.h"
 #include "display/frames/frame_colors.h"
 #include "display/frames/frames.h"
 #include "display/model/node_tree.h"
@@ -101,12 +100,6 @@ void define_pattern(raster_image* image) {
   if (defined) image->pattern_id = id;
 }
 
-frame_instance* load_hook(const char* name, int32_t instance, int32_t mode) {
-  return KX_load_raster_frame(name, instance, mode);
-}
-
-void free_hook(frame_instance* frame) { KX_free_raster_frame(static_cast<raster_object*>(frame)); }
-
 const int32_t raster_frame_plug_directions[5] = {1, 1, 1, 1, 1};
 
 }  // namespace
@@ -129,9 +122,6 @@ void KX_set_raster_table(const KX_raster_row* rows, int32_t count) {
 }
 
 void KX_install_rasters() {
-  KX_display_hooks.load_raster_frame = load_hook;
-  KX_display_hooks.free_raster_frame = free_hook;
-  KX_display_hooks.raster_frame_class = &KX_raster_frame_class;
   KX_add_frame_unload_listener(KX_release_frame_rasters);
 }
 

@@ -8,7 +8,6 @@
 #include "display/frames/crt.h"
 #include "display/frames/frames.h"
 #include "display/input/pointer_input.h"
-#include "display/model/display_hooks.h"
 #include "display/model/lookup.h"
 #include "display/model/node_tree.h"
 #include "display/test_support/instrument_panel_test_support.h"
@@ -336,9 +335,6 @@ void classes_register() {
 void classes_unregister() {
   KX_ppi_reset_for_tests();
   KX_tf_reset_for_tests();
-  KX_display_hooks.make_ppi_target = nullptr;
-  KX_display_hooks.update_ppis = nullptr;
-  KX_display_hooks.key_input = nullptr;
   KX_tf_key_hook = nullptr;
   KX_remove_frame_unload_listener(KX_ppi_forget_frame);
   KX_set_frame_moved_hook(nullptr);

@@ -29,13 +29,23 @@
 #include "kernel/main/runtime_flags.h"
 #include "support/util/msg.h"
 
-KX_window_functions KX_window_fcts = {};
 uint8_t KX_run_again = 0;
 uint8_t KX_draw_rates_in_use = 0;
 float KX_pixel_scale_x = 1.0f;
 float KX_pixel_scale_y = 1.0f;
 
 namespace {
+
+// Through these the window layer is told to select, flush and resize a
+// CRT's window; the program sets them at start-up (null: none).
+struct window_functions {
+  Kxgl_Driver* (*select_window)(crt_window_info* info);
+  void (*redraw_done)();
+  void (*iteration_done)();
+  void (*viewport_changed)(crt_window_info* info);
+  void (*iteration_period)(int32_t msecs);
+};
+window_functions window_fcts = {};
 
 constexpr int32_t kBufferIdSetting = 5;
 constexpr int32_t kSmoothPolygonsSetting = 7;
@@ -74,7 +84,7 @@ cycle_state state;
 bool minimised(const crt_record* crt) { return crt->window && crt->window->minimised; }
 
 void select_window(crt_record* crt) {
-  if (KX_window_fcts.select_window && crt->window) KX_window_fcts.select_window(crt->window);
+  if (window_fcts.select_window && crt->window) window_fcts.select_window(crt->window);
 }
 
 // The text is a fixed-width overlay: a field is written over its columns
@@ -120,7 +130,7 @@ void pace() {
 
 int32_t bookkeeping() {
   const int32_t redraws = state.redraws;
-  if (KX_window_fcts.iteration_done && redraws > 0) KX_window_fcts.iteration_done();
+  if (window_fcts.iteration_done && redraws > 0) window_fcts.iteration_done();
   KX_do_deferred_frame_loads();
   state.previous_time = KX_iteration_time;
   KX_get_time(&KX_iteration_time);
@@ -277,14 +287,14 @@ void KX_redraw_crt(crt_record* crt) {
   if (state.rate_display) KX_draw_redraw_rate(crt);
   KX_draw_help_outlines(crt);
   KX_damage_end(crt, &pass, draw_again);
-  if (KX_window_fcts.redraw_done) KX_window_fcts.redraw_done();
+  if (window_fcts.redraw_done) window_fcts.redraw_done();
   KX_damage_finish();
   KX_reset_draw_attributes_and_layer();
 }
 
 void KX_update_objects() {
   KX_update_flashing();
-  if (KX_display_hooks.update_ppis) KX_display_hooks.update_ppis();
+  if (kx_display_hooks) kx_display_hooks->update_ppis();
   KX_update_collectors();
   KX_update_receive_plugs();
   KX_run_user_tests();
@@ -359,24 +369,28 @@ void KX_init_display_once() {
   KX_init_device_attributes();
 }
 
-void KX_set_select_window_fct(Kxgl_Driver* (*fn)(crt_window_info* info)) { KX_window_fcts.select_window = fn; }
+void KX_set_select_window_fct(Kxgl_Driver* (*fn)(crt_window_info* info)) { window_fcts.select_window = fn; }
 
 void KX_set_redraw_done_fcts(void (*redraw_done)(), void (*iteration_done)()) {
-  KX_window_fcts.redraw_done = redraw_done;
-  KX_window_fcts.iteration_done = iteration_done;
+  window_fcts.redraw_done = redraw_done;
+  window_fcts.iteration_done = iteration_done;
 }
 
-void KX_set_redraw_done_fct(void (*redraw_done)()) { KX_window_fcts.redraw_done = redraw_done; }
-void KX_set_viewport_changed_fct(void (*fn)(crt_window_info* info)) { KX_window_fcts.viewport_changed = fn; }
-void KX_set_iteration_msecs_fct(void (*fn)(int32_t msecs)) { KX_window_fcts.iteration_period = fn; }
+void KX_set_redraw_done_fct(void (*redraw_done)()) { window_fcts.redraw_done = redraw_done; }
+void KX_set_viewport_changed_fct(void (*fn)(crt_window_info* info)) { window_fcts.viewport_changed = fn; }
+void KX_set_iteration_msecs_fct(void (*fn)(int32_t msecs)) { window_fcts.iteration_period = fn; }
+
+void KX_window_viewport_changed(crt_window_info* info) {
+  if (window_fcts.viewport_changed) window_fcts.viewport_changed(info);
+}
 
 void Set_Iteration_Msecs(const char* window_name, int32_t msecs) {
   if (KX_trace_logic && msg_trace_hook) {
     KX_print_trace_prefix();
     KX_PRINT_TRACE("Set_Iteration_Msecs( \"%s\", %d )\n", window_name ? window_name : "", msecs);
   }
-  if (KX_window_fcts.iteration_period) {
-    KX_window_fcts.iteration_period(msecs);
+  if (window_fcts.iteration_period) {
+    window_fcts.iteration_period(msecs);
   } else {
     state.period = msecs;
   }
@@ -389,7 +403,7 @@ int32_t KX_get_iteration_msecs() { return state.period; }
 
 void KX_update_cycle_reset_for_tests() {
   state = cycle_state{};
-  KX_window_fcts = {};
+  window_fcts = {};
   KX_run_again = 0;
   KX_draw_rates_in_use = 0;
   KX_pixel_scale_x = KX_pixel_scale_y = 1.0f;

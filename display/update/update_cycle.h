@@ -11,17 +11,6 @@ struct crt_record;
 struct crt_window_info;
 struct Kxgl_Driver;
 
-// Through these the window layer is told to select, flush and resize a
-// CRT's window; each is null until installed.
-struct KX_window_functions {
-  Kxgl_Driver* (*select_window)(crt_window_info* info);
-  void (*redraw_done)();
-  void (*iteration_done)();
-  void (*viewport_changed)(crt_window_info* info);
-  void (*iteration_period)(int32_t msecs);
-};
-extern KX_window_functions KX_window_fcts;
-
 // A pass that changed a viewport or a draw rate asks for a second run over
 // the CRTs in the same iteration.
 extern uint8_t KX_run_again;
@@ -46,6 +35,9 @@ void KX_set_redraw_done_fcts(void (*redraw_done)(), void (*iteration_done)());
 void KX_set_redraw_done_fct(void (*redraw_done)());
 void KX_set_viewport_changed_fct(void (*fn)(crt_window_info* info));
 void KX_set_iteration_msecs_fct(void (*fn)(int32_t msecs));
+// The window layer told that the CRT's window has a new viewport (nothing
+// when no function is set).
+void KX_window_viewport_changed(crt_window_info* info);
 
 // Action routines.
 void Set_Iteration_Msecs(const char* window_name, int32_t msecs);

@@ -19,6 +19,9 @@ constexpr inp_callbacks initial_callbacks = {
     KX_input_cursor_motion, KX_input_resize_float, KX_input_quit,
 };
 
+// The callbacks in force: the defaults until the program sets its own.
+inp_callbacks callbacks = initial_callbacks;
+
 kx_user_mouse_fn user_mouse_hook = nullptr;
 kx_user_word_fn user_word_hook = nullptr;
 
@@ -75,7 +78,7 @@ void make_root(crt_record* crt) {
 }
 
 uint8_t dispatch(const inp_event* r) {
-  const inp_callbacks& cb = KX_inp_callbacks;
+  const inp_callbacks& cb = callbacks;
   switch (r->kind) {
     case KX_INP_CLOSE: return cb.close ? cb.close() : 0;
     case KX_INP_CHAR: return cb.character ? cb.character(static_cast<uint16_t>(r->value)) : 0;
@@ -124,8 +127,6 @@ void queue_position(int32_t kind, uint8_t mask, int x, int y) {
 }
 
 }  // namespace
-
-inp_callbacks KX_inp_callbacks = initial_callbacks;
 
 uint8_t KX_input_close() {
   if (KX_trace_logic) {
@@ -206,23 +207,27 @@ void KX_input_quit() {
   if (kx_display) kx_display->KX_quit_no_windows();
 }
 
-void KX_set_close_fct(uint8_t (*f)()) { KX_inp_callbacks.close = f; }
-void KX_set_expose_fct(uint8_t (*f)(crt_record*)) { KX_inp_callbacks.expose = f; }
-void KX_set_key_fct(uint8_t (*f)(uint32_t)) { KX_inp_callbacks.key = f; }
-void KX_set_char_fct(uint8_t (*f)(uint16_t)) { KX_inp_callbacks.character = f; }
-void KX_set_vkey_fct(uint8_t (*f)(uint16_t)) { KX_inp_callbacks.vkey = f; }
-void KX_set_button_fct(uint8_t (*f)(uint8_t, int, int)) { KX_inp_callbacks.button = f; }
-void KX_set_motion_fct(uint8_t (*f)(uint8_t, int, int)) { KX_inp_callbacks.motion = f; }
+void KX_set_close_fct(uint8_t (*f)()) { callbacks.close = f; }
+void KX_set_expose_fct(uint8_t (*f)(crt_record*)) { callbacks.expose = f; }
+void KX_set_key_fct(uint8_t (*f)(uint32_t)) { callbacks.key = f; }
+void KX_set_char_fct(uint8_t (*f)(uint16_t)) { callbacks.character = f; }
+void KX_set_vkey_fct(uint8_t (*f)(uint16_t)) { callbacks.vkey = f; }
+void KX_set_button_fct(uint8_t (*f)(uint8_t, int, int)) { callbacks.button = f; }
+void KX_set_motion_fct(uint8_t (*f)(uint8_t, int, int)) { callbacks.motion = f; }
 void KX_set_resize_fct(uint8_t (*f)(crt_record*, int, int, int, int)) {
-  KX_inp_callbacks.resize = f;
+  callbacks.resize = f;
 }
 void KX_set_cursor_motion_fct(uint8_t (*f)(uint8_t, float, float)) {
-  KX_inp_callbacks.cursor_motion = f;
+  callbacks.cursor_motion = f;
 }
 void KX_set_resize_float_fct(uint8_t (*f)(crt_record*, float, float, float, float)) {
-  KX_inp_callbacks.resize_float = f;
+  callbacks.resize_float = f;
 }
-void KX_set_quit_fct(void (*f)()) { KX_inp_callbacks.quit = f; }
+void KX_set_quit_fct(void (*f)()) { callbacks.quit = f; }
+void (*KX_get_quit_fct())() { return callbacks.quit; }
+void KX_call_quit_fct() {
+  if (callbacks.quit) callbacks.quit();
+}
 void KX_set_user_mouse_fct(kx_user_mouse_fn f) { user_mouse_hook = f; }
 void KX_set_user_word_fct(kx_user_word_fn f) { user_word_hook = f; }
 
@@ -237,7 +242,7 @@ void KX_route_mouse_button(crt_record* crt, uint8_t mask, int x, int y) {
   kx_mouse_roles before, now;
   KX_eval_mouse_buttons(last_button_mask, mask, KX_options.touch, &before, &now);
   if (now.exit) {
-    if (KX_inp_callbacks.close) KX_inp_callbacks.close();
+    if (callbacks.close) callbacks.close();
   } else if (before.select || now.select) {
     bool found = pointer_event(crt, static_cast<uint8_t>(now.select), x, y);
     if (!found && KX_options.nodevice && now.select && !before.select) generate_no_device(x, y);
@@ -353,7 +358,7 @@ void KX_process_input_queue() {
 }
 
 void KX_input_reset_for_tests() {
-  KX_inp_callbacks = initial_callbacks;
+  callbacks = initial_callbacks;
   user_mouse_hook = nullptr;
   user_word_hook = nullptr;
   while (queue_head != nullptr) {

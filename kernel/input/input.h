@@ -33,7 +33,6 @@ struct inp_callbacks {
   uint8_t (*resize_float)(crt_record* crt, float x1, float x2, float y1, float y2);
   void (*quit)();
 };
-extern inp_callbacks KX_inp_callbacks;
 
 uint8_t KX_input_close();
 uint8_t KX_input_expose(crt_record* crt);
@@ -60,6 +59,9 @@ void KX_set_resize_fct(uint8_t (*f)(crt_record*, int, int, int, int));
 void KX_set_cursor_motion_fct(uint8_t (*f)(uint8_t, float, float));
 void KX_set_resize_float_fct(uint8_t (*f)(crt_record*, float, float, float, float));
 void KX_set_quit_fct(void (*f)());
+// The quit function in force, and a call of it (nothing when none is set).
+void (*KX_get_quit_fct())();
+void KX_call_quit_fct();
 using kx_user_mouse_fn = void (*)(uint8_t mask, int x, int y);
 using kx_user_word_fn = void (*)(uint32_t word);
 void KX_set_user_mouse_fct(kx_user_mouse_fn f);

@@ -208,9 +208,9 @@ TEST_F(Input, CloseDestroysTheRootWindowAndTracesTheUserInput) {
 TEST_F(Input, TheQuitSlotStartsAsTheDisplayModelsAndCanBeReplaced) {
   static int no_windows = 0, shell_quit = 0;
   kernel_test::display().KX_quit_no_windows = [] { ++no_windows; };
-  KX_inp_callbacks.quit();
+  KX_call_quit_fct();
   KX_set_quit_fct([] { ++shell_quit; });
-  KX_inp_callbacks.quit();
+  KX_call_quit_fct();
   EXPECT_EQ(no_windows, 1);
   EXPECT_EQ(shell_quit, 1);
 }

@@ -163,7 +163,7 @@ win_result main_window_proc(win_window* w, uint32_t message, win_wparam wparam,
       // The shell's own window stands for the display model's last window.
       if (w == main_own_window) {
         main_own_window = nullptr;
-        if (KX_inp_callbacks.quit) KX_inp_callbacks.quit();
+        KX_call_quit_fct();
       }
       break;
     case WIN_MOVE:

@@ -412,7 +412,7 @@ TEST_F(Shell, StartUpRunsInItsOrder) {
   EXPECT_EQ(msg_trace_hook, kernel_test::graphics().debugw_printf);
   EXPECT_STREQ(main_argv[0], "kivo_kernel_tests");
   EXPECT_EQ(KX_options.comm, 1);
-  EXPECT_EQ(KX_inp_callbacks.quit, main_quit);
+  EXPECT_EQ(KX_get_quit_fct(), main_quit);
   EXPECT_NE(main_timer_id, 0u);
   EXPECT_NE(main_poll_timer_id, 0u);
   EXPECT_EQ(main_own_window, nullptr) << "the prototype's first frame makes the window";
@@ -433,7 +433,7 @@ TEST_F(Shell, ClosingTheLastWindowEndsTheLoop) {
     note(std::string("destroy ") + name);
     win_set_window_long(made, MAIN_LONG_CRT, 0);
     win_destroy_window(made);
-    KX_inp_callbacks.quit();
+    KX_call_quit_fct();
     return 1;
   };
   kernel_test::display().KX_update_objects = [] {

@@ -52,12 +52,6 @@ bool mode_always_active(const field_object* f) {
   return d && d->dialog_member && f->dialog.record && f->dialog.record->mode == kAlwaysActive;
 }
 
-uint8_t key_hook(gobject* crt, uint32_t keysym, int32_t double_byte) {
-  if (!KX_is_crt_or_ppi(crt)) return 0;
-  return KX_field_key_input(static_cast<crt_record*>(crt), static_cast<int32_t>(keysym),
-                            static_cast<uint8_t>(double_byte != 0));
-}
-
 void select_frame_layer(const gobject* o) {
   if (const auto* f = static_cast<const frame_instance*>(o->frame)) KX_select_layer(f->layers[1]);
 }
@@ -114,7 +108,6 @@ void KX_field_init_object(field_object* f, const class_record* cls, field_desc* 
   KX_init_object_gnode(f, desc ? &desc->head : nullptr);
   // Whether the field enters the active list is decided with its text.
   KX_finish_object_init_passive(f);
-  KX_display_hooks.key_input = key_hook;
   const bool usable = KX_check_description(f, desc, desc && desc->width > 0 && desc->item_count > 0 && desc->items);
   f->class_descriptor = usable ? desc : nullptr;
   f->number_shown = 0;
@@ -124,7 +117,7 @@ void KX_field_init_object(field_object* f, const class_record* cls, field_desc* 
   f->dialog.rank = desc ? desc->dialog_rank : 0;
   f->dialog.aliases = desc ? desc->aliases : nullptr;
   f->dialog.highlight_node = highlight_node;
-  if (KX_display_hooks.dialog_init) KX_display_hooks.dialog_init(f);
+  if (kx_display_hooks) kx_display_hooks->dialog_init(f);
 }
 
 void KX_field_init_text(field_object* f, field_desc* desc) {
@@ -159,7 +152,7 @@ void KX_field_init_text(field_object* f, field_desc* desc) {
       KX_send_float_plug(f, KX_FIELD_VALUE_PLUG, KX_field_item_value(f, KX_field_first_item(f)));
   }
   if (desc->dialog_member) {
-    if (KX_display_hooks.dialog_register) KX_display_hooks.dialog_register(f);
+    if (kx_display_hooks) kx_display_hooks->dialog_register(f);
     if (mode_always_active(f)) {
       KX_add_active_object(f);
       KX_send_int_plug(f, KX_FIELD_CLICK_PLUG, 0);
@@ -167,7 +160,7 @@ void KX_field_init_text(field_object* f, field_desc* desc) {
   }
   if (desc->head.input_areas) {
     auto* frame = static_cast<frame_instance*>(f->frame);
-    const bool accepted = !KX_display_hooks.help_accepts || KX_display_hooks.help_accepts(frame, f);
+    const bool accepted = !kx_display_hooks || kx_display_hooks->help_accepts(frame, f);
     if (accepted && !mode_always_active(f)) {
       KX_add_active_object(f);
       f->state_flags |= KX_NO_POINTER_HIT;

@@ -105,12 +105,6 @@ void frame_unloading(frame_instance* frame) {
   live_count = kept;
 }
 
-uint8_t key_input(gobject* crt, uint32_t keysym, int32_t double_byte) {
-  if (!KX_is_crt_or_ppi(crt)) return 0;
-  return KX_field_key_input(static_cast<crt_record*>(crt), static_cast<int32_t>(keysym),
-                            static_cast<uint8_t>(double_byte != 0));
-}
-
 dialog_member* dialog_of(gobject* o) { return &static_cast<tf_object*>(o)->dialog; }
 
 void focus_changed(gobject* o, int gained) {
@@ -296,7 +290,6 @@ void KX_tf_init(tf_object* o, const tf_desc* desc) {
   o->cls = &KX_text_field_class;
   KX_init_object_gnode(o, desc ? &desc->head : nullptr);
   KX_finish_object_init(o);
-  KX_display_hooks.key_input = key_input;
   KX_tf_key_hook = KX_tf_key_and_redraw;
   o->class_descriptor = desc;
   o->dialog = dialog_member{};
@@ -337,8 +330,8 @@ void KX_tf_init(tf_object* o, const tf_desc* desc) {
   KX_tf_locate_caret(o);
   if (r->f.input == 1) {
     o->dialog.previous = o->dialog.next = o->dialog.next_in_frame = nullptr;
-    if (KX_display_hooks.dialog_init) KX_display_hooks.dialog_init(o);
-    if (KX_display_hooks.dialog_register) KX_display_hooks.dialog_register(o);
+    if (kx_display_hooks) kx_display_hooks->dialog_init(o);
+    if (kx_display_hooks) kx_display_hooks->dialog_register(o);
   }
   if (KX_tf_get_binding_count() == 0) {
     struct {
