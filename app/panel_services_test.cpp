@@ -27,7 +27,6 @@ class PanelServices : public ::testing::Test {
     kx_actions = nullptr;
     kx_font_front_end = nullptr;
     kx_media_controllers = nullptr;
-    atn_set_root_crt = nullptr;
     KX_reference_chan_map = nullptr;
   }
 };
@@ -36,7 +35,8 @@ class PanelServices : public ::testing::Test {
 // Reference's description maps its frame's channels out: both reach the
 // layer that knows how.
 TEST_F(PanelServices, EventsAndReferencesReachTheLayersThatServeThem) {
-  EXPECT_EQ(atn_set_root_crt, &Set_Root_Crt);
+  ASSERT_NE(kx_display, nullptr);
+  EXPECT_EQ(kx_display->Set_Root_Crt, &Set_Root_Crt);
   EXPECT_NE(KX_reference_chan_map, nullptr);
 }
 

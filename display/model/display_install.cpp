@@ -64,6 +64,7 @@ constexpr kx_display_service display_service = {
     .Enable_Help_Mode = Enable_Help_Mode,
     .KX_next_help_page = KX_next_help_page,
     .object_log_table = &KX_object_log_table,
+    .Set_Root_Crt = Set_Root_Crt,
 };
 
 constexpr kx_window_glue_service window_glue_service = {
@@ -90,5 +91,4 @@ void display_install() {
   ntwnd_display = &window_glue_display;
   kx_window_glue = &window_glue_service;
   kx_font_front_end = KX_font_front_end();
-  atn_set_root_crt = Set_Root_Crt;
 }

@@ -253,10 +253,6 @@ void __atn_suppress_trace(int flag);
 void __atn_trace_transition(const atn_context* context);
 void __atn_trace_event(const atn_string_list* strings);
 
-// Makes the CRT of a window and widget the root CRT (Set_Root_Crt); the
-// display model installs it. The event hook calls it when set.
-extern int (*atn_set_root_crt)(const char* window, const char* widget);
-
 // Tests only: forgets every instance, queued event, timer and deferred start,
 // clears the flags the engine wrote into the registered tables, and frees
 // their compiled patterns.

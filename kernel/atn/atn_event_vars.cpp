@@ -6,6 +6,7 @@
 
 #include "kernel/atn/atn_globals.h"
 #include "kernel/atn/atn_internal.h"
+#include "kernel/main/kernel_services.h"
 
 const char* const atn_event_kinds[ATN_KIND_COUNT] = {
     "BUTTON",        "SWITCH",          "ROTOR",         "EVENT",
@@ -172,8 +173,6 @@ void __atn_event_hook(atn_string_list* strings) {
   int count = 0;
   for (const atn_string_list* s = strings->next; s && count < 8; s = s->next) params[count++] = s->text;
   const int window = atn_store_event_params(kind, params, count);
-  if (window + 1 <= count && atn_set_root_crt)
-    atn_set_root_crt(atn_or_empty(params[window - 1]), atn_or_empty(params[window]));
+  if (window + 1 <= count && kx_display)
+    kx_display->Set_Root_Crt(atn_or_empty(params[window - 1]), atn_or_empty(params[window]));
 }
-
-int (*atn_set_root_crt)(const char* window, const char* widget) = nullptr;

@@ -4,6 +4,7 @@
 
 #include "kernel/atn/atn_internal.h"
 #include "kernel/atn/atn_test_support.h"
+#include "kernel/main/service_test_support.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ class EventVariables : public engine_test {
   void SetUp() override {
     engine_test::SetUp();
     __atn_init_event_handler();
-    atn_set_root_crt = [](const char* window, const char* widget) {
+    kernel_test::display().Set_Root_Crt = [](const char* window, const char* widget) {
       roots.push_back(std::string(window) + "/" + widget);
       return 1;
     };

@@ -15,6 +15,7 @@
 
 #include "platform/os/time_base.h"
 #include "kernel/atn/atn.h"
+#include "kernel/main/kernel_services.h"
 #include "kernel/atn/atn_globals.h"
 #include "kernel/events/events.h"
 #include "kernel/main/runtime_flags.h"
@@ -204,7 +205,7 @@ class engine_test : public ::testing::Test {
     __atn_reset_for_tests();
     __atn_suppress_trace(0);
     __atn_set_event_hook(nullptr);
-    atn_set_root_crt = nullptr;
+    kx_display = nullptr;
     KX_atn_units = nullptr;
     KX_atn_init_list = nullptr;
     KX_atn_engine = nullptr;

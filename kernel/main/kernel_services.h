@@ -129,6 +129,9 @@ struct kx_display_service {
   void (*KX_next_help_page)();
   // The object log's operations, installed with -oblog.
   const KX_Obl_Table* object_log_table;
+  // Makes the CRT of a window and widget the root CRT: an event acted on
+  // names the one it was made under.
+  int (*Set_Root_Crt)(const char* window, const char* widget);
 };
 extern const kx_display_service* kx_display;
 

@@ -87,6 +87,7 @@ inline constexpr kx_display_service quiet_display = {
     .Enable_Help_Mode = nothing,
     .KX_next_help_page = nothing,
     .object_log_table = nullptr,
+    .Set_Root_Crt = nothing,
 };
 inline constexpr kx_device_objects_service quiet_device_objects = {
     .object_device = nothing,
