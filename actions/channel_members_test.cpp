@@ -154,7 +154,7 @@ TEST_F(ChannelMembers, EachFailureGivesItsMessageAndItsSimErrorCode) {
     EXPECT_EQ(SimErrors(), c.code) << c.message;
   }
   // Without an ATN engine the messages still come and nothing is stored.
-  KX_atn_engine = nullptr;
+  kx_atn_engine = nullptr;
   float v;
   EXPECT_EQ(Channel_Member_Get_Buffer("Ship", "", "", "speed", -5, 1, 3, &v, 1, 0), -1);
   EXPECT_EQ(Errors(), "Channel_Member_Get_Buffer: Number of dimensions is invalid [5]\n");

@@ -108,7 +108,7 @@ class PlotByButton : public plot_pixels_test {
     __atn_reset_for_tests();
     KX_atn_units = nullptr;
     KX_atn_init_list = nullptr;
-    KX_atn_engine = nullptr;
+    kx_atn_engine = nullptr;
     KX_atn_unit_count = 0;
     atn_globals_reset_for_tests();
     KX_events_reset_for_tests();

@@ -89,5 +89,5 @@ intptr_t atn_MAIN_actions(atn_context* context, int32_t state, int32_t index) {
 void KX_register_atn_units() {
   KX_atn_units = unit_list;
   KX_atn_init_list = init_atn_list;
-  KX_atn_engine = &atn_engine_hooks;
+  kx_atn_engine = &atn_engine_hooks;
 }

@@ -51,7 +51,7 @@ TEST_F(MainUnit, RegistrationHandsOverTheUnitTheStartListAndTheEngine) {
   ASSERT_NE(KX_atn_init_list, nullptr);
   EXPECT_STREQ(KX_atn_init_list[0], "MAIN");
   EXPECT_EQ(KX_atn_init_list[1], nullptr);
-  EXPECT_EQ(KX_atn_engine, &atn_engine_hooks);
+  EXPECT_EQ(kx_atn_engine, &atn_engine_hooks);
 }
 
 TEST_F(MainUnit, StartShowsFrameMainOnceThenEveryEventIsConsumedInWait) {

@@ -45,7 +45,7 @@ const kx_service_entry panel_services[] = {
     KX_service_entry<kx_display>("kx_display"),
     KX_service_entry<kx_display_hooks>("kx_display_hooks"),
     KX_service_entry<kx_plug_links>("kx_plug_links"),
-    KX_service_entry<ntwnd_display>("ntwnd_display"),
+    KX_service_entry<kx_ntwnd_display>("kx_ntwnd_display"),
     KX_service_entry<kx_font_front_end>("kx_font_front_end"),
     KX_service_entry<kx_device_input>("kx_device_input"),
     KX_service_entry<kx_gdi_objects>("kx_gdi_objects"),
@@ -57,14 +57,14 @@ const kx_service_entry panel_services[] = {
     KX_service_entry<kx_dde_members>("kx_dde_members"),
     KX_service_entry<kx_media>("kx_media"),
     KX_service_entry<kx_media_controllers>("kx_media_controllers"),
-    KX_service_entry<KX_atn_engine>("KX_atn_engine"),
+    KX_service_entry<kx_atn_engine>("kx_atn_engine"),
 };
 const size_t panel_service_count = sizeof panel_services / sizeof panel_services[0];
 
 const kx_service_entry panel_absent_services[] = {
     KX_service_entry<kx_multi_buffer>("kx_multi_buffer"),
     KX_service_entry<kx_device_objects>("kx_device_objects"),
-    KX_service_entry<KX_display_watch>("KX_display_watch"),
+    KX_service_entry<kx_display_watch>("kx_display_watch"),
     KX_service_entry<kx_media_painter>("kx_media_painter"),
 };
 const size_t panel_absent_service_count = sizeof panel_absent_services / sizeof panel_absent_services[0];

@@ -23,7 +23,7 @@ class PanelServices : public ::testing::Test {
   void SetUp() override { panel_install_services(); }
   void TearDown() override {
     kernel_test::no_services();
-    ntwnd_display = nullptr;
+    kx_ntwnd_display = nullptr;
     kx_actions = nullptr;
     kx_font_front_end = nullptr;
     kx_media_controllers = nullptr;
@@ -47,7 +47,7 @@ TEST_F(PanelServices, EveryInstalledServiceIsComplete) {
   EXPECT_TRUE(KX_service_complete(kx_window_glue));
   EXPECT_TRUE(KX_service_complete(kx_gil));
   EXPECT_TRUE(KX_service_complete(kx_display));
-  EXPECT_TRUE(KX_service_complete(ntwnd_display));
+  EXPECT_TRUE(KX_service_complete(kx_ntwnd_display));
   EXPECT_TRUE(KX_service_complete(kx_font_front_end));
   EXPECT_TRUE(KX_service_complete(kx_channels));
   EXPECT_TRUE(KX_service_complete(kx_actions));
@@ -89,10 +89,10 @@ TEST_F(PanelServices, ServicesWithoutAProviderStayOut) {
 
 TEST_F(PanelServices, InstallingAgainKeepsTheSameRecords) {
   const void* const first[] = {kx_app,     kx_events,     kx_graphics,       kx_window_glue, kx_gil,
-                               kx_display, ntwnd_display, kx_font_front_end, kx_channels};
+                               kx_display, kx_ntwnd_display, kx_font_front_end, kx_channels};
   panel_install_services();
   const void* const again[] = {kx_app,     kx_events,     kx_graphics,       kx_window_glue, kx_gil,
-                               kx_display, ntwnd_display, kx_font_front_end, kx_channels};
+                               kx_display, kx_ntwnd_display, kx_font_front_end, kx_channels};
   for (size_t i = 0; i < std::size(first); ++i) EXPECT_EQ(first[i], again[i]) << i;
 }
 

@@ -63,7 +63,7 @@ class bench_unit {
     units_[0] = &unit_;
     KX_atn_units = units_;
     KX_atn_init_list = nullptr;
-    KX_atn_engine = &atn_engine_hooks;
+    kx_atn_engine = &atn_engine_hooks;
     KX_init_load_atns();
     KX_execute_actions();
     for (size_t a = 0; a < atns_.size(); ++a)
@@ -73,7 +73,7 @@ class bench_unit {
   ~bench_unit() {
     __atn_reset_for_tests();
     KX_atn_units = nullptr;
-    KX_atn_engine = nullptr;
+    kx_atn_engine = nullptr;
   }
 
  private:

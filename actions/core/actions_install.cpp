@@ -43,7 +43,7 @@ void* dde_address(const char* channel, const char* frame, const char* object, co
   return KX_chan_member_address(channel, frame, object, member, index, 0);
 }
 
-const kx_dde_member_access dde_members = {
+const kx_dde_members_service dde_members = {
     .read = dde_read,
     .write = dde_write,
     .address = dde_address,

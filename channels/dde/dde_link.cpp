@@ -16,7 +16,7 @@
 #include "support/util/msg.h"
 #include "support/util/profile.h"
 
-const kx_dde_member_access* kx_dde_members = nullptr;
+const kx_dde_members_service* kx_dde_members = nullptr;
 
 namespace {
 

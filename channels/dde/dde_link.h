@@ -13,7 +13,7 @@ struct dde_conv;
 // layer that has them; the link refuses every member while it is missing.
 // frame and object name the frame object of a frame's channel (null or
 // empty for a process-wide one).
-struct kx_dde_member_access {
+struct kx_dde_members_service {
   // count elements of the member's own type from index on into buffer
   // (size bytes): the number copied.
   int32_t (*read)(const char* channel, const char* frame, const char* object, const char* member, int32_t index,
@@ -25,7 +25,7 @@ struct kx_dde_member_access {
   // The element's address in the channel's data, or null.
   void* (*address)(const char* channel, const char* frame, const char* object, const char* member, int32_t index);
 };
-extern const kx_dde_member_access* kx_dde_members;
+extern const kx_dde_members_service* kx_dde_members;
 
 // Starts the exchange; setting is the graphics setting the option passes,
 // unused. false with "DDE Init failed, code=%x" on the error hook.

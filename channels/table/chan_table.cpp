@@ -93,8 +93,8 @@ void free_text(const char* text) {
 }  // namespace
 
 void KX_chan_sim_error(int32_t code) {
-  if (KX_atn_engine && KX_atn_engine->store_integer_global) {
-    KX_atn_engine->store_integer_global("Sim_Error", code);
+  if (kx_atn_engine && kx_atn_engine->store_integer_global) {
+    kx_atn_engine->store_integer_global("Sim_Error", code);
   }
 }
 

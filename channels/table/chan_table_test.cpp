@@ -146,7 +146,7 @@ TEST_F(ChanTable, LocatingFailures) {
     EXPECT_EQ(offset, -5);
   }
   // Without an ATN engine the message still comes, and nothing is stored.
-  KX_atn_engine = nullptr;
+  kx_atn_engine = nullptr;
   chan_test::sim_errors.clear();
   msg_capture errors(msg_error_hook);
   int32_t index[3] = {0, 0, 0};

@@ -51,8 +51,8 @@ inline int32_t* store_integer(const char* name, int32_t value) {
   slot = value;
   return &slot;
 }
-inline atn_engine_hook_table recording_engine() {
-  atn_engine_hook_table t{};
+inline kx_atn_engine_service recording_engine() {
+  kx_atn_engine_service t{};
   t.store_integer_global = store_integer;
   return t;
 }
@@ -70,13 +70,13 @@ class ChannelTest : public ::testing::Test {
     KX_iteration_counter = 0;
     sim_errors.clear();
     engine = recording_engine();
-    saved_engine = KX_atn_engine;
-    KX_atn_engine = &engine;
+    saved_engine = kx_atn_engine;
+    kx_atn_engine = &engine;
     Chan_Record* records[] = {&ship.head, &orders.head, &cabin.head, nullptr};
     KX_init_chan_table(records);
   }
   void TearDown() override {
-    KX_atn_engine = saved_engine;
+    kx_atn_engine = saved_engine;
     for (Chan_Record* c : {Ship(), Orders(), Cabin()}) KX_free_chan_blocks(c);
     KX_reset_plugs_for_tests();
     KX_reset_system_plugs_for_tests();
@@ -94,8 +94,8 @@ class ChannelTest : public ::testing::Test {
   Chan_Static<ship_size> ship = KX_chan_static<ship_size>("Ship", 0, 0, ship_members, 5);
   Chan_Static<orders_size> orders = KX_chan_static<orders_size>("Orders", 0, 1, order_members, 2);
   Chan_Static<cabin_size> cabin = KX_chan_static<cabin_size>("Cabin", 1, 0, cabin_members, 2);
-  atn_engine_hook_table engine{};
-  const atn_engine_hook_table* saved_engine = nullptr;
+  kx_atn_engine_service engine{};
+  const kx_atn_engine_service* saved_engine = nullptr;
 };
 
 }  // namespace chan_test

@@ -481,7 +481,7 @@ void KX_free_root_crt(crt_record* crt) {
     mem_delete(o);
     crt->overrides = nullptr;
   }
-  if (KX_display_watch) KX_display_watch->crt_freed(crt);
+  if (kx_display_watch) kx_display_watch->crt_freed(crt);
   if (kx_display_hooks) kx_display_hooks->crt_released(crt);
   free_text(crt->full_name);
   if (crt_window_info* info = crt->window) {

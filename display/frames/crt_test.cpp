@@ -179,7 +179,7 @@ TEST_F(Crt, LayerInUseAndRelease) {
   EXPECT_TRUE(KX_layer_in_use(nullptr, 1));
   EXPECT_FALSE(KX_layer_in_use(root, 9));
   static crt_record* freed = nullptr;
-  static constexpr display_watch_service watch = {
+  static constexpr kx_display_watch_service watch = {
       .load_frame_file = [](const char*, const char*, int32_t, int32_t) -> frame_instance* { return nullptr; },
       .after_frame_load = [] {},
       .frame_loaded = [](const char*, const char*, int32_t, frame_instance*) {},
@@ -187,11 +187,11 @@ TEST_F(Crt, LayerInUseAndRelease) {
       .crt_freed = [](crt_record* crt) { freed = crt; },
       .path_changed = [](const char*) {},
   };
-  KX_display_watch = &watch;
+  kx_display_watch = &watch;
   Set_Path("");
   crt_record* released = root;
   KX_free_root_crt(root);
-  KX_display_watch = nullptr;
+  kx_display_watch = nullptr;
   EXPECT_EQ(freed, released);
   EXPECT_EQ(KX_root_crt, nullptr);
   EXPECT_EQ(KX_get_path_node(), nullptr);

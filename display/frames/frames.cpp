@@ -123,12 +123,12 @@ frame_instance* build_frame(crt_record* crt, const char* frame_name, const char*
     snprintf(file, sizeof file, "%s.FRM", frame_name);
     const char* backslash = strrchr(file, '\\');
     const char* base_of_file = backslash ? backslash + 1 : file;
-    if (KX_display_watch) frame = KX_display_watch->load_frame_file(file, base_of_file, kind, instance);
+    if (kx_display_watch) frame = kx_display_watch->load_frame_file(file, base_of_file, kind, instance);
     if (!frame) {
       KX_MSG_ERROR(11, 21, "Load error : Cannot load Frame file [%s]\n", name);
       return nullptr;
     }
-    KX_display_watch->after_frame_load();
+    kx_display_watch->after_frame_load();
   } else {
     frame_template* tmpl = KX_find_frame_template(name);
     if (tmpl && tmpl->constructor) frame = tmpl->constructor(nullptr, kind, instance);
@@ -275,7 +275,7 @@ void KX_get_frame_on_crt(crt_record* crt, const char* crt_name, const char* fram
     frame->name = KX_frame_strdup(frame, name);
     KX_add_to_table(&crt->names, frame);
   }
-  if (KX_display_watch) KX_display_watch->frame_loaded(crt_name, frame_name, instance, frame);
+  if (kx_display_watch) kx_display_watch->frame_loaded(crt_name, frame_name, instance, frame);
   link_into_lists(crt, frame, base);
   if (ppi_target && kx_display_hooks) kx_display_hooks->make_ppi_target(crt, frame);
   if (base == RASTER_FRAME) {
@@ -287,7 +287,7 @@ void KX_get_frame_on_crt(crt_record* crt, const char* crt_name, const char* fram
   KX_add_frame_collectors(frame);
   KX_send_initial_plugs(frame);
   KX_set_gnode_dirty(frame, KX_REDRAW_LAYERS);
-  if (KX_frame_layering_in_use() && KX_display_watch) KX_set_gnode_dirty(crt, KX_REDRAW_LAYERS);
+  if (KX_frame_layering_in_use() && kx_display_watch) KX_set_gnode_dirty(crt, KX_REDRAW_LAYERS);
 }
 
 void KX_append_frame(frame_list* list, frame_instance* frame) {
@@ -388,7 +388,7 @@ void KX_unload_frame(crt_record* crt, frame_instance* frame) {
     for_frame_and_sub_frames(frame, free_frame_colors);
     KX_free_frame_pool(frame);
   }
-  if (KX_display_watch) KX_display_watch->frame_removed(frame);
+  if (kx_display_watch) kx_display_watch->frame_removed(frame);
 }
 
 void KX_send_initial_plugs(frame_instance* frame) {

@@ -224,7 +224,7 @@ TEST_F(Frames, AnInstalledWatchIsAskedForFrameFilesAndToldOfLoadsAndRemovals) {
   static std::vector<std::string> told;
   static frame_instance* loaded = nullptr;
   told.clear();
-  static constexpr display_watch_service watch = {
+  static constexpr kx_display_watch_service watch = {
       .load_frame_file = [](const char* file, const char* base, int32_t, int32_t instance) -> frame_instance* {
         told.push_back(std::string("file ") + file + " " + base + " " + std::to_string(instance));
         return nullptr;
@@ -239,14 +239,14 @@ TEST_F(Frames, AnInstalledWatchIsAskedForFrameFilesAndToldOfLoadsAndRemovals) {
       .crt_freed = [](crt_record*) { told.push_back("crt freed"); },
       .path_changed = [](const char*) {},
   };
-  KX_display_watch = &watch;
+  kx_display_watch = &watch;
   KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
   EXPECT_EQ(loaded, &panel()->frame);
   KX_remove_named_frame("", "PANEL");
   KX_set_frame_file_mode(1);
   KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
   KX_set_frame_file_mode(0);
-  KX_display_watch = nullptr;
+  kx_display_watch = nullptr;
   EXPECT_EQ(told, (std::vector<std::string>{"loaded PANEL 0", "removed", "file PANEL.FRM PANEL.FRM 0"}));
   EXPECT_EQ(take_errors(), (std::vector<std::string>{"Load error : Cannot load Frame file [PANEL]\n"}));
 }

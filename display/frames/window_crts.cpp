@@ -171,11 +171,11 @@ void KX_make_root_crt(crt_record* crt) {
   const char* widget = info ? info->widget_name : "";
   KX_set_root_window_names(window, widget);
   KX_zoom_root_crt(info ? info->zoom : 1.0f, true);
-  if (KX_atn_engine && KX_atn_engine->store_string_global) {
+  if (kx_atn_engine && kx_atn_engine->store_string_global) {
     const int32_t trace = KX_trace_logic;
     KX_trace_logic = 0;
-    KX_atn_engine->store_string_global("Root_Crt_Window", window);
-    KX_atn_engine->store_string_global("Root_Crt_Widget", widget);
+    kx_atn_engine->store_string_global("Root_Crt_Window", window);
+    kx_atn_engine->store_string_global("Root_Crt_Widget", widget);
     KX_trace_logic = trace;
   }
 }

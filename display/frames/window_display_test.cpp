@@ -101,7 +101,7 @@ class WindowDisplay : public ::testing::Test {
     KX_input_reset_for_tests();
     main_reset_for_tests();
     kernel_test::no_services();
-    ntwnd_display = nullptr;
+    kx_ntwnd_display = nullptr;
     KX_set_default_window_name("");
     KX_options.norefresh = 0;
     kxgl_terminate();

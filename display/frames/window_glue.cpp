@@ -16,7 +16,7 @@
 #include "platform/win/window.h"
 #include "support/util/msg.h"
 
-const ntwnd_display_service* ntwnd_display = nullptr;
+const kx_ntwnd_display_service* kx_ntwnd_display = nullptr;
 
 namespace {
 
@@ -33,7 +33,7 @@ void cannot_create(const char* name) {
 bool make_window_crt(const char* name, crt_record** crt) {
   *crt = nullptr;
   Kxgl_System* system = debugw_get_graphics_system();
-  void* window = ntwnd_display ? ntwnd_display->KX_get_named_window(name) : nullptr;
+  void* window = kx_ntwnd_display ? kx_ntwnd_display->KX_get_named_window(name) : nullptr;
   if (!window) {
     cannot_create(name);
     return false;
@@ -53,8 +53,8 @@ bool make_window_crt(const char* name, crt_record** crt) {
     return false;
   }
   driver->window = window;
-  if (ntwnd_display)
-    *crt = ntwnd_display->KX_create_window_crt(name, "", window, driver, 0.0f, float(driver->front->width),
+  if (kx_ntwnd_display)
+    *crt = kx_ntwnd_display->KX_create_window_crt(name, "", window, driver, 0.0f, float(driver->front->width),
                                                0.0f, float(driver->front->height));
   return true;
 }
@@ -94,7 +94,7 @@ void ntwnd_show_window_back_buffer(crt_window_info* info) {
 
 int ntwnd_appear_window(const char* name) {
   if (!name || !*name) name = KX_program_title ? KX_program_title : "";
-  crt_record* crt = ntwnd_display ? ntwnd_display->KX_find_window_crt(name, "") : nullptr;
+  crt_record* crt = kx_ntwnd_display ? kx_ntwnd_display->KX_find_window_crt(name, "") : nullptr;
   if (!crt && !make_window_crt(name, &crt)) return 0;
   win_window* window = os_window_of(crt);
   if (!window) {
@@ -102,7 +102,7 @@ int ntwnd_appear_window(const char* name) {
     return 0;
   }
   ntwnd_make_window_current(crt->window);
-  if (ntwnd_display) ntwnd_display->KX_make_root_crt(crt);
+  if (kx_ntwnd_display) kx_ntwnd_display->KX_make_root_crt(crt);
   win_set_window_text(window, name);
   win_set_window_long(window, NTWND_LONG_CRT, reinterpret_cast<intptr_t>(crt));
   win_show_window(window, WIN_SW_SHOWNA);
@@ -110,16 +110,16 @@ int ntwnd_appear_window(const char* name) {
 }
 
 int ntwnd_destroy_window(const char* name) {
-  crt_record* crt = ntwnd_display ? ntwnd_display->KX_find_window_crt(name, "") : nullptr;
+  crt_record* crt = kx_ntwnd_display ? kx_ntwnd_display->KX_find_window_crt(name, "") : nullptr;
   win_window* window = os_window_of(crt);
-  const int result = ntwnd_display ? ntwnd_display->KX_destroy_named_window(name) : 0;
+  const int result = kx_ntwnd_display ? kx_ntwnd_display->KX_destroy_named_window(name) : 0;
   if (!window) return result;
   win_set_window_long(window, NTWND_LONG_CRT, 0);
   return win_destroy_window(window);
 }
 
 int ntwnd_flip_y(int y) {
-  crt_record* root = ntwnd_display ? ntwnd_display->KX_root_crt() : nullptr;
+  crt_record* root = kx_ntwnd_display ? kx_ntwnd_display->KX_root_crt() : nullptr;
   const crt_window_info* info = root ? root->window : nullptr;
   return info ? info->height - 1 - y : y;
 }

@@ -13,7 +13,7 @@ struct Kxgl_Driver;
 // What the glue uses of the display model: its window CRTs, named windows
 // and root CRT. The display model installs the record at start-up; without
 // it every step that needs the display model fails.
-struct ntwnd_display_service {
+struct kx_ntwnd_display_service {
   crt_record* (*KX_find_window_crt)(const char* window, const char* widget);
   void* (*KX_get_named_window)(const char* window);
   crt_record* (*KX_create_window_crt)(const char* window, const char* widget, void* os_window,
@@ -22,7 +22,7 @@ struct ntwnd_display_service {
   int (*KX_destroy_named_window)(const char* window);
   crt_record* (*KX_root_crt)();
 };
-extern const ntwnd_display_service* ntwnd_display;
+extern const kx_ntwnd_display_service* kx_ntwnd_display;
 
 // Makes the window's driver current; returns the previous current driver.
 Kxgl_Driver* ntwnd_make_window_current(crt_window_info* info);

@@ -31,7 +31,7 @@ class WindowGlue : public WinGdiTest {
     KX_program_title = "panel - WinGDI";
   }
   void TearDown() override {
-    ntwnd_display = nullptr;
+    kx_ntwnd_display = nullptr;
     fake_display::windows().clear();
     WinGdiTest::TearDown();
     win_shutdown();
@@ -121,7 +121,7 @@ TEST_F(WindowGlue, ResizeFlipAndDestroy) {
 // The library's rotation needs the sine table before any display module is
 // linked in, so it must not wait for the display service.
 TEST_F(WindowGlue, SineAndCosineNeedNoDisplayLink) {
-  ntwnd_display = nullptr;
+  kx_ntwnd_display = nullptr;
   float s = 2, c = 2;
   ntwnd_sin_cos(900, &s, &c);
   EXPECT_EQ(s, 1.0f);

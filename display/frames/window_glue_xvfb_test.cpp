@@ -35,7 +35,7 @@ bool box_of(const screenshot& s, gdi_color c, gdi_rect* box) {
 class XvfbWindow : public WinGdiTest {
  protected:
   void TearDown() override {
-    ntwnd_display = nullptr;
+    kx_ntwnd_display = nullptr;
     fake_display::windows().clear();
     WinGdiTest::TearDown();
     win_shutdown();

@@ -46,7 +46,7 @@ const frame_template* table_of(const gobject* o) {
 bool names(const char* a, const char* b) { return a && b && strcmp(a, b) == 0; }
 
 const char* current_atn_state() {
-  return KX_atn_engine && KX_atn_engine->current_state_text ? KX_atn_engine->current_state_text() : nullptr;
+  return kx_atn_engine && kx_atn_engine->current_state_text ? kx_atn_engine->current_state_text() : nullptr;
 }
 
 int32_t value_of(gobject* o) { return o->cls->help_value ? o->cls->help_value(o) : -1; }
@@ -256,7 +256,7 @@ int Enable_Help_Mode(int on) {
   if (trace_on()) KX_MSG_TRACE(28, 7, "Enable_Help_Mode( \"%d\" )\n", on);
   if (!help.display) return 0;
   help.on = on ? 1 : 0;
-  if (KX_atn_engine && KX_atn_engine->freeze_timers) KX_atn_engine->freeze_timers(help.on);
+  if (kx_atn_engine && kx_atn_engine->freeze_timers) kx_atn_engine->freeze_timers(help.on);
   if (KX_root_crt) KX_set_gnode_dirty(KX_root_crt, KX_REDRAW_FULL_UPDATE);
   // The pointer cursor's shape in its current colour.
   kxgl_set_cursor(help.on ? kHelpCursor : kArrowCursor, kxgl_get_cursor_color());

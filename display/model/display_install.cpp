@@ -75,7 +75,7 @@ constexpr kx_window_glue_service window_glue_service = {
     .ntwnd_show_cursor = ntwnd_show_cursor,
 };
 
-constexpr ntwnd_display_service window_glue_display = {
+constexpr kx_ntwnd_display_service window_glue_display = {
     .KX_find_window_crt = KX_find_window_crt,
     .KX_get_named_window = [](const char* name) -> void* { return KX_get_named_window(name); },
     .KX_create_window_crt = KX_create_window_crt,
@@ -88,7 +88,7 @@ constexpr ntwnd_display_service window_glue_display = {
 
 void display_install() {
   kx_display = &display_service;
-  ntwnd_display = &window_glue_display;
+  kx_ntwnd_display = &window_glue_display;
   kx_window_glue = &window_glue_service;
   kx_font_front_end = KX_font_front_end();
 }

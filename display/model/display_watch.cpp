@@ -1,3 +1,3 @@
 #include "display/model/display_watch.h"
 
-const display_watch_service* KX_display_watch = nullptr;
+const kx_display_watch_service* kx_display_watch = nullptr;

@@ -10,7 +10,7 @@
 struct crt_record;
 struct frame_instance;
 
-struct display_watch_service {
+struct kx_display_watch_service {
   // In frame-file mode: the frame read from the file (base: the file's base
   // name), or null when it cannot be loaded.
   frame_instance* (*load_frame_file)(const char* file, const char* base, int32_t kind, int32_t instance);
@@ -23,4 +23,4 @@ struct display_watch_service {
   // The external interpreter, told every new current path ("*": none).
   void (*path_changed)(const char* path);
 };
-extern const display_watch_service* KX_display_watch;
+extern const kx_display_watch_service* kx_display_watch;

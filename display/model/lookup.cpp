@@ -197,7 +197,7 @@ void Set_Path(const char* path) {
   if (p[0] == '*') {
     KX_free_string(p);
     forget_path();
-    if (KX_display_watch) KX_display_watch->path_changed("*");
+    if (kx_display_watch) kx_display_watch->path_changed("*");
     return;
   }
   gnode* root = KX_root_crt;
@@ -230,7 +230,7 @@ void Set_Path(const char* path) {
   forget_path();
   path_node = node;
   path_text = text;
-  if (KX_display_watch) KX_display_watch->path_changed(path_text);
+  if (kx_display_watch) kx_display_watch->path_changed(path_text);
 }
 
 gnode* KX_get_path_node() { return path_node; }

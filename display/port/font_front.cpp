@@ -29,7 +29,7 @@ front_state st;
 
 constexpr float kDefaultCharWidth = 10.0f;
 
-const KX_Font_Front_End front_end_table = {KX_font_id_by_name, KX_select_font, KX_lock_font_selection,
+const kx_font_front_end_service front_end_table = {KX_font_id_by_name, KX_select_font, KX_lock_font_selection,
                                            KX_unlock_font_selection};
 
 
@@ -231,7 +231,7 @@ int32_t KX_font_id_by_name(const char* spec) {
   return added >= 0 ? added : id;
 }
 
-const KX_Font_Front_End* KX_font_front_end() { return &front_end_table; }
+const kx_font_front_end_service* KX_font_front_end() { return &front_end_table; }
 
 const char* KX_get_font_name(int32_t id) {
   Kxgl_Font_Manager* m = font_manager();

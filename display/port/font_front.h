@@ -53,7 +53,7 @@ void KX_register_font_table(const KX_font_row* table, int32_t count);
 
 // What the graphics interface layer's font overrides call
 // (kx_font_front_end).
-const KX_Font_Front_End* KX_font_front_end();
+const kx_font_front_end_service* KX_font_front_end();
 
 // ---- Ids, names and selection -------------------------------------------------
 

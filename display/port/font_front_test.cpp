@@ -309,7 +309,7 @@ TEST_F(FontFront, FontTableRowsAreRegisteredInOrder) {
   EXPECT_STREQ(manager->fonts[before + 2]->name, "bitmaps");
   EXPECT_EQ(manager->fonts[before + 2]->char_count, 128);
   // What the graphics interface layer's font overrides call.
-  const KX_Font_Front_End* front_end = KX_font_front_end();
+  const kx_font_front_end_service* front_end = KX_font_front_end();
   EXPECT_EQ(front_end->font_id_by_name("metric"), before + 1);
   front_end->select_font(before, 0);
   EXPECT_EQ(kxgl_get_font(), stroke);

@@ -38,8 +38,8 @@ struct fake_display {
   }
   // The glue's display service as the fake provides it; a test may change a
   // slot after install().
-  static ntwnd_display_service& record() {
-    static ntwnd_display_service r;
+  static kx_ntwnd_display_service& record() {
+    static kx_ntwnd_display_service r;
     return r;
   }
   // Registers the windows' class and installs the record; the window system
@@ -81,7 +81,7 @@ struct fake_display {
     record().KX_make_root_crt = [](crt_record* crt) { root() = crt; };
     record().KX_destroy_named_window = [](const char* name) { return windows().erase(name) ? 1 : 0; };
     record().KX_root_crt = [] { return root(); };
-    ntwnd_display = &record();
+    kx_ntwnd_display = &record();
   }
 };
 

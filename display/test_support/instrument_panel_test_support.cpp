@@ -70,7 +70,7 @@ void nothing() {}
 void iterate() {}
 int no_work() { return 0; }
 
-const atn_engine_hook_table logging_engine = {
+const kx_atn_engine_service logging_engine = {
     nothing, iterate, no_work, log_event, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
@@ -151,14 +151,14 @@ void InstrumentTest::SetUp() {
   register_instrument_frame();
   report_log.clear();
   sends_logged = 0;
-  KX_atn_engine = &logging_engine;
+  kx_atn_engine = &logging_engine;
   msg_trace_hook = log_trace;
   KX_trace_logic = 1;
 }
 
 void InstrumentTest::TearDown() {
   builder = nullptr;
-  KX_atn_engine = nullptr;
+  kx_atn_engine = nullptr;
   KX_trace_logic = 0;
   DisplayTest::TearDown();
 }

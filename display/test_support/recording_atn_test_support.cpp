@@ -25,8 +25,8 @@ char* note_string_global(const char* name, const char* value) {
   return nullptr;
 }
 
-const atn_engine_hook_table engine = [] {
-  atn_engine_hook_table t{};
+const kx_atn_engine_service engine = [] {
+  kx_atn_engine_service t{};
   t.post_event = note_event;
   t.store_string_global = note_string_global;
   t.freeze_timers = [](unsigned char flag) { atn_record.frozen = flag; };
@@ -37,7 +37,7 @@ const atn_engine_hook_table engine = [] {
 
 }  // namespace
 
-const atn_engine_hook_table* recording_atn_engine() {
+const kx_atn_engine_service* recording_atn_engine() {
   atn_record = atn_recording{};
   return &engine;
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-struct atn_engine_hook_table;
+struct kx_atn_engine_service;
 
 struct atn_recording {
   std::vector<std::string> events;   // kind and texts before the window names: "SELECT frame object"
@@ -18,4 +18,4 @@ struct atn_recording {
 extern atn_recording atn_record;
 
 // The engine; installing it is the caller's business. Its record starts empty.
-const atn_engine_hook_table* recording_atn_engine();
+const kx_atn_engine_service* recording_atn_engine();

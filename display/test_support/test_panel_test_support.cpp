@@ -331,7 +331,7 @@ void DisplayTest::SetUp() {
   captured_traces.clear();
   msg_error_hook = capture_error;
   msg_trace_hook = capture_trace;
-  KX_atn_engine = recording_atn_engine();
+  kx_atn_engine = recording_atn_engine();
   register_panel();
   root = make_root_crt();
 }
@@ -339,7 +339,7 @@ void DisplayTest::SetUp() {
 void DisplayTest::TearDown() {
   if (KX_root_crt) KX_free_root_crt(KX_root_crt);
   Set_Path("*");
-  KX_atn_engine = nullptr;
+  kx_atn_engine = nullptr;
   KX_set_root_window_names("", "");
   display_modules_reset_for_tests();
   probe_remove();

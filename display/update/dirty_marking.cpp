@@ -9,7 +9,7 @@
 #include "display/model/node_tree.h"
 #include "display/update/redraw.h"
 
-const draw_rate_service* KX_draw_rates = nullptr;
+const kx_draw_rates_service* kx_draw_rates = nullptr;
 
 namespace {
 
@@ -139,7 +139,7 @@ void KX_set_gnode_dirty(gnode* node, uint32_t request) {
   const uint32_t mask = node->layer_mask;
   const bool exempt = (node->state_flags & KX_RATE_EXEMPT) != 0;
   if ((node->state_flags & KX_RATE_CONTROLLED) && !exempt) {
-    if (KX_draw_rates) KX_draw_rates->mark(node, mask, f);
+    if (kx_draw_rates) kx_draw_rates->mark(node, mask, f);
     return;
   }
   // The layers count as requested only when every node up to the top holds
@@ -153,7 +153,7 @@ void KX_set_gnode_dirty(gnode* node, uint32_t request) {
       return;
     }
     if (n != node && (n->state_flags & KX_RATE_CONTROLLED) && !exempt) {
-      if (KX_draw_rates) KX_draw_rates->ancestor(n, node, mask, f);
+      if (kx_draw_rates) kx_draw_rates->ancestor(n, node, mask, f);
       return;
     }
     dirty &= n->dirty;

@@ -177,7 +177,7 @@ void forget_under(const gnode* frame) {
 
 void forget_frame(frame_instance* frame) { forget_under(frame); }
 
-constexpr draw_rate_service draw_rates = {
+constexpr kx_draw_rates_service draw_rates = {
     .mark = held_self,
     .ancestor = held_child,
     .draw = merge_pending,
@@ -185,7 +185,7 @@ constexpr draw_rate_service draw_rates = {
 };
 
 void install_hooks() {
-  KX_draw_rates = &draw_rates;
+  kx_draw_rates = &draw_rates;
   KX_add_frame_unload_listener(forget_frame);
 }
 
@@ -245,6 +245,6 @@ void Cancel_Object_Draw_Rate(const char* frame, const char* object) {
 
 void KX_draw_rates_reset_for_tests() {
   while (nodes) release(nodes);
-  KX_draw_rates = nullptr;
+  kx_draw_rates = nullptr;
   set_installed = cancel_installed = false;
 }

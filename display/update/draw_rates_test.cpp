@@ -32,7 +32,7 @@ class DrawRates : public DisplayTest {
   // One iteration: the draw-rate tick, then the redraw; how often the
   // object was drawn in it.
   int iterate(const char* object) {
-    if (KX_draw_rates) KX_draw_rates->tick();
+    if (kx_draw_rates) kx_draw_rates->tick();
     clear_drawing_log();
     redraw(root);
     const auto lines = notes(drawn(object));
@@ -92,7 +92,7 @@ TEST_F(DrawRates, RemovingTheFrameDropsItsLimits) {
   KX_remove_named_frame("", "PANEL");
   EXPECT_EQ(KX_draw_rates_in_use, 0);
   now_ms += 1000;
-  KX_draw_rates->tick();  // nothing left to tick
+  kx_draw_rates->tick();  // nothing left to tick
 }
 
 }  // namespace

@@ -162,8 +162,8 @@ void KX_draw_child(gnode* parent, gnode* n) {
       !(parent->draw_flags & KX_DRAW_ERASE)) {
     KX_erase_background(n);
   }
-  if ((n->state_flags & KX_RATE_CONTROLLED) && (n->draw_flags & KX_DRAW_PROPAGATE) && KX_draw_rates) {
-    KX_draw_rates->draw(n);
+  if ((n->state_flags & KX_RATE_CONTROLLED) && (n->draw_flags & KX_DRAW_PROPAGATE) && kx_draw_rates) {
+    kx_draw_rates->draw(n);
   }
   if (n->kind == KX_NODE_STATIC) {
     KX_draw_static_node(n);

@@ -42,11 +42,11 @@ void KX_erase_background(gnode* node);
 // The draw-rate module's part in dirty marking, drawing and the update
 // cycle. The module installs it on its first use; until then it is null and
 // rates cost nothing.
-struct draw_rate_service {
+struct kx_draw_rates_service {
   void (*mark)(gnode* node, uint32_t layer_mask, uint32_t flags);
   void (*ancestor)(gnode* ancestor, gnode* node, uint32_t layer_mask, uint32_t flags);
   void (*draw)(gnode* node);
   // Once per iteration, after the object updates.
   void (*tick)();
 };
-extern const draw_rate_service* KX_draw_rates;
+extern const kx_draw_rates_service* kx_draw_rates;

@@ -298,7 +298,7 @@ void KX_update_objects() {
   KX_update_collectors();
   KX_update_receive_plugs();
   KX_run_user_tests();
-  if (KX_draw_rates) KX_draw_rates->tick();
+  if (kx_draw_rates) kx_draw_rates->tick();
 }
 
 void KX_draw_root_crt_now() {

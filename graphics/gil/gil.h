@@ -180,7 +180,7 @@ int32_t KX_linestyle_count();
 // The font front end of the display model: font lookup by name and the
 // lockable font selection. Installed when the front end starts; while none
 // is installed fonts are neither found nor selected.
-struct KX_Font_Front_End {
+struct kx_font_front_end_service {
   int32_t (*font_id_by_name)(const char* spec);  // -1 when unknown
   void (*select_font)(int32_t font_id, uint16_t size);  // -1 selects the default font
   void (*lock_font_selection)();
@@ -188,7 +188,7 @@ struct KX_Font_Front_End {
 };
 // Installed by the display model's font front end; without it every font is
 // the default one.
-extern const KX_Font_Front_End* kx_font_front_end;
+extern const kx_font_front_end_service* kx_font_front_end;
 
 int32_t KX_find_font(const char* name);
 void KX_push_font(int32_t font_id, uint16_t size);

@@ -351,7 +351,7 @@ TEST_F(GilAttrs, ResetWithLayerSelectsLayerZeroInIndexModeOnly) {
 
 // A font front end that logs what the layer asks of it.
 std::vector<std::string> font_log;
-const KX_Font_Front_End logging_front_end = {
+const kx_font_front_end_service logging_front_end = {
     [](const char* spec) { return std::string(spec) == "t1" ? 4 : -1; },
     [](int32_t id, uint16_t size) { font_log.push_back("select " + std::to_string(id) + " " + std::to_string(size)); },
     [] { font_log.push_back("lock"); },

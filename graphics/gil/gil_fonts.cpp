@@ -33,7 +33,7 @@ void select_locked(int32_t id, uint16_t size) {
 
 }  // namespace
 
-const KX_Font_Front_End* kx_font_front_end = nullptr;
+const kx_font_front_end_service* kx_font_front_end = nullptr;
 
 void gil_select_default_font() { select_font(-1, 0); }
 

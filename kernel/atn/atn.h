@@ -172,7 +172,7 @@ extern atn_context __atn_current_context;
 
 // ---- The engine's operation table and the registration globals ------------
 
-struct atn_engine_hook_table {
+struct kx_atn_engine_service {
   void (*init_event_handler)();
   void (*iterate)();
   int (*work_pending)();
@@ -185,14 +185,14 @@ struct atn_engine_hook_table {
   const char* (*current_state_text)();
   void (*freeze_timers)(unsigned char flag);
 };
-extern const atn_engine_hook_table atn_engine_hooks;
+extern const kx_atn_engine_service atn_engine_hooks;
 
 // Set by the generated KX_register_atn_units: every unit compiled in (null
 // terminated), the ATN files started at load (null terminated), and the
 // address of atn_engine_hooks. No ATN work happens while the table is null.
 extern atn_unit* const* KX_atn_units;
 extern const char* const* KX_atn_init_list;
-extern const atn_engine_hook_table* KX_atn_engine;
+extern const kx_atn_engine_service* kx_atn_engine;
 extern int32_t KX_atn_unit_count;  // counted by KX_init_load_atns
 
 // ---- Instances -------------------------------------------------------------

@@ -12,11 +12,11 @@
 
 atn_unit* const* KX_atn_units = nullptr;
 const char* const* KX_atn_init_list = nullptr;
-const atn_engine_hook_table* KX_atn_engine = nullptr;
+const kx_atn_engine_service* kx_atn_engine = nullptr;
 int32_t KX_atn_unit_count = 0;
 atn_context __atn_current_context = {};
 
-const atn_engine_hook_table atn_engine_hooks = {
+const kx_atn_engine_service atn_engine_hooks = {
     __atn_init_event_handler, __atn_iterate,        __atn_work_pending,       __atn_post_event,
     __atn_start_by_file,      __atn_suspend_by_file, Store_Integer_Global,    Store_String_Global,
     Store_Float_Global,       __atn_current_state_text, __atn_freeze_timers,
@@ -289,13 +289,13 @@ void __atn_warning(const char* format, ...) {
 
 void Get_Atn(const char* process_lu, const char* path) {
   ATN_TRACED(KX_PRINT_TRACE("Get_Atn(\"%s\", \"%s\")\n", atn_or_empty(process_lu), atn_or_empty(path)));
-  if (KX_atn_engine) KX_atn_engine->start_by_file("", base_name(path));
+  if (kx_atn_engine) kx_atn_engine->start_by_file("", base_name(path));
   KX_atn_pending = 1;
 }
 
 void Remove_ATN(const char* process_lu, const char* path) {
   ATN_TRACED(KX_PRINT_TRACE("Remove_ATN(\"%s\", \"%s\")\n", atn_or_empty(process_lu), atn_or_empty(path)));
-  if (KX_atn_engine) KX_atn_engine->suspend_by_file("", base_name(path));
+  if (kx_atn_engine) kx_atn_engine->suspend_by_file("", base_name(path));
 }
 
 void __atn_reset_for_tests() {

@@ -52,7 +52,7 @@ class MainUnit : public engine_test {
     frames_shown.clear();
     KX_atn_units = unit_list;
     KX_atn_init_list = init_list;
-    KX_atn_engine = &atn_engine_hooks;
+    kx_atn_engine = &atn_engine_hooks;
   }
   const atn_instance* instance() const { return atn_MAIN.first_instance; }
 };

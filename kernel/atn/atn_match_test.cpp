@@ -255,7 +255,7 @@ TEST_F(Queue, HighPrioritiesGoToTheLastQueue) {
 }
 
 TEST_F(Matching, WithoutUnitsIterationsOnlyReadTheClock) {
-  KX_atn_engine = &atn_engine_hooks;
+  kx_atn_engine = &atn_engine_hooks;
   KX_init_load_atns();
   __atn_post_event(0, 1, "E");
   KX_execute_actions();

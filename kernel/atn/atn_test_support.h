@@ -147,7 +147,7 @@ class tables {
     init_list_.push_back(nullptr);
     KX_atn_units = unit_list_.data();
     KX_atn_init_list = init_list_.data();
-    KX_atn_engine = &atn_engine_hooks;
+    kx_atn_engine = &atn_engine_hooks;
   }
 
   ~tables() {
@@ -208,7 +208,7 @@ class engine_test : public ::testing::Test {
     kx_display = nullptr;
     KX_atn_units = nullptr;
     KX_atn_init_list = nullptr;
-    KX_atn_engine = nullptr;
+    kx_atn_engine = nullptr;
     KX_atn_unit_count = 0;
     KX_remote_ar_table = nullptr;
     KX_trace_logic = KX_trace_logic_full = 0;

@@ -87,13 +87,13 @@ void run_program_handlers(const event_def& def, const char* const* params, int c
 void generate(int which, const char* const* params, int count) {
   const event_def& def = kEvents[which];
   if (KX_atn_program) run_program_handlers(def, params, count);
-  if (KX_atn_engine) {
+  if (kx_atn_engine) {
     const char* t[7] = {};
     for (int i = 0; i < count; ++i) t[i] = params[i];
     t[count] = root_window;
     t[count + 1] = root_widget;
     // Texts beyond the count are passed but never read.
-    KX_atn_engine->post_event(0, count + 3, atn_event_kinds[def.kind], t[0], t[1], t[2], t[3], t[4], t[5], t[6]);
+    kx_atn_engine->post_event(0, count + 3, atn_event_kinds[def.kind], t[0], t[1], t[2], t[3], t[4], t[5], t[6]);
     KX_atn_pending = 1;
   }
 }
@@ -168,13 +168,13 @@ void KX_init_load_atns() {
     for (const atn_handler* f = KX_atn_program->lists[0]; f && *f; ++f) (*f)();
     return;
   }
-  if (!KX_atn_engine) {
+  if (!kx_atn_engine) {
     KX_atn_pending = 0;
     return;
   }
   KX_atn_unit_count = 0;
   for (atn_unit* const* u = KX_atn_units; u && *u; ++u) ++KX_atn_unit_count;
-  KX_atn_engine->init_event_handler();
+  kx_atn_engine->init_event_handler();
   ATN_TRACED(KX_MSG_TRACE(67, 1, ">>> Begin loading -init_load ATNs:\n"));
   for (const char* const* name = KX_atn_init_list; name && *name; ++name) Get_Atn("", *name);
   ATN_TRACED(KX_MSG_TRACE(67, 2, ">>> End loading -init_load ATNs.\n"));
@@ -187,9 +187,9 @@ void KX_execute_actions() {
   }
   executing = true;
   KX_atn_pending = 0;
-  if (KX_atn_engine) {
-    KX_atn_engine->iterate();
-    if (KX_atn_engine->work_pending()) KX_atn_pending = 1;
+  if (kx_atn_engine) {
+    kx_atn_engine->iterate();
+    if (kx_atn_engine->work_pending()) KX_atn_pending = 1;
   }
   executing = false;
 }

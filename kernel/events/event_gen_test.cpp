@@ -44,7 +44,7 @@ int record_start(const char* unit, const char* file) {
 }
 void nothing() {}
 
-const atn_engine_hook_table recording_engine = {
+const kx_atn_engine_service recording_engine = {
     nothing, record_iterate, record_pending, record_post, record_start, nullptr,
     Store_Integer_Global, Store_String_Global, Store_Float_Global, nullptr, nullptr,
 };
@@ -83,7 +83,7 @@ class Events : public engine_test {
     iterations = 0;
     pending_timers = 0;
     during_iteration = nullptr;
-    KX_atn_engine = &recording_engine;
+    kx_atn_engine = &recording_engine;
     KX_atn_pending = 0;
   }
 };
@@ -203,7 +203,7 @@ TEST_F(Events, RootWindowNamesAreCutToSeventyNineCharacters) {
 }
 
 TEST_F(Events, WithoutAnEngineTableNothingIsPostedAndInitLoadClearsTheFlag) {
-  KX_atn_engine = nullptr;
+  kx_atn_engine = nullptr;
   KX_remote_ar_table = &recording_remote;
   Generate_Button("b", "ON");
   EXPECT_TRUE(posts.empty());
