@@ -6,7 +6,6 @@
 #include "actions/core/ar_table.h"
 #include "actions/core/dispatch.h"
 #include "display/classes/cursor.h"
-#include "display/model/class_record.h"
 #include "support/util/msg.h"
 
 namespace {
