@@ -19,6 +19,7 @@
 #include "display/model/class_record.h"
 #include "display/model/lookup.h"
 #include "display/model/node_tree.h"
+#include "display/test_support/class_objects_test_support.h"
 #include "display/test_support/instrument_panel_test_support.h"
 #include "display/test_support/probe_channel_test_support.h"
 #include "graphics/kxgl/record_backend_test_support.h"
@@ -176,16 +177,16 @@ class Drives : public InstrumentTest {
     msg_fatal_hook = catch_fatal;
     menu_highlight_events = menu_select_unhighlights = 1;
     load([&] {
-      with_moving(KX_dial_create, &dial, &dial_desc_);
-      with_moving(KX_dial_create, &dial_twin, &dial_twin_desc);
-      with_moving(KX_knob_create, &knob, &knob_desc);
-      with_moving(KX_scale_create, &scale, &scale_desc_);
-      with_moving(KX_scale_create, &scale_twin, &scale_twin_desc);
-      with_moving(KX_pot_create, &pot, &pot_desc);
-      with_moving(KX_adi_create, &adi, &adi_desc_);
-      with_moving(KX_adi_create, &adi_twin, &adi_twin_desc);
-      with_moving(KX_tape_create, &tape, &tape_desc_);
-      with_moving(KX_tape_create, &tape_twin, &tape_twin_desc);
+      with_moving(KX_dial_create, dial.get(), &dial_desc_);
+      with_moving(KX_dial_create, dial_twin.get(), &dial_twin_desc);
+      with_moving(KX_knob_create, knob.get(), &knob_desc);
+      with_moving(KX_scale_create, scale.get(), &scale_desc_);
+      with_moving(KX_scale_create, scale_twin.get(), &scale_twin_desc);
+      with_moving(KX_pot_create, pot.get(), &pot_desc);
+      with_moving(KX_adi_create, adi.get(), &adi_desc_);
+      with_moving(KX_adi_create, adi_twin.get(), &adi_twin_desc);
+      with_moving(KX_tape_create, tape.get(), &tape_desc_);
+      with_moving(KX_tape_create, tape_twin.get(), &tape_twin_desc);
       with_states(KX_light_create, &light, &light_desc, light_states);
       with_states(KX_light_create, &light_twin, &light_twin_desc, light_twin_states);
       with_states(KX_button_create, &button, &button_desc, button_states);
@@ -202,8 +203,8 @@ class Drives : public InstrumentTest {
     KX_reset_collections();
     InstrumentTest::TearDown();
   }
-  template <class O, class D>
-  static void with_moving(void (*create)(O*, const D*), O* object, const D* desc) {
+  template <class D>
+  static void with_moving(void (*create)(gobject*, const D*), gobject* object, const D* desc) {
     create(object, desc);
     KX_begin_moving_gnode();
     add_static(1);
@@ -265,10 +266,10 @@ class Drives : public InstrumentTest {
               button_desc = state_description("bt", 1), switch_desc = state_description("sw", 1);
   object_desc menu_desc{.name = "mn"}, rotor_desc{.name = "rt"}, barchart_desc{.name = "bc"};
 
-  dial_object dial{}, dial_twin{}, knob{};
-  scale_object scale{}, scale_twin{}, pot{};
-  adi_object adi{}, adi_twin{};
-  tape_object tape{}, tape_twin{};
+  test_object dial = test_dial_object(), dial_twin = test_dial_object(), knob = test_dial_object();
+  test_object scale = test_scale_object(), scale_twin = test_scale_object(), pot = test_scale_object();
+  test_object adi = test_adi_object(), adi_twin = test_adi_object();
+  test_object tape = test_tape_object(), tape_twin = test_tape_object();
   bslite_object light{}, light_twin{}, button{}, switch_{};
   sub_gnode light_states[3]{}, light_twin_states[3]{}, button_states[3]{}, switch_states[3]{};
   test_menu menu{};
@@ -283,31 +284,32 @@ TEST_F(Drives, ADriveSetsAnInstrumentAsTheSameValueOnItsPlugWould) {
     std::function<void()> plug;
     std::function<std::string()> driven, plugged;
   };
-  auto dial_state = [](const dial_object& d) {
-    return std::to_string(d.moving.transform.rotation) + "@" + std::to_string(d.value);
+  auto dial_state = [](const test_object& d) {
+    return std::to_string(test_moving_transform(d.get()).rotation) + "@" + std::to_string(KX_dialknob_value(d.get()));
   };
-  auto scale_state = [](const scale_object& s) {
-    return std::to_string(*s.coordinate) + "@" + std::to_string(s.value);
+  auto scale_state = [](const test_object& s) {
+    return std::to_string(KX_potscale_position(s.get())) + "@" + std::to_string(KX_potscale_value(s.get()));
   };
-  auto adi_state = [](const adi_object& a) {
-    return std::to_string(a.roll_angle) + "/" + std::to_string(a.offset) + "/" + std::to_string(a.copies);
+  auto adi_state = [](const test_object& a) {
+    const adi_view v = KX_adi_get_view(a.get());
+    return std::to_string(v.roll_angle) + "/" + std::to_string(v.offset) + "/" + std::to_string(v.copies);
   };
-  auto tape_state = [](const tape_object& t) { return std::to_string(*t.coordinate); };
+  auto tape_state = [](const test_object& t) { return std::to_string(KX_tape_position(t.get())); };
   const pair_case cases[] = {
-      {"dial in range", [] { Drive_Dial("INSTR", "dl", 42); }, [&] { through_plugs(dial_twin, {{0, 42}}); },
+      {"dial in range", [] { Drive_Dial("INSTR", "dl", 42); }, [&] { through_plugs(*dial_twin, {{0, 42}}); },
        [&] { return dial_state(dial); }, [&] { return dial_state(dial_twin); }},
       {"dial above its range", [] { Drive_Dial("INSTR", "dl", 250); },
-       [&] { through_plugs(dial_twin, {{0, 250}}); }, [&] { return dial_state(dial); },
+       [&] { through_plugs(*dial_twin, {{0, 250}}); }, [&] { return dial_state(dial); },
        [&] { return dial_state(dial_twin); }},
-      {"scale", [] { Drive_Scale("INSTR", "sc", 7.5f); }, [&] { through_plugs(scale_twin, {{0, 7.5f}}); },
+      {"scale", [] { Drive_Scale("INSTR", "sc", 7.5f); }, [&] { through_plugs(*scale_twin, {{0, 7.5f}}); },
        [&] { return scale_state(scale); }, [&] { return scale_state(scale_twin); }},
       {"scale below its range", [] { Drive_Scale("INSTR", "sc", -40); },
-       [&] { through_plugs(scale_twin, {{0, -40}}); }, [&] { return scale_state(scale); },
+       [&] { through_plugs(*scale_twin, {{0, -40}}); }, [&] { return scale_state(scale); },
        [&] { return scale_state(scale_twin); }},
       {"adi: roll on plug 0, pitch on plug 1", [] { Drive_Adi("INSTR", "ad", 30, 5); },
-       [&] { through_plugs(adi_twin, {{0, 30}, {1, 5}}); }, [&] { return adi_state(adi); },
+       [&] { through_plugs(*adi_twin, {{0, 30}, {1, 5}}); }, [&] { return adi_state(adi); },
        [&] { return adi_state(adi_twin); }},
-      {"tape", [] { Drive_Tape("INSTR", "tp", 123); }, [&] { through_plugs(tape_twin, {{0, 123}}); },
+      {"tape", [] { Drive_Tape("INSTR", "tp", 123); }, [&] { through_plugs(*tape_twin, {{0, 123}}); },
        [&] { return tape_state(tape); }, [&] { return tape_state(tape_twin); }},
       {"light", [] { Drive_Light("INSTR", "lt", 3); }, [&] { through_plugs(light_twin, {{0, 3}}); },
        [&] { return shown(light, light_states); }, [&] { return shown(light_twin, light_twin_states); }},
@@ -328,12 +330,12 @@ TEST_F(Drives, ADriveSetsAnInstrumentAsTheSameValueOnItsPlugWould) {
 
 TEST_F(Drives, KnobsPotsButtonsAndSwitchesTakeTheirValuesThroughTheirClasses) {
   Drive_Knob("INSTR", "kb", 50);
-  EXPECT_FLOAT_EQ(knob.value, 50);
-  EXPECT_EQ(knob.moving.transform.rotation, 450);
+  EXPECT_FLOAT_EQ(KX_dialknob_value(knob.get()), 50);
+  EXPECT_EQ(test_moving_transform(knob.get()).rotation, 450);
   Drive_Pot("INSTR", "pt", 6);
-  EXPECT_FLOAT_EQ(pot.value, 6);
+  EXPECT_FLOAT_EQ(KX_potscale_value(pot.get()), 6);
   Drive_Pot("INSTR", "pt", 60);
-  EXPECT_FLOAT_EQ(pot.value, 10) << "held to the range";
+  EXPECT_FLOAT_EQ(KX_potscale_value(pot.get()), 10) << "held to the range";
   Drive_Button("INSTR", "bt", 2);
   EXPECT_EQ(shown(button, button_states), "2:.2.");
   Drive_Button("INSTR", "bt", 0);
@@ -351,13 +353,13 @@ TEST_F(Drives, ResetsGoBackToTheValueTheObjectWasMadeWith) {
   Drive_Scale("INSTR", "sc", 4);
   Drive_Scale("INSTR", "sc", 9);
   Reset_Scale("INSTR", "sc");
-  EXPECT_FLOAT_EQ(scale.value, 2) << "the description's initial value, not the value before the last drive";
-  const float made_with = dial.initial_value;
-  const int16_t made_at = dial.moving.transform.rotation;
+  EXPECT_FLOAT_EQ(KX_potscale_value(scale.get()), 2) << "the description's initial value, not the value before the last drive";
+  const float made_with = KX_dialknob_initial_value(dial.get());
+  const int16_t made_at = test_moving_transform(dial.get()).rotation;
   Drive_Dial("INSTR", "dl", 80);
   Reset_Dial("INSTR", "dl");
-  EXPECT_FLOAT_EQ(dial.value, made_with);
-  EXPECT_EQ(dial.moving.transform.rotation, made_at);
+  EXPECT_FLOAT_EQ(KX_dialknob_value(dial.get()), made_with);
+  EXPECT_EQ(test_moving_transform(dial.get()).rotation, made_at);
 }
 
 TEST_F(Drives, ValuesThatAreNotNumbersLeaveTheInstrumentsAlone) {
@@ -365,34 +367,34 @@ TEST_F(Drives, ValuesThatAreNotNumbersLeaveTheInstrumentsAlone) {
   Drive_Scale("INSTR", "sc", 5);
   Drive_Tape("INSTR", "tp", 300);
   Drive_Adi("INSTR", "ad", 20, 10);
-  const int16_t rotation = dial.moving.transform.rotation;
-  const float position = *scale.coordinate, tape_at = *tape.coordinate, offset = adi.offset;
-  const int16_t roll = adi.roll_angle;
+  const int16_t rotation = test_moving_transform(dial.get()).rotation;
+  const float position = KX_potscale_position(scale.get()), tape_at = KX_tape_position(tape.get()), offset = KX_adi_get_view(adi.get()).offset;
+  const int16_t roll = KX_adi_get_view(adi.get()).roll_angle;
   Drive_Dial("INSTR", "dl", kNaN);
   Drive_Knob("INSTR", "kb", kNaN);
   Drive_Scale("INSTR", "sc", kNaN);
   Drive_Tape("INSTR", "tp", kNaN);
   Drive_Adi("INSTR", "ad", kNaN, 4);
   Drive_Adi("INSTR", "ad", 4, kNaN);
-  EXPECT_EQ(dial.moving.transform.rotation, rotation);
-  EXPECT_FLOAT_EQ(*scale.coordinate, position);
-  EXPECT_FLOAT_EQ(*tape.coordinate, tape_at);
-  EXPECT_EQ(adi.roll_angle, roll);
-  EXPECT_FLOAT_EQ(adi.offset, offset);
+  EXPECT_EQ(test_moving_transform(dial.get()).rotation, rotation);
+  EXPECT_FLOAT_EQ(KX_potscale_position(scale.get()), position);
+  EXPECT_FLOAT_EQ(KX_tape_position(tape.get()), tape_at);
+  EXPECT_EQ(KX_adi_get_view(adi.get()).roll_angle, roll);
+  EXPECT_FLOAT_EQ(KX_adi_get_view(adi.get()).offset, offset);
   // Infinities and huge values are held to the ranges or wrapped.
   Drive_Dial("INSTR", "dl", kInf);
-  EXPECT_EQ(dial.moving.transform.rotation, 900);
+  EXPECT_EQ(test_moving_transform(dial.get()).rotation, 900);
   Drive_Scale("INSTR", "sc", -kInf);
-  EXPECT_FLOAT_EQ(scale.value, 2);
+  EXPECT_FLOAT_EQ(KX_potscale_value(scale.get()), 2);
   Drive_Tape("INSTR", "tp", 3e38f);
   Drive_Adi("INSTR", "ad", 3e38f, -kInf);
-  EXPECT_GE(adi.roll_angle, 0);
-  EXPECT_LT(adi.roll_angle, 3600);
+  EXPECT_GE(KX_adi_get_view(adi.get()).roll_angle, 0);
+  EXPECT_LT(KX_adi_get_view(adi.get()).roll_angle, 3600);
   EXPECT_EQ(take_errors(), lines{});
 }
 
 TEST_F(Drives, BadNamesGetTheLookupsMessageAndChangeNothing) {
-  const float value = dial.value;
+  const float value = KX_dialknob_value(dial.get());
   Drive_Dial("INSTR", "nothing", 10);
   Drive_Dial("INSTR", "sc", 10);
   Reset_Dial(nullptr, nullptr);
@@ -405,8 +407,8 @@ TEST_F(Drives, BadNamesGetTheLookupsMessageAndChangeNothing) {
                                   "Run error : Object [INSTR.dl] is not a Scale\n",
                                   "Run error : Object [INSTR.bt] is not a Light\n",
                                   "Run error : Cannot find object [NOFRAME.ad]\n"}));
-  EXPECT_FLOAT_EQ(dial.value, value);
-  EXPECT_FLOAT_EQ(scale.value, 2);
+  EXPECT_FLOAT_EQ(KX_dialknob_value(dial.get()), value);
+  EXPECT_FLOAT_EQ(KX_potscale_value(scale.get()), 2);
   EXPECT_EQ(shown(button, button_states), "1:1..");
 }
 
@@ -464,11 +466,11 @@ TEST_F(Drives, ACollectionDrivesEveryMember) {
   Add_To_Collection("NEEDLES", "INSTR", "dl");
   Add_To_Collection("NEEDLES", "INSTR", "dl_plug");
   Drive_Dial("", "NEEDLES", 60);
-  EXPECT_FLOAT_EQ(dial.value, 60);
-  EXPECT_FLOAT_EQ(dial_twin.value, 60);
+  EXPECT_FLOAT_EQ(KX_dialknob_value(dial.get()), 60);
+  EXPECT_FLOAT_EQ(KX_dialknob_value(dial_twin.get()), 60);
   Reset_Dial("NEEDLES", "");
-  EXPECT_FLOAT_EQ(dial.value, dial.initial_value);
-  EXPECT_FLOAT_EQ(dial_twin.value, dial_twin.initial_value);
+  EXPECT_FLOAT_EQ(KX_dialknob_value(dial.get()), KX_dialknob_initial_value(dial.get()));
+  EXPECT_FLOAT_EQ(KX_dialknob_value(dial_twin.get()), KX_dialknob_initial_value(dial_twin.get()));
   EXPECT_EQ(take_errors(), lines{});
 }
 
@@ -477,9 +479,9 @@ TEST_F(Drives, TheTapeDrawsOnItsFramesLayer) {
   Drive_Tape("INSTR", "tp", 500);
   bool selected = false;
   for (const Kxgl_Record_Call& call : kxgl_record_calls())
-    if (call.slot == "select_layer" && call.args == std::to_string(tape.frame->layer_mask)) selected = true;
+    if (call.slot == "select_layer" && call.args == std::to_string(tape->frame->layer_mask)) selected = true;
   EXPECT_TRUE(selected) << kxgl_record_text();
-  EXPECT_FLOAT_EQ(tape.value, 500);
+  EXPECT_FLOAT_EQ(KX_tape_value(tape.get()), 500);
 }
 
 TEST_F(Drives, RotorsAndBarchartsAreDrivenThroughTheirClassSlots) {

@@ -34,10 +34,6 @@ void Scale_Loc_Moving_Part(const char* frame, const char* locator, float scale_x
 // locator 2's limits; nothing is reported.
 void Align_Locators(const char* frame, const char* locator_1, const char* locator_2);
 
-// The point in the locator's coordinates whose value is (x, y): the inverse
-// of its absolute mapping. An axis of range 0 gives the origin's coordinate.
-void locator_value_to_point(const gobject* locator, float x, float y, float* point_x, float* point_y);
-
 // The rows' bodies (actions/core/ar_table.cpp).
 intptr_t ar_drive_ld_x_range(ar_call& call);
 intptr_t ar_drive_ld_y_range(ar_call& call);

@@ -7,6 +7,7 @@
 #include "display/classes/menu.h"
 #include "display/classes/rotor.h"
 #include "display/model/node_tree.h"
+#include "display/test_support/class_objects_test_support.h"
 #include "display/test_support/instrument_panel_test_support.h"
 #include "display/test_support/probe_channel_test_support.h"
 
@@ -46,13 +47,13 @@ class SelectorDrives : public InstrumentTest {
         KX_end_state_gnode();
       }
       KX_end_object_gnode();
-      KX_rotor_init(&rotor, &rotor_desc_);
-      KX_rotor_init_moving_part(&rotor, &rotor_desc_);
+      KX_rotor_init(rotor.get(), &rotor_desc_);
+      KX_rotor_init_moving_part(rotor.get(), &rotor_desc_);
       KX_begin_moving_gnode();
       KX_end_moving_gnode();
       KX_end_object_gnode();
-      KX_barchart_init(&bar, &bar_desc);
-      KX_barchart_init_scale(&bar, &bar_desc);
+      KX_barchart_init(bar.get(), &bar_desc);
+      KX_barchart_init_scale(bar.get(), &bar_desc);
       KX_begin_moving_gnode();
       KX_end_moving_gnode();
       KX_end_object_gnode();
@@ -66,26 +67,26 @@ class SelectorDrives : public InstrumentTest {
   menu_object menu{};
   sub_gnode menu_items[3]{};
   uint8_t menu_flags[3]{};
-  rotor_object rotor{};
-  barchart_object bar{};
+  test_object rotor = test_rotor_object();
+  test_object bar = test_barchart_object();
 };
 
 TEST_F(SelectorDrives, ABarchartDrivenToHalfItsRangeShowsHalfItsBar) {
   Drive_Barchart("INSTR", "bc", 50);
-  EXPECT_FLOAT_EQ(bar.value, 50);
-  EXPECT_FLOAT_EQ(bar.bar_scale, 0.5f);
+  EXPECT_FLOAT_EQ(KX_barchart_value(bar.get()), 50);
+  EXPECT_FLOAT_EQ(KX_barchart_bar_scale(bar.get()), 0.5f);
   Drive_Barchart("INSTR", "bc", 1e9f);
-  EXPECT_FLOAT_EQ(bar.bar_scale, 1);
+  EXPECT_FLOAT_EQ(KX_barchart_bar_scale(bar.get()), 1);
   EXPECT_EQ(take_errors(), lines{});
   EXPECT_EQ(reports(), lines{}) << "a drive reports nothing";
 }
 
 TEST_F(SelectorDrives, ARotorDrivenToAPositionTurnsToItsAngleWithoutAReport) {
   Drive_Rotor("INSTR", "rt", 3);
-  EXPECT_EQ(rotor.position, 3);
-  EXPECT_EQ(rotor.moving.transform.rotation, 1800);
+  EXPECT_EQ(KX_rotor_position(rotor.get()), 3);
+  EXPECT_EQ(test_moving_transform(rotor.get()).rotation, 1800);
   Drive_Rotor("INSTR", "rt", 9);
-  EXPECT_EQ(rotor.position, 3) << "no such position";
+  EXPECT_EQ(KX_rotor_position(rotor.get()), 3) << "no such position";
   EXPECT_EQ(take_errors(), lines{});
   EXPECT_EQ(reports(), lines{});
 }

@@ -47,6 +47,8 @@ TEST(ClassTable, VariantRecordsAreNotListedButAnswerForTheirCode) {
   EXPECT_EQ(KX_find_class(KX_CLASS_RASTER), &KX_raster_class);
   EXPECT_EQ(KX_raster_frame_class.class_code, KX_CLASS_FRAME);
   EXPECT_EQ(KX_raster_frame_class.flags, KX_frame_class.flags) << "a raster frame is looked into as a frame is";
+  EXPECT_TRUE(KX_frame_class.moved_by_move_object);
+  EXPECT_TRUE(KX_raster_frame_class.moved_by_move_object) << "Move_Object places a raster frame as it does a frame";
 }
 
 TEST(ClassTable, EachClassCarriesItsInputBehaviourCodeAndItsNameForMessages) {

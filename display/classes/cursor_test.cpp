@@ -1,4 +1,4 @@
-#include "display/classes/cursor.h"
+#include "display/classes/cursor_private.h"
 
 #include <gtest/gtest.h>
 

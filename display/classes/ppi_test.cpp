@@ -1,4 +1,4 @@
-#include "display/classes/ppi.h"
+#include "display/classes/ppi_private.h"
 
 #include <cmath>
 #include <cstdlib>

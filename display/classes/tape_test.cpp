@@ -1,4 +1,4 @@
-#include "display/classes/tape.h"
+#include "display/classes/tape_private.h"
 
 #include <cmath>
 

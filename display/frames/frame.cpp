@@ -205,4 +205,5 @@ const class_record KX_frame_class = {
     .flags = KX_CLASS_HOLDS_NAMES,
     .input_code = 0,  // P_FRAME
     .message_name = "Frame",
+    .moved_by_move_object = true,
 };

@@ -109,6 +109,9 @@ struct class_record {
   // item set with the highlight on (1) or off (0).
   bool (*menu_view)(gobject* object, menu_drive_view* view) = nullptr;
   void (*menu_set_state)(gobject* object, int32_t item, int32_t highlight) = nullptr;
+  // Move_Object places it (a frame, through its transform); any other
+  // object is refused.
+  bool moved_by_move_object = false;
 };
 
 // The class code of an object node, KX_CLASS_NONE for any other node.

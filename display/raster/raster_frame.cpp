@@ -120,6 +120,7 @@ const class_record KX_raster_frame_class = {
     .receive_plugs = KX_frame_receive_plugs,
     .draw = KX_raster_frame_draw,
     .flags = KX_CLASS_HOLDS_NAMES,
+    .moved_by_move_object = true,
 };
 
 void KX_set_raster_table(const KX_raster_row* rows, int32_t count) {

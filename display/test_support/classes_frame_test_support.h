@@ -35,13 +35,13 @@
 
 #include <cstdint>
 
-#include "display/classes/barchart.h"
+#include "display/classes/barchart_private.h"
 #include "display/classes/button.h"
-#include "display/classes/cursor.h"
-#include "display/classes/locator.h"
+#include "display/classes/cursor_private.h"
+#include "display/classes/locator_private.h"
 #include "display/classes/menu.h"
-#include "display/classes/ppi.h"
-#include "display/classes/rotor.h"
+#include "display/classes/ppi_private.h"
+#include "display/classes/rotor_private.h"
 #include "display/classes/text_field/text_field.h"
 #include "display/frames/frame_instance.h"
 #include "display/frames/frame_template.h"
