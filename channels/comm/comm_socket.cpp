@@ -61,8 +61,8 @@ int port_number(const char* text) {
 }
 
 // At trace level 5 every send and receive shows its bytes, 16 to a line.
-void trace_bytes(int line, const Net_Endpoint* ep, const uint8_t* bytes, int length) {
-  if (netl_trace_level() < 5 || !bytes || length < 0) return;
+void trace_bytes_now(int line, const Net_Endpoint* ep, const uint8_t* bytes, int length) {
+  if (!bytes || length < 0) return;
   netl_trace(5, "%s[%d]: handle = %d, len = %d, buf:\n", "comm_socket", line, ep->socket, length);
   char text[16 * 3 + 2];
   for (int at = 0; at < length; at += 16) {
@@ -71,6 +71,11 @@ void trace_bytes(int line, const Net_Endpoint* ep, const uint8_t* bytes, int len
     snprintf(text + used, 2, "\n");
     netl_trace(5, "%s", text);
   }
+}
+
+// Tested here so that the path of every message pays no call for it.
+inline void trace_bytes(int line, const Net_Endpoint* ep, const uint8_t* bytes, int length) {
+  if (netl_trace_level() >= 5) trace_bytes_now(line, ep, bytes, length);
 }
 
 }  // namespace
