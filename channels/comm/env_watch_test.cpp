@@ -60,6 +60,11 @@ TEST_F(EnvWatchTest, EveryChangeBetweenTwoReadsIsSeen) {
          unsetenv("KIVO_ENV_WATCH_OTHER");
          setenv("KIVO_ENV_WATCH_MORE", "c", 1);
        }},
+      {"another variable removed and ours set: as many entries as before", [] {
+         unsetenv("KIVO_ENV_WATCH_MORE");
+         setenv(watched, "eight", 1);
+       }},
+      {"unset once more", [] { unsetenv(watched); }},
       {"one removed, ours and another added", [] {
          unsetenv("KIVO_ENV_WATCH_MORE");
          setenv(watched, "five", 1);
@@ -82,6 +87,41 @@ TEST_F(EnvWatchTest, EveryChangeBetweenTwoReadsIsSeen) {
     EXPECT_EQ(shown(watch.value()), shown(getenv(watched))) << s.what;
     EXPECT_EQ(shown(watch.value()), shown(getenv(watched))) << s.what << ", read again";
   }
+}
+
+// The array edited in place, as the C library does when one entry goes and
+// another comes without the array moving (an allocator may move it or not).
+TEST_F(EnvWatchTest, EntriesChangedInTheSameArrayAreSeen) {
+  char other[] = "KIVO_ENV_WATCH_OTHER=a";
+  char more[] = "KIVO_ENV_WATCH_MORE=c";
+  char ours[] = "KIVO_ENV_WATCH_TEST=eight";
+  char ours_too[] = "KIVO_ENV_WATCH_TEST=nine";
+  char* array[4] = {other, more, nullptr, nullptr};
+  char** const saved = environ;
+  environ = array;
+  struct step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const step steps[] = {
+      {"absent", [] {}},
+      {"the last entry gone and ours come in its place", [&] { array[1] = ours; }},
+      {"ours replaced by another string of it", [&] { array[1] = ours_too; }},
+      {"ours gone", [&] { array[1] = nullptr; }},
+      {"ours come again", [&] { array[1] = ours; }},
+      {"the entry before it gone, ours moved up", [&] {
+         array[0] = ours;
+         array[1] = nullptr;
+       }},
+      {"another come after it", [&] { array[1] = more; }},
+  };
+  env_watch watch(watched);
+  for (const step& s : steps) {
+    s.change();
+    EXPECT_EQ(shown(watch.value()), shown(getenv(watched))) << s.what;
+    EXPECT_EQ(shown(watch.value()), shown(getenv(watched))) << s.what << ", read again";
+  }
+  environ = saved;
 }
 
 }  // namespace
