@@ -391,7 +391,10 @@ int comm_wait_writable(Net_Endpoint* ep) {
 bool comm_select(bool wait) {
   ready.clear();
   if (watched.empty()) return false;
-  std::vector<pollfd> fds;
+  // Kept between calls: a pass that flushes a full socket polls again and
+  // again, and need not allocate each time.
+  static std::vector<pollfd> fds;
+  fds.clear();
   for (int h : watched) fds.push_back(pollfd{h, POLLIN, 0});
   const int n = retry([&] { return poll(fds.data(), fds.size(), wait ? -1 : 0); });
   if (n < 0) {
