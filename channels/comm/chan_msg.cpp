@@ -448,16 +448,19 @@ void cmsg_swap_chan_msg(int nickname, uint8_t* body, int length) {
   const int limit = std::min<int>(length - 4, std::min<int>(get16(body + 2), channel->block_length));
   uint8_t* data = body + 4;
   for (Comm_Member* m = channel->first_member; m; m = m->next) {
-    int size;
+    // Widths as powers of two: the count of whole elements is a shift, not
+    // a division, on the path of every message.
+    int shift;
     switch (m->type) {
-      case DT_S: size = 2; break;
+      case DT_S: shift = 1; break;
       case DT_L:
-      case DT_F: size = 4; break;
-      case DT_D: size = 8; break;
+      case DT_F: shift = 2; break;
+      case DT_D: shift = 3; break;
       default: continue;
     }
+    const int size = 1 << shift;
     if (m->offset < 0 || m->count <= 0 || m->offset + size > limit) continue;
-    const int count = std::min(m->count, (limit - m->offset) / size);
+    const int count = std::min(m->count, (limit - m->offset) >> shift);
     uint8_t* at = data + m->offset;
     if (size == 2) {
       reverse_block_elements<2, uint16_t, reverse16>(at, count);
