@@ -4,10 +4,11 @@
 #include <limits>
 
 #include "display/classes/adi.h"
-#include "display/classes/button.h"
+#include "display/classes/button_private.h"
 #include "display/model/class_record.h"
 #include "display/classes/dial.h"
-#include "display/classes/field/field.h"
+#include "display/classes/field/field_private.h"
+#include "display/classes/field/field_case_test_support.h"
 #include "display/test_support/instrument_panel_test_support.h"
 #include "display/model/node_tree.h"
 #include "display/test_support/probe_channel_test_support.h"

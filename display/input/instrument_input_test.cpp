@@ -3,9 +3,10 @@
 // committed change gives its plug value, its trace and its event, in order.
 #include <gtest/gtest.h>
 
-#include "display/classes/button.h"
+#include "display/classes/button_private.h"
 #include "display/classes/dial.h"
-#include "display/classes/field/field.h"
+#include "display/classes/field/field_case_test_support.h"
+#include "display/classes/field/field_private.h"
 #include "display/classes/field/field_edit.h"
 #include "display/test_support/instrument_panel_test_support.h"
 #include "display/input/keyboard.h"

@@ -36,13 +36,13 @@
 #include <cstdint>
 
 #include "display/classes/barchart.h"
-#include "display/classes/button.h"
+#include "display/classes/button_private.h"
 #include "display/classes/cursor.h"
 #include "display/classes/locator.h"
-#include "display/classes/menu.h"
+#include "display/classes/menu_private.h"
 #include "display/classes/ppi.h"
 #include "display/classes/rotor.h"
-#include "display/classes/text_field/text_field.h"
+#include "display/classes/text_field/text_field_private.h"
 #include "display/frames/frame_instance.h"
 #include "display/frames/frame_template.h"
 #include "display/plugs/plugs.h"
