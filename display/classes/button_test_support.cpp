@@ -7,7 +7,10 @@ struct bslite_test_object {
   bslite_object object{};
 };
 
-void bslite_test_object_free::operator()(bslite_test_object* object) const { delete object; }
+template <>
+void test_object_free<bslite_test_object>::operator()(bslite_test_object* object) const {
+  delete object;
+}
 
 bslite_test_object_ptr bslite_test_make(const char* name, int32_t state_count, int32_t initial,
                                         const char* const* names) {

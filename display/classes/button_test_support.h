@@ -3,16 +3,15 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "display/model/gnode.h"
 #include "display/model/object_desc.h"
+#include "display/test_support/test_object_test_support.h"
 
 struct bslite_test_object;
-struct bslite_test_object_free {
-  void operator()(bslite_test_object* object) const;
-};
-using bslite_test_object_ptr = std::unique_ptr<bslite_test_object, bslite_test_object_free>;
+using bslite_test_object_ptr = test_object_ptr<bslite_test_object>;
+template <>
+void test_object_free<bslite_test_object>::operator()(bslite_test_object* object) const;
 
 // An object named name of state_count states (their event codes in names)
 // starting in initial, read every pass; the rest of its head (box, input

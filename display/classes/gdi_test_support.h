@@ -3,13 +3,13 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+
+#include "display/test_support/test_object_test_support.h"
 
 struct gdi_test_object;
-struct gdi_test_object_free {
-  void operator()(gdi_test_object* object) const;
-};
-using gdi_test_object_ptr = std::unique_ptr<gdi_test_object, gdi_test_object_free>;
+using gdi_test_object_ptr = test_object_ptr<gdi_test_object>;
+template <>
+void test_object_free<gdi_test_object>::operator()(gdi_test_object* object) const;
 
 gdi_test_object_ptr gdi_test_make();
 // Describes the object anew (the object's own record is kept): name on

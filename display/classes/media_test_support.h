@@ -2,14 +2,13 @@
 // for tests that reach the classes through their functions alone.
 #pragma once
 
-#include <memory>
+#include "display/test_support/test_object_test_support.h"
 
 struct gobject;
 struct media_test_object;
-struct media_test_object_free {
-  void operator()(media_test_object* object) const;
-};
-using media_test_object_ptr = std::unique_ptr<media_test_object, media_test_object_free>;
+using media_test_object_ptr = test_object_ptr<media_test_object>;
+template <>
+void test_object_free<media_test_object>::operator()(media_test_object* object) const;
 
 // An object named name whose box is 0..100 both ways at volume 100.
 media_test_object_ptr media_test_make(const char* name);

@@ -7,7 +7,10 @@ struct menu_test_object {
   menu_object object{};
 };
 
-void menu_test_object_free::operator()(menu_test_object* object) const { delete object; }
+template <>
+void test_object_free<menu_test_object>::operator()(menu_test_object* object) const {
+  delete object;
+}
 
 menu_test_object_ptr menu_test_make(const char* name, int16_t count, const char* const* codes,
                                     const int32_t* styles) {

@@ -3,15 +3,14 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "display/model/gnode.h"
+#include "display/test_support/test_object_test_support.h"
 
 struct menu_test_object;
-struct menu_test_object_free {
-  void operator()(menu_test_object* object) const;
-};
-using menu_test_object_ptr = std::unique_ptr<menu_test_object, menu_test_object_free>;
+using menu_test_object_ptr = test_object_ptr<menu_test_object>;
+template <>
+void test_object_free<menu_test_object>::operator()(menu_test_object* object) const;
 
 // A Menu named name of count items, each with its event code and highlight
 // style, that posts its highlight and select events.

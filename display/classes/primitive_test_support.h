@@ -3,15 +3,14 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "display/model/gnode.h"
+#include "display/test_support/test_object_test_support.h"
 
 struct primobj_test_object;
-struct primobj_test_object_free {
-  void operator()(primobj_test_object* object) const;
-};
-using primobj_test_object_ptr = std::unique_ptr<primobj_test_object, primobj_test_object_free>;
+using primobj_test_object_ptr = test_object_ptr<primobj_test_object>;
+template <>
+void test_object_free<primobj_test_object>::operator()(primobj_test_object* object) const;
 
 // An object of kind named name in a head box of 0..1000, its generated
 // points (n vertices for a polygon, one contour) and transform.

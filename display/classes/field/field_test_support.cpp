@@ -2,7 +2,10 @@
 
 #include "display/classes/field/field_case_test_support.h"
 
-void field_case_free::operator()(field_case* field) const { delete field; }
+template <>
+void test_object_free<field_case>::operator()(field_case* object) const {
+  delete object;
+}
 
 field_case_ptr field_test_make(const char* name, const char* picture, int16_t width, int16_t type,
                                int32_t justification) {

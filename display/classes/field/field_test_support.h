@@ -4,16 +4,15 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "display/classes/field/field.h"
+#include "display/test_support/test_object_test_support.h"
 
 struct field_case;
-struct field_case_free {
-  void operator()(field_case* field) const;
-};
-using field_case_ptr = std::unique_ptr<field_case, field_case_free>;
+using field_case_ptr = test_object_ptr<field_case>;
+template <>
+void test_object_free<field_case>::operator()(field_case* object) const;
 
 // A field named name, width characters wide, of one item of picture and
 // type over its whole width, justified as given.

@@ -3,16 +3,15 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "display/model/gnode.h"
+#include "display/test_support/test_object_test_support.h"
 
 struct frame_instance;
 struct plot_fixture;
-struct plot_fixture_free {
-  void operator()(plot_fixture* fixture) const;
-};
-using plot_fixture_ptr = std::unique_ptr<plot_fixture, plot_fixture_free>;
+using plot_fixture_ptr = test_object_ptr<plot_fixture>;
+template <>
+void test_object_free<plot_fixture>::operator()(plot_fixture* object) const;
 
 // The frame's colour rows the fixture uses.
 namespace plot_test_colour {

@@ -3,14 +3,14 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+
+#include "display/test_support/test_object_test_support.h"
 
 struct gobject;
 struct tf_test_object;
-struct tf_test_object_free {
-  void operator()(tf_test_object* object) const;
-};
-using tf_test_object_ptr = std::unique_ptr<tf_test_object, tf_test_object_free>;
+using tf_test_object_ptr = test_object_ptr<tf_test_object>;
+template <>
+void test_object_free<tf_test_object>::operator()(tf_test_object* object) const;
 
 tf_test_object_ptr tf_test_make();
 // Describes the field anew: name, a box of 100..600 in a head box of
