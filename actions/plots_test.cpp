@@ -195,7 +195,8 @@ TEST_F(PlotRoutines, AttributeRowsGrowAndConnectivityToggles) {
   ASSERT_EQ(plot_test_attr_row_count(f.get()), 10);
   EXPECT_EQ(plot_test_attr_style(f.get(), 9, plot_test_group::lines).mode, 0);
   EXPECT_EQ(plot_test_attr_style(f.get(), 9, plot_test_group::drops).mode, 1);
-  EXPECT_EQ(plot_test_attr_style(f.get(), 5, plot_test_group::lines).color, plot_test_colour::red) << "new rows carry the default groups";
+  EXPECT_EQ(plot_test_attr_style(f.get(), 5, plot_test_group::lines).color, plot_test_colour::red)
+      << "new rows carry the default groups";
   EXPECT_EQ(plot_test_attr_style(f.get(), 5, plot_test_group::fill).mode, 0);
   EXPECT_EQ(plot_test_attr_style(f.get(), 1, plot_test_group::lines).color, plot_test_colour::blue) << "old rows stay";
   EXPECT_EQ(plot_test_trace_style(f.get(), plot_test_group::lines).color, plot_test_colour::red);

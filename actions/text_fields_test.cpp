@@ -143,10 +143,14 @@ TEST_F(TextFieldRoutines, ColourNamesBecomeTheFramesRowsAndUnknownNamesLeaveTheF
     tf_test_word word;
   };
   const colour_case cases[] = {
-      {KX_TF_ATTR_TEXT_COLOR, tf_test_word::text_color},     {KX_TF_ATTR_BACKGROUND_COLOR, tf_test_word::background_color},
-      {KX_TF_ATTR_TEXT_COLOR2, tf_test_word::text_color2},   {KX_TF_ATTR_FOCUS_COLOR, tf_test_word::border_color},
-      {KX_TF_ATTR_BORDER_LIGHT, tf_test_word::bevel_light},  {KX_TF_ATTR_BORDER_DARK, tf_test_word::bevel_dark},
-      {KX_TF_ATTR_BAR_TROUGH, tf_test_word::trough_color},   {KX_TF_ATTR_BAR_LIGHT, tf_test_word::bar_light},
+      {KX_TF_ATTR_TEXT_COLOR, tf_test_word::text_color},
+      {KX_TF_ATTR_BACKGROUND_COLOR, tf_test_word::background_color},
+      {KX_TF_ATTR_TEXT_COLOR2, tf_test_word::text_color2},
+      {KX_TF_ATTR_FOCUS_COLOR, tf_test_word::border_color},
+      {KX_TF_ATTR_BORDER_LIGHT, tf_test_word::bevel_light},
+      {KX_TF_ATTR_BORDER_DARK, tf_test_word::bevel_dark},
+      {KX_TF_ATTR_BAR_TROUGH, tf_test_word::trough_color},
+      {KX_TF_ATTR_BAR_LIGHT, tf_test_word::bar_light},
       {KX_TF_ATTR_BAR_DARK, tf_test_word::bar_dark},
   };
   for (const colour_case& c : cases) {
