@@ -8,7 +8,7 @@
 
 #include "actions/actions.h"
 #include "actions/core/dispatch.h"
-#include "display/classes/button.h"
+#include "display/classes/button_test_support.h"
 #include "display/classes/cursor.h"
 #include "display/model/node_tree.h"
 #include "display/test_support/class_objects_test_support.h"
@@ -36,10 +36,7 @@ class CursorRoutines : public InstrumentTest {
     desc.window_y2 = 1000;
     desc.trigger_mode = KX_CURSOR_WHILE_HIGH;
     desc.representation_count = 4;
-    button_desc.head.name = "bt";
-    button_desc.state_count = 2;
-    button_desc.initial_state = 1;
-    button_desc.state_names = button_names;
+    bslite_test_head(button.get()).receive_period = 0;
     load([&] {
       KX_cursor_init(cursor.get(), &desc, reps, 10, 20, 1000, 1000, 1, 2, 50);
       for (int32_t k = 1; k <= 4; ++k) {
@@ -50,7 +47,7 @@ class CursorRoutines : public InstrumentTest {
       add_static(1);
       KX_end_moving_gnode();
       KX_end_object_gnode();
-      KX_button_create(&button, &button_desc, button_states);
+      bslite_test_create_button(button.get(), button_states);
       KX_end_object_gnode();
     });
     take_errors();
@@ -83,8 +80,7 @@ class CursorRoutines : public InstrumentTest {
   cursor_desc desc{};
   test_object cursor = test_cursor_object();
   sub_gnode reps[4]{};
-  bslite_desc button_desc{};
-  bslite_object button{};
+  bslite_test_object_ptr button = bslite_test_make("bt", 2, 1, button_names);
   sub_gnode button_states[2]{};
 };
 

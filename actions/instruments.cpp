@@ -229,7 +229,7 @@ intptr_t ar_drive_knob(ar_call& c) {
 }
 
 intptr_t ar_drive_state(ar_call& c) {
-  KX_bslite_set_state(static_cast<bslite_object*>(c.object), static_cast<float>(as_i16(c.args[2])));
+  KX_bslite_drive(c.object, static_cast<float>(as_i16(c.args[2])));
   return 0;
 }
 

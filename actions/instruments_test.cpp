@@ -12,6 +12,7 @@
 #include "actions/core/dispatch.h"
 #include "display/classes/adi.h"
 #include "display/classes/button.h"
+#include "display/classes/button_test_support.h"
 #include "display/classes/dial.h"
 #include "display/classes/scale.h"
 #include "display/classes/tape.h"
@@ -63,15 +64,13 @@ scale_desc scale_description(const char* name) {
   return d;
 }
 
-bslite_desc state_description(const char* name, int32_t initial) {
-  bslite_desc d{};
-  d.head.name = name;
-  d.head.receive_period = 1;
-  d.head.box[1] = d.head.box[3] = 10;
-  d.state_count = 3;
-  d.initial_state = initial;
-  d.state_names = state_codes;
-  return d;
+constexpr int32_t kStates = 3;
+
+bslite_test_object_ptr state_description(const char* name, int32_t initial) {
+  bslite_test_object_ptr o = bslite_test_make(name, kStates, initial, state_codes);
+  object_desc& head = bslite_test_head(o.get());
+  head.box[1] = head.box[3] = 10;
+  return o;
 }
 
 adi_desc adi_description(const char* name) {
@@ -187,10 +186,10 @@ class Drives : public InstrumentTest {
       with_moving(KX_adi_create, adi_twin.get(), &adi_twin_desc);
       with_moving(KX_tape_create, tape.get(), &tape_desc_);
       with_moving(KX_tape_create, tape_twin.get(), &tape_twin_desc);
-      with_states(KX_light_create, &light, &light_desc, light_states);
-      with_states(KX_light_create, &light_twin, &light_twin_desc, light_twin_states);
-      with_states(KX_button_create, &button, &button_desc, button_states);
-      with_states(KX_switch_create, &switch_, &switch_desc, switch_states);
+      with_states(bslite_test_create_light, light.get(), light_states);
+      with_states(bslite_test_create_light, light_twin.get(), light_twin_states);
+      with_states(bslite_test_create_button, button.get(), button_states);
+      with_states(bslite_test_create_switch, switch_.get(), switch_states);
       plain(&menu, &test_menu_class, &menu_desc);
       plain(&rotor, &test_rotor_class, &rotor_desc);
       plain(&barchart, &test_barchart_class, &barchart_desc);
@@ -211,10 +210,10 @@ class Drives : public InstrumentTest {
     KX_end_moving_gnode();
     KX_end_object_gnode();
   }
-  static void with_states(void (*create)(bslite_object*, const bslite_desc*, sub_gnode*), bslite_object* object,
-                          const bslite_desc* desc, sub_gnode* states) {
-    create(object, desc, states);
-    for (int32_t k = 1; k <= desc->state_count; ++k) {
+  static void with_states(void (*create)(bslite_test_object*, sub_gnode*), bslite_test_object* object,
+                          sub_gnode* states) {
+    create(object, states);
+    for (int32_t k = 1; k <= kStates; ++k) {
       KX_begin_state_gnode(k, nullptr);
       KX_end_state_gnode();
     }
@@ -244,10 +243,14 @@ class Drives : public InstrumentTest {
     object.cls->receive_plugs(&object);
     object.plugs = nullptr;
   }
-  static std::string shown(const bslite_object& o, const sub_gnode* states) {
+  static void through_plugs(const bslite_test_object_ptr& object,
+                            std::initializer_list<std::pair<int32_t, float>> values) {
+    through_plugs(*bslite_test_node(object.get()), values);
+  }
+  static std::string shown(const bslite_test_object_ptr& o, const sub_gnode* states) {
     std::string s;
     for (int32_t k = 0; k < 3; ++k) s += states[k].state_flags & KX_HIDDEN ? '.' : '1' + k;
-    return std::to_string(o.state) + ":" + s;
+    return std::to_string(bslite_test_state(o.get())) + ":" + s;
   }
   std::string traced() {
     std::string all;
@@ -262,15 +265,14 @@ class Drives : public InstrumentTest {
              pot_desc = scale_description("pt");
   adi_desc adi_desc_ = adi_description("ad"), adi_twin_desc = adi_description("ad_plug");
   tape_desc tape_desc_ = tape_description("tp"), tape_twin_desc = tape_description("tp_plug");
-  bslite_desc light_desc = state_description("lt", 1), light_twin_desc = state_description("lt_plug", 1),
-              button_desc = state_description("bt", 1), switch_desc = state_description("sw", 1);
   object_desc menu_desc{.name = "mn"}, rotor_desc{.name = "rt"}, barchart_desc{.name = "bc"};
 
   test_object dial = test_dial_object(), dial_twin = test_dial_object(), knob = test_dial_object();
   test_object scale = test_scale_object(), scale_twin = test_scale_object(), pot = test_scale_object();
   test_object adi = test_adi_object(), adi_twin = test_adi_object();
   test_object tape = test_tape_object(), tape_twin = test_tape_object();
-  bslite_object light{}, light_twin{}, button{}, switch_{};
+  bslite_test_object_ptr light = state_description("lt", 1), light_twin = state_description("lt_plug", 1),
+                         button = state_description("bt", 1), switch_ = state_description("sw", 1);
   sub_gnode light_states[3]{}, light_twin_states[3]{}, button_states[3]{}, switch_states[3]{};
   test_menu menu{};
   test_driven rotor{}, barchart{};

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/stroke_fonts.h"
-#include "display/classes/field/field.h"
+#include "display/classes/field/field_private.h"
 #include "display/port/font_front.h"
 #include "graphics/fnt/font_io.h"
 #include "graphics/gil/gil_test_support.h"

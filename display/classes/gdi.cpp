@@ -1,4 +1,4 @@
-#include "display/classes/gdi.h"
+#include "display/classes/gdi_private.h"
 
 #include <algorithm>
 #include <cstring>
@@ -322,7 +322,8 @@ void KX_gdi_close(gnode* frame, int all) {
   }
 }
 
-void KX_gdi_error_protocol(gdi_user_object* o) {
+void KX_gdi_error_protocol(gobject* object) {
+  auto* o = static_cast<gdi_user_object*>(object);
   if (!o || !o->callbacks.error) return;
   const char* text = "GDI Error";
   int32_t status = 0;
@@ -350,12 +351,14 @@ int32_t KX_gdi_def_color(int16_t index, int32_t red, int32_t green, int32_t blue
   return 0;
 }
 
-const char* KX_gdi_driver_name(const gdi_user_object* o) {
+const char* KX_gdi_driver_name(const gobject* object) {
+  const auto* o = static_cast<const gdi_user_object*>(object);
   const gdi_desc* d = o ? description_of(o) : nullptr;
   return d && d->head.device_name && d->head.device_name[0] ? d->head.device_name : nullptr;
 }
 
-bool KX_gdi_atn(gdi_user_object* o, int16_t length, const void* data) {
+bool KX_gdi_atn(gobject* object, int16_t length, const void* data) {
+  auto* o = static_cast<gdi_user_object*>(object);
   if (!o->callbacks.atn) return true;
   int32_t status = 0;
   current_scope scope(o);
@@ -363,7 +366,7 @@ bool KX_gdi_atn(gdi_user_object* o, int16_t length, const void* data) {
   return status == 0;
 }
 
-gdi_user_object* KX_gdi_current() { return current; }
+gobject* KX_gdi_current() { return current; }
 const gdi_list_node* KX_gdi_list() { return list_head; }
 
 void KX_gdi_reset_for_tests() {

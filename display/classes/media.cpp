@@ -1,4 +1,4 @@
-#include "display/classes/media.h"
+#include "display/classes/media_private.h"
 
 #include <algorithm>
 #include <string>
@@ -122,6 +122,10 @@ void KX_video_create(media_object* o, const media_desc* desc) {
   media_record_init init = init_of(o, description_of(o));
   video_create_record(init, &o->video);
 }
+
+audio_object_rec* KX_audio_record(gobject* object) { return static_cast<media_object*>(object)->audio; }
+
+video_object_rec* KX_video_record(gobject* object) { return static_cast<media_object*>(object)->video; }
 
 const class_record KX_audio_class = {
     .class_code = KX_CLASS_AUDIO,

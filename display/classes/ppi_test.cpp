@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "display/classes/class_table.h"
-#include "display/classes/graphic_object.h"
+#include "display/classes/graphic_object_private.h"
 #include "display/frames/crt.h"
 #include "display/frames/frames.h"
 #include "display/model/class_record.h"

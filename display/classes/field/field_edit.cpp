@@ -10,7 +10,7 @@
 #include "display/model/class_record.h"
 #include "display/frames/crt_record.h"
 #include "display/input/dialog_order.h"
-#include "display/classes/field/field.h"
+#include "display/classes/field/field_private.h"
 #include "display/classes/instrument.h"
 #include "display/input/keyboard.h"
 #include "display/model/node_tree.h"

@@ -8,7 +8,7 @@
 #include <ctime>
 
 #include "display/classes/instrument.h"
-#include "display/classes/plot/plot.h"
+#include "display/classes/plot/plot_private.h"
 #include "display/classes/plot/plot_internal.h"
 #include "display/frames/frames.h"
 #include "display/model/node_tree.h"

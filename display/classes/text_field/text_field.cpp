@@ -1,6 +1,6 @@
 // The Text Field class: creation, plugs, drawing in pixels and pointer
 // input on the text, the scroll bars and their thumbs.
-#include "display/classes/text_field/text_field.h"
+#include "display/classes/text_field/text_field_private.h"
 
 #include <cmath>
 #include <cstring>

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "display/classes/field/field_edit.h"
-#include "display/classes/text_field/text_field.h"
+#include "display/classes/text_field/text_field_private.h"
 #include "display/frames/frame_template.h"
 #include "display/input/pointer_input.h"
 #include "display/model/node_tree.h"

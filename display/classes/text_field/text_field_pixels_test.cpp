@@ -9,7 +9,7 @@
 #include <string>
 
 #include "display/classes/field/field_edit.h"
-#include "display/classes/text_field/text_field.h"
+#include "display/classes/text_field/text_field_private.h"
 #include "display/frames/frame_template.h"
 #include "display/model/node_tree.h"
 #include "display/port/font_front.h"
