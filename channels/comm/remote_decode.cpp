@@ -116,7 +116,7 @@ bool decode(const call_context& c, const ar_layout& l, const ar_row& row, decode
       return false;
     }
     if (count <= 0) continue;
-    if (!fits_received(c, a.offset, count * element_size(arg.type), a.offset + a.width, "an array")) return false;
+    if (!fits_received(c, a.offset, count * ar_element_size(arg.type), a.offset + a.width, "an array")) return false;
   }
   return true;
 }

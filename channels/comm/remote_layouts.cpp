@@ -70,15 +70,6 @@ const char* name_of(int nickname) {
   return n && *n ? n : "?";
 }
 
-int element_size(ar_type t) {
-  switch (t) {
-    case ar_type::i16_array: return 2;
-    case ar_type::i32_array:
-    case ar_type::f32_array: return 4;
-    default: return 1;
-  }
-}
-
 const ar_row* row_of(int id) {
   if (!kx_actions || id < 0) return nullptr;
   size_t count = 0;

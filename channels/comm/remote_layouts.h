@@ -48,8 +48,6 @@ std::string base_name(const char* text);
 // The process's name for messages, "?" when the nickname names none.
 const char* name_of(int nickname);
 
-int element_size(ar_type t);
-
 // Null until the routines are installed, or for an id no row has.
 const ar_row* row_of(int id);
 // The layouts of a number, first and count.

@@ -25,7 +25,7 @@ void swap_layout_args(const ar_layout& l, uint8_t* body, int length) {
       case ar_wire::data:
         // Only arrays of a fixed count are converted; counted data is bytes.
         if (row && row->args[i].count_arg < 0 && row->args[i].size > 0) {
-          const int size = element_size(row->args[i].type);
+          const int size = ar_element_size(row->args[i].type);
           for (int e = 0; e < row->args[i].size && (e + 1) * size <= a.width; ++e)
             swap_at(body, length, a.offset + e * size, size);
         }
