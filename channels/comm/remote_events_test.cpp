@@ -25,23 +25,15 @@ namespace {
 std::string errors, traces;
 std::vector<std::vector<uint8_t>> sent;
 
-void append(std::string& out, const char* format, va_list ap) {
+// A print hook that collects into *out.
+template <std::string* out>
+int capture(const char* format, ...) {
   char buffer[2048];
+  va_list ap;
+  va_start(ap, format);
   vsnprintf(buffer, sizeof buffer, format, ap);
-  out += buffer;
-}
-int capture_error(const char* format, ...) {
-  va_list ap;
-  va_start(ap, format);
-  append(errors, format, ap);
   va_end(ap);
-  return 0;
-}
-int capture_trace(const char* format, ...) {
-  va_list ap;
-  va_start(ap, format);
-  append(traces, format, ap);
-  va_end(ap);
+  *out += buffer;
   return 0;
 }
 void capture_event(const uint8_t* block) { sent.emplace_back(block, block + AR_EVENT_BLOCK_SIZE); }
@@ -80,8 +72,8 @@ class RemoteEvents : public ::testing::Test {
     ncfg_set_procname("own");
     saved_error_ = msg_error_hook;
     saved_trace_ = msg_trace_hook;
-    msg_error_hook = capture_error;
-    msg_trace_hook = capture_trace;
+    msg_error_hook = capture<&errors>;
+    msg_trace_hook = capture<&traces>;
     errors.clear();
     traces.clear();
     sent.clear();
