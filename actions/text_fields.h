@@ -7,8 +7,8 @@
 #include <cstdarg>
 #include <cstdint>
 
+#include "channels/comm/ar_row.h"
 #include "display/classes/text_field/text_field.h"
-#include "kernel/main/ar_row.h"
 
 // Most attribute pairs one call reads; the rest of a longer list is
 // reported and ignored.

@@ -95,11 +95,7 @@ class CommNetTest : public ::testing::Test {
     netl_set_handshake_seconds(10);
     unsetenv("KIVO_COMM_SWAP");
   }
-  void write(const char* name, const std::string& text) {
-    FILE* f = fopen((dir.path() + "/" + name).c_str(), "w");
-    fputs(text.c_str(), f);
-    fclose(f);
-  }
+  void write(const char* name, const std::string& text) { dir.write(name, text); }
   Comm_Chan* channel(const char* name) {
     Comm_Chan* c = chan_create_from_file(dir.path().c_str(), name, nullptr);
     EXPECT_NE(c, nullptr);
@@ -133,6 +129,26 @@ class CommNetTest : public ::testing::Test {
       ncom_poll();
       return proto_id_lookup(2, id) == c;
     }));
+  }
+  // The library's connection to a peer that listens, as p's stream.
+  bool accept_library(raw_listener& listener, raw_peer& p) {
+    return until([&] {
+      ncom_poll();
+      p.tcp = listener.accept_one();
+      return p.tcp >= 0;
+    });
+  }
+  // Gauge's next block while the library polls: its float and its short.
+  bool next_gauge(Comm_Chan* gauge, float* v, int16_t* n) {
+    if (!until([&] {
+          ncom_poll();
+          return chan_has_new(gauge);
+        }))
+      return false;
+    chan_advance(gauge);
+    memcpy(v, gauge->current, 4);
+    memcpy(n, gauge->current + 4, 2);
+    return true;
   }
   // Reads the next TCP message while the library polls.
   bool next_tcp(raw_peer& p, message* m) {
@@ -184,19 +200,10 @@ TEST_F(CommNetTest, PeerConnectsAndShortBodiesGoOutAs68Bytes) {
 
 TEST_F(CommNetTest, LibraryConnectsToTheLowerNickname) {
   raw_listener listener(low_port);
-  int h = -1;
-  ASSERT_TRUE(until([&] {
-    ncom_poll();
-    h = listener.accept_one();
-    return h >= 0;
-  }));
   raw_peer p;
-  p.tcp = h;
+  ASSERT_TRUE(accept_library(listener, p));
   message m;
-  ASSERT_TRUE(until([&] {
-    ncom_poll();
-    return p.read_tcp(&m);
-  }));
+  ASSERT_TRUE(next_tcp(p, &m));
   EXPECT_EQ(std::vector<uint8_t>(m.header, m.header + 8),
             (std::vector<uint8_t>{61, 1, 1, 0, 0, 0, 3, 0}));
   EXPECT_EQ(field(m.body, 0), "alpha");
@@ -219,14 +226,8 @@ TEST_F(CommNetTest, LibraryConnectsToTheLowerNickname) {
 
 TEST_F(CommNetTest, AnswerWithAForeignNameIsRefused) {
   raw_listener listener(low_port);
-  int h = -1;
-  ASSERT_TRUE(until([&] {
-    ncom_poll();
-    h = listener.accept_one();
-    return h >= 0;
-  }));
   raw_peer p;
-  p.tcp = h;
+  ASSERT_TRUE(accept_library(listener, p));
   message m;
   ASSERT_TRUE(next_tcp(p, &m));
   p.send_tcp(frame(62, 1, 0, 1, connect_body("intruder", "127.0.0.1", p.udp_port)));
@@ -287,15 +288,9 @@ TEST_F(CommNetTest, FastChannelsBothWaysInBigEndianOrder) {
   put_be(data, -12.125f);
   put_be(data, int16_t{300});
   p.send_udp(frame(1, 1, 2, 9, data, false));
-  ASSERT_TRUE(until([&] {
-    ncom_poll();
-    return chan_has_new(gauge);
-  }));
-  chan_advance(gauge);
   float v = 0;
   int16_t n = 0;
-  memcpy(&v, gauge->current, 4);
-  memcpy(&n, gauge->current + 4, 2);
+  ASSERT_TRUE(next_gauge(gauge, &v, &n));
   EXPECT_EQ(v, -12.125f);
   EXPECT_EQ(n, 300);
 }
@@ -325,15 +320,9 @@ TEST_F(CommNetTest, LittleEndianFlagSendsUnconvertedAndIsNotConvertedBack) {
   put_le(data, 3.5f);
   put_le(data, int16_t{-7});
   p.send_tcp(frame(1, 0x81, 2, 1, data));
-  ASSERT_TRUE(until([&] {
-    ncom_poll();
-    return chan_has_new(gauge);
-  }));
-  chan_advance(gauge);
   float v = 0;
   int16_t n = 0;
-  memcpy(&v, gauge->current, 4);
-  memcpy(&n, gauge->current + 4, 2);
+  ASSERT_TRUE(next_gauge(gauge, &v, &n));
   EXPECT_EQ(v, 3.5f);
   EXPECT_EQ(n, -7);
 }

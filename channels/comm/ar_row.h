@@ -41,6 +41,16 @@ enum class ar_type : uint8_t {
   indices,
 };
 
+// The bytes of one element of an array argument (1 for bytes).
+constexpr int ar_element_size(ar_type t) {
+  switch (t) {
+    case ar_type::i16_array: return 2;
+    case ar_type::i32_array:
+    case ar_type::f32_array: return 4;
+    default: return 1;
+  }
+}
+
 constexpr int AR_MAX_INDICES = 8;
 struct ar_indices {
   int32_t count;
