@@ -5,6 +5,10 @@
 #include "plugins/mpgplayer/mpeg_output.h"
 #include "plugins/mpgplayer/mpeg_stream.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 uint8_t crop_table[6144];
 
 namespace {
@@ -61,19 +65,50 @@ inline const uint8_t* source_of(const uint8_t* plane, int line, int column, int 
   return plane + y * stride + x;
 }
 
-// The prediction of one direction into an 8 x 8 scratch block.
-void predict(const uint8_t* src, int stride, const offsets& o, bool use_half, uint8_t* out) {
-  if (!use_half || (!o.right_half && !o.down_half)) {
-    for (int y = 0; y < 8; y++) memcpy(out + y * 8, src + y * stride, 8);
+#if defined(__SSE2__)
+
+// Eight samples of prediction, in the low half of a register, written with
+// the residual's row added and clamped (a saturating 16-bit sum, then the
+// unsigned pack's clamp, gives the clamp of the exact sum).
+inline void write_row(uint8_t* dst, __m128i pred, const int16_t* coef, int zero) {
+  if (!zero) {
+    __m128i wide = _mm_unpacklo_epi8(pred, _mm_setzero_si128());
+    wide = _mm_adds_epi16(wide, _mm_loadu_si128(reinterpret_cast<const __m128i*>(coef)));
+    pred = _mm_packus_epi16(wide, wide);
+  }
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), pred);
+}
+
+inline __m128i load8(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+
+// One direction's prediction, (a + b + 1) >> 1 of the two sources with a
+// half-pel step (pavgb's own rounding), plus the residual.
+void predict_write(const uint8_t* src, int stride, const offsets& o, uint8_t* dst,
+                   const int16_t* coef, int zero) {
+  if (!o.right_half && !o.down_half) {
+    for (int y = 0; y < 8; y++) write_row(dst + y * stride, load8(src + y * stride), coef + 8 * y, zero);
     return;
   }
   const uint8_t* b = src + o.right_half + o.down_half * stride;
   for (int y = 0; y < 8; y++) {
-    for (int x = 0; x < 8; x++) out[y * 8 + x] = static_cast<uint8_t>((src[x] + b[x] + 1) >> 1);
-    src += stride;
-    b += stride;
+    __m128i p = _mm_avg_epu8(load8(src + y * stride), load8(b + y * stride));
+    write_row(dst + y * stride, p, coef + 8 * y, zero);
   }
 }
+
+// Both directions' full-pel predictions averaged and rounded down: pavgb
+// rounds up, one less where the sum is odd.
+void bidir_write(const uint8_t* fs, const uint8_t* bs, int stride, uint8_t* dst,
+                 const int16_t* coef, int zero) {
+  const __m128i one = _mm_set1_epi8(1);
+  for (int y = 0; y < 8; y++) {
+    __m128i f = load8(fs + y * stride), b = load8(bs + y * stride);
+    __m128i p = _mm_sub_epi8(_mm_avg_epu8(f, b), _mm_and_si128(_mm_xor_si128(f, b), one));
+    write_row(dst + y * stride, p, coef + 8 * y, zero);
+  }
+}
+
+#else
 
 void write_block(uint8_t* dst, int stride, const uint8_t* pred, const int16_t* coef, int zero) {
   if (zero) {
@@ -88,6 +123,35 @@ void write_block(uint8_t* dst, int stride, const uint8_t* pred, const int16_t* c
   }
 }
 
+void predict_write(const uint8_t* src, int stride, const offsets& o, uint8_t* dst,
+                   const int16_t* coef, int zero) {
+  uint8_t pred[64];
+  if (!o.right_half && !o.down_half) {
+    for (int y = 0; y < 8; y++) memcpy(pred + y * 8, src + y * stride, 8);
+  } else {
+    const uint8_t* b = src + o.right_half + o.down_half * stride;
+    for (int y = 0; y < 8; y++) {
+      for (int x = 0; x < 8; x++) pred[y * 8 + x] = static_cast<uint8_t>((src[x] + b[x] + 1) >> 1);
+      src += stride;
+      b += stride;
+    }
+  }
+  write_block(dst, stride, pred, coef, zero);
+}
+
+void bidir_write(const uint8_t* fs, const uint8_t* bs, int stride, uint8_t* dst,
+                 const int16_t* coef, int zero) {
+  uint8_t pred[64];
+  for (int y = 0; y < 8; y++) {
+    for (int x = 0; x < 8; x++) pred[y * 8 + x] = static_cast<uint8_t>((fs[x] + bs[x]) >> 1);
+    fs += stride;
+    bs += stride;
+  }
+  write_block(dst, stride, pred, coef, zero);
+}
+
+#endif
+
 void recon_one(MpegStream* s, int block, const MpegPicture* ref, int right, int down, int zero,
                bool keep_offsets) {
   if (!ref || !s->current_pic) return;
@@ -100,10 +164,8 @@ void recon_one(MpegStream* s, int block, const MpegPicture* ref, int right, int 
     s->pred_down_half = o.down_half;
   }
   const uint8_t* src = source_of(ref->*at.plane, at.line, at.column, at.stride, at.lines, o, 8);
-  uint8_t pred[64];
-  predict(src, at.stride, o, true, pred);
   uint8_t* dst = s->current_pic->*at.plane + at.line * at.stride + at.column;
-  write_block(dst, at.stride, pred, s->coefficients, zero);
+  predict_write(src, at.stride, o, dst, s->coefficients, zero);
 }
 
 }  // namespace
@@ -167,14 +229,8 @@ void ReconBidirBlock(MpegStream* s, int block, int forw_right, int forw_down, in
                                 f, 8);
   const uint8_t* bs = source_of(s->newer_ref->*at.plane, at.line, at.column, at.stride, at.lines,
                                 b, 8);
-  uint8_t pred[64];
-  for (int y = 0; y < 8; y++) {
-    for (int x = 0; x < 8; x++) pred[y * 8 + x] = static_cast<uint8_t>((fs[x] + bs[x]) >> 1);
-    fs += at.stride;
-    bs += at.stride;
-  }
   uint8_t* dst = s->current_pic->*at.plane + at.line * at.stride + at.column;
-  write_block(dst, at.stride, pred, s->coefficients, zero);
+  bidir_write(fs, bs, at.stride, dst, s->coefficients, zero);
 }
 
 void PredictSkippedBlock(const uint8_t* reference, uint8_t* scratch, int line, int column,
