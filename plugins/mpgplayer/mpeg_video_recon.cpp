@@ -81,6 +81,11 @@ inline void write_row(uint8_t* dst, __m128i pred, const int16_t* coef, int zero)
 
 inline __m128i load8(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
 
+// (a + b) >> 1 per byte: pavgb rounds up, one less where the sum is odd.
+inline __m128i average_down(__m128i a, __m128i b) {
+  return _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
+}
+
 // One direction's prediction, (a + b + 1) >> 1 of the two sources with a
 // half-pel step (pavgb's own rounding), plus the residual.
 void predict_write(const uint8_t* src, int stride, const offsets& o, uint8_t* dst,
@@ -96,15 +101,12 @@ void predict_write(const uint8_t* src, int stride, const offsets& o, uint8_t* ds
   }
 }
 
-// Both directions' full-pel predictions averaged and rounded down: pavgb
-// rounds up, one less where the sum is odd.
+// Both directions' full-pel predictions averaged and rounded down.
 void bidir_write(const uint8_t* fs, const uint8_t* bs, int stride, uint8_t* dst,
                  const int16_t* coef, int zero) {
-  const __m128i one = _mm_set1_epi8(1);
   for (int y = 0; y < 8; y++) {
-    __m128i f = load8(fs + y * stride), b = load8(bs + y * stride);
-    __m128i p = _mm_sub_epi8(_mm_avg_epu8(f, b), _mm_and_si128(_mm_xor_si128(f, b), one));
-    write_row(dst + y * stride, p, coef + 8 * y, zero);
+    write_row(dst + y * stride, average_down(load8(fs + y * stride), load8(bs + y * stride)), coef + 8 * y,
+              zero);
   }
 }
 
@@ -182,6 +184,21 @@ void ReconIntraBlock(MpegStream* s, int block) {
   block_place at = place_of(s, block);
   uint8_t* dst = s->current_pic->*at.plane + at.line * at.stride + at.column;
   const int16_t* c = s->coefficients;
+#if defined(__SSE2__)
+  // The unsigned pack clamps each value to 0..255 as the crop table does.
+  const __m128i low = _mm_set1_epi16(-2048), high = _mm_set1_epi16(4095);
+  __m128i rows[8], outside = _mm_setzero_si128();
+  for (int y = 0; y < 8; y++) {
+    rows[y] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 8 * y));
+    outside = _mm_or_si128(outside, _mm_or_si128(_mm_cmplt_epi16(rows[y], low), _mm_cmpgt_epi16(rows[y], high)));
+  }
+  if (!_mm_movemask_epi8(outside)) {
+    for (int y = 0; y < 8; y++) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + y * at.stride), _mm_packus_epi16(rows[y], rows[y]));
+    }
+    return;
+  }
+#endif
   int lowest = 0, highest = 0;
   for (int i = 0; i < 64; i++) {
     lowest = c[i] < lowest ? c[i] : lowest;
@@ -247,6 +264,29 @@ void PredictSkippedBlock(const uint8_t* reference, uint8_t* scratch, int line, i
     return;
   }
   const uint8_t* b = src + right_half + down_half * line_length;
+#if defined(__SSE2__)
+  if (size == 16 || size == 8) {
+    for (int y = 0; y < size; y++) {
+      __m128i p, q;
+      if (size == 16) {
+        p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+      } else {
+        p = load8(src);
+        q = load8(b);
+      }
+      __m128i m = average_down(p, q);
+      if (size == 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(scratch + y * 16), m);
+      } else {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(scratch + y * 8), m);
+      }
+      src += line_length;
+      b += line_length;
+    }
+    return;
+  }
+#endif
   for (int y = 0; y < size; y++) {
     for (int x = 0; x < size; x++) {
       scratch[y * size + x] = static_cast<uint8_t>((src[x] + b[x]) >> 1);
