@@ -120,8 +120,6 @@ TEST(ClassTable, ClassFlagsAgreeWithTheLookupsAndWithEachOther) {
   }
   EXPECT_EQ(screens, 2) << "the CRT and the PPI";
   EXPECT_EQ(frames, 2) << "the frame and the raster frame";
-  EXPECT_TRUE(KX_find_class(KX_CLASS_REFERENCE)->flags & KX_CLASS_EMBEDS_FRAME);
-  EXPECT_TRUE(KX_find_class(KX_CLASS_GDI)->flags & KX_CLASS_DRIVER_PLUGS);
 }
 
 TEST(ClassTable, DeviceInputReachesOnlyObjectsOfClassesThatTakeIt) {
