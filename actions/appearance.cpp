@@ -132,13 +132,13 @@ const char* call_get(ar_id id, const char* path) {
 intptr_t ar_hide_object(ar_call& call) {
   KX_stop_flash(call.object);
   KX_set_gnode_visible(call.object, 0);
-  if (KX_class_code(call.object) == KX_CLASS_FRAME) hide_frame(call.object);
+  if (KX_is_frame(call.object)) hide_frame(call.object);
   return 0;
 }
 
 intptr_t ar_appear_object(ar_call& call) {
   KX_set_gnode_visible(call.object, 1);
-  if (KX_class_code(call.object) == KX_CLASS_FRAME) KX_resume_frame_plugs(static_cast<frame_instance*>(call.object));
+  if (KX_is_frame(call.object)) KX_resume_frame_plugs(static_cast<frame_instance*>(call.object));
   return 0;
 }
 

@@ -33,7 +33,7 @@ field_object* either_field(ar_call& call) {
 }
 
 crt_record* crt_of(ar_call& call) {
-  return KX_is_crt_or_ppi(call.object) ? static_cast<crt_record*>(call.object) : nullptr;
+  return KX_is_crt(call.object) ? static_cast<crt_record*>(call.object) : nullptr;
 }
 
 // Set_Edit_Mode's trace names the mode, which is no argument of the call.

@@ -250,7 +250,7 @@ intptr_t ar_move_object(ar_call& c) {
   gobject* o = KX_ar_lookup(*c.row, c.args);
   const float x = c.args[2].f;
   const float y = c.args[3].f;
-  if (o && o->cls->moved_by_move_object) {
+  if (o && KX_is_frame(o)) {
     // A position that is not a number would reach the drawing's pixels.
     if (!std::isfinite(x) || !std::isfinite(y)) {
       KX_PRINT_ERROR("Run error : Move_Object: position (%f, %f) of [%s] is not a number\n", x, y,

@@ -234,7 +234,7 @@ void KX_cursor_report(cursor_object* o) {
   const Pixel_Rect* viewport = o->clip_rect ? o->clip_rect : KX_get_clip_rect(o);
   if (!viewport) {
     gobject* crt = KX_get_enclosing_crt(o);
-    if (KX_is_crt_or_ppi(crt)) viewport = &static_cast<crt_record*>(crt)->viewport;
+    if (KX_is_crt(crt)) viewport = &static_cast<crt_record*>(crt)->viewport;
   }
   static const Pixel_Rect none = {};
   KX_pointer_motion_event(o->input, o->state == KX_CURSOR_SELECTED ? 1 : 0, o->position_x, o->position_y,

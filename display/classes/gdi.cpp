@@ -396,6 +396,6 @@ const class_record KX_gdi_class = {
     .draw = KX_gdi_draw,
     // The driver draws on the frame's layer 1, though the object may have
     // no children of its own to give it layers.
-    .flags = KX_CLASS_DRAWS_ON_LAYER,
+    .flags = KX_CLASS_DRAWS_ON_LAYER | KX_CLASS_DRIVER_PLUGS,
     .input_code = 27,  // P_GDI
 };

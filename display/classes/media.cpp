@@ -25,7 +25,7 @@ void frame_unloading(frame_instance* frame) {
 
 crt_record* window_crt_of(gnode* node) {
   for (gnode* n = node; n; n = n->parent) {
-    if (KX_is_crt_or_ppi(n)) {
+    if (KX_is_crt(n)) {
       auto* crt = static_cast<crt_record*>(n);
       if (crt->window) return crt;
     }

@@ -614,8 +614,10 @@ const class_record KX_ppi_class = {
     .draw = KX_ppi_draw,
     // The sweep and the mask draw on the frame's layer 1 whatever the frames
     // shown use.
-    .flags = KX_CLASS_HOLDS_NAMES | KX_CLASS_HELP_PICKS | KX_CLASS_DRAWS_ON_LAYER,
+    .flags = KX_CLASS_HOLDS_NAMES | KX_CLASS_HELP_PICKS | KX_CLASS_DRAWS_ON_LAYER | KX_CLASS_IS_CRT |
+             KX_CLASS_TAKES_TARGETS,
     .input_code = 28,  // P_PPI
     .message_name = "PPI",
+    .found_as = KX_CLASS_CRT,
     .clip_viewport = viewport_of,
 };

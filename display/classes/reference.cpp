@@ -30,7 +30,7 @@ const class_record KX_reference_class = {
     .class_name = "Reference",
     .own_viewport = 0,
     .plug_count = 0,
-    .flags = KX_CLASS_HOLDS_NAMES,
+    .flags = KX_CLASS_HOLDS_NAMES | KX_CLASS_EMBEDS_FRAME,
     .input_code = 22,  // P_REF
     .message_name = "Reference",
 };

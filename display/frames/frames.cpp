@@ -245,7 +245,7 @@ void KX_get_frame_on_crt(crt_record* crt, const char* crt_name, const char* fram
     if (ppi_target) KX_PRINT_TRACE(" (PPI TARGET)");
   }
   if (!crt) return;
-  if (ppi_target && crt->cls->class_code != KX_CLASS_PPI) {
+  if (ppi_target && !(crt->cls->flags & KX_CLASS_TAKES_TARGETS)) {
     KX_MSG_ERROR(11, 9, "Run Error: Frame <%s> is not loaded into PPI\n", frame_name);
     return;
   }
@@ -356,7 +356,7 @@ void KX_remove_frame(crt_record* crt, frame_instance* frame) {
 
 void KX_unload_frame(crt_record* crt, frame_instance* frame) {
   for (gobject* o = frame->active; o; o = o->next_active) {
-    if (KX_is_crt_or_ppi(o)) KX_remove_all_frames(static_cast<crt_record*>(o));
+    if (KX_is_crt(o)) KX_remove_all_frames(static_cast<crt_record*>(o));
   }
   if (lies_in(crt->edit.field, frame)) {
     // The field's text and template go with the frame: nothing is left to
@@ -421,14 +421,14 @@ int32_t KX_frame_erase_color(gnode* node) {
   auto* frame = static_cast<frame_instance*>(node ? node->frame : nullptr);
   if (!frame) return -1;
   gnode* host = KX_get_gnode_parent(frame);
-  while (KX_class_code(host) == KX_CLASS_REFERENCE) {
+  while (KX_class_has(host, KX_CLASS_EMBEDS_FRAME)) {
     if (!host->background) return -1;
     if (host->background->color != -2) return host->background->color;
     frame = static_cast<frame_instance*>(host->frame);
     if (!frame) return -1;
     host = KX_get_gnode_parent(frame);
   }
-  if (!KX_is_crt_or_ppi(host)) return -1;
+  if (!KX_is_crt(host)) return -1;
   auto* crt = static_cast<crt_record*>(host);
   const int32_t k = crt->background_color;
   if (k == -1 || frame->previous) return -1;

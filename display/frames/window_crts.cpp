@@ -229,7 +229,7 @@ void KX_show_window_crts(const char* window_name, uint8_t show) {
 const char* KX_get_window_prefix(gnode* node) {
   gnode* top = node;
   while (top && top->parent) top = top->parent;
-  if (!KX_is_crt_or_ppi(top)) return nullptr;
+  if (!KX_is_crt(top)) return nullptr;
   const crt_window_info* info = static_cast<crt_record*>(top)->window;
   if (!info || !info->window_name) return nullptr;
   const char* widget = info->widget_name ? info->widget_name : "";

@@ -124,7 +124,7 @@ void KX_set_object_attribute(gnode* node, int32_t value, int selector) {
   if (!node || selector < 0 || selector > KX_ATTR_TRANSPARENCY) return;
   if (gobject* object = KX_as_object(node)) {
     set_on_object(object, value, selector);
-    if (KX_is_crt_or_ppi(object)) {
+    if (KX_is_crt(object)) {
       auto* crt = static_cast<crt_record*>(object);
       unset_frames(crt->foreground, selector);
       unset_frames(crt->icons, selector);

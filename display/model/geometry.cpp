@@ -125,7 +125,7 @@ void KX_apply_transforms(gobject* o) {
     px = py = 0.0f;
     o->cls->apply_transforms(o);
   }
-  if (KX_oblog_table && KX_oblog_table->add && o->cls->class_code != KX_CLASS_FRAME) {
+  if (KX_oblog_table && KX_oblog_table->add && !(o->cls->flags & KX_CLASS_IS_FRAME)) {
     const gobject* frame = KX_as_object(o->frame);
     KX_oblog_table->add(frame ? frame->name : nullptr, o->name, 3);
   }

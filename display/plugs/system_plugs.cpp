@@ -99,7 +99,7 @@ void load_frame(gobject* object, Plug_Entry* entry, int32_t since) {
 }
 
 void target_intensity(gobject* object, Plug_Entry* entry, int32_t since) {
-  if (KX_class_code(object) != KX_CLASS_PPI) return;
+  if (!KX_class_has(object, KX_CLASS_TAKES_TARGETS)) return;
   int32_t value = 0;
   if (KX_plug_get_ints(entry, since, &value, 1) != KX_PLUG_READ) return;
   const auto low = static_cast<int16_t>(static_cast<uint32_t>(value) & 0xFFFFu);
@@ -182,7 +182,7 @@ void KX_receive_system_plugs(gobject* object) {
   for (Plug_Entry* e = r->receive_entries; e; e = e->next) {
     if (e->plug < 0 && apply(object, e, r->last_receive_iteration)) transform = true;
   }
-  if (KX_class_code(object) == KX_CLASS_GDI && KX_plug_links.gdi_receive) {
+  if (KX_class_has(object, KX_CLASS_DRIVER_PLUGS) && KX_plug_links.gdi_receive) {
     KX_plug_links.gdi_receive(object);
   }
   if (transform) KX_apply_transforms(object);

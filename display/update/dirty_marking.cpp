@@ -28,24 +28,22 @@ void add_flags_both(gnode* n, uint8_t flags) {
 }
 
 void add_repaint(gnode* crt_node, uint32_t layers) {
-  if (!KX_is_crt_or_ppi(crt_node)) return;
+  if (!KX_is_crt(crt_node)) return;
   auto* crt = static_cast<crt_record*>(crt_node);
   crt->repaint_layers |= layers;
   if (KX_double_buffering()) crt->repaint_layers_next |= layers;
 }
 
 bool can_erase(gnode* n) {
-  if (KX_is_crt_or_ppi(n)) return true;
+  if (KX_is_crt(n)) return true;
   const background_record* bg = n->background;
   return bg && (bg->color >= 0 || KX_frame_erase_color(n) != -1);
 }
 
-bool is_frame(const gnode* n) { return KX_class_code(n) == KX_CLASS_FRAME; }
-
 // The frames drawn over a node whose parent is a CRT, as the CRT's draw order
 // gives them, share the node's change.
 void mark_frames_drawn_over(crt_record* crt, gnode* current, gnode* changed) {
-  const bool frame = is_frame(current);
+  const bool frame = KX_is_frame(current);
   const uint32_t kind = frame ? static_cast<frame_instance*>(current)->frame_kind : 0;
   bool maps, icons, foreground;
   if (!crt->foreground_below) {
@@ -121,7 +119,7 @@ uint32_t own_mask(gnode* n) {
   uint32_t mask = 0;
   if (class_flags(n) & KX_CLASS_DRAWS_ON_LAYER) mask = frame_layer_bit(n, 1);
   for (gnode* c = n->first_child; c; c = c->next_sibling) mask |= c->layer_mask;
-  if (KX_is_crt_or_ppi(n)) mask |= frames_mask(static_cast<crt_record*>(n));
+  if (KX_is_crt(n)) mask |= frames_mask(static_cast<crt_record*>(n));
   return mask;
 }
 
@@ -198,10 +196,10 @@ void KX_set_gnode_dirty(gnode* node, uint32_t request) {
       erase_pending = false;
     }
     gnode* parent = cur->parent;
-    if (!erase_pending && (!cur->background || is_frame(cur)) && parent &&
+    if (!erase_pending && (!cur->background || KX_is_frame(cur)) && parent &&
         !(parent->state_flags & KX_DISJOINT_CHILDREN)) {
       KX_mark_overlapping(cur->next_sibling, node);
-      if (KX_is_crt_or_ppi(parent)) mark_frames_drawn_over(static_cast<crt_record*>(parent), cur, node);
+      if (KX_is_crt(parent)) mark_frames_drawn_over(static_cast<crt_record*>(parent), cur, node);
     }
   }
   stop->state_flags &= ~KX_DIRTY_MARKER;
@@ -243,7 +241,7 @@ void KX_set_gnode_visible(gnode* node, int show) {
     KX_set_gnode_dirty(node, flags);
     return;
   }
-  if (is_frame(node) && !(node->state_flags & (KX_ERASE_THROUGH_OWNER | KX_STOPS_ERASE)) &&
+  if (KX_is_frame(node) && !(node->state_flags & (KX_ERASE_THROUGH_OWNER | KX_STOPS_ERASE)) &&
       !KX_frame_layering_in_use()) {
     gobject* crt = KX_get_enclosing_crt(node->parent);
     if (crt && node->layer_mask != crt->layer_mask) add_repaint(crt, node->layer_mask);

@@ -106,7 +106,7 @@ void frame_unloading(frame_instance* frame) {
 }
 
 uint8_t key_input(gobject* crt, uint32_t keysym, int32_t double_byte) {
-  if (!KX_is_crt_or_ppi(crt)) return 0;
+  if (!KX_is_crt(crt)) return 0;
   return KX_field_key_input(static_cast<crt_record*>(crt), static_cast<int32_t>(keysym),
                             static_cast<uint8_t>(double_byte != 0));
 }
