@@ -17,11 +17,11 @@
 #include "display/model/named_attr.h"
 #include "display/plugs/attr_override.h"
 #include "display/plugs/plugs.h"
-#include "display/port/font_front.h"
 #include "display/update/flashing.h"
 #include "display/update/redraw.h"
 #include "graphics/gil/gil.h"
 #include "graphics/kxgl/flat_api.h"
+#include "graphics/port/font_front.h"
 #include "support/util/msg.h"
 
 namespace {

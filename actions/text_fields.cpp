@@ -12,8 +12,8 @@
 #include "display/frames/frame_template.h"
 #include "display/frames/frames.h"
 #include "display/model/attributes.h"
-#include "display/port/font_front.h"
 #include "display/update/redraw.h"
+#include "graphics/port/font_front.h"
 #include "support/util/mem.h"
 #include "support/util/msg.h"
 

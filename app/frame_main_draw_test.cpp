@@ -15,10 +15,10 @@
 
 #include "app/stroke_fonts.h"
 #include "display/classes/field/field.h"
-#include "display/port/font_front.h"
 #include "graphics/fnt/font_io.h"
 #include "graphics/gil/gil_test_support.h"
 #include "graphics/kxgl/font.h"
+#include "graphics/port/font_front.h"
 
 // The template's rows and the field glue live with the frame's constructor;
 // these stand in where the test program is linked without it.

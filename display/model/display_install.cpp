@@ -10,7 +10,7 @@
 #include "display/model/prototype.h"
 #include "display/plugs/attr_override.h"
 #include "display/plugs/system_plugs.h"
-#include "display/port/font_front.h"
+#include "graphics/port/font_front.h"
 #include "display/update/redraw.h"
 #include "display/update/update_cycle.h"
 #include "display/update/update_state.h"

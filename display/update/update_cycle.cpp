@@ -19,7 +19,7 @@
 #include "display/update/update_state.h"
 #include "display/update/user_draw.h"
 #include "display/frames/window_crts.h"
-#include "display/port/font_front.h"
+#include "graphics/port/font_front.h"
 #include "platform/os/time_base.h"
 #include "graphics/kxgl/flat_api.h"
 #include "kernel/events/events.h"

@@ -18,7 +18,7 @@
 #include "display/model/lookup.h"
 #include "display/model/node_tree.h"
 #include "display/update/redraw.h"
-#include "display/port/font_front.h"
+#include "graphics/port/font_front.h"
 #include "kernel/events/events.h"
 #include "kernel/main/runtime_flags.h"
 #include "support/util/msg.h"

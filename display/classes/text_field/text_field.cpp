@@ -15,9 +15,9 @@
 #include "display/model/node_tree.h"
 #include "display/model/object_services.h"
 #include "display/plugs/plugs.h"
-#include "display/port/font_front.h"
 #include "display/update/redraw.h"
 #include "graphics/gil/gil.h"
+#include "graphics/port/font_front.h"
 #include "support/util/mem.h"
 
 namespace {

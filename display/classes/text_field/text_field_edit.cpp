@@ -15,7 +15,7 @@
 #include "display/model/class_record.h"
 #include "display/model/lookup.h"
 #include "display/model/node_tree.h"
-#include "display/port/font_front.h"
+#include "graphics/port/font_front.h"
 #include "display/update/redraw.h"
 #include "kernel/events/events.h"
 #include "kernel/main/runtime_flags.h"

@@ -13,10 +13,10 @@
 #include "display/frames/frame_template.h"
 #include "display/input/pointer_input.h"
 #include "display/model/node_tree.h"
-#include "display/port/font_front.h"
 #include "display/test_support/instrument_panel_test_support.h"
 #include "display/test_support/probe_panel_test_support.h"
 #include "graphics/kxgl/font_manager.h"
+#include "graphics/port/font_front.h"
 #include "support/util/mem.h"
 
 namespace {
