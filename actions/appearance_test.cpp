@@ -12,7 +12,7 @@
 #include "display/model/lookup.h"
 #include "display/model/named_attr.h"
 #include "display/model/node_tree.h"
-#include "display/plugs/attr_override.h"
+#include "display/model/attr_override.h"
 #include "display/test_support/test_panel_test_support.h"
 #include "display/update/flashing.h"
 #include "graphics/gl2win/graphics_system.h"

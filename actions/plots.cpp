@@ -8,7 +8,7 @@
 #include "actions/core/dispatch.h"
 #include "display/classes/plot/plot.h"
 #include "display/frames/frame_colors.h"
-#include "display/frames/frame_instance.h"
+#include "display/model/frame_instance.h"
 #include "display/model/attributes.h"
 #include "display/model/object_services.h"
 #include "display/plugs/plugs.h"

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "display/frames/crt_record.h"
+#include "display/model/crt_record.h"
 #include "display/model/node_transform.h"
 #include "platform/os/time_base.h"
 

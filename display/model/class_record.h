@@ -6,6 +6,7 @@
 // the core would otherwise decide by class code.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "display/model/gnode.h"
@@ -119,3 +120,11 @@ inline bool KX_is_crt_or_ppi(const gnode* node) {
   const class_code code = KX_class_code(node);
   return code == KX_CLASS_CRT || code == KX_CLASS_PPI;
 }
+
+// The one list of the classes, one record per class code in code order;
+// the classes' layer (display/classes/class_table.cpp) provides it.
+extern const class_record* const KX_class_table[];
+extern const size_t KX_class_count;
+
+// The class of a code; null when no class has it.
+const class_record* KX_find_class(class_code code);

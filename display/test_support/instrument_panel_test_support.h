@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "display/classes/field/field.h"
-#include "display/classes/field/field_edit_record.h"
+#include "display/model/field_edit_record.h"
 #include "display/test_support/test_panel_test_support.h"
 
 // The static routines: each notes "draw:<object>" (the object it belongs

@@ -8,7 +8,7 @@
 #include "display/plugs/plugs.h"
 #include "display/plugs/system_plugs.h"
 #include "display/model/class_record.h"
-#include "display/frames/crt_record.h"
+#include "display/model/crt_record.h"
 #include "display/model/display_hooks.h"
 #include "display/input/event_generator.h"
 #include "display/classes/field/field_edit.h"

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "display/classes/plot/plot.h"
-#include "display/frames/frame_instance.h"
+#include "display/model/frame_instance.h"
 
 struct plot_fixture {
   // The frame's colour rows: 0 black, 1 red, 2 green, 3 blue, 4 white (the

@@ -7,7 +7,7 @@
 
 #include "display/classes/field/field_edit.h"
 #include "display/classes/instrument.h"
-#include "display/frames/crt_record.h"
+#include "display/model/crt_record.h"
 #include "display/frames/frames.h"
 #include "display/input/input_record.h"
 #include "display/model/class_record.h"

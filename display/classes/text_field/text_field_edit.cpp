@@ -6,10 +6,10 @@
 #include <cwchar>
 
 #include "display/classes/text_field/text_field.h"
-#include "display/classes/field/field_edit_record.h"
+#include "display/model/field_edit_record.h"
 #include "display/classes/instrument.h"
 #include "display/frames/crt.h"
-#include "display/frames/crt_record.h"
+#include "display/model/crt_record.h"
 #include "display/model/object_desc.h"
 #include "display/input/keyboard.h"
 #include "display/model/class_record.h"

@@ -10,7 +10,7 @@
 
 #include "display/classes/field/field_edit.h"
 #include "display/classes/text_field/text_field.h"
-#include "display/frames/frame_template.h"
+#include "display/model/frame_template.h"
 #include "display/input/pointer_input.h"
 #include "display/model/node_tree.h"
 #include "display/test_support/instrument_panel_test_support.h"

@@ -1,4 +1,4 @@
-#include "display/model/display_install.h"
+#include "display/start/display_install.h"
 
 #include "display/model/class_record.h"
 #include "display/frames/crt.h"
@@ -7,8 +7,8 @@
 #include "display/frames/named_windows.h"
 #include "display/model/object_log.h"
 #include "display/input/pointer_input.h"
-#include "display/model/prototype.h"
-#include "display/plugs/attr_override.h"
+#include "display/start/prototype.h"
+#include "display/model/attr_override.h"
 #include "display/plugs/system_plugs.h"
 #include "graphics/port/font_front.h"
 #include "display/update/redraw.h"
