@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "kernel/main/ar_row.h"
+#include "channels/comm/ar_row.h"
 
 struct gobject;
 

@@ -7,7 +7,7 @@
 #include <cstdarg>
 #include <cstdint>
 
-#include "kernel/main/ar_row.h"
+#include "channels/comm/ar_row.h"
 
 // Attribute codes of TF_Set_Values and TF_Get_Values.
 enum : int32_t {
