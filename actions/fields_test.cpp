@@ -18,7 +18,7 @@
 #include "display/model/display_hooks.h"
 #include "display/model/node_tree.h"
 #include "display/model/class_record.h"
-#include "display/plugs/attr_override.h"
+#include "display/model/attr_override.h"
 #include "display/test_support/instrument_panel_test_support.h"
 #include "display/test_support/probe_channel_test_support.h"
 #include "kernel/main/runtime_flags.h"

@@ -10,7 +10,7 @@
 #include "display/classes/dial.h"
 #include "display/classes/scale.h"
 #include "display/classes/tape.h"
-#include "display/frames/frame_instance.h"
+#include "display/model/frame_instance.h"
 #include "display/frames/frames.h"
 #include "display/model/class_record.h"
 #include "display/model/lookup.h"

@@ -5,6 +5,12 @@
 
 #include "actions/core/dispatch.h"
 #include "display/classes/plot/plot.h"
+#include "display/frames/frame_colors.h"
+#include "display/model/frame_instance.h"
+#include "display/model/attributes.h"
+#include "display/model/object_services.h"
+#include "display/plugs/plugs.h"
+#include "display/update/redraw.h"
 #include "support/util/msg.h"
 
 namespace {

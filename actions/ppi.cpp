@@ -3,7 +3,7 @@
 #include "actions/core/dispatch.h"
 #include "display/classes/ppi.h"
 #include "display/frames/crt.h"
-#include "display/frames/frame_instance.h"
+#include "display/model/frame_instance.h"
 #include "support/util/msg.h"
 
 intptr_t ar_set_target_intensity(ar_call& c) {

@@ -11,7 +11,7 @@
 #include "actions/actions.h"
 #include "display/classes/ppi.h"
 #include "display/frames/crt.h"
-#include "display/frames/crt_record.h"
+#include "display/model/crt_record.h"
 #include "display/frames/frames.h"
 #include "display/model/display_hooks.h"
 #include "display/model/node_tree.h"

@@ -7,6 +7,14 @@
 
 #include "actions/core/dispatch.h"
 #include "display/classes/text_field/text_field.h"
+#include "display/frames/frame_colors.h"
+#include "display/model/frame_instance.h"
+#include "display/model/frame_template.h"
+#include "display/frames/frames.h"
+#include "display/model/attributes.h"
+#include "display/update/redraw.h"
+#include "graphics/port/font_front.h"
+#include "support/util/mem.h"
 #include "support/util/msg.h"
 
 namespace {

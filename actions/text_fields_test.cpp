@@ -14,14 +14,14 @@
 #include "display/classes/field/field_edit.h"
 #include "display/classes/text_field/text_field.h"
 #include "display/classes/text_field/text_field_test_support.h"
-#include "display/frames/crt_record.h"
-#include "display/frames/frame_template.h"
+#include "display/model/crt_record.h"
+#include "display/model/frame_template.h"
 #include "display/model/named_attr.h"
 #include "display/model/node_tree.h"
-#include "display/port/font_front.h"
 #include "display/test_support/instrument_panel_test_support.h"
 #include "display/update/redraw.h"
 #include "graphics/gil/gil.h"
+#include "graphics/port/font_front.h"
 #include "kernel/main/runtime_flags.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "app/app_install.h"
 #include "channels/table/channels_install.h"
 #include "display/classes/class_table.h"
-#include "display/model/display_install.h"
+#include "display/start/display_install.h"
 #include "graphics/gl2win/graphics_install.h"
 #include "kernel/events/events.h"
 #include "plugins/multimedia/media_controllers.h"

@@ -3,8 +3,8 @@
 // without calling it.
 //
 // The rows themselves are the action routines' (one table, actions/core);
-// they are declared down here because the communication layer, which sits
-// below the routines, packs and unpacks calls by the same rows.
+// they are declared here because the communication layer, which sits below
+// the routines, packs and unpacks calls by the same rows.
 #pragma once
 
 #include <cstddef>

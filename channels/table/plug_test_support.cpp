@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "display/plugs/attr_override.h"
+#include "display/model/attr_override.h"
 #include "display/model/class_record.h"
 #include "display/model/lookup.h"
 #include "display/model/node_tree.h"

@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "display/classes/instrument.h"
-#include "display/frames/crt_record.h"
+#include "display/model/crt_record.h"
 #include "display/input/pointer_input.h"
 #include "display/model/class_record.h"
 #include "display/model/node_tree.h"

@@ -5,7 +5,7 @@
 
 #include "display/classes/instrument.h"
 #include "display/frames/frame_colors.h"
-#include "display/frames/frame_instance.h"
+#include "display/model/frame_instance.h"
 #include "display/frames/frames.h"
 #include "display/model/class_record.h"
 #include "display/model/node_tree.h"

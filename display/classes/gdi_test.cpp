@@ -13,7 +13,7 @@
 
 #include "display/classes/class_table.h"
 #include "display/classes/reference.h"
-#include "display/frames/frame_instance.h"
+#include "display/model/frame_instance.h"
 #include "display/frames/frames.h"
 #include "display/model/class_record.h"
 #include "display/model/lookup.h"

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "display/classes/instrument.h"
-#include "display/frames/crt_record.h"
-#include "display/frames/crt_window_info.h"
+#include "display/model/crt_record.h"
+#include "display/model/crt_window_info.h"
 #include "display/frames/frames.h"
 #include "display/media/media_records.h"
 #include "display/model/class_record.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "display/classes/ppi.h"
-#include "display/frames/crt_record.h"
+#include "display/model/crt_record.h"
 #include "display/model/node_transform.h"
 #include "platform/os/time_base.h"
 

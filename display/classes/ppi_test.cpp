@@ -13,7 +13,7 @@
 #include "display/model/display_hooks.h"
 #include "display/model/lookup.h"
 #include "display/model/node_tree.h"
-#include "display/plugs/attr_override.h"
+#include "display/model/attr_override.h"
 #include "display/test_support/probe_channel_test_support.h"
 #include "display/test_support/test_panel_test_support.h"
 #include "display/update/redraw.h"

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "display/classes/instrument.h"
-#include "display/frames/frame_instance.h"
+#include "display/model/frame_instance.h"
 #include "display/frames/frames.h"
 #include "display/model/class_record.h"
 #include "display/model/geometry.h"
 #include "display/model/node_tree.h"
-#include "display/plugs/attr_override.h"
+#include "display/model/attr_override.h"
 #include "display/plugs/plugs.h"
 #include "display/update/redraw.h"
 #include "graphics/gil/gil.h"

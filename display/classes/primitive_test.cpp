@@ -8,7 +8,7 @@
 #include "display/model/class_record.h"
 #include "display/model/geometry.h"
 #include "display/model/node_tree.h"
-#include "display/plugs/attr_override.h"
+#include "display/model/attr_override.h"
 #include "display/test_support/instrument_panel_test_support.h"
 #include "display/test_support/probe_channel_test_support.h"
 #include "display/update/redraw.h"

@@ -1,8 +1,8 @@
 #include "display/classes/reference.h"
 
 #include "display/model/class_record.h"
-#include "display/update/collectors.h"
-#include "display/frames/frame_instance.h"
+#include "display/plugs/collectors.h"
+#include "display/model/frame_instance.h"
 #include "display/model/lookup.h"
 #include "display/model/node_tree.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "display/plugs/attr_override.h"
+#include "display/model/attr_override.h"
 #include "display/plugs/plugs.h"
 #include "display/plugs/system_plugs.h"
 #include "display/model/class_record.h"
@@ -22,8 +22,6 @@
 #include "display/update/update_state.h"
 #include "graphics/kxgl/flat_api.h"
 #include "support/util/mem.h"
-
-crt_record* KX_root_crt = nullptr;
 
 namespace {
 

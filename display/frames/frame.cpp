@@ -1,4 +1,4 @@
-#include "display/plugs/attr_override.h"
+#include "display/model/attr_override.h"
 #include "display/plugs/plugs.h"
 #include "display/model/class_record.h"
 #include "display/model/display_hooks.h"

@@ -3,9 +3,9 @@
 #include <initializer_list>
 
 #include "display/model/class_record.h"
-#include "display/frames/crt_record.h"
+#include "display/model/crt_record.h"
 #include "display/model/display_hooks.h"
-#include "display/frames/frames.h"
+#include "display/model/frame_instance.h"
 #include "display/model/node_tree.h"
 #include "support/util/mem.h"
 

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "display/classes/class_table.h"
 #include "display/model/class_record.h"
-#include "display/frames/crt.h"
-#include "display/frames/frames.h"
+#include "display/model/crt_record.h"
+#include "display/model/crt_window_info.h"
+#include "display/model/frame_instance.h"
 #include "display/input/help_mode.h"
 #include "display/input/input_record.h"
 #include "display/model/node_tree.h"

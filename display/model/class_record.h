@@ -6,6 +6,7 @@
 // the core would otherwise decide by class code.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "display/model/gnode.h"
@@ -146,3 +147,11 @@ inline bool KX_is_crt(const gnode* node) { return KX_class_has(node, KX_CLASS_IS
 inline bool KX_class_answers_for(const class_record* cls, ::class_code wanted) {
   return wanted == KX_CLASS_ANY || cls->class_code == wanted || (wanted != KX_CLASS_NONE && cls->found_as == wanted);
 }
+
+// The one list of the classes, one record per class code in code order;
+// the classes' layer (display/classes/class_table.cpp) provides it.
+extern const class_record* const KX_class_table[];
+extern const size_t KX_class_count;
+
+// The class of a code; null when no class has it.
+const class_record* KX_find_class(class_code code);

@@ -3,12 +3,11 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "display/classes/class_table.h"
 #include "display/model/class_record.h"
 #include "display/model/display_watch.h"
-#include "display/frames/crt.h"
-#include "display/input/event_generator.h"
-#include "display/frames/frame_instance.h"
+#include "display/model/crt_record.h"
+#include "kernel/events/events.h"
+#include "display/model/frame_instance.h"
 #include "display/model/node_tree.h"
 #include "display/model/object_services.h"
 #include "kernel/main/runtime_flags.h"
@@ -324,6 +323,14 @@ void KX_split_object_name(gobject* object, bool relative, const char** frame_par
   if (*obj == '.') ++obj;
   *frame_part = frame;
   *object_part = obj;
+}
+
+const class_record* KX_find_class(class_code code) {
+  for (size_t i = 0; i < KX_class_count; ++i) {
+    const class_record* cls = KX_class_table[i];
+    if (cls->class_code == code) return cls;
+  }
+  return nullptr;
 }
 
 void KX_report_wrong_class(const char* name, class_code wanted_class) {

@@ -2,20 +2,27 @@
 
 #include <initializer_list>
 
-#include "display/plugs/attr_override.h"
-#include "display/plugs/plugs.h"
+#include "display/model/attr_override.h"
 #include "display/model/class_record.h"
-#include "display/frames/crt_record.h"
+#include "display/model/crt_record.h"
 #include "display/model/display_hooks.h"
-#include "display/update/flashing.h"
-#include "display/frames/frame_instance.h"
+#include "display/model/frame_instance.h"
 #include "display/model/lookup.h"
 #include "display/model/object_services.h"
-#include "display/update/redraw.h"
+#include "display/model/tree_links.h"
 #include "kernel/input/input_devices.h"
 #include "support/util/mem.h"
 #include "support/util/msg.h"
 
+
+crt_record* KX_root_crt = nullptr;
+crt_record* KX_window_crt_list = nullptr;
+
+crt_record* KX_first_crt() { return KX_window_crt_list; }
+
+crt_record* KX_next_crt(const crt_record* crt) {
+  return crt ? static_cast<crt_record*>(crt->next_sibling) : nullptr;
+}
 
 namespace {
 
@@ -178,7 +185,7 @@ void KX_end_init_gnode() {
 void KX_init_object_gnode(gobject* object, const object_desc* desc) {
   KX_begin_init_gnode(object, KX_NODE_OBJECT);
   object->state_flags = KX_ZERO_SCALE;
-  object->draw = KX_draw_object;
+  object->draw = KX_tree_links->draw_object;
   object->descriptor = desc;
   if (object->cls->flags & KX_CLASS_IS_FRAME) {
     object->frame = object;
@@ -193,11 +200,10 @@ void KX_init_object_gnode(gobject* object, const object_desc* desc) {
   object->plugs = nullptr;
   if (!desc) return;
   if (desc->receive_period >= 2) {
-    KX_init_plug_record(object);
-    if (object->plugs) object->plugs->period = desc->receive_period;
+    KX_tree_links->init_paced_plug_record(object, desc->receive_period);
   }
   if (desc->device_name && desc->device_name[0]) KX_bind_input_device(object);
-  if (desc->flashing == 1) KX_start_flash(object, desc->flash_period, desc->flash_duty);
+  if (desc->flashing == 1) KX_tree_links->start_flash(object, desc->flash_period, desc->flash_duty);
 }
 
 void KX_finish_object_init(gobject* object) { finish(object, true); }
@@ -239,7 +245,7 @@ gnode* KX_begin_state_gnode(int32_t n, const node_transform* transform) {
   }
   KX_begin_init_gnode(node, KX_NODE_STATE);
   inherit_frame_and_owner(node);
-  node->draw = object && object->cls->draw_state ? object->cls->draw_state : KX_draw_state_gnode;
+  node->draw = object && object->cls->draw_state ? object->cls->draw_state : KX_tree_links->draw_state;
   static_cast<sub_gnode*>(node)->transform = transform ? *transform : KX_identity_transform;
   if (shown) {
     node->state_flags &= ~KX_HIDDEN;
@@ -257,7 +263,7 @@ gnode* KX_begin_moving_gnode() {
   if (!node) node = new_sub_node(object);
   KX_begin_init_gnode(node, KX_NODE_MOVING);
   inherit_frame_and_owner(node);
-  node->draw = object && object->cls->draw_moving ? object->cls->draw_moving : KX_draw_moving_gnode;
+  node->draw = object && object->cls->draw_moving ? object->cls->draw_moving : KX_tree_links->draw_moving;
   return node;
 }
 
@@ -290,7 +296,7 @@ gnode* KX_init_user_gnode(void* user1, void* user2, gnode_draw_fn draw, uint32_t
 gnode* KX_begin_group_gnode(gnode* node) {
   gnode* parent = stack.current;
   KX_begin_init_gnode(node, KX_NODE_GROUP);
-  node->draw = KX_draw_group_gnode;
+  node->draw = KX_tree_links->draw_group;
   node->frame = parent ? parent->frame : nullptr;
   node->owner = parent ? parent->owner : nullptr;
   return parent;

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "display/frames/crt.h"
-#include "display/frames/frame_instance.h"
+#include "display/model/crt_record.h"
+#include "display/model/frame_instance.h"
 #include "display/model/class_record.h"
 #include "display/model/node_tree.h"
 #include "display/model/object_services.h"

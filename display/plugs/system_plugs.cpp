@@ -3,11 +3,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "display/plugs/attr_override.h"
+#include "display/model/attr_override.h"
 #include "display/plugs/plugs.h"
 #include "display/model/class_record.h"
+#include "display/model/crt_record.h"
 #include "display/update/flashing.h"
-#include "display/frames/frames.h"
+#include "display/model/frame_instance.h"
 #include "display/model/geometry.h"
 #include "display/model/node_tree.h"
 #include "display/model/object_services.h"
@@ -200,9 +201,9 @@ void KX_do_deferred_frame_loads() {
       for (const char* p = name; *p; ++p) {
         if (*p == '\\' || *p == '/') base = p + 1;
       }
-      KX_remove_frame_from_crt(crt, name_of(crt), base);
+      KX_frame_load_links->remove_frame_from_crt(crt, name_of(crt), base);
     } else if (request->last_value == 2) {
-      KX_get_frame_on_crt(crt, name_of(crt), name, 0, 0);
+      KX_frame_load_links->get_frame_on_crt(crt, name_of(crt), name, 0, 0);
     }
   }
   deferred_count = 0;
@@ -225,20 +226,6 @@ void KX_init_load_frame_request(Plug_Entry* entry) {
   if (!request || !load_frame_name) return;
   request->frame_name = load_frame_name;
   request->last_value = 0;
-}
-
-gobject* KX_init_attr_override(gobject* object) {
-  if (!object || object->overrides) return object;
-  auto* o = static_cast<Attr_Override*>(
-      object->frame ? KX_frame_alloc(object->frame, sizeof(Attr_Override))
-                    : mem_alloc(sizeof(Attr_Override)));
-  if (!o) return object;
-  o->fill_color = o->pen_color = o->haloing_color = KX_OVERRIDE_UNSET;
-  o->pen_linestyle = o->haloing_linestyle = o->texture = KX_OVERRIDE_UNSET;
-  o->font = KX_FONT_UNSET;
-  o->transparency = KX_TRANSPARENCY_UNSET;
-  object->overrides = o;
-  return object;
 }
 
 void KX_reset_system_plugs_for_tests() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 struct Plug_Entry;
+struct crt_record;
 struct gnode;
 struct gobject;
 
@@ -55,6 +56,16 @@ struct KX_plug_links_table {
   void (*keyboard_connect)(gobject* object, int keep);
 };
 extern KX_plug_links_table KX_plug_links;
+
+// The frame operations the deferred frame loads run. One constant record,
+// filled in from the start by the display's wiring
+// (display/start/display_links.cpp).
+struct frame_load_links {
+  void (*get_frame_on_crt)(crt_record* crt, const char* crt_name, const char* frame_name, int32_t instance,
+                           int32_t kind);
+  void (*remove_frame_from_crt)(crt_record* crt, const char* crt_name, const char* frame_name);
+};
+extern const frame_load_links* const KX_frame_load_links;
 
 void KX_receive_system_plugs(gobject* object);
 void KX_do_deferred_frame_loads();

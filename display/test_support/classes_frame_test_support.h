@@ -51,8 +51,8 @@
 #include "display/classes/ppi.h"
 #include "display/classes/rotor.h"
 #include "display/classes/text_field/text_field_private.h"
-#include "display/frames/frame_instance.h"
-#include "display/frames/frame_template.h"
+#include "display/model/frame_instance.h"
+#include "display/model/frame_template.h"
 #include "display/plugs/plugs.h"
 #include "display/test_support/probe_channel_test_support.h"
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "display/classes/field/field.h"
+#include "display/model/field_edit_record.h"
 #include "display/test_support/test_panel_test_support.h"
 
 // The static routines: each notes "draw:<object>" (the object it belongs

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "display/model/class_record.h"
-#include "display/frames/crt_record.h"
+#include "display/model/crt_record.h"
 #include "graphics/kxgl/flat_api.h"
 
 bool KX_damage_recording = false;

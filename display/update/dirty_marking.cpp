@@ -1,11 +1,10 @@
 #include <initializer_list>
 
-#include "display/plugs/attr_override.h"
+#include "display/model/attr_override.h"
 #include "display/model/class_record.h"
-#include "display/frames/crt_record.h"
+#include "display/model/crt_record.h"
 #include "display/update/damage.h"
-#include "display/frames/frame_instance.h"
-#include "display/frames/frames.h"
+#include "display/model/frame_instance.h"
 #include "display/model/node_tree.h"
 #include "display/update/redraw.h"
 
@@ -275,5 +274,39 @@ void KX_set_children_transparency(gnode* node, int32_t value) {
     if (!o) continue;
     KX_init_attr_override(o);
     if (o->overrides && o->overrides->transparency != value) o->overrides->transparency = value;
+  }
+}
+
+int32_t KX_frame_erase_color(gnode* node) {
+  auto* frame = static_cast<frame_instance*>(node ? node->frame : nullptr);
+  if (!frame) return -1;
+  gnode* host = KX_get_gnode_parent(frame);
+  while (KX_class_has(host, KX_CLASS_EMBEDS_FRAME)) {
+    if (!host->background) return -1;
+    if (host->background->color != -2) return host->background->color;
+    frame = static_cast<frame_instance*>(host->frame);
+    if (!frame) return -1;
+    host = KX_get_gnode_parent(frame);
+  }
+  if (!KX_is_crt(host)) return -1;
+  auto* crt = static_cast<crt_record*>(host);
+  const int32_t k = crt->background_color;
+  if (k == -1 || frame->previous) return -1;
+  if (const auto* host_frame = static_cast<const frame_instance*>(crt->frame)) {
+    if (host_frame->layers[1] != frame->layers[1]) return -1;
+  }
+  const bool maps_or_icons = crt->maps.head || crt->icons.head;
+  switch (KX_frame_base_kind(frame)) {
+    case FOREGROUND_FRAME:
+      return crt->foreground_below || !maps_or_icons ? k : -1;
+    case MAP_FRAME:
+    case RASTER_FRAME:
+      return crt->foreground_below && crt->foreground.head ? -1 : k;
+    case FIXED_ICON_FRAME:
+    case ROTATING_ICON_FRAME:
+      if (crt->maps.head) return -1;
+      return !crt->foreground_below || !crt->foreground.head ? k : -1;
+    default:
+      return -1;
   }
 }

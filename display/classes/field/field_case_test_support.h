@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "display/classes/field/field_edit_record.h"
+#include "display/model/field_edit_record.h"
 #include "display/classes/field/field_private.h"
 
 // A field of its own: template, description, dialog record, input style and

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "display/frames/crt_record.h"
+#include "display/model/crt_record.h"
 #include "display/input/dialog_order.h"
 #include "display/classes/field/field_private.h"
 #include "display/input/input_record.h"

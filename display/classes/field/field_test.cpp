@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "display/classes/field/field_edit_record.h"
+#include "display/model/field_edit_record.h"
 #include "display/input/input_record.h"
 #include "display/classes/field/field_case_test_support.h"
 #include "display/test_support/instrument_panel_test_support.h"

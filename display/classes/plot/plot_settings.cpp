@@ -4,7 +4,7 @@
 
 #include "display/classes/plot/plot_internal.h"
 #include "display/frames/frame_colors.h"
-#include "display/frames/frame_instance.h"
+#include "display/model/frame_instance.h"
 #include "display/model/attributes.h"
 #include "display/model/lookup.h"
 #include "display/model/object_services.h"

@@ -8,7 +8,8 @@
 
 #include "display/classes/plot/plot_private.h"
 #include "display/classes/plot/plot_routines_test_support.h"
-#include "display/frames/frame_instance.h"
+#include "display/model/frame_instance.h"
+#include "display/classes/plot/plot.h"
 
 struct plot_fixture {
   // The frame's colour rows: 0 black, 1 red, 2 green, 3 blue, 4 white (the

@@ -5,11 +5,11 @@
 
 #include "display/classes/text_field/text_field_private.h"
 #include "display/frames/frame_colors.h"
-#include "display/frames/frame_instance.h"
-#include "display/frames/frame_template.h"
+#include "display/model/frame_instance.h"
+#include "display/model/frame_template.h"
 #include "display/frames/frames.h"
 #include "display/model/attributes.h"
-#include "display/port/font_front.h"
+#include "graphics/port/font_front.h"
 #include "display/update/redraw.h"
 
 namespace {

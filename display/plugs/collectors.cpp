@@ -1,7 +1,7 @@
-#include "display/update/collectors.h"
+#include "display/plugs/collectors.h"
 
 #include "display/plugs/plugs.h"
-#include "display/frames/frame_instance.h"
+#include "display/model/frame_instance.h"
 #include "display/model/node_tree.h"
 #include "display/update/update_state.h"
 #include "support/util/msg.h"

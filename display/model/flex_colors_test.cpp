@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "display/frames/frame_instance.h"
+#include "display/model/frame_instance.h"
 #include "display/model/gnode.h"
-#include "display/plugs/attr_override.h"
+#include "display/model/attr_override.h"
 #include "display/update/redraw.h"
 #include "graphics/gil/gil.h"
 #include "graphics/gil/gil_test_support.h"

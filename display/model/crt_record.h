@@ -3,8 +3,9 @@
 
 #include <cstdint>
 
-#include "display/classes/field/field_edit_record.h"
+#include "display/model/field_edit_record.h"
 #include "display/model/gnode.h"
+#include "display/model/object_desc.h"
 
 struct crt_window_info;
 struct input_context;
@@ -59,4 +60,28 @@ struct crt_record : gcontainer {  // names: the frames shown
   int32_t background_color;  // -1: none
   uint8_t fit;
   uint8_t foreground_below;
+};
+
+// The CRT that pointer input, traces, events and pan and zoom refer to.
+extern crt_record* KX_root_crt;
+
+// The CRTs of the display windows, linked through next_sibling; the window
+// CRTs module keeps the list.
+extern crt_record* KX_window_crt_list;
+crt_record* KX_first_crt();
+crt_record* KX_next_crt(const crt_record* crt);
+
+inline const crt_desc* KX_crt_description(const crt_record* crt) {
+  return static_cast<const crt_desc*>(crt->class_descriptor);
+}
+
+// The CRT's receive plugs.
+enum crt_plug : int32_t {
+  KX_CRT_PLUG_ROTATION = 0,  // degrees
+  KX_CRT_PLUG_POSITION_X = 1,
+  KX_CRT_PLUG_POSITION_Y = 2,
+  KX_CRT_PLUG_RANGE_X = 3,
+  KX_CRT_PLUG_RANGE_Y = 4,
+  KX_CRT_PLUG_SELECT = 5,  // a text naming the object to select
+  KX_CRT_PLUG_KEY = 6,     // a key code for the CRT's key input
 };

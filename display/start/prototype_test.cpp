@@ -1,9 +1,10 @@
-#include "display/model/prototype.h"
+#include "display/start/prototype.h"
 
 #include <string>
 #include <vector>
 
-#include "display/frames/frame_template.h"
+#include "display/model/frame_tables.h"
+#include "display/model/frame_template.h"
 #include "display/frames/frames.h"
 #include "display/model/lookup.h"
 #include "display/test_support/probe_channel_test_support.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "display/port/font_front.h"
+#include "graphics/port/font_front.h"
 #include "support/util/env_expand.h"
 #include "support/util/mem.h"
 #include "support/util/msg.h"

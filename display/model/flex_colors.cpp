@@ -1,7 +1,7 @@
-#include "display/frames/frame_instance.h"
+#include "display/model/frame_instance.h"
 #include "display/model/gnode.h"
-#include "display/plugs/attr_override.h"
-#include "display/update/redraw.h"
+#include "display/model/attr_override.h"
+#include "display/model/tree_links.h"
 #include "graphics/gil/gil.h"
 #include "graphics/kxgl/flat_api.h"
 #include "support/util/msg.h"
@@ -31,7 +31,7 @@ void set_flex(gnode* node, int32_t index, int16_t Attr_Override::*field) {
     }
   }
   overrides->*field = static_cast<int16_t>(index);
-  KX_set_gnode_dirty(object, KX_REDRAW_ERASE);
+  KX_tree_links->set_gnode_dirty(object, KX_REDRAW_ERASE);
 }
 
 }  // namespace

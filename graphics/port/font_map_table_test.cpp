@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "display/port/font_front.h"
 #include "graphics/kxgl/kxgl_test_support.h"
+#include "graphics/port/font_front.h"
 #include "support/osi/temp_dir_test_support.h"
 #include "support/util/msg_capture.h"
 

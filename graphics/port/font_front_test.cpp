@@ -1,4 +1,4 @@
-#include "display/port/font_front.h"
+#include "graphics/port/font_front.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "display/model/gnode.h"
+#include "display/model/object_desc.h"
 
 struct Plug_Entry;
 struct collector;
@@ -54,3 +55,17 @@ struct frame_instance : gcontainer {  // names: the frame's objects
 };
 
 inline uint32_t KX_frame_base_kind(const frame_instance* f) { return f->frame_kind & ~uint32_t{PPI_TARGET_FRAME}; }
+
+inline const frame_desc* KX_frame_description(const frame_instance* f) {
+  return static_cast<const frame_desc*>(f->class_descriptor);
+}
+
+// Every registry that keeps pointers into frames listens here: it is called
+// with each frame being unloaded, before the frame's memory goes (pointer
+// input, help, dialog order, keyboard connections, user drawing, rasters,
+// PPIs, plots, draw rates, GDI objects, audio and video).
+using frame_unload_listener = void (*)(frame_instance* frame);
+void KX_add_frame_unload_listener(frame_unload_listener listener);
+void KX_remove_frame_unload_listener(frame_unload_listener listener);
+// Called by the frame module as it unloads the frame.
+void KX_tell_frame_unload_listeners(frame_instance* frame);

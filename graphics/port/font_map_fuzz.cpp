@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "display/port/font_front.h"
 #include "graphics/kxgl/font_manager.h"
+#include "graphics/port/font_front.h"
 #include "support/util/fuzz_input.h"
 #include "support/util/msg.h"
 

@@ -1,4 +1,4 @@
-#include "display/update/collectors.h"
+#include "display/plugs/collectors.h"
 
 #include "display/model/node_tree.h"
 #include "display/test_support/probe_channel_test_support.h"

@@ -1,4 +1,4 @@
-#include "display/port/mb_text.h"
+#include "graphics/port/mb_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The font front end: registration, lookup and selection of fonts through the
 // graphics system's font manager, and text drawn plain, boxed or with a font
 // per character.
-#include "display/port/font_front.h"
+#include "graphics/port/font_front.h"
 
 #include <cstdint>
 #include <cstdlib>
