@@ -9,7 +9,7 @@ JOBS        ?= $(shell nproc)
 # tree (CI's) finds what this one compiled.
 export CCACHE_BASEDIR := $(CURDIR)
 
-.PHONY: run test test-release bench deps build-run build-test build-test-release clean
+.PHONY: run test test-release bench bench-all deps build-run build-test build-test-release build-bench clean
 
 deps:
 	@./tools/install-deps.sh
@@ -41,9 +41,17 @@ test: build-test
 test-release: build-test-release
 	@cd $(BUILD_TEST_RELEASE) && ctest --output-on-failure --timeout 300 -j $(JOBS)
 
-bench: deps
+build-bench: deps
 	@cmake -S . -B $(BUILD_BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIVO_TESTS=OFF -DKIVO_BENCH=ON >/dev/null
 	@cmake --build $(BUILD_BENCH) -j $(JOBS)
+
+# The figures of the README in one table; OLD=<build directory or git
+# revision> compares the panel's start, memory and iteration with that tree.
+bench: build-bench
+	@./bench/ratios.py --build $(BUILD_BENCH) $(if $(OLD),--old $(OLD))
+
+# Every benchmark program with its whole output.
+bench-all: build-bench
 	@for b in $(BUILD_BENCH)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done; true
 
 clean:

@@ -6,22 +6,22 @@
 #include "actions/core/dispatch.h"
 #include "actions/named_attrs.h"
 #include "channels/comm/ar_forward.h"
-#include "display/frames/crt_record.h"
+#include "display/model/crt_record.h"
 #include "display/frames/frame_colors.h"
-#include "display/frames/frame_instance.h"
+#include "display/model/frame_instance.h"
 #include "display/frames/frames.h"
 #include "display/model/attributes.h"
 #include "display/model/class_record.h"
 #include "display/model/geometry.h"
 #include "display/model/lookup.h"
 #include "display/model/named_attr.h"
-#include "display/plugs/attr_override.h"
+#include "display/model/attr_override.h"
 #include "display/plugs/plugs.h"
-#include "display/port/font_front.h"
 #include "display/update/flashing.h"
 #include "display/update/redraw.h"
 #include "graphics/gil/gil.h"
 #include "graphics/kxgl/flat_api.h"
+#include "graphics/port/font_front.h"
 #include "support/util/msg.h"
 
 namespace {
@@ -132,13 +132,13 @@ const char* call_get(ar_id id, const char* path) {
 intptr_t ar_hide_object(ar_call& call) {
   KX_stop_flash(call.object);
   KX_set_gnode_visible(call.object, 0);
-  if (KX_class_code(call.object) == KX_CLASS_FRAME) hide_frame(call.object);
+  if (KX_is_frame(call.object)) hide_frame(call.object);
   return 0;
 }
 
 intptr_t ar_appear_object(ar_call& call) {
   KX_set_gnode_visible(call.object, 1);
-  if (KX_class_code(call.object) == KX_CLASS_FRAME) KX_resume_frame_plugs(static_cast<frame_instance*>(call.object));
+  if (KX_is_frame(call.object)) KX_resume_frame_plugs(static_cast<frame_instance*>(call.object));
   return 0;
 }
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "kernel/main/ar_row.h"
+#include "channels/comm/ar_row.h"
 
 void Hide_Object(const char* frame, const char* object);
 // Shows the object again; a flashing stopped by Hide_Object stays stopped.

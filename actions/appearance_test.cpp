@@ -12,12 +12,12 @@
 #include "display/model/lookup.h"
 #include "display/model/named_attr.h"
 #include "display/model/node_tree.h"
-#include "display/plugs/attr_override.h"
-#include "display/port/font_front.h"
+#include "display/model/attr_override.h"
 #include "display/test_support/test_panel_test_support.h"
 #include "display/update/flashing.h"
 #include "graphics/gl2win/graphics_system.h"
 #include "graphics/kxgl/flat_api.h"
+#include "graphics/port/font_front.h"
 #include "kernel/main/runtime_flags.h"
 
 namespace {

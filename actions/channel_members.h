@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "kernel/main/ar_row.h"
+#include "channels/comm/ar_row.h"
 
 // The index argument of the unnumbered forms: after the member name, an
 // element index (0 or more) of a one-dimensional member, or minus the

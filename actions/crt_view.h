@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "kernel/main/ar_row.h"
+#include "channels/comm/ar_row.h"
 
 void Drive_Crt_Azi(const char* crt, float degrees);
 void Drive_Crt_Pos(const char* crt, float x, float y);

@@ -6,12 +6,9 @@
 #include "actions/core/ar_table.h"
 #include "actions/core/dispatch.h"
 #include "display/classes/cursor.h"
-#include "display/model/class_record.h"
 #include "support/util/msg.h"
 
 namespace {
-
-cursor_object* cursor_of(const ar_call& c) { return static_cast<cursor_object*>(c.object); }
 
 const char* text_or_empty(const char* s) { return s ? s : ""; }
 
@@ -61,58 +58,50 @@ void Move_Cursor(const char* frame, const char* cursor, float x, float y) {
 intptr_t ar_drive_cursor_vertical_azimuth(ar_call& c) {
   const float degrees = c.args[2].f;
   if (!KX_ar_finite("Drive_Cursor_Vertical_Azimuth", {degrees})) return 0;
-  cursor_object* o = cursor_of(c);
-  KX_cursor_set_mapping(o, KX_cursor_azimuth_tenths(degrees), o->reference_x, o->reference_y, o->x_range,
-                        o->y_range);
+  KX_cursor_drive_mapping(c.object, KX_CURSOR_SET_AZIMUTH, degrees, 0, 0, 0, 0);
   return 0;
 }
 
 intptr_t ar_drive_cursor_range(ar_call& c) {
   const float x = c.args[2].f, y = c.args[3].f;
   if (!KX_ar_finite("Drive_Cursor_Range", {x, y})) return 0;
-  cursor_object* o = cursor_of(c);
-  KX_cursor_set_mapping(o, o->vertical_azimuth, o->reference_x, o->reference_y, x, y);
+  KX_cursor_drive_mapping(c.object, KX_CURSOR_SET_RANGE_X | KX_CURSOR_SET_RANGE_Y, 0, 0, 0, x, y);
   return 0;
 }
 
 intptr_t ar_drive_cursor_x_range(ar_call& c) {
   const float x = c.args[2].f;
   if (!KX_ar_finite("Drive_Cursor_X_Range", {x})) return 0;
-  cursor_object* o = cursor_of(c);
-  KX_cursor_set_mapping(o, o->vertical_azimuth, o->reference_x, o->reference_y, x, o->y_range);
+  KX_cursor_drive_mapping(c.object, KX_CURSOR_SET_RANGE_X, 0, 0, 0, x, 0);
   return 0;
 }
 
 intptr_t ar_drive_cursor_y_range(ar_call& c) {
   const float y = c.args[2].f;
   if (!KX_ar_finite("Drive_Cursor_Y_Range", {y})) return 0;
-  cursor_object* o = cursor_of(c);
-  KX_cursor_set_mapping(o, o->vertical_azimuth, o->reference_x, o->reference_y, o->x_range, y);
+  KX_cursor_drive_mapping(c.object, KX_CURSOR_SET_RANGE_Y, 0, 0, 0, 0, y);
   return 0;
 }
 
 intptr_t ar_drive_cursor_ref_value(ar_call& c) {
   const float x = c.args[2].f, y = c.args[3].f;
   if (!KX_ar_finite("Drive_Cursor_Ref_Value", {x, y})) return 0;
-  cursor_object* o = cursor_of(c);
-  KX_cursor_set_mapping(o, o->vertical_azimuth, x, y, o->x_range, o->y_range);
+  KX_cursor_drive_mapping(c.object, KX_CURSOR_SET_REFERENCE, 0, x, y, 0, 0);
   return 0;
 }
 
 intptr_t ar_drive_cursor_trigger(ar_call& c) {
-  KX_cursor_trigger(cursor_of(c), static_cast<float>(c.args[2].i));
+  KX_cursor_trigger(c.object, static_cast<float>(c.args[2].i));
   return 0;
 }
 
 intptr_t ar_set_cursor_selection_rep(ar_call& c) {
-  cursor_object* o = cursor_of(c);
-  KX_cursor_set_reps(o, representation_number(c.args[2].i), o->deselection_rep);
+  KX_cursor_set_selection_rep(c.object, representation_number(c.args[2].i));
   return 0;
 }
 
 intptr_t ar_set_cursor_deselection_rep(ar_call& c) {
-  cursor_object* o = cursor_of(c);
-  KX_cursor_set_reps(o, o->selection_rep, representation_number(c.args[2].i));
+  KX_cursor_set_deselection_rep(c.object, representation_number(c.args[2].i));
   return 0;
 }
 
@@ -126,6 +115,6 @@ intptr_t ar_move_cursor(ar_call& c) {
   }
   const float x = c.args[2].f, y = c.args[3].f;
   if (!KX_ar_finite("Move_Cursor", {x, y})) return 0;
-  KX_cursor_move(static_cast<cursor_object*>(o), x, y, false);
+  KX_cursor_move(o, x, y, false);
   return 0;
 }

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "kernel/main/ar_row.h"
+#include "channels/comm/ar_row.h"
 
 // Degrees in; the cursor keeps tenths.
 void Drive_Cursor_Vertical_Azimuth(const char* frame, const char* cursor, float azimuth);

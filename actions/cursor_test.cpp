@@ -8,9 +8,10 @@
 
 #include "actions/actions.h"
 #include "actions/core/dispatch.h"
-#include "display/classes/button.h"
+#include "display/classes/button_test_support.h"
 #include "display/classes/cursor.h"
 #include "display/model/node_tree.h"
+#include "display/test_support/class_objects_test_support.h"
 #include "display/test_support/instrument_panel_test_support.h"
 #include "kernel/main/runtime_flags.h"
 
@@ -35,12 +36,9 @@ class CursorRoutines : public InstrumentTest {
     desc.window_y2 = 1000;
     desc.trigger_mode = KX_CURSOR_WHILE_HIGH;
     desc.representation_count = 4;
-    button_desc.head.name = "bt";
-    button_desc.state_count = 2;
-    button_desc.initial_state = 1;
-    button_desc.state_names = button_names;
+    bslite_test_head(button.get()).receive_period = 0;
     load([&] {
-      KX_cursor_init(&cursor, &desc, reps, 10, 20, 1000, 1000, 1, 2, 50);
+      KX_cursor_init(cursor.get(), &desc, reps, 10, 20, 1000, 1000, 1, 2, 50);
       for (int32_t k = 1; k <= 4; ++k) {
         KX_begin_state_gnode(k, nullptr);
         KX_end_state_gnode();
@@ -49,7 +47,7 @@ class CursorRoutines : public InstrumentTest {
       add_static(1);
       KX_end_moving_gnode();
       KX_end_object_gnode();
-      KX_button_create(&button, &button_desc, button_states);
+      bslite_test_create_button(button.get(), button_states);
       KX_end_object_gnode();
     });
     take_errors();
@@ -69,8 +67,9 @@ class CursorRoutines : public InstrumentTest {
   // The mapping as "azimuth ref_x ref_y x_range y_range".
   std::string mapping() const {
     char s[128];
-    std::snprintf(s, sizeof s, "%d %g %g %g %g", cursor.vertical_azimuth, cursor.reference_x, cursor.reference_y,
-                  cursor.x_range, cursor.y_range);
+    const cursor_view v = KX_cursor_get_view(cursor.get());
+    std::snprintf(s, sizeof s, "%d %g %g %g %g", v.vertical_azimuth, v.reference_x, v.reference_y, v.x_range,
+                  v.y_range);
     return s;
   }
   std::string shown() const {
@@ -79,10 +78,9 @@ class CursorRoutines : public InstrumentTest {
     return s;
   }
   cursor_desc desc{};
-  cursor_object cursor{};
+  test_object cursor = test_cursor_object();
   sub_gnode reps[4]{};
-  bslite_desc button_desc{};
-  bslite_object button{};
+  bslite_test_object_ptr button = bslite_test_make("bt", 2, 1, button_names);
   sub_gnode button_states[2]{};
 };
 
@@ -105,7 +103,7 @@ TEST_F(CursorRoutines, MappingRoutinesChangeOnlyTheirOwnValues) {
       {"through a path", [] { Drive_Cursor_X_Range("", "INSTR.cur", 300); }, "50 10 20 300 1000"},
   };
   for (const mapping_case& c : cases) {
-    KX_cursor_set_mapping(&cursor, 50, 10, 20, 1000, 1000);
+    KX_cursor_set_mapping(cursor.get(), 50, 10, 20, 1000, 1000);
     c.call();
     EXPECT_EQ(mapping(), c.mapping) << c.what;
   }
@@ -141,11 +139,11 @@ TEST_F(CursorRoutines, TheTriggerShowsTheRepresentationChosenForEachState) {
   EXPECT_EQ(shown(), ".2..");
   Set_Cursor_Selection_Rep("INSTR", "cur", 3);
   Set_Cursor_Deselection_Rep("INSTR", "cur", 4);
-  EXPECT_EQ(cursor.selection_rep, 3);
-  EXPECT_EQ(cursor.deselection_rep, 4);
+  EXPECT_EQ(KX_cursor_get_view(cursor.get()).selection_rep, 3);
+  EXPECT_EQ(KX_cursor_get_view(cursor.get()).deselection_rep, 4);
   EXPECT_EQ(shown(), "...4");
   Drive_Cursor_Trigger("INSTR", "cur", 1);
-  EXPECT_EQ(cursor.state, KX_CURSOR_SELECTED);
+  EXPECT_EQ(KX_cursor_get_view(cursor.get()).state, KX_CURSOR_SELECTED);
   EXPECT_EQ(shown(), "..3.");
   Drive_Cursor_Trigger("INSTR", "cur", 1);
   EXPECT_EQ(shown(), "..3.") << "the same call again changes nothing";
@@ -156,16 +154,16 @@ TEST_F(CursorRoutines, TheTriggerShowsTheRepresentationChosenForEachState) {
   Set_Cursor_Deselection_Rep("INSTR", "cur", 100000);
   EXPECT_EQ(shown(), "....") << "a number beyond 16 bits names none, never a wrapped one";
   Set_Cursor_Deselection_Rep("INSTR", "cur", INT32_MIN);
-  EXPECT_EQ(cursor.deselection_rep, 0);
+  EXPECT_EQ(KX_cursor_get_view(cursor.get()).deselection_rep, 0);
   EXPECT_EQ(take_errors(), lines{});
 }
 
 TEST_F(CursorRoutines, MoveCursorMovesThroughTheMapping) {
   Drive_Cursor_Vertical_Azimuth("INSTR", "cur", 0);
   Move_Cursor("INSTR", "cur", 110, 220);
-  EXPECT_FLOAT_EQ(cursor.position_x, 100);
-  EXPECT_FLOAT_EQ(cursor.position_y, 200);
-  EXPECT_FLOAT_EQ(cursor.moving.transform.x, 100);
+  EXPECT_FLOAT_EQ(KX_cursor_get_view(cursor.get()).position_x, 100);
+  EXPECT_FLOAT_EQ(KX_cursor_get_view(cursor.get()).position_y, 200);
+  EXPECT_FLOAT_EQ(test_moving_transform(cursor.get()).x, 100);
   EXPECT_EQ(take_errors(), lines{});
 }
 
@@ -200,13 +198,13 @@ TEST_F(CursorRoutines, RefusalsAndUnusableValuesAreReportedAndChangeNothing) {
   };
   for (const refusal_case& c : cases) {
     const std::string before = mapping();
-    const float x = cursor.position_x, y = cursor.position_y;
+    const float x = KX_cursor_get_view(cursor.get()).position_x, y = KX_cursor_get_view(cursor.get()).position_y;
     c.call();
     EXPECT_EQ(take_errors(), c.errors) << c.what;
     EXPECT_EQ(mapping(), before) << c.what;
-    EXPECT_FLOAT_EQ(cursor.position_x, x) << c.what;
-    EXPECT_FLOAT_EQ(cursor.position_y, y) << c.what;
-    EXPECT_EQ(cursor.state, KX_CURSOR_DESELECTED) << c.what;
+    EXPECT_FLOAT_EQ(KX_cursor_get_view(cursor.get()).position_x, x) << c.what;
+    EXPECT_FLOAT_EQ(KX_cursor_get_view(cursor.get()).position_y, y) << c.what;
+    EXPECT_EQ(KX_cursor_get_view(cursor.get()).state, KX_CURSOR_DESELECTED) << c.what;
   }
 }
 

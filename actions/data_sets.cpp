@@ -50,7 +50,7 @@ bool expanded(ar_call& c) {
 }
 
 plot_object* find_plot(const ar_call& c) {
-  return static_cast<plot_object*>(KX_find_object(c.args[1].text, c.args[2].text, KX_CLASS_PLOT));
+  return KX_find_plot(c.args[1].text, c.args[2].text);
 }
 
 }  // namespace

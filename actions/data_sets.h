@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "kernel/main/ar_row.h"
+#include "channels/comm/ar_row.h"
 
 int32_t Create_Buffer(int32_t mode, int32_t type, int32_t capacity);
 void Delete_Buffer(int32_t buffer);

@@ -7,12 +7,13 @@
 #include "actions/core/dispatch.h"
 #include "display/classes/field/field.h"
 #include "display/classes/field/field_edit.h"
-#include "display/frames/crt_record.h"
+#include "display/classes/graphic_object.h"
+#include "display/model/crt_record.h"
 #include "display/input/dialog_order.h"
 #include "display/input/keyboard.h"
 #include "display/model/class_record.h"
 #include "display/model/lookup.h"
-#include "display/plugs/attr_override.h"
+#include "display/model/attr_override.h"
 #include "display/update/redraw.h"
 #include "kernel/events/events.h"
 #include "support/util/mem.h"
@@ -23,48 +24,16 @@ namespace {
 
 const char* or_empty(const char* t) { return t ? t : ""; }
 
-bool is_field(const gobject* o) {
-  const class_code code = KX_class_code(o);
-  return code == KX_CLASS_INPUT_FIELD || code == KX_CLASS_OUTPUT_FIELD;
-}
-
 // The routines that take either field class look up any class and judge it
 // here, naming the object as the caller named it.
 field_object* either_field(ar_call& call) {
-  if (is_field(call.object)) return static_cast<field_object*>(call.object);
-  KX_report_wrong_class(or_empty(call.args[1].text), KX_CLASS_OUTPUT_FIELD);
+  if (field_object* f = KX_as_field(call.object)) return f;
+  KX_field_report_not_field(or_empty(call.args[1].text));
   return nullptr;
 }
 
 crt_record* crt_of(ar_call& call) {
-  return KX_is_crt_or_ppi(call.object) ? static_cast<crt_record*>(call.object) : nullptr;
-}
-
-// The scratchpad routines write the text in place; a field whose buffer is
-// missing has nothing to write into.
-field_object* scratchpad(ar_call& call) {
-  auto* f = static_cast<field_object*>(call.object);
-  return f->text ? f : nullptr;
-}
-
-void scratchpad_changed(field_object* f) {
-  f->number_shown = 0;
-  KX_set_gnode_dirty(f, KX_REDRAW_ERASE);
-}
-
-// Copies text from position p on without going past the field's width.
-void scratchpad_write(field_object* f, int32_t p, const char* text, bool blank_first) {
-  const int32_t w = KX_field_width(f);
-  if (p < 0 || p >= w) return;
-  if (blank_first) std::memset(f->text, ' ', static_cast<size_t>(w));
-  // A text that ends before p would hide what is written there: the gap
-  // becomes blanks.
-  const auto shown = static_cast<int32_t>(strnlen(f->text, static_cast<size_t>(w)));
-  if (shown < p) std::memset(f->text + shown, ' ', static_cast<size_t>(p - shown));
-  for (const char* s = or_empty(text); *s && p < w; ++s, ++p) f->text[p] = *s;
-  f->text[std::max(shown, p)] = '\0';
-  f->text[w] = '\0';
-  scratchpad_changed(f);
+  return KX_is_crt(call.object) ? static_cast<crt_record*>(call.object) : nullptr;
 }
 
 // Set_Edit_Mode's trace names the mode, which is no argument of the call.
@@ -114,58 +83,54 @@ intptr_t ar_write_field_int(ar_call& call) {
 }
 
 intptr_t ar_recall_field(ar_call& call) {
-  auto* f = static_cast<field_object*>(call.object);
-  if (!f->text || !f->recall) return 0;
-  const auto w = static_cast<size_t>(KX_field_width(f));
-  std::memcpy(f->text, f->recall, std::min(std::strlen(f->recall), w) + 1);
-  f->text[w] = '\0';
-  KX_set_gnode_dirty(f, KX_REDRAW_ERASE);
+  KX_field_recall(KX_as_field(call.object));
   return 0;
 }
 
 intptr_t ar_clear_field(ar_call& call) {
   if (field_object* f = either_field(call)) {
     KX_field_clear(f);
-    KX_set_gnode_dirty(f, KX_REDRAW_ERASE);
+    KX_field_redraw(f);
   }
   return 0;
 }
 
 intptr_t ar_read_field(ar_call& call) {
-  KX_field_begin_input(static_cast<field_object*>(call.object), 0);
+  KX_field_begin_input(KX_as_field(call.object), 0);
   return 0;
 }
 
 intptr_t ar_read_field_pos(ar_call& call) {
-  KX_field_begin_input(static_cast<field_object*>(call.object), static_cast<int16_t>(call.args[2].i));
+  KX_field_begin_input(KX_as_field(call.object), static_cast<int16_t>(call.args[2].i));
   return 0;
 }
 
 intptr_t ar_get_field(ar_call& call) {
   field_object* f = either_field(call);
-  if (!f || !f->text) return ar_text("");
-  const size_t length = std::strlen(f->text);
+  const char* text = f ? KX_field_text(f) : nullptr;
+  if (!text) return ar_text("");
+  const size_t length = std::strlen(text);
   const auto needed = static_cast<int>(std::min<size_t>(length + 1, INT32_MAX));
   if (get_field_size < needed) {
     get_field_buffer = static_cast<char*>(
         grow_marked_array(nullptr, get_field_buffer, 1, needed - get_field_size, &get_field_size));
   }
-  std::memcpy(get_field_buffer, f->text, length + 1);
+  std::memcpy(get_field_buffer, text, length + 1);
   KX_field_trim_text(get_field_buffer, KX_field_justification(f));
   return ar_text(get_field_buffer);
 }
 
 intptr_t ar_validate_field(ar_call& call) {
-  auto* f = static_cast<field_object*>(call.object);
-  if (!f->text) return 0;
-  KX_field_post_event(f, KX_field_validate_text(f, f->text), -1);
+  field_object* f = KX_as_field(call.object);
+  const char* text = KX_field_text(f);
+  if (!text) return 0;
+  KX_field_post_event(f, KX_field_validate_text(f, text), -1);
   return 0;
 }
 
 intptr_t ar_hilite_field(ar_call& call) {
-  const class_code code = KX_class_code(call.object);
-  if (!is_field(call.object) && code != KX_CLASS_GRAPHIC) {
-    KX_report_wrong_class(or_empty(call.args[1].text), KX_CLASS_OUTPUT_FIELD);
+  if (!KX_as_field(call.object) && !KX_is_graphic(call.object)) {
+    KX_field_report_not_field(or_empty(call.args[1].text));
     return 0;
   }
   KX_set_object_hilite(call.object, call.args[2].i & 0xFF);
@@ -194,22 +159,17 @@ intptr_t ar_color_of_scratchpad(ar_call& call) {
 }
 
 intptr_t ar_clear_scratchpad(ar_call& call) {
-  field_object* f = scratchpad(call);
-  if (!f) return 0;
-  const auto w = static_cast<size_t>(KX_field_width(f));
-  std::memset(f->text, ' ', w);
-  f->text[w] = '\0';
-  scratchpad_changed(f);
+  KX_field_clear_scratchpad(KX_as_field(call.object));
   return 0;
 }
 
 intptr_t ar_write_in_scratchpad(ar_call& call) {
-  if (field_object* f = scratchpad(call)) scratchpad_write(f, call.args[1].i, call.args[2].text, true);
+  KX_field_write_scratchpad(KX_as_field(call.object), call.args[1].i, call.args[2].text, true);
   return 0;
 }
 
 intptr_t ar_update_scratchpad(ar_call& call) {
-  if (field_object* f = scratchpad(call)) scratchpad_write(f, call.args[1].i, call.args[2].text, false);
+  KX_field_write_scratchpad(KX_as_field(call.object), call.args[1].i, call.args[2].text, false);
   return 0;
 }
 

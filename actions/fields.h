@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "kernel/main/ar_row.h"
+#include "channels/comm/ar_row.h"
 
 void Write_Field(const char* frame, const char* field, const char* text);
 void Write_Field_Float(const char* frame, const char* field, float value);

@@ -13,11 +13,12 @@
 #include "actions/core/ar_table.h"
 #include "actions/core/collections.h"
 #include "display/classes/field/field_edit.h"
+#include "display/classes/field/field_test_support.h"
 #include "display/input/keyboard.h"
 #include "display/test_support/display_links_test_support.h"
 #include "display/model/node_tree.h"
 #include "display/model/class_record.h"
-#include "display/plugs/attr_override.h"
+#include "display/model/attr_override.h"
 #include "display/test_support/instrument_panel_test_support.h"
 #include "display/test_support/probe_channel_test_support.h"
 #include "kernel/main/runtime_flags.h"
@@ -37,23 +38,18 @@ class Fields : public InstrumentTest {
     InstrumentTest::SetUp();
     KX_field_edit_reset_for_tests();
     KX_reset_collections();
-    out.desc.head.name = "out";
-    in.desc.head.name = "in";
-    num.desc.head.name = "num";
-    rgt.desc.head.name = "rgt";
-    wide.desc.head.name = "wide";
-    in.style.insert_mode = KX_EDIT_OVERWRITE;
+    field_test_set_insert_mode(in.get(), KX_EDIT_OVERWRITE);
     load([&] {
-      for (auto* c : {&out, &num, &rgt, &wide}) {
-        KX_output_field_create(&c->field, &c->desc, c->text.get(), c->recall.get(), c->format.get(), nullptr);
+      for (field_case* c : {out.get(), num.get(), rgt.get(), wide.get()}) {
+        field_test_create(c, false);
         add_static(1);
         KX_end_object_gnode();
       }
-      KX_input_field_create(&in.field, &in.desc, in.text.get(), in.recall.get(), in.format.get(), nullptr);
+      field_test_create(in.get(), true);
       add_static(1);
       KX_end_object_gnode();
     });
-    in.field.plugs = &plugs;
+    field_test_node(in.get())->plugs = &plugs;
     KX_get_frame("", "PANEL", 0, 0);
     take_errors();
     captured_traces.clear();
@@ -83,11 +79,11 @@ class Fields : public InstrumentTest {
   }
   void stop_recording_keys() { root->edit.field = nullptr; }
 
-  field_case out{{template_item("XXXXXXXX", 8, 0, KX_ITEM_TEXT)}, 8};
-  field_case num{{template_item("III.FF", 6, 0, KX_ITEM_UNSIGNED_DECIMAL)}, 6};
-  field_case rgt{{template_item("XXXXXXXX", 8, 0, KX_ITEM_TEXT)}, 8, KX_JUSTIFY_RIGHT};
-  field_case wide{{template_item("XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX", 40, 0, KX_ITEM_TEXT)}, 40};
-  field_case in{date_items(), 8};
+  field_case_ptr out = field_test_make("out", "XXXXXXXX", 8, KX_ITEM_TEXT);
+  field_case_ptr num = field_test_make("num", "III.FF", 6, KX_ITEM_UNSIGNED_DECIMAL);
+  field_case_ptr rgt = field_test_make("rgt", "XXXXXXXX", 8, KX_ITEM_TEXT, KX_JUSTIFY_RIGHT);
+  field_case_ptr wide = field_test_make("wide", "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX", 40, KX_ITEM_TEXT);
+  field_case_ptr in = field_test_make_date("in");
   Plug_Record plugs = probe_sends();
   gobject fake_text_field{};
 };
@@ -96,13 +92,13 @@ TEST_F(Fields, WritesReachBothFieldClasses) {
   Write_Field("INSTR", "out", "AB");
   EXPECT_STREQ(Get_Field("INSTR", "out"), "AB");
   Write_Field("INSTR", "in", "12/05/99");
-  EXPECT_EQ(in.shown(), "12/05/99");
+  EXPECT_EQ(field_test_shown(in.get()), "12/05/99");
   // An integer is written as the field's format shows any number.
   Write_Field_Float("INSTR", "num", 42.0f);
-  const std::string as_float = num.shown();
+  const std::string as_float = field_test_shown(num.get());
   Write_Field("INSTR", "num", "");
   Write_Field_Int("INSTR", "num", 42);
-  EXPECT_EQ(num.shown(), as_float);
+  EXPECT_EQ(field_test_shown(num.get()), as_float);
   EXPECT_EQ(as_float, "42.00 ");
   EXPECT_TRUE(take_errors().empty());
 }
@@ -146,26 +142,26 @@ TEST_F(Fields, WrongClassesAndUnknownObjectsAreReportedOnceAndChangeNothing) {
     c.call();
     EXPECT_EQ(take_errors(), lines{c.message}) << c.what;
   }
-  EXPECT_EQ(out.shown(), "keep    ");
-  EXPECT_EQ(in.shown(), "  /  /  ");
+  EXPECT_EQ(field_test_shown(out.get()), "keep    ");
+  EXPECT_EQ(field_test_shown(in.get()), "  /  /  ");
   EXPECT_EQ(root->edit.field, nullptr);
   EXPECT_EQ(reports(), lines{});
 }
 
 TEST_F(Fields, RecallClearReadAndValidateActOnTheInputField) {
-  std::strcpy(in.recall.get(), "01/02/03");
+  std::strcpy(field_test_recall(in.get()), "01/02/03");
   Recall_Field("INSTR", "in");
-  EXPECT_EQ(in.shown(), "01/02/03");
+  EXPECT_EQ(field_test_shown(in.get()), "01/02/03");
   Clear_Field("INSTR", "in");
-  EXPECT_EQ(in.shown(), "  /  /  ");
+  EXPECT_EQ(field_test_shown(in.get()), "  /  /  ");
 
   Read_Field_Pos("INSTR", "in", 2);
-  EXPECT_EQ(root->edit.field, &in.field);
+  EXPECT_EQ(root->edit.field, field_test_node(in.get()));
   EXPECT_EQ(root->edit.caret, 1);
-  EXPECT_EQ(in.field.dialog.highlighted, 1);
+  EXPECT_EQ(field_test_highlighted(in.get()), 1);
   // The CRT is connected: a key typed on the keyboard reaches the field.
   KX_keyboard_dispatch_key('7');
-  EXPECT_EQ(in.shown(), " 7/  /  ");
+  EXPECT_EQ(field_test_shown(in.get()), " 7/  /  ");
   KX_field_end_input(&root->edit, -1);
   clear_reports();
 
@@ -178,14 +174,14 @@ TEST_F(Fields, RecallClearReadAndValidateActOnTheInputField) {
 
   Write_Field("INSTR", "in", "12/05/99");
   Validate_Field("INSTR", "in");
-  std::strcpy(in.text.get(), "1x/05/99");
+  std::strcpy(field_test_text(in.get()), "1x/05/99");
   Validate_Field("INSTR", "in");
   EXPECT_EQ(reports(), (lines{"event:FIELD||in|VALID|12/05/99|-1", "event:FIELD||in|INVALID|1x/05/99|-1"}));
   EXPECT_TRUE(take_errors().empty());
 }
 
 TEST_F(Fields, GetFieldTrimsByTheJustificationAndGrowsItsBuffer) {
-  std::strcpy(rgt.text.get(), "  12.5  ");
+  std::strcpy(field_test_text(rgt.get()), "  12.5  ");
   const char* first = Get_Field("INSTR", "rgt");
   EXPECT_STREQ(first, "12.5  ");
   const std::string forty(40, 'w');
@@ -201,10 +197,10 @@ TEST_F(Fields, GetFieldTrimsByTheJustificationAndGrowsItsBuffer) {
 
 TEST_F(Fields, TheScratchpadIsWrittenInPlaceWithinItsWidth) {
   Write_Field_Float("INSTR", "out", 5.0f);
-  ASSERT_EQ(out.field.number_shown, 1);
+  ASSERT_EQ(field_test_number_shown(out.get()), 1);
   Write_In_Scratchpad("INSTR.out", 6, "ABCD");
-  EXPECT_EQ(out.shown(), "      AB");
-  EXPECT_EQ(out.field.number_shown, 0);
+  EXPECT_EQ(field_test_shown(out.get()), "      AB");
+  EXPECT_EQ(field_test_number_shown(out.get()), 0);
   struct Case {
     int16_t position;
     const char* text;
@@ -215,37 +211,37 @@ TEST_F(Fields, TheScratchpadIsWrittenInPlaceWithinItsWidth) {
   };
   for (const Case& c : updates) {
     Update_Scratchpad("INSTR.out", c.position, c.text);
-    EXPECT_EQ(out.shown(), c.shown) << c.position;
+    EXPECT_EQ(field_test_shown(out.get()), c.shown) << c.position;
   }
   Write_In_Scratchpad("INSTR.out", 8, "nothing");
-  EXPECT_EQ(out.shown(), "  xy  AQ");
+  EXPECT_EQ(field_test_shown(out.get()), "  xy  AQ");
   Write_In_Scratchpad("INSTR.out", 1, nullptr);
-  EXPECT_EQ(out.shown(), "        ");
+  EXPECT_EQ(field_test_shown(out.get()), "        ");
   // A shorter text is filled with blanks up to the position written.
   Write_Field("INSTR", "out", "AB");
-  std::strcpy(out.text.get(), "AB");
+  std::strcpy(field_test_text(out.get()), "AB");
   Update_Scratchpad("INSTR.out", 5, "X");
-  EXPECT_EQ(out.shown(), "AB   X");
+  EXPECT_EQ(field_test_shown(out.get()), "AB   X");
   Write_Field_Float("INSTR", "out", 5.0f);
   Clear_Scratchpad("INSTR.out");
-  EXPECT_EQ(out.shown(), "        ");
-  EXPECT_EQ(out.field.number_shown, 0);
+  EXPECT_EQ(field_test_shown(out.get()), "        ");
+  EXPECT_EQ(field_test_number_shown(out.get()), 0);
   const std::string long_text(300, 'L');
   Write_In_Scratchpad("INSTR.out", 3, long_text.c_str());
-  EXPECT_EQ(out.shown(), "   LLLLL");
+  EXPECT_EQ(field_test_shown(out.get()), "   LLLLL");
 
   Color_Of_Scratchpad("INSTR.out", 5);
-  ASSERT_NE(out.field.overrides, nullptr);
-  EXPECT_EQ(out.field.overrides->fill_color, 5);
-  EXPECT_EQ(out.field.overrides->pen_color, 5);
+  ASSERT_NE(field_test_node(out.get())->overrides, nullptr);
+  EXPECT_EQ(field_test_node(out.get())->overrides->fill_color, 5);
+  EXPECT_EQ(field_test_node(out.get())->overrides->pen_color, 5);
   EXPECT_TRUE(take_errors().empty());
 }
 
 TEST_F(Fields, HiliteFieldTakesFieldsAndGraphicalObjects) {
   Hilite_Field("INSTR", "in", 1);
-  EXPECT_EQ(in.field.dialog.highlighted, 1);
+  EXPECT_EQ(field_test_highlighted(in.get()), 1);
   Hilite_Field("INSTR", "in", 0x100);  // only the low byte counts
-  EXPECT_EQ(in.field.dialog.highlighted, 0);
+  EXPECT_EQ(field_test_highlighted(in.get()), 0);
   Hilite_Field("PANEL", "lamp", 1);
   EXPECT_TRUE(take_errors().empty());
 }
@@ -320,7 +316,7 @@ TEST_F(Fields, ASixteenBitKeyStringEndsAtItsZeroUnit) {
 TEST_F(Fields, KeysTypeIntoTheFieldBeingRead) {
   Read_Field("INSTR", "in");
   Write_Key_String("", "1205");
-  EXPECT_EQ(in.shown(), "12/05/  ");
+  EXPECT_EQ(field_test_shown(in.get()), "12/05/  ");
   Write_Key_Value("", KX_KEY_RETURN);
   EXPECT_EQ(root->edit.field, nullptr);
   EXPECT_EQ(reports(), lines{"event:FIELD||in|INVALID|12/05/|65293"});
@@ -407,7 +403,7 @@ TEST_F(Fields, ACollectionOfFieldsIsWrittenMemberByMember) {
   EXPECT_STREQ(Get_Field("INSTR", "out"), "hi");
   EXPECT_STREQ(Get_Field("INSTR", "rgt"), "hi");
   Clear_Scratchpad("PADS");
-  EXPECT_EQ(out.shown(), "        ");
+  EXPECT_EQ(field_test_shown(out.get()), "        ");
   EXPECT_TRUE(take_errors().empty());
 }
 
@@ -419,9 +415,9 @@ TEST_F(Fields, BadInputGivesAMessageOrNothingAndNeverACrash) {
   EXPECT_STREQ(Get_Field(nullptr, nullptr), "");
   EXPECT_EQ(take_errors(), lines{"Run error : Object [] is not an Input or Output Field\n"});
   Write_Field("INSTR", "out", "ab");
-  const std::string before = out.shown();
+  const std::string before = field_test_shown(out.get());
   Write_Field("INSTR", "out", nullptr);
-  EXPECT_EQ(out.shown(), before);
+  EXPECT_EQ(field_test_shown(out.get()), before);
   struct Case {
     float value;
     const char* shown;
@@ -432,10 +428,10 @@ TEST_F(Fields, BadInputGivesAMessageOrNothingAndNeverACrash) {
                  {1.5f, "1.50  "}};
   for (const Case& c : numbers) {
     Write_Field_Float("INSTR", "num", c.value);
-    EXPECT_EQ(num.shown(), c.shown) << c.value;
+    EXPECT_EQ(field_test_shown(num.get()), c.shown) << c.value;
   }
   Write_Field_Int("INSTR", "num", INT_MIN);
-  EXPECT_EQ(num.shown(), "***.**");
+  EXPECT_EQ(field_test_shown(num.get()), "***.**");
   Set_Edit_Mode(nullptr, 1);
   EXPECT_EQ(root->edit.insert_mode, KX_EDIT_OVERWRITE);
   Write_Key_Value(long_name.c_str(), 1);

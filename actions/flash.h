@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "kernel/main/ar_row.h"
+#include "channels/comm/ar_row.h"
 
 // Period in sixtieths of a second; half of it shown.
 void Flash_Object(const char* path, int16_t period);

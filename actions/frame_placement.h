@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "kernel/main/ar_row.h"
+#include "channels/comm/ar_row.h"
 
 void Scale_Frame(const char* crt, const char* frame, float scale_x, float scale_y);
 // angle in tenths of a degree

@@ -38,8 +38,7 @@ intptr_t ar_drive_gdi(ar_call& c) {
     KX_MSG_ERROR(20, 9, "Cannot locate GDI [%s] in prototype\n", object_name);
     return -1;
   }
-  auto* o = static_cast<gdi_user_object*>(found);
-  const char* driver = KX_gdi_driver_name(o);
+  const char* driver = KX_gdi_driver_name(found);
   if (!driver) {
     KX_GDI_LOCATION();
     KX_MSG_ERROR(20, 10, "GDI [%s] has no specified driver\n", object_name);
@@ -58,10 +57,10 @@ intptr_t ar_drive_gdi(ar_call& c) {
                    object_name, received);
     return -1;
   }
-  if (!KX_gdi_atn(o, static_cast<int16_t>(length), data)) {
+  if (!KX_gdi_atn(found, static_cast<int16_t>(length), data)) {
     KX_GDI_LOCATION();
     KX_MSG_ERROR(20, 12, "[%s] Atn failed\n", driver);
-    KX_gdi_error_protocol(o);
+    KX_gdi_error_protocol(found);
     return -1;
   }
   return 0;

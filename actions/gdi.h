@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "kernel/main/ar_row.h"
+#include "channels/comm/ar_row.h"
 
 // A peer's call carries the bytes in its argument area after the 16-bit
 // length: no more than this many arrive.

@@ -10,6 +10,7 @@
 #include "actions/actions.h"
 #include "actions/core/dispatch.h"
 #include "display/classes/gdi.h"
+#include "display/classes/gdi_test_support.h"
 #include "display/model/node_tree.h"
 #include "display/test_support/instrument_panel_test_support.h"
 #include "kernel/input/input_devices.h"
@@ -25,7 +26,7 @@ lines calls;
 bool atn_fails = false;
 
 void atn(int32_t user, int16_t length, const void* data, int32_t* status) {
-  const gdi_user_object* o = KX_gdi_current();
+  const gobject* o = KX_gdi_current();
   std::string bytes(static_cast<size_t>(length > 0 ? length : 0), '\0');
   if (length > 0) std::memcpy(bytes.data(), data, bytes.size());
   calls.push_back("atn " + std::to_string(user) + " " + (o && o->name ? o->name : "-") + " " +
@@ -71,16 +72,9 @@ class DriveGdi : public DisplayTest {
   }
   // "INSTR" with the GDI object "gdi" on that driver (user argument 7).
   void load(const char* driver) {
-    desc = gdi_desc{};
-    desc.head.name = "gdi";
-    desc.head.device_name = driver;
-    desc.head.device_minor = 7;
-    desc.head.receive_period = 1;
-    desc.head.box[1] = desc.head.box[3] = 1000;
-    desc.x1 = desc.y1 = 100;
-    desc.x2 = desc.y2 = 200;
+    gdi_test_describe(object.get(), "gdi", driver, 7);
     load_instrument_frame(root, [&] {
-      KX_gdi_init(&object, &desc);
+      gdi_test_create(object.get());
       KX_end_object_gnode();
     });
     take_errors();
@@ -90,8 +84,7 @@ class DriveGdi : public DisplayTest {
     ar_value a[] = {{.text = frame}, {.text = object}, {.i = length}, {.data = data}};
     return static_cast<int32_t>(KX_call_ar_row(KX_ar_row(AR_Drive_Gdi), a, true));
   }
-  gdi_desc desc{};
-  gdi_user_object object{};
+  gdi_test_object_ptr object = gdi_test_make();
 };
 
 TEST_F(DriveGdi, TheBytesGoToTheDriverWithTheObjectCurrent) {

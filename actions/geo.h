@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "kernel/main/ar_row.h"
+#include "channels/comm/ar_row.h"
 
 // 1 with column and row set when the map named (or, failing that, the name
 // with its first ".ogdi" and what follows replaced by ".txt") has a usable

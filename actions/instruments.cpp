@@ -10,12 +10,11 @@
 #include "display/classes/dial.h"
 #include "display/classes/scale.h"
 #include "display/classes/tape.h"
-#include "display/frames/frame_instance.h"
+#include "display/model/frame_instance.h"
 #include "display/frames/frames.h"
 #include "display/model/class_record.h"
 #include "display/model/lookup.h"
 #include "display/plugs/plugs.h"
-#include "graphics/kxgl/flat_api.h"
 #include "kernel/events/events.h"
 #include "support/util/msg.h"
 
@@ -205,49 +204,43 @@ intptr_t ar_drive_barchart(ar_call& c) {
 }
 
 intptr_t ar_drive_scale(ar_call& c) {
-  KX_potscale_set_value(static_cast<scale_object*>(c.object), c.args[2].f);
+  KX_potscale_set_value(c.object, c.args[2].f);
   return 0;
 }
 
 intptr_t ar_reset_scale(ar_call& c) {
-  auto* scale = static_cast<scale_object*>(c.object);
-  const auto* d = static_cast<const scale_desc*>(scale->descriptor);
-  if (d) KX_potscale_set_value(scale, d->minimum);
+  KX_potscale_reset(c.object);
   return 0;
 }
 
 intptr_t ar_drive_dial(ar_call& c) {
-  KX_dialknob_set_value(static_cast<dial_object*>(c.object), c.args[2].f);
+  KX_dialknob_set_value(c.object, c.args[2].f);
   return 0;
 }
 
 intptr_t ar_reset_dial(ar_call& c) {
-  auto* dial = static_cast<dial_object*>(c.object);
-  KX_dialknob_set_value(dial, dial->initial_value);
+  KX_dialknob_reset(c.object);
   return 0;
 }
 
 intptr_t ar_drive_knob(ar_call& c) {
-  KX_dialknob_set_value(static_cast<dial_object*>(c.object), c.args[2].f);
+  KX_dialknob_set_value(c.object, c.args[2].f);
   return 0;
 }
 
 intptr_t ar_drive_state(ar_call& c) {
-  KX_bslite_set_state(static_cast<bslite_object*>(c.object), static_cast<float>(as_i16(c.args[2])));
+  KX_bslite_drive(c.object, static_cast<float>(as_i16(c.args[2])));
   return 0;
 }
 
 intptr_t ar_drive_adi(ar_call& c) {
   // Roll comes first in the call, pitch first in the operation.
-  KX_adi_set_attitude(static_cast<adi_object*>(c.object), c.args[3].f, c.args[2].f);
+  KX_adi_set_attitude(c.object, c.args[3].f, c.args[2].f);
   return 0;
 }
 
 intptr_t ar_drive_tape(ar_call& c) {
-  // The tape draws on its frame's layer.
-  const gnode* frame = c.object->frame ? c.object->frame : c.object;
-  kxgl_select_layer(frame->layer_mask);
-  KX_tape_set_value(static_cast<tape_object*>(c.object), c.args[2].f);
+  KX_tape_drive(c.object, c.args[2].f);
   return 0;
 }
 
@@ -257,7 +250,7 @@ intptr_t ar_move_object(ar_call& c) {
   gobject* o = KX_ar_lookup(*c.row, c.args);
   const float x = c.args[2].f;
   const float y = c.args[3].f;
-  if (o && KX_class_code(o) == KX_CLASS_FRAME) {
+  if (o && KX_is_frame(o)) {
     // A position that is not a number would reach the drawing's pixels.
     if (!std::isfinite(x) || !std::isfinite(y)) {
       KX_PRINT_ERROR("Run error : Move_Object: position (%f, %f) of [%s] is not a number\n", x, y,

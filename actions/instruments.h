@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "kernel/main/ar_row.h"
+#include "channels/comm/ar_row.h"
 
 // Actions of Drive_Menu.
 enum : int16_t { AR_MENU_HIGHLIGHT = 0, AR_MENU_SELECT = 1 };

@@ -12,13 +12,15 @@
 #include "actions/core/dispatch.h"
 #include "display/classes/adi.h"
 #include "display/classes/button.h"
+#include "display/classes/button_test_support.h"
 #include "display/classes/dial.h"
 #include "display/classes/scale.h"
 #include "display/classes/tape.h"
-#include "display/frames/frame_instance.h"
+#include "display/model/frame_instance.h"
 #include "display/model/class_record.h"
 #include "display/model/lookup.h"
 #include "display/model/node_tree.h"
+#include "display/test_support/class_objects_test_support.h"
 #include "display/test_support/instrument_panel_test_support.h"
 #include "display/test_support/probe_channel_test_support.h"
 #include "graphics/kxgl/record_backend_test_support.h"
@@ -62,15 +64,13 @@ scale_desc scale_description(const char* name) {
   return d;
 }
 
-bslite_desc state_description(const char* name, int32_t initial) {
-  bslite_desc d{};
-  d.head.name = name;
-  d.head.receive_period = 1;
-  d.head.box[1] = d.head.box[3] = 10;
-  d.state_count = 3;
-  d.initial_state = initial;
-  d.state_names = state_codes;
-  return d;
+constexpr int32_t kStates = 3;
+
+bslite_test_object_ptr state_description(const char* name, int32_t initial) {
+  bslite_test_object_ptr o = bslite_test_make(name, kStates, initial, state_codes);
+  object_desc& head = bslite_test_head(o.get());
+  head.box[1] = head.box[3] = 10;
+  return o;
 }
 
 adi_desc adi_description(const char* name) {
@@ -176,20 +176,20 @@ class Drives : public InstrumentTest {
     msg_fatal_hook = catch_fatal;
     menu_highlight_events = menu_select_unhighlights = 1;
     load([&] {
-      with_moving(KX_dial_create, &dial, &dial_desc_);
-      with_moving(KX_dial_create, &dial_twin, &dial_twin_desc);
-      with_moving(KX_knob_create, &knob, &knob_desc);
-      with_moving(KX_scale_create, &scale, &scale_desc_);
-      with_moving(KX_scale_create, &scale_twin, &scale_twin_desc);
-      with_moving(KX_pot_create, &pot, &pot_desc);
-      with_moving(KX_adi_create, &adi, &adi_desc_);
-      with_moving(KX_adi_create, &adi_twin, &adi_twin_desc);
-      with_moving(KX_tape_create, &tape, &tape_desc_);
-      with_moving(KX_tape_create, &tape_twin, &tape_twin_desc);
-      with_states(KX_light_create, &light, &light_desc, light_states);
-      with_states(KX_light_create, &light_twin, &light_twin_desc, light_twin_states);
-      with_states(KX_button_create, &button, &button_desc, button_states);
-      with_states(KX_switch_create, &switch_, &switch_desc, switch_states);
+      with_moving(KX_dial_create, dial.get(), &dial_desc_);
+      with_moving(KX_dial_create, dial_twin.get(), &dial_twin_desc);
+      with_moving(KX_knob_create, knob.get(), &knob_desc);
+      with_moving(KX_scale_create, scale.get(), &scale_desc_);
+      with_moving(KX_scale_create, scale_twin.get(), &scale_twin_desc);
+      with_moving(KX_pot_create, pot.get(), &pot_desc);
+      with_moving(KX_adi_create, adi.get(), &adi_desc_);
+      with_moving(KX_adi_create, adi_twin.get(), &adi_twin_desc);
+      with_moving(KX_tape_create, tape.get(), &tape_desc_);
+      with_moving(KX_tape_create, tape_twin.get(), &tape_twin_desc);
+      with_states(bslite_test_create_light, light.get(), light_states);
+      with_states(bslite_test_create_light, light_twin.get(), light_twin_states);
+      with_states(bslite_test_create_button, button.get(), button_states);
+      with_states(bslite_test_create_switch, switch_.get(), switch_states);
       plain(&menu, &test_menu_class, &menu_desc);
       plain(&rotor, &test_rotor_class, &rotor_desc);
       plain(&barchart, &test_barchart_class, &barchart_desc);
@@ -202,18 +202,18 @@ class Drives : public InstrumentTest {
     KX_reset_collections();
     InstrumentTest::TearDown();
   }
-  template <class O, class D>
-  static void with_moving(void (*create)(O*, const D*), O* object, const D* desc) {
+  template <class D>
+  static void with_moving(void (*create)(gobject*, const D*), gobject* object, const D* desc) {
     create(object, desc);
     KX_begin_moving_gnode();
     add_static(1);
     KX_end_moving_gnode();
     KX_end_object_gnode();
   }
-  static void with_states(void (*create)(bslite_object*, const bslite_desc*, sub_gnode*), bslite_object* object,
-                          const bslite_desc* desc, sub_gnode* states) {
-    create(object, desc, states);
-    for (int32_t k = 1; k <= desc->state_count; ++k) {
+  static void with_states(void (*create)(bslite_test_object*, sub_gnode*), bslite_test_object* object,
+                          sub_gnode* states) {
+    create(object, states);
+    for (int32_t k = 1; k <= kStates; ++k) {
       KX_begin_state_gnode(k, nullptr);
       KX_end_state_gnode();
     }
@@ -243,10 +243,14 @@ class Drives : public InstrumentTest {
     object.cls->receive_plugs(&object);
     object.plugs = nullptr;
   }
-  static std::string shown(const bslite_object& o, const sub_gnode* states) {
+  static void through_plugs(const bslite_test_object_ptr& object,
+                            std::initializer_list<std::pair<int32_t, float>> values) {
+    through_plugs(*bslite_test_node(object.get()), values);
+  }
+  static std::string shown(const bslite_test_object_ptr& o, const sub_gnode* states) {
     std::string s;
     for (int32_t k = 0; k < 3; ++k) s += states[k].state_flags & KX_HIDDEN ? '.' : '1' + k;
-    return std::to_string(o.state) + ":" + s;
+    return std::to_string(bslite_test_state(o.get())) + ":" + s;
   }
   std::string traced() {
     std::string all;
@@ -261,15 +265,14 @@ class Drives : public InstrumentTest {
              pot_desc = scale_description("pt");
   adi_desc adi_desc_ = adi_description("ad"), adi_twin_desc = adi_description("ad_plug");
   tape_desc tape_desc_ = tape_description("tp"), tape_twin_desc = tape_description("tp_plug");
-  bslite_desc light_desc = state_description("lt", 1), light_twin_desc = state_description("lt_plug", 1),
-              button_desc = state_description("bt", 1), switch_desc = state_description("sw", 1);
   object_desc menu_desc{.name = "mn"}, rotor_desc{.name = "rt"}, barchart_desc{.name = "bc"};
 
-  dial_object dial{}, dial_twin{}, knob{};
-  scale_object scale{}, scale_twin{}, pot{};
-  adi_object adi{}, adi_twin{};
-  tape_object tape{}, tape_twin{};
-  bslite_object light{}, light_twin{}, button{}, switch_{};
+  test_object dial = test_dial_object(), dial_twin = test_dial_object(), knob = test_dial_object();
+  test_object scale = test_scale_object(), scale_twin = test_scale_object(), pot = test_scale_object();
+  test_object adi = test_adi_object(), adi_twin = test_adi_object();
+  test_object tape = test_tape_object(), tape_twin = test_tape_object();
+  bslite_test_object_ptr light = state_description("lt", 1), light_twin = state_description("lt_plug", 1),
+                         button = state_description("bt", 1), switch_ = state_description("sw", 1);
   sub_gnode light_states[3]{}, light_twin_states[3]{}, button_states[3]{}, switch_states[3]{};
   test_menu menu{};
   test_driven rotor{}, barchart{};
@@ -283,31 +286,32 @@ TEST_F(Drives, ADriveSetsAnInstrumentAsTheSameValueOnItsPlugWould) {
     std::function<void()> plug;
     std::function<std::string()> driven, plugged;
   };
-  auto dial_state = [](const dial_object& d) {
-    return std::to_string(d.moving.transform.rotation) + "@" + std::to_string(d.value);
+  auto dial_state = [](const test_object& d) {
+    return std::to_string(test_moving_transform(d.get()).rotation) + "@" + std::to_string(KX_dialknob_value(d.get()));
   };
-  auto scale_state = [](const scale_object& s) {
-    return std::to_string(*s.coordinate) + "@" + std::to_string(s.value);
+  auto scale_state = [](const test_object& s) {
+    return std::to_string(KX_potscale_position(s.get())) + "@" + std::to_string(KX_potscale_value(s.get()));
   };
-  auto adi_state = [](const adi_object& a) {
-    return std::to_string(a.roll_angle) + "/" + std::to_string(a.offset) + "/" + std::to_string(a.copies);
+  auto adi_state = [](const test_object& a) {
+    const adi_view v = KX_adi_get_view(a.get());
+    return std::to_string(v.roll_angle) + "/" + std::to_string(v.offset) + "/" + std::to_string(v.copies);
   };
-  auto tape_state = [](const tape_object& t) { return std::to_string(*t.coordinate); };
+  auto tape_state = [](const test_object& t) { return std::to_string(KX_tape_position(t.get())); };
   const pair_case cases[] = {
-      {"dial in range", [] { Drive_Dial("INSTR", "dl", 42); }, [&] { through_plugs(dial_twin, {{0, 42}}); },
+      {"dial in range", [] { Drive_Dial("INSTR", "dl", 42); }, [&] { through_plugs(*dial_twin, {{0, 42}}); },
        [&] { return dial_state(dial); }, [&] { return dial_state(dial_twin); }},
       {"dial above its range", [] { Drive_Dial("INSTR", "dl", 250); },
-       [&] { through_plugs(dial_twin, {{0, 250}}); }, [&] { return dial_state(dial); },
+       [&] { through_plugs(*dial_twin, {{0, 250}}); }, [&] { return dial_state(dial); },
        [&] { return dial_state(dial_twin); }},
-      {"scale", [] { Drive_Scale("INSTR", "sc", 7.5f); }, [&] { through_plugs(scale_twin, {{0, 7.5f}}); },
+      {"scale", [] { Drive_Scale("INSTR", "sc", 7.5f); }, [&] { through_plugs(*scale_twin, {{0, 7.5f}}); },
        [&] { return scale_state(scale); }, [&] { return scale_state(scale_twin); }},
       {"scale below its range", [] { Drive_Scale("INSTR", "sc", -40); },
-       [&] { through_plugs(scale_twin, {{0, -40}}); }, [&] { return scale_state(scale); },
+       [&] { through_plugs(*scale_twin, {{0, -40}}); }, [&] { return scale_state(scale); },
        [&] { return scale_state(scale_twin); }},
       {"adi: roll on plug 0, pitch on plug 1", [] { Drive_Adi("INSTR", "ad", 30, 5); },
-       [&] { through_plugs(adi_twin, {{0, 30}, {1, 5}}); }, [&] { return adi_state(adi); },
+       [&] { through_plugs(*adi_twin, {{0, 30}, {1, 5}}); }, [&] { return adi_state(adi); },
        [&] { return adi_state(adi_twin); }},
-      {"tape", [] { Drive_Tape("INSTR", "tp", 123); }, [&] { through_plugs(tape_twin, {{0, 123}}); },
+      {"tape", [] { Drive_Tape("INSTR", "tp", 123); }, [&] { through_plugs(*tape_twin, {{0, 123}}); },
        [&] { return tape_state(tape); }, [&] { return tape_state(tape_twin); }},
       {"light", [] { Drive_Light("INSTR", "lt", 3); }, [&] { through_plugs(light_twin, {{0, 3}}); },
        [&] { return shown(light, light_states); }, [&] { return shown(light_twin, light_twin_states); }},
@@ -328,12 +332,12 @@ TEST_F(Drives, ADriveSetsAnInstrumentAsTheSameValueOnItsPlugWould) {
 
 TEST_F(Drives, KnobsPotsButtonsAndSwitchesTakeTheirValuesThroughTheirClasses) {
   Drive_Knob("INSTR", "kb", 50);
-  EXPECT_FLOAT_EQ(knob.value, 50);
-  EXPECT_EQ(knob.moving.transform.rotation, 450);
+  EXPECT_FLOAT_EQ(KX_dialknob_value(knob.get()), 50);
+  EXPECT_EQ(test_moving_transform(knob.get()).rotation, 450);
   Drive_Pot("INSTR", "pt", 6);
-  EXPECT_FLOAT_EQ(pot.value, 6);
+  EXPECT_FLOAT_EQ(KX_potscale_value(pot.get()), 6);
   Drive_Pot("INSTR", "pt", 60);
-  EXPECT_FLOAT_EQ(pot.value, 10) << "held to the range";
+  EXPECT_FLOAT_EQ(KX_potscale_value(pot.get()), 10) << "held to the range";
   Drive_Button("INSTR", "bt", 2);
   EXPECT_EQ(shown(button, button_states), "2:.2.");
   Drive_Button("INSTR", "bt", 0);
@@ -351,13 +355,13 @@ TEST_F(Drives, ResetsGoBackToTheValueTheObjectWasMadeWith) {
   Drive_Scale("INSTR", "sc", 4);
   Drive_Scale("INSTR", "sc", 9);
   Reset_Scale("INSTR", "sc");
-  EXPECT_FLOAT_EQ(scale.value, 2) << "the description's initial value, not the value before the last drive";
-  const float made_with = dial.initial_value;
-  const int16_t made_at = dial.moving.transform.rotation;
+  EXPECT_FLOAT_EQ(KX_potscale_value(scale.get()), 2) << "the description's initial value, not the value before the last drive";
+  const float made_with = KX_dialknob_initial_value(dial.get());
+  const int16_t made_at = test_moving_transform(dial.get()).rotation;
   Drive_Dial("INSTR", "dl", 80);
   Reset_Dial("INSTR", "dl");
-  EXPECT_FLOAT_EQ(dial.value, made_with);
-  EXPECT_EQ(dial.moving.transform.rotation, made_at);
+  EXPECT_FLOAT_EQ(KX_dialknob_value(dial.get()), made_with);
+  EXPECT_EQ(test_moving_transform(dial.get()).rotation, made_at);
 }
 
 TEST_F(Drives, ValuesThatAreNotNumbersLeaveTheInstrumentsAlone) {
@@ -365,34 +369,34 @@ TEST_F(Drives, ValuesThatAreNotNumbersLeaveTheInstrumentsAlone) {
   Drive_Scale("INSTR", "sc", 5);
   Drive_Tape("INSTR", "tp", 300);
   Drive_Adi("INSTR", "ad", 20, 10);
-  const int16_t rotation = dial.moving.transform.rotation;
-  const float position = *scale.coordinate, tape_at = *tape.coordinate, offset = adi.offset;
-  const int16_t roll = adi.roll_angle;
+  const int16_t rotation = test_moving_transform(dial.get()).rotation;
+  const float position = KX_potscale_position(scale.get()), tape_at = KX_tape_position(tape.get()), offset = KX_adi_get_view(adi.get()).offset;
+  const int16_t roll = KX_adi_get_view(adi.get()).roll_angle;
   Drive_Dial("INSTR", "dl", kNaN);
   Drive_Knob("INSTR", "kb", kNaN);
   Drive_Scale("INSTR", "sc", kNaN);
   Drive_Tape("INSTR", "tp", kNaN);
   Drive_Adi("INSTR", "ad", kNaN, 4);
   Drive_Adi("INSTR", "ad", 4, kNaN);
-  EXPECT_EQ(dial.moving.transform.rotation, rotation);
-  EXPECT_FLOAT_EQ(*scale.coordinate, position);
-  EXPECT_FLOAT_EQ(*tape.coordinate, tape_at);
-  EXPECT_EQ(adi.roll_angle, roll);
-  EXPECT_FLOAT_EQ(adi.offset, offset);
+  EXPECT_EQ(test_moving_transform(dial.get()).rotation, rotation);
+  EXPECT_FLOAT_EQ(KX_potscale_position(scale.get()), position);
+  EXPECT_FLOAT_EQ(KX_tape_position(tape.get()), tape_at);
+  EXPECT_EQ(KX_adi_get_view(adi.get()).roll_angle, roll);
+  EXPECT_FLOAT_EQ(KX_adi_get_view(adi.get()).offset, offset);
   // Infinities and huge values are held to the ranges or wrapped.
   Drive_Dial("INSTR", "dl", kInf);
-  EXPECT_EQ(dial.moving.transform.rotation, 900);
+  EXPECT_EQ(test_moving_transform(dial.get()).rotation, 900);
   Drive_Scale("INSTR", "sc", -kInf);
-  EXPECT_FLOAT_EQ(scale.value, 2);
+  EXPECT_FLOAT_EQ(KX_potscale_value(scale.get()), 2);
   Drive_Tape("INSTR", "tp", 3e38f);
   Drive_Adi("INSTR", "ad", 3e38f, -kInf);
-  EXPECT_GE(adi.roll_angle, 0);
-  EXPECT_LT(adi.roll_angle, 3600);
+  EXPECT_GE(KX_adi_get_view(adi.get()).roll_angle, 0);
+  EXPECT_LT(KX_adi_get_view(adi.get()).roll_angle, 3600);
   EXPECT_EQ(take_errors(), lines{});
 }
 
 TEST_F(Drives, BadNamesGetTheLookupsMessageAndChangeNothing) {
-  const float value = dial.value;
+  const float value = KX_dialknob_value(dial.get());
   Drive_Dial("INSTR", "nothing", 10);
   Drive_Dial("INSTR", "sc", 10);
   Reset_Dial(nullptr, nullptr);
@@ -405,8 +409,8 @@ TEST_F(Drives, BadNamesGetTheLookupsMessageAndChangeNothing) {
                                   "Run error : Object [INSTR.dl] is not a Scale\n",
                                   "Run error : Object [INSTR.bt] is not a Light\n",
                                   "Run error : Cannot find object [NOFRAME.ad]\n"}));
-  EXPECT_FLOAT_EQ(dial.value, value);
-  EXPECT_FLOAT_EQ(scale.value, 2);
+  EXPECT_FLOAT_EQ(KX_dialknob_value(dial.get()), value);
+  EXPECT_FLOAT_EQ(KX_potscale_value(scale.get()), 2);
   EXPECT_EQ(shown(button, button_states), "1:1..");
 }
 
@@ -464,11 +468,11 @@ TEST_F(Drives, ACollectionDrivesEveryMember) {
   Add_To_Collection("NEEDLES", "INSTR", "dl");
   Add_To_Collection("NEEDLES", "INSTR", "dl_plug");
   Drive_Dial("", "NEEDLES", 60);
-  EXPECT_FLOAT_EQ(dial.value, 60);
-  EXPECT_FLOAT_EQ(dial_twin.value, 60);
+  EXPECT_FLOAT_EQ(KX_dialknob_value(dial.get()), 60);
+  EXPECT_FLOAT_EQ(KX_dialknob_value(dial_twin.get()), 60);
   Reset_Dial("NEEDLES", "");
-  EXPECT_FLOAT_EQ(dial.value, dial.initial_value);
-  EXPECT_FLOAT_EQ(dial_twin.value, dial_twin.initial_value);
+  EXPECT_FLOAT_EQ(KX_dialknob_value(dial.get()), KX_dialknob_initial_value(dial.get()));
+  EXPECT_FLOAT_EQ(KX_dialknob_value(dial_twin.get()), KX_dialknob_initial_value(dial_twin.get()));
   EXPECT_EQ(take_errors(), lines{});
 }
 
@@ -477,9 +481,9 @@ TEST_F(Drives, TheTapeDrawsOnItsFramesLayer) {
   Drive_Tape("INSTR", "tp", 500);
   bool selected = false;
   for (const Kxgl_Record_Call& call : kxgl_record_calls())
-    if (call.slot == "select_layer" && call.args == std::to_string(tape.frame->layer_mask)) selected = true;
+    if (call.slot == "select_layer" && call.args == std::to_string(tape->frame->layer_mask)) selected = true;
   EXPECT_TRUE(selected) << kxgl_record_text();
-  EXPECT_FLOAT_EQ(tape.value, 500);
+  EXPECT_FLOAT_EQ(KX_tape_value(tape.get()), 500);
 }
 
 TEST_F(Drives, RotorsAndBarchartsAreDrivenThroughTheirClassSlots) {

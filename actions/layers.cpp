@@ -4,12 +4,12 @@
 
 #include "actions/core/dispatch.h"
 #include "display/frames/crt.h"
-#include "display/frames/frame_instance.h"
+#include "display/model/frame_instance.h"
 #include "display/frames/named_windows.h"
 #include "display/frames/window_crts.h"
 #include "display/model/class_record.h"
 #include "display/model/lookup.h"
-#include "display/plugs/attr_override.h"
+#include "display/model/attr_override.h"
 #include "display/update/redraw.h"
 #include "graphics/gil/gil.h"
 #include "graphics/kxgl/flat_api.h"
@@ -113,7 +113,7 @@ intptr_t ar_set_transparency(ar_call& c) {
   if (KX_ar_expand(*c.row, c.args, c.from_peer) || !object) return 0;
   KX_init_attr_override(object);
   if (object->overrides && object->overrides->transparency != value) object->overrides->transparency = value;
-  if (KX_class_code(object) == KX_CLASS_FRAME) KX_set_children_transparency(object, value);
+  if (KX_is_frame(object)) KX_set_children_transparency(object, value);
   return 0;
 }
 
@@ -344,7 +344,7 @@ intptr_t ar_set_frame_layer(ar_call& c) {
   // An empty name finds the root CRT whatever the class asked for: only a
   // frame has layer words to write.
   gobject* found = KX_find_object(crt_name, frame_name, KX_CLASS_FRAME);
-  auto* frame = KX_class_code(found) == KX_CLASS_FRAME ? static_cast<frame_instance*>(found) : nullptr;
+  auto* frame = KX_is_frame(found) ? static_cast<frame_instance*>(found) : nullptr;
   if (!frame) {
     KX_MSG_ERROR(21, 62, "Set_Frame_Layer: frame <%s> not found\n", frame_name);
     return 0;

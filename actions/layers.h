@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "kernel/main/ar_row.h"
+#include "channels/comm/ar_row.h"
 
 // Layer id of no layer, as the layer routines answer and trace it.
 constexpr int32_t BL_NO_LAYER = 1024;

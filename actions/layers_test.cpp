@@ -13,7 +13,7 @@
 #include "display/frames/crt.h"
 #include "display/frames/frames.h"
 #include "display/model/lookup.h"
-#include "display/plugs/attr_override.h"
+#include "display/model/attr_override.h"
 #include "display/test_support/test_panel_test_support.h"
 #include "graphics/gil/gil.h"
 #include "graphics/gl2win/graphics_system.h"

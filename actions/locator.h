@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "kernel/main/ar_row.h"
+#include "channels/comm/ar_row.h"
 
 struct gobject;
 
@@ -33,10 +33,6 @@ void Scale_Loc_Moving_Part(const char* frame, const char* locator, float scale_x
 // Puts the moving part of locator 2 where locator 1's is, kept inside
 // locator 2's limits; nothing is reported.
 void Align_Locators(const char* frame, const char* locator_1, const char* locator_2);
-
-// The point in the locator's coordinates whose value is (x, y): the inverse
-// of its absolute mapping. An axis of range 0 gives the origin's coordinate.
-void locator_value_to_point(const gobject* locator, float x, float y, float* point_x, float* point_y);
 
 // The rows' bodies (actions/core/ar_table.cpp).
 intptr_t ar_drive_ld_x_range(ar_call& call);

@@ -12,6 +12,7 @@
 #include "actions/core/dispatch.h"
 #include "display/classes/locator.h"
 #include "display/model/node_tree.h"
+#include "display/test_support/class_objects_test_support.h"
 #include "display/test_support/instrument_panel_test_support.h"
 #include "display/test_support/probe_channel_test_support.h"
 #include "kernel/main/runtime_flags.h"
@@ -69,8 +70,8 @@ class LocatorRoutines : public InstrumentTest {
     narrow_desc.limit_x2 = 500;
     scaling_desc.move_area = 1;
     load([&] {
-      for (auto [o, d] : {std::pair{&jumping, &jumping_desc}, {&following, &following_desc}, {&narrow, &narrow_desc},
-                          {&scaling, &scaling_desc}}) {
+      for (auto [o, d] : {std::pair{jumping.get(), &jumping_desc}, {following.get(), &following_desc},
+                          {narrow.get(), &narrow_desc}, {scaling.get(), &scaling_desc}}) {
         KX_locator_init(o, d);
         KX_begin_moving_gnode();
         add_static(1);
@@ -78,19 +79,27 @@ class LocatorRoutines : public InstrumentTest {
         KX_end_object_gnode();
       }
     });
-    for (locator_object* o : {&jumping, &following, &narrow, &scaling}) o->plugs = &plugs;
+    for (gobject* o : {jumping.get(), following.get(), narrow.get(), scaling.get()}) o->plugs = &plugs;
     take_errors();
     captured_traces.clear();
     clear_reports();
     seen = probe_sent().size();
   }
   void TearDown() override {
-    for (locator_object* o : {&jumping, &following, &narrow, &scaling}) o->plugs = nullptr;
+    for (gobject* o : {jumping.get(), following.get(), narrow.get(), scaling.get()}) o->plugs = nullptr;
     msg_fatal_hook = saved_fatal;
     KX_trace_logic = 0;
     InstrumentTest::TearDown();
   }
-  static point part(const locator_object& o) { return {o.moving.transform.x, o.moving.transform.y}; }
+  static point part(const test_object& o) {
+    const node_transform& t = test_moving_transform(o.get());
+    return {t.x, t.y};
+  }
+  static locator_view view(const test_object& o) { return KX_locator_get_view(o.get()); }
+  static std::vector<float> area(const test_object& o) {
+    const locator_view v = view(o);
+    return std::vector<float>(v.area.v, v.area.v + 4);
+  }
   // The sends since the last look; the report log keeps its own count.
   lines sent() {
     lines out;
@@ -120,7 +129,8 @@ class LocatorRoutines : public InstrumentTest {
 
   locator_desc jumping_desc = describe("jump", KX_LOCATOR_JUMPS), following_desc = describe("follow", KX_LOCATOR_FOLLOWS),
                narrow_desc = describe("narrow", KX_LOCATOR_JUMPS), scaling_desc = describe("scale", KX_LOCATOR_JUMPS);
-  locator_object jumping{}, following{}, narrow{}, scaling{};
+  test_object jumping = test_locator_object(), following = test_locator_object(),
+              narrow = test_locator_object(), scaling = test_locator_object();
   Plug_Record plugs = probe_sends();
   msg_fatal_fn saved_fatal = nullptr;
 };
@@ -150,18 +160,19 @@ TEST_F(LocatorRoutines, MappingRoutinesSetWhatTheyNameAndRefuseBadNumbers) {
       {"huge azimuth", [] { Drive_LD_Vertical_Azimuth("INSTR", "jump", 3e38f); }, 80, 80, 0, 0, -1, {}},
   };
   for (const mapping_case& c : cases) {
-    jumping.range_x = jumping.range_y = 80;
-    jumping.reference_x = jumping.reference_y = 0;
-    jumping.vertical_azimuth = 0;
+    KX_locator_set_mapping(jumping.get(),
+                           KX_LOCATOR_SET_AZIMUTH | KX_LOCATOR_SET_REFERENCE_X | KX_LOCATOR_SET_REFERENCE_Y |
+                               KX_LOCATOR_SET_RANGE_X | KX_LOCATOR_SET_RANGE_Y,
+                           0, 0, 0, 80, 80);
     c.call();
-    EXPECT_FLOAT_EQ(jumping.range_x, c.range_x) << c.what;
-    EXPECT_FLOAT_EQ(jumping.range_y, c.range_y) << c.what;
-    EXPECT_FLOAT_EQ(jumping.reference_x, c.reference_x) << c.what;
-    EXPECT_FLOAT_EQ(jumping.reference_y, c.reference_y) << c.what;
+    EXPECT_FLOAT_EQ(view(jumping).range_x, c.range_x) << c.what;
+    EXPECT_FLOAT_EQ(view(jumping).range_y, c.range_y) << c.what;
+    EXPECT_FLOAT_EQ(view(jumping).reference_x, c.reference_x) << c.what;
+    EXPECT_FLOAT_EQ(view(jumping).reference_y, c.reference_y) << c.what;
     if (c.azimuth >= 0) {
-      EXPECT_EQ(jumping.vertical_azimuth, c.azimuth) << c.what;
+      EXPECT_EQ(view(jumping).vertical_azimuth, c.azimuth) << c.what;
     } else {
-      EXPECT_TRUE(jumping.vertical_azimuth >= 0 && jumping.vertical_azimuth < 3600) << c.what;
+      EXPECT_TRUE(view(jumping).vertical_azimuth >= 0 && view(jumping).vertical_azimuth < 3600) << c.what;
     }
     EXPECT_EQ(take_errors(), c.errors) << c.what;
   }
@@ -219,7 +230,7 @@ TEST_F(LocatorRoutines, DriveLocatorMovesAndReportsAsItsActionAndFlagsSay) {
       {"the mode bits alone report nothing", AR_LOCATOR_DRAG, 48, {600, 300}, {}, {}},
   };
   for (const drive_case& c : cases) {
-    KX_locator_move_part(&jumping, 500, 500);
+    KX_locator_move_part(jumping.get(), 500, 500);
     clear_reports();
     Drive_Locator("INSTR", "jump", c.action, 10, -20, c.flags);
     EXPECT_EQ(part(jumping), c.part) << c.what;
@@ -246,27 +257,27 @@ TEST_F(LocatorRoutines, DriveLocatorAtAValueReportsThatValueWhateverTheMapping) 
   // A zero range puts that axis on the origin.
   Drive_LD_Range("INSTR", "jump", 0, 80);
   float x = 0, y = 0;
-  locator_value_to_point(&jumping, 7, 2, &x, &y);
+  KX_locator_value_to_point(jumping.get(), 7, 2, &x, &y);
   EXPECT_FLOAT_EQ(x, 500);
-  locator_value_to_point(&jumping, 3e38f, 3e38f, &x, &y);
+  KX_locator_value_to_point(jumping.get(), 3e38f, 3e38f, &x, &y);
   EXPECT_TRUE(std::isfinite(x) && std::isfinite(y));
 }
 
 TEST_F(LocatorRoutines, TheJumpFlagPositionsAFollowingLocatorAbsolutelyForOneCall) {
   for (int32_t flags : {16, 48}) {
-    KX_locator_move_part(&following, 500, 500);
+    KX_locator_move_part(following.get(), 500, 500);
     Drive_Locator("INSTR", "follow", AR_LOCATOR_PRESS, 0, 0, 0);  // the last pointer point at the origin
     Drive_Locator("INSTR", "follow", AR_LOCATOR_DRAG, -10, 10, flags);
     EXPECT_EQ(part(following), point(400, 600)) << flags;
-    EXPECT_EQ(following.motion_mode, KX_LOCATOR_FOLLOWS) << flags;
+    EXPECT_EQ(view(following).motion_mode, KX_LOCATOR_FOLLOWS) << flags;
   }
   // The follow flag makes a jumping locator follow for one call.
-  KX_locator_move_part(&jumping, 500, 500);
+  KX_locator_move_part(jumping.get(), 500, 500);
   Drive_Locator("INSTR", "jump", AR_LOCATOR_PRESS, 10, 0, 32);
   EXPECT_EQ(part(jumping), point(500, 500));
   Drive_Locator("INSTR", "jump", AR_LOCATOR_DRAG, 20, 0, 32);
   EXPECT_EQ(part(jumping), point(600, 500));
-  EXPECT_EQ(jumping.motion_mode, KX_LOCATOR_JUMPS);
+  EXPECT_EQ(view(jumping).motion_mode, KX_LOCATOR_JUMPS);
 }
 
 TEST_F(LocatorRoutines, ABadActionEndsALocalRunAndIsAnErrorForAPeer) {
@@ -309,14 +320,15 @@ TEST_F(LocatorRoutines, ScalingIsRelativeToTheInitialScaleAndCarriesTheAreaWhenA
   };
   for (const scale_case& c : cases) {
     Scale_Loc_Moving_Part("INSTR", "scale", c.sx, c.sy);
-    EXPECT_EQ(point(scaling.moving.transform.scale_x, scaling.moving.transform.scale_y), c.scale) << c.what;
-    EXPECT_EQ(std::vector<float>(scaling.area.v, scaling.area.v + 4), c.area) << c.what;
+    const node_transform& t = test_moving_transform(scaling.get());
+    EXPECT_EQ(point(t.scale_x, t.scale_y), c.scale) << c.what;
+    EXPECT_EQ(area(scaling), c.area) << c.what;
     EXPECT_EQ(take_errors(), c.errors) << c.what;
   }
   Scale_Loc_Moving_Part("INSTR", "jump", 2, 2);
-  EXPECT_EQ(std::vector<float>(jumping.area.v, jumping.area.v + 4), (std::vector<float>{480, 480, 520, 520}))
+  EXPECT_EQ(area(jumping), (std::vector<float>{480, 480, 520, 520}))
       << "an area that does not follow the scale";
-  EXPECT_TRUE(jumping.moving.transform.flags & KX_TRANSFORM_SCALE);
+  EXPECT_TRUE(test_moving_transform(jumping.get()).flags & KX_TRANSFORM_SCALE);
   redraw_notes();
   Scale_Loc_Moving_Part("INSTR", "jump", 3, 3);
   const lines notes = redraw_notes();  // the parts overlap: the others may redraw too
@@ -337,23 +349,24 @@ TEST_F(LocatorRoutines, AligningPutsTheSecondPartWhereTheFirstIsInsideItsOwnLimi
       {"into a follower, positioned absolutely", {300, 400}, {500, 500}, "follow", {300, 400}},
   };
   for (const align_case& c : cases) {
-    locator_object& second = std::string(c.other) == "follow" ? following : narrow;
-    KX_locator_move_part(&jumping, c.first.first, c.first.second);
-    KX_locator_move_part(&second, c.second.first, c.second.second);
-    second.last_x = second.last_y = 0;
+    const test_object& second = std::string(c.other) == "follow" ? following : narrow;
+    KX_locator_move_part(jumping.get(), c.first.first, c.first.second);
+    KX_locator_move_part(second.get(), c.second.first, c.second.second);
+    // A press that neither moves nor reports sets the pointer point alone.
+    KX_locator_motion(second.get(), KX_LOCATOR_PRESS, 0, 0, 0, 0);
     Align_Locators("INSTR", "jump", c.other);
     EXPECT_EQ(part(second), c.after) << c.what;
-    EXPECT_EQ(second.motion_mode, &second == &following ? KX_LOCATOR_FOLLOWS : KX_LOCATOR_JUMPS) << c.what;
+    EXPECT_EQ(view(second).motion_mode, &second == &following ? KX_LOCATOR_FOLLOWS : KX_LOCATOR_JUMPS) << c.what;
   }
   EXPECT_EQ(sent(), lines{}) << "nothing reported";
   EXPECT_EQ(reports(), lines{});
   // The same locator, nothing to correct: not even its pointer point changes.
-  KX_locator_move_part(&jumping, 300, 400);
-  jumping.last_x = 7;
+  KX_locator_move_part(jumping.get(), 300, 400);
+  KX_locator_motion(jumping.get(), KX_LOCATOR_PRESS, 7, view(jumping).last_y, 0, 0);
   Align_Locators("INSTR", "jump", "jump");
-  EXPECT_FLOAT_EQ(jumping.last_x, 7);
+  EXPECT_FLOAT_EQ(view(jumping).last_x, 7);
   // The same locator off its own right edge is pulled in.
-  KX_locator_move_part(&jumping, 890, 400);
+  KX_locator_move_part(jumping.get(), 890, 400);
   Align_Locators("INSTR", "jump", "jump");
   EXPECT_EQ(part(jumping), point(860, 400));
   Align_Locators("INSTR", "jump", "missing");
@@ -365,8 +378,8 @@ TEST_F(LocatorRoutines, ACollectionDrivesEachLocator) {
   Add_To_Collection("both", "INSTR", "jump");
   Add_To_Collection("both", "INSTR", "narrow");
   Drive_LD_X_Range("", "both", 20);
-  EXPECT_FLOAT_EQ(jumping.range_x, 20);
-  EXPECT_FLOAT_EQ(narrow.range_x, 20);
+  EXPECT_FLOAT_EQ(view(jumping).range_x, 20);
+  EXPECT_FLOAT_EQ(view(narrow).range_x, 20);
   Drive_Locator("", "both", AR_LOCATOR_DRAG, 10, 10, 0);
   EXPECT_EQ(part(jumping), point(900, 600));
   EXPECT_EQ(part(narrow), point(500, 600)) << "held inside its own limits";

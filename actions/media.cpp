@@ -19,7 +19,7 @@ const char* text_or_empty(const char* t) { return t ? t : ""; }
 struct video_kind {
   using rec = video_object_rec;
   static std::mutex& lock() { return video_records_lock(); }
-  static rec* record_of(media_object* o) { return o->video; }
+  static rec* record_of(gobject* o) { return KX_video_record(o); }
   static void bump() { video_bump_request(); }
   static void not_found(const char* frame, const char* object) {
     KX_MSG_ERROR(87, 10, "Cannot Find Video Object: [%s.%s]\n", frame, object);
@@ -36,7 +36,7 @@ struct video_kind {
 struct audio_kind {
   using rec = audio_object_rec;
   static std::mutex& lock() { return audio_records_lock(); }
-  static rec* record_of(media_object* o) { return o->audio; }
+  static rec* record_of(gobject* o) { return KX_audio_record(o); }
   static void bump() { audio_bump_request(); }
   static void not_found(const char* frame, const char* object) {
     KX_MSG_ERROR(86, 10, "Cannot Find Audio Object: [%s.%s]\n", frame, object);
@@ -50,12 +50,12 @@ struct audio_kind {
 // trace, lookup; an object of the class without its record counts as not
 // found, and either way the kind's own message follows the lookup's.
 template <typename Kind>
-media_object* find(ar_call& c, bool* expanded) {
+gobject* find(ar_call& c, bool* expanded) {
   const ar_row& row = *c.row;
   *expanded = (row.flags & AR_COLLECTIONS) && KX_ar_expand(row, c.args, c.from_peer);
   if (*expanded) return nullptr;
   KX_ar_trace(row, c.args);
-  auto* o = static_cast<media_object*>(KX_ar_lookup(row, c.args));
+  gobject* o = KX_ar_lookup(row, c.args);
   bool usable = false;
   if (o && o->class_descriptor) {
     std::lock_guard<std::mutex> hold(Kind::lock());
@@ -73,7 +73,7 @@ media_object* find(ar_call& c, bool* expanded) {
 template <typename Kind, typename Store>
 intptr_t request(ar_call& c, Store store, bool pause = true) {
   bool expanded = false;
-  media_object* o = find<Kind>(c, &expanded);
+  gobject* o = find<Kind>(c, &expanded);
   if (!o) return c.row->failure;
   intptr_t result = 0;
   {
@@ -91,7 +91,7 @@ intptr_t request(ar_call& c, Store store, bool pause = true) {
 template <typename Kind, typename Rec>
 intptr_t read(ar_call& c, int32_t Rec::*field) {
   bool expanded = false;
-  media_object* o = find<Kind>(c, &expanded);
+  gobject* o = find<Kind>(c, &expanded);
   if (!o) return c.row->failure;
   std::lock_guard<std::mutex> hold(Kind::lock());
   typename Kind::rec* r = Kind::record_of(o);
@@ -101,7 +101,7 @@ intptr_t read(ar_call& c, int32_t Rec::*field) {
 template <typename Kind>
 intptr_t file(ar_call& c) {
   bool expanded = false;
-  media_object* o = find<Kind>(c, &expanded);
+  gobject* o = find<Kind>(c, &expanded);
   if (!o) return 0;
   const char* name = c.args[2].text;
   if (!Kind::exists(name)) {

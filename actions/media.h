@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "kernel/main/ar_row.h"
+#include "channels/comm/ar_row.h"
 
 void Video_File(const char* frame, const char* object, const char* file_name);
 // unit: 1 hundredths of a second, 2 hundredths of a percent, 3 frame number.

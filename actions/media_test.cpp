@@ -9,6 +9,7 @@
 #include "actions/core/collections.h"
 #include "actions/core/dispatch.h"
 #include "display/classes/media.h"
+#include "display/classes/media_test_support.h"
 #include "display/frames/frames.h"
 #include "display/media/media_records.h"
 #include "display/model/node_tree.h"
@@ -27,20 +28,12 @@ class MediaRoutines : public InstrumentTest {
     InstrumentTest::SetUp();
     KX_reset_collections();
     media_records_reset_for_tests();
-    for (media_desc* d : {&v1_desc, &v2_desc, &a1_desc}) {
-      d->head.box[1] = d->head.box[3] = 100;
-      d->x2 = d->y2 = 100;
-      d->volume = 100;
-    }
-    v1_desc.head.name = "v1";
-    v2_desc.head.name = "v2";
-    a1_desc.head.name = "a1";
     frame = load([&] {
-      KX_video_create(&v1, &v1_desc);
+      media_test_create_video(v1_object.get());
       KX_end_object_gnode();
-      KX_video_create(&v2, &v2_desc);
+      media_test_create_video(v2_object.get());
       KX_end_object_gnode();
-      KX_audio_create(&a1, &a1_desc);
+      media_test_create_audio(a1_object.get());
       KX_end_object_gnode();
     });
     take_errors();
@@ -57,24 +50,27 @@ class MediaRoutines : public InstrumentTest {
     media_records_reset_for_tests();
   }
 
-  media_desc v1_desc{}, v2_desc{}, a1_desc{};
-  media_object v1{}, v2{}, a1{};
+  media_test_object_ptr v1_object = media_test_make("v1"), v2_object = media_test_make("v2"),
+                        a1_object = media_test_make("a1");
+  gobject* v1 = media_test_node(v1_object.get());
+  gobject* v2 = media_test_node(v2_object.get());
+  gobject* a1 = media_test_node(a1_object.get());
   frame_instance* frame = nullptr;
   std::string existing;
 };
 
 TEST_F(MediaRoutines, EveryObjectHasItsRecordWithItsFrameAndNames) {
-  ASSERT_NE(v1.video, nullptr);
-  ASSERT_NE(a1.audio, nullptr);
-  EXPECT_EQ(video_first_object(), v1.video);
-  EXPECT_EQ(video_last_object(), v2.video);
-  EXPECT_EQ(v1.video->owner_frame, frame);
-  EXPECT_STREQ(v1.video->second_name, "v1");
-  EXPECT_EQ(v1.video->active, 1);
-  EXPECT_EQ(v1.video->volume, 100);
+  ASSERT_NE(KX_video_record(v1), nullptr);
+  ASSERT_NE(KX_audio_record(a1), nullptr);
+  EXPECT_EQ(video_first_object(), KX_video_record(v1));
+  EXPECT_EQ(video_last_object(), KX_video_record(v2));
+  EXPECT_EQ(KX_video_record(v1)->owner_frame, frame);
+  EXPECT_STREQ(KX_video_record(v1)->second_name, "v1");
+  EXPECT_EQ(KX_video_record(v1)->active, 1);
+  EXPECT_EQ(KX_video_record(v1)->volume, 100);
   // The picture's rectangle is the square box as drawn near the bottom left
   // of the 1000-pixel window, its y counted from the top.
-  const video_object_rec* r = v1.video;
+  const video_object_rec* r = KX_video_record(v1);
   EXPECT_EQ(r->width, r->height);
   EXPECT_GT(r->width, 90);
   EXPECT_LT(r->width, 110);
@@ -86,7 +82,7 @@ TEST_F(MediaRoutines, EveryObjectHasItsRecordWithItsFrameAndNames) {
 
 TEST_F(MediaRoutines, FileStoresACopyAndCountsTheRequest) {
   const int32_t requests = video_request_count();
-  video_object_rec* r = v1.video;
+  video_object_rec* r = KX_video_record(v1);
   const int32_t changes = r->change_counter;
   Video_File("INSTR", "v1", existing.c_str());
   ASSERT_NE(r->file_name, nullptr);
@@ -100,22 +96,22 @@ TEST_F(MediaRoutines, FileStoresACopyAndCountsTheRequest) {
   Audio_File("INSTR", "a1", existing.c_str());
   Video_File("INSTR", "v1", existing.c_str());
   EXPECT_EQ(r->file_counter, 1) << "past 60000 the counter starts again";
-  EXPECT_EQ(a1.audio->file_counter, 1);
+  EXPECT_EQ(KX_audio_record(a1)->file_counter, 1);
   EXPECT_TRUE(take_errors().empty());
 }
 
 TEST_F(MediaRoutines, AMissingOrNullFileChangesNothing) {
   Video_File("INSTR", "v1", existing.c_str());
   const int32_t requests = video_request_count();
-  const int32_t changes = v1.video->change_counter;
+  const int32_t changes = KX_video_record(v1)->change_counter;
   for (const char* name : {"/no/such/file.avi", static_cast<const char*>(nullptr), ""}) {
     Video_File("INSTR", "v1", name);
     Audio_File("INSTR", "a1", name);
   }
-  EXPECT_EQ(v1.video->file_name, existing);
-  EXPECT_EQ(v1.video->file_counter, 1);
-  EXPECT_EQ(v1.video->change_counter, changes);
-  EXPECT_EQ(a1.audio->file_name, nullptr);
+  EXPECT_EQ(KX_video_record(v1)->file_name, existing);
+  EXPECT_EQ(KX_video_record(v1)->file_counter, 1);
+  EXPECT_EQ(KX_video_record(v1)->change_counter, changes);
+  EXPECT_EQ(KX_audio_record(a1)->file_name, nullptr);
   EXPECT_EQ(video_request_count(), requests);
   lines errors = take_errors();
   ASSERT_EQ(errors.size(), 6u);
@@ -125,18 +121,18 @@ TEST_F(MediaRoutines, AMissingOrNullFileChangesNothing) {
 
 // Each request lands in its field; a later one replaces an earlier one.
 TEST_F(MediaRoutines, RequestsLandInTheirFields) {
-  const int32_t changes = v1.video->change_counter;
+  const int32_t changes = KX_video_record(v1)->change_counter;
   Video_START("INSTR", "v1", 250, 1);
-  EXPECT_EQ(v1.video->command, 1);
-  EXPECT_EQ(v1.video->position, 250);
-  EXPECT_EQ(v1.video->position_unit, 1);
+  EXPECT_EQ(KX_video_record(v1)->command, 1);
+  EXPECT_EQ(KX_video_record(v1)->position, 250);
+  EXPECT_EQ(KX_video_record(v1)->position_unit, 1);
   Video_SET_VOL("INSTR", "v1", 150);
   Video_SET_BAL("INSTR", "v1", -300);
-  EXPECT_EQ(v1.video->volume, 150) << "no range check: the player refuses it";
-  EXPECT_EQ(v1.video->balance, -300);
+  EXPECT_EQ(KX_video_record(v1)->volume, 150) << "no range check: the player refuses it";
+  EXPECT_EQ(KX_video_record(v1)->balance, -300);
   EXPECT_EQ(Video_GET_VOL("INSTR", "v1"), 150);
   EXPECT_EQ(Video_GET_BAL("INSTR", "v1"), -300);
-  EXPECT_EQ(v1.video->change_counter, changes + 3);
+  EXPECT_EQ(KX_video_record(v1)->change_counter, changes + 3);
 
   // Only the low 8 bits of the flags.
   const struct {
@@ -148,34 +144,34 @@ TEST_F(MediaRoutines, RequestsLandInTheirFields) {
     Video_LOOP("INSTR", "v1", f.on);
     Audio_MUTE("INSTR", "a1", f.on);
     Audio_LOOP("INSTR", "a1", f.on);
-    EXPECT_EQ(v1.video->mute, f.stored) << f.on;
-    EXPECT_EQ(v1.video->loop, f.stored) << f.on;
-    EXPECT_EQ(a1.audio->mute, f.stored) << f.on;
-    EXPECT_EQ(a1.audio->loop, f.stored) << f.on;
+    EXPECT_EQ(KX_video_record(v1)->mute, f.stored) << f.on;
+    EXPECT_EQ(KX_video_record(v1)->loop, f.stored) << f.on;
+    EXPECT_EQ(KX_audio_record(a1)->mute, f.stored) << f.on;
+    EXPECT_EQ(KX_audio_record(a1)->loop, f.stored) << f.on;
   }
 
   // A stop before the controller's pass leaves only the stop, with the
   // start's position and the stop's unit.
   Video_STOP("INSTR", "v1", 2);
-  EXPECT_EQ(v1.video->command, 2);
-  EXPECT_EQ(v1.video->position, 250);
-  EXPECT_EQ(v1.video->position_unit, 2);
+  EXPECT_EQ(KX_video_record(v1)->command, 2);
+  EXPECT_EQ(KX_video_record(v1)->position, 250);
+  EXPECT_EQ(KX_video_record(v1)->position_unit, 2);
   EXPECT_TRUE(take_errors().empty());
 }
 
 TEST_F(MediaRoutines, StopAnswersTheFieldItsUnitChooses) {
-  v1.video->time = 11;
-  v1.video->percent = 22;
-  v1.video->frame = 33;
-  a1.audio->time = 44;
-  a1.audio->percent = 55;
+  KX_video_record(v1)->time = 11;
+  KX_video_record(v1)->percent = 22;
+  KX_video_record(v1)->frame = 33;
+  KX_audio_record(a1)->time = 44;
+  KX_audio_record(a1)->percent = 55;
   const struct {
     int32_t unit, video, audio;
   } cases[] = {{1, 11, 44}, {2, 22, 55}, {3, 33, 44}, {4, 11, 44}, {INT32_MIN, 11, 44}};
   for (const auto& c : cases) {
     EXPECT_EQ(Video_STOP("INSTR", "v1", c.unit), c.video) << c.unit;
     EXPECT_EQ(Audio_STOP("INSTR", "a1", c.unit), c.audio) << c.unit;
-    EXPECT_EQ(v1.video->position_unit, c.unit);
+    EXPECT_EQ(KX_video_record(v1)->position_unit, c.unit);
   }
 }
 
@@ -197,12 +193,12 @@ TEST_F(MediaRoutines, AnObjectNotFoundIsReportedTwiceAndGivesTheFailureValue) {
   EXPECT_EQ(errors.back(), "Cannot Find Audio Object: [INSTR.v1]\n");
 
   // The record gone (its frame released it): only the kind's own message.
-  video_object_rec* r = v2.video;
+  video_object_rec* r = KX_video_record(v2);
   {
     std::lock_guard<std::mutex> hold(video_records_lock());
     video_discard_object(r);
   }
-  EXPECT_EQ(v2.video, nullptr);
+  EXPECT_EQ(KX_video_record(v2), nullptr);
   EXPECT_EQ(Video_GET_VOL("INSTR", "v2"), -1);
   Video_File("INSTR", "v2", existing.c_str());
   EXPECT_EQ(take_errors(), lines(2, "Cannot Find Video Object: [INSTR.v2]\n"));
@@ -227,9 +223,9 @@ TEST_F(MediaRoutines, CollectionsReachEveryMemberButNotTheStop) {
   KX_trace_logic = 1;
   captured_traces.clear();
   Video_START("", "films", 40, 2);
-  EXPECT_EQ(v1.video->command, 1);
-  EXPECT_EQ(v2.video->position, 40);
-  EXPECT_EQ(v2.video->position_unit, 2);
+  EXPECT_EQ(KX_video_record(v1)->command, 1);
+  EXPECT_EQ(KX_video_record(v2)->position, 40);
+  EXPECT_EQ(KX_video_record(v2)->position_unit, 2);
   std::string all;
   for (const std::string& t : captured_traces) all += t;
   const size_t second = all.find("\"v2\"");
@@ -259,7 +255,7 @@ TEST_F(MediaRoutines, RoutinesAreReachedByTheirNumbers) {
   // A peer's call runs the same body.
   ar_value a[] = {{.text = "INSTR"}, {.text = "v1"}, {.i = 77}};
   KX_call_ar_row(*KX_find_ar_row("Video_SET_VOL"), a, true);
-  EXPECT_EQ(v1.video->volume, 77);
+  EXPECT_EQ(KX_video_record(v1)->volume, 77);
   ar_value g[] = {{.text = "INSTR"}, {.text = "v1"}};
   EXPECT_EQ(KX_call_ar_row(*KX_find_ar_row("Video_GET_VOL"), g, true), 77);
 }

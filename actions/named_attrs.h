@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "kernel/main/ar_row.h"
+#include "channels/comm/ar_row.h"
 
 // Each 65535 (none) at start.
 extern uint16_t KX_current_color;

@@ -8,10 +8,10 @@
 
 #include "actions/core/hook_texts_test_support.h"
 #include "actions/data_sets.h"
-#include "display/classes/button.h"
+#include "display/classes/button_test_support.h"
 #include "display/classes/plot/plot.h"
 #include "display/classes/plot/plot_pixels_test_support.h"
-#include "display/classes/plot/plot_test_support.h"
+#include "display/classes/plot/plot_routines_test_support.h"
 #include "display/input/pointer_input.h"
 #include "display/model/node_tree.h"
 #include "display/test_support/instrument_panel_test_support.h"
@@ -33,17 +33,13 @@ constexpr int32_t kRelativeValues = 1, kUseFilledAreas = 8;
 const input_area press_areas[] = {{KX_AREA_RECTANGLE, {2, 2, 16, 16}}, {KX_AREA_END, {}}};
 const char* const press_names[] = {"OFF", "ON"};
 
-bslite_desc describe_press() {
-  bslite_desc d{};
-  d.head.name = "press";
-  d.head.receive_period = 1;
-  d.head.box[0] = d.head.box[2] = 2;
-  d.head.box[1] = d.head.box[3] = 16;
-  d.head.input_areas = press_areas;
-  d.state_count = 2;
-  d.initial_state = 1;
-  d.state_names = press_names;
-  return d;
+bslite_test_object_ptr describe_press() {
+  bslite_test_object_ptr press = bslite_test_make("press", 2, 1, press_names);
+  object_desc& head = bslite_test_head(press.get());
+  head.box[0] = head.box[2] = 2;
+  head.box[1] = head.box[3] = 16;
+  head.input_areas = press_areas;
+  return press;
 }
 
 class PlotByButton : public plot_pixels_test {
@@ -52,18 +48,18 @@ class PlotByButton : public plot_pixels_test {
     plot_pixels_test::SetUp();
     KX_gil_reset_for_tests();
     ASSERT_NE(open(kSize, kSize), nullptr);
-    plot_fixture::define_colours();
+    plot_test_define_colours();
     probe_install();
     register_instrument_frame();
     root = make_root_crt(kSize);
     // 16 pixels a unit on both axes; only the traces draw.
-    f = std::make_unique<plot_fixture>(20, 180, 20, 180);
-    f->plain();
+    f = plot_test_make(20, 180, 20, 180);
+    plot_test_plain(f.get());
     frame_instance* frame = load_instrument_frame(
         root,
         [&] {
-          f->build();
-          KX_button_create(&press, &press_desc, press_states);
+          plot_test_build(f.get());
+          bslite_test_create_button(press.get(), press_states);
           for (int32_t k = 1; k <= 2; ++k) {
             KX_begin_state_gnode(k, nullptr);
             KX_end_state_gnode();
@@ -72,7 +68,7 @@ class PlotByButton : public plot_pixels_test {
         },
         kSize);
     ASSERT_NE(frame, nullptr);
-    f->colour_frame(frame);
+    plot_test_colour_frame(f.get(), frame);
     KX_init_input_context(root);
 
     // A flat set at 2, and one of 3 to be stacked on it.
@@ -122,22 +118,17 @@ class PlotByButton : public plot_pixels_test {
   // The SELECT button pressed and released over the Button.
   void click() {
     int px = 0, py = 0;
-    probe_pixel(&press, 9, 9, &px, &py);
+    probe_pixel(bslite_test_node(press.get()), 9, 9, &px, &py);
     KX_pointer_button_event(root, 1, px, py, 2);
     KX_pointer_button_event(root, 0, px, py, 2);
   }
-  int attached() const {
-    int n = 0;
-    for (const plot_data_set_node* node = f->plot.node0.next; node; node = node->next) ++n;
-    return n;
-  }
+  int attached() const { return plot_test_attached_count(f.get()); }
 
   hook_texts hooks;
   atn_test::tables atns;
   crt_record* root = nullptr;
-  std::unique_ptr<plot_fixture> f;
-  bslite_desc press_desc = describe_press();
-  bslite_object press{};
+  plot_fixture_ptr f;
+  bslite_test_object_ptr press = describe_press();
   sub_gnode press_states[2]{};
   int32_t lower = 0, upper = 0;
 };
@@ -150,7 +141,7 @@ TEST_F(PlotByButton, AClickStacksTheSecondSetOnTheFirstAndFillsBetween) {
   for (gdi_color c : {kRed, kGreen, kBlue}) EXPECT_EQ(dc_test::count(back(), c), 0) << "nothing drawn before the click";
 
   click();
-  EXPECT_EQ(press.state, 2);
+  EXPECT_EQ(bslite_test_state(press.get()), 2);
   KX_execute_actions();
   EXPECT_EQ(attached(), 2);
   redraw(root);

@@ -1,14 +1,12 @@
 #include "actions/plots.h"
 
-#include <cmath>
-#include <cstring>
 #include <initializer_list>
 #include <string>
 
 #include "actions/core/dispatch.h"
 #include "display/classes/plot/plot.h"
 #include "display/frames/frame_colors.h"
-#include "display/frames/frame_instance.h"
+#include "display/model/frame_instance.h"
 #include "display/model/attributes.h"
 #include "display/model/object_services.h"
 #include "display/plugs/plugs.h"
@@ -40,7 +38,7 @@ void trace_with(const ar_call& c, std::initializer_list<shown_as> words) {
 
 bool expanded(ar_call& c) { return (c.row->flags & AR_COLLECTIONS) && KX_ar_expand(*c.row, c.args, c.from_peer); }
 
-plot_object* look_up(const ar_call& c) { return static_cast<plot_object*>(KX_ar_lookup(*c.row, c.args)); }
+plot_object* look_up(const ar_call& c) { return KX_as_plot(KX_ar_lookup(*c.row, c.args)); }
 
 struct axis_name {
   char text[32];
@@ -51,45 +49,14 @@ const char* xy_name(int32_t axis) { return (axis & 1) ? "YAXIS" : "XAXIS"; }
 
 // The pair an axis number names, when the plot has it.
 bool pair_ok(const ar_call& c, const plot_object* p, int32_t pair) {
-  if (p->pairs && static_cast<uint32_t>(pair) < static_cast<uint32_t>(p->pair_count)) return true;
+  if (KX_plot_has_pair(p, pair)) return true;
   KX_MSG_ERROR(37, 33, "Run error: invalid axes pair specification for lu_id = %s, plot = %s\n",
                text_or_empty(c.args[0].text), text_or_empty(c.args[1].text));
   return false;
 }
 
-plot_axis* axis_of(plot_object* p, int32_t axis) {
-  const plot_axis_pair& pair = p->pairs[axis >> 1];
-  return (axis & 1) ? pair.y : pair.x;
-}
-
-// Type, base and scrolling belong to pair 0's axes.
-plot_axis* data_axis_of(plot_object* p, int32_t axis) { return (axis & 1) ? p->pairs[0].y : p->pairs[0].x; }
-
-void full_redraw(plot_object* p) { KX_set_gnode_dirty(p, KX_REDRAW_ERASE); }
-
-void raise_store_level(plot_object* p, int32_t level) {
-  plot_point_store* s = p->node0.store;
-  if (!s) return;
-  if (s->redraw[0].level < level) s->redraw[0].level = level;
-  if (KX_double_buffering() && s->redraw[1].level < level) s->redraw[1].level = level;
-}
-
-void send_axis_value(plot_object* p, int32_t plug, float v) {
-  if (!p->plugs) return;
-  KX_plug_send(p->plugs->send_entries, plug, KX_PLUG_SRC_F32, &v, 1);
-  KX_set_plug_always_new(p->plugs->send_entries, plug, 1);
-}
-
 const char* visibility_name(int32_t v) { return v == 1 ? "VISIBLE" : v == 0 ? "INVISIBLE" : "DO_NOT_CHANGE"; }
 const char* tick_name(int32_t kind) { return kind == 0 ? "MAJOR_TICK" : "MINOR_TICK"; }
-
-plot_tick* tick_of(plot_axis* a, int32_t kind) { return a ? (kind == 0 ? a->major : a->minor) : nullptr; }
-
-void set_visible(uint8_t* field, int32_t v, bool* changed) {
-  if (v != 0 && v != 1) return;
-  *changed = true;
-  if (field) *field = static_cast<uint8_t>(v);
-}
 
 }  // namespace
 
@@ -128,7 +95,7 @@ intptr_t ar_drive_plot_add_data(ar_call& c) {
   const int16_t start = add ? 0 : static_cast<int16_t>(c.args[4].i);
   const int32_t r = KX_plot_add_points(p, add ? 1 : 0, start, trace, count, x, y, colors, 10, nullptr);
   if (r == -1) return 0;
-  KX_set_gnode_dirty(p, add && r == 0 ? KX_REDRAW_LAYERS : KX_REDRAW_ERASE);
+  KX_plot_redraw(p, add && r == 0);
   return 0;
 }
 
@@ -158,7 +125,7 @@ intptr_t ar_drive_plot_protocol(ar_call& c) {
     return 0;
   }
   KX_plot_parse_protocol(p, bytes, size);
-  full_redraw(p);
+  KX_plot_redraw(p, false);
   return 0;
 }
 
@@ -168,15 +135,7 @@ void Reset_Nbr_Plot_Points(const char* frame, const char* plot, int16_t trace, i
 }
 
 intptr_t ar_reset_nbr_plot_points(ar_call& c) {
-  auto* p = static_cast<plot_object*>(c.object);
-  plot_point_store* s = p->node0.store;
-  if (!s) return 0;
-  int32_t n = c.args[3].i;
-  if (n < 0) n = 0;
-  if (n > p->node0.capacity) n = p->node0.capacity;
-  if (n == s->filled) return 0;
-  s->filled = n;
-  full_redraw(p);
+  KX_plot_set_point_count(KX_as_plot(c.object), c.args[3].i);
   return 0;
 }
 
@@ -186,8 +145,7 @@ int32_t Get_Nbr_Plot_Points(const char* frame, const char* plot, int16_t trace) 
 }
 
 intptr_t ar_get_nbr_plot_points(ar_call& c) {
-  const plot_point_store* s = static_cast<plot_object*>(c.object)->node0.store;
-  return s && s->filled > 0 ? s->filled : 0;
+  return KX_plot_point_count(KX_as_plot(c.object));
 }
 
 // ---------------------------------------------------------------------------
@@ -203,10 +161,7 @@ intptr_t ar_get_plot_axis(ar_call& c) {
   trace_with(c, {{2, axis_name(axis).text}});
   plot_object* p = look_up(c);
   if (!p || !pair_ok(c, p, axis >> 1)) return 0;
-  const plot_axis* a = axis_of(p, axis);
-  if (!a) return 0;
-  *static_cast<float*>(c.args[3].out) = a->minimum;
-  *static_cast<float*>(c.args[4].out) = a->range;
+  KX_plot_get_axis(p, axis, static_cast<float*>(c.args[3].out), static_cast<float*>(c.args[4].out));
   return 0;
 }
 
@@ -230,25 +185,7 @@ intptr_t ar_set_plot_axis(ar_call& c) {
   if (!p || !pair_ok(c, p, pair)) return 0;
   // Values that are no finite numbers would put the axis at infinity.
   if (!KX_ar_finite(c.row->name, {minimum, range})) return 0;
-  plot_axis* a = axis_of(p, axis);
-  if (!a) return 0;
-  if (pair > 0) {
-    a->minimum = minimum;
-    a->range = range;
-    full_redraw(p);
-    return 0;
-  }
-  const bool y = axis & 1;
-  if (minimum != a->minimum) {
-    a->minimum = minimum;
-    send_axis_value(p, y ? KX_PLOT_Y_MIN_PLUG : KX_PLOT_X_MIN_PLUG, minimum);
-    full_redraw(p);
-  }
-  if (range != a->range) {
-    a->range = range;
-    send_axis_value(p, y ? KX_PLOT_Y_RANGE_PLUG : KX_PLOT_X_RANGE_PLUG, range);
-    full_redraw(p);
-  }
+  KX_plot_set_axis(p, axis, minimum, range);
   return 0;
 }
 
@@ -262,10 +199,7 @@ intptr_t ar_get_plot_axis_type(ar_call& c) {
   trace_with(c, {{2, xy_name(axis)}});
   plot_object* p = look_up(c);
   if (!p || !pair_ok(c, p, axis >> 1)) return 0;
-  const plot_axis* a = data_axis_of(p, axis);
-  if (!a) return 0;
-  *static_cast<int32_t*>(c.args[3].out) = a->type;
-  *static_cast<float*>(c.args[4].out) = a->base;
+  KX_plot_get_axis_type(p, axis, static_cast<int32_t*>(c.args[3].out), static_cast<float*>(c.args[4].out));
   return 0;
 }
 
@@ -280,11 +214,7 @@ intptr_t ar_set_plot_axis_type(ar_call& c) {
   trace_with(c, {{2, xy_name(axis)}, {3, c.args[3].i == 0 ? "LINEAR_TYPE" : "LOGARITHMIC_TYPE"}});
   plot_object* p = look_up(c);
   if (!p || !pair_ok(c, p, axis >> 1)) return 0;
-  plot_axis* a = data_axis_of(p, axis);
-  if (!a) return 0;
-  a->type = c.args[3].i;
-  a->base = c.args[4].f;
-  full_redraw(p);
+  KX_plot_set_axis_type(p, axis, c.args[3].i, c.args[4].f);
   return 0;
 }
 
@@ -313,13 +243,11 @@ intptr_t ar_set_plot_scroll(ar_call& c) {
   const int32_t axis = c.args[2].i;
   trace_with(c, {{2, xy_name(axis)}});
   plot_object* p = look_up(c);
-  if (!p || !p->pairs) return 0;
-  plot_axis* a = data_axis_of(p, axis);
-  if (!a) return 0;
+  if (!p) return 0;
   const int id = c.row->id;
   const bool positive = id == AR_Enable_Plot_Scroll_Positive || id == AR_Disable_Plot_Scroll_Positive;
   const bool on = id == AR_Enable_Plot_Scroll_Positive || id == AR_Enable_Plot_Scroll_Negative;
-  (positive ? a->scroll_forward : a->scroll_backward) = on ? 1 : 0;
+  KX_plot_set_scroll(p, axis, positive, on);
   return 0;
 }
 
@@ -337,10 +265,8 @@ intptr_t ar_get_plot_scroll(ar_call& c) {
   const int32_t axis = c.args[2].i;
   trace_with(c, {{2, xy_name(axis)}});
   plot_object* p = look_up(c);
-  if (!p || !p->pairs) return 0;
-  const plot_axis* a = data_axis_of(p, axis);
-  if (!a) return 0;
-  return c.row->id == AR_Get_Plot_Scroll_Positive ? a->scroll_forward : a->scroll_backward;
+  if (!p) return 0;
+  return KX_plot_get_scroll(p, axis, c.row->id == AR_Get_Plot_Scroll_Positive);
 }
 
 void Get_Plot_Axes_Intersect(const char* frame, const char* plot, float* x, float* y) {
@@ -372,27 +298,24 @@ int32_t intersect_pair(const ar_call& c, plot_object* p, bool* paired) {
 }  // namespace
 
 intptr_t ar_get_plot_axes_intersect(ar_call& c) {
-  plot_object* p = static_cast<plot_object*>(c.object);
+  plot_object* p = KX_as_plot(c.object);
   bool paired = false;
   const int32_t pair = intersect_pair(c, p, &paired);
   if (pair < 0) return 0;
   const int first = paired ? 3 : 2;
-  *static_cast<float*>(c.args[first].out) = p->pairs[pair].cross_x;
-  *static_cast<float*>(c.args[first + 1].out) = p->pairs[pair].cross_y;
+  KX_plot_get_intersect(p, pair, static_cast<float*>(c.args[first].out), static_cast<float*>(c.args[first + 1].out));
   return 0;
 }
 
 intptr_t ar_set_plot_axes_intersect(ar_call& c) {
-  plot_object* p = static_cast<plot_object*>(c.object);
+  plot_object* p = KX_as_plot(c.object);
   bool paired = false;
   const int32_t pair = intersect_pair(c, p, &paired);
   if (pair < 0) return 0;
   const int first = paired ? 3 : 2;
   const float x = c.args[first].f, y = c.args[first + 1].f;
   if (!KX_ar_finite(c.row->name, {x, y})) return 0;
-  p->pairs[pair].cross_x = x;
-  p->pairs[pair].cross_y = y;
-  full_redraw(p);
+  KX_plot_set_intersect(p, pair, x, y);
   return 0;
 }
 
@@ -419,16 +342,8 @@ intptr_t ar_set_plot_axis_visibility(ar_call& c) {
                  {8, visibility_name(v[5].i)}});
   plot_object* p = look_up(c);
   if (!p || !pair_ok(c, p, axis >> 1)) return 0;
-  plot_axis* a = axis_of(p, axis);
-  if (!a) return 0;
-  bool changed = false;
-  set_visible(&a->line_visible, v[0].i, &changed);
-  set_visible(a->grid ? &a->grid->visible : nullptr, v[1].i, &changed);
-  set_visible(a->major ? &a->major->visible : nullptr, v[2].i, &changed);
-  set_visible(a->minor ? &a->minor->visible : nullptr, v[3].i, &changed);
-  set_visible(a->major && a->major->label ? &a->major->label->visible : nullptr, v[4].i, &changed);
-  set_visible(a->minor && a->minor->label ? &a->minor->label->visible : nullptr, v[5].i, &changed);
-  if (changed) full_redraw(p);
+  const int32_t visible[6] = {v[0].i, v[1].i, v[2].i, v[3].i, v[4].i, v[5].i};
+  KX_plot_set_axis_visibility(p, axis, visible);
   return 0;
 }
 
@@ -444,15 +359,9 @@ intptr_t ar_get_plot_axis_visibility(ar_call& c) {
   trace_with(c, {{2, axis_name(axis).text}});
   plot_object* p = look_up(c);
   if (!p || !pair_ok(c, p, axis >> 1)) return 0;
-  const plot_axis* a = axis_of(p, axis);
-  if (!a) return 0;
-  const uint8_t values[6] = {a->line_visible,
-                             a->grid ? a->grid->visible : uint8_t{0},
-                             a->major ? a->major->visible : uint8_t{0},
-                             a->minor ? a->minor->visible : uint8_t{0},
-                             a->major && a->major->label ? a->major->label->visible : uint8_t{0},
-                             a->minor && a->minor->label ? a->minor->label->visible : uint8_t{0}};
-  for (int i = 0; i < 6; ++i) *static_cast<int32_t*>(c.args[3 + i].out) = values[i];
+  int32_t visible[6];
+  if (!KX_plot_get_axis_visibility(p, axis, visible)) return 0;
+  for (int i = 0; i < 6; ++i) *static_cast<int32_t*>(c.args[3 + i].out) = visible[i];
   return 0;
 }
 
@@ -473,11 +382,7 @@ intptr_t ar_set_plot_gridlines(ar_call& c) {
   }
   plot_object* p = look_up(c);
   if (!p || !pair_ok(c, p, axis >> 1)) return 0;
-  plot_axis* a = axis_of(p, axis);
-  if (!a || !a->grid) return 0;
-  a->grid->interval = interval;
-  a->grid->start = start;
-  full_redraw(p);
+  KX_plot_set_gridlines(p, axis, interval, start);
   return 0;
 }
 
@@ -491,10 +396,7 @@ intptr_t ar_get_plot_gridlines(ar_call& c) {
   trace_with(c, {{2, axis_name(axis).text}});
   plot_object* p = look_up(c);
   if (!p || !pair_ok(c, p, axis >> 1)) return 0;
-  const plot_axis* a = axis_of(p, axis);
-  if (!a || !a->grid) return 0;
-  *static_cast<float*>(c.args[3].out) = a->grid->interval;
-  *static_cast<float*>(c.args[4].out) = a->grid->start;
+  KX_plot_get_gridlines(p, axis, static_cast<float*>(c.args[3].out), static_cast<float*>(c.args[4].out));
   return 0;
 }
 
@@ -509,11 +411,7 @@ intptr_t ar_set_plot_tickmarks(ar_call& c) {
   trace_with(c, {{2, axis_name(axis).text}, {3, tick_name(kind)}});
   plot_object* p = look_up(c);
   if (!p || !pair_ok(c, p, axis >> 1)) return 0;
-  plot_tick* t = tick_of(axis_of(p, axis), kind);
-  if (!t) return 0;
-  t->interval = c.args[4].f;
-  t->start = c.args[5].f;
-  full_redraw(p);
+  KX_plot_set_tickmarks(p, axis, kind, c.args[4].f, c.args[5].f);
   return 0;
 }
 
@@ -528,10 +426,7 @@ intptr_t ar_get_plot_tickmarks(ar_call& c) {
   trace_with(c, {{2, axis_name(axis).text}, {3, tick_name(kind)}});
   plot_object* p = look_up(c);
   if (!p || !pair_ok(c, p, axis >> 1)) return 0;
-  const plot_tick* t = tick_of(axis_of(p, axis), kind);
-  if (!t) return 0;
-  *static_cast<float*>(c.args[4].out) = t->interval;
-  *static_cast<float*>(c.args[5].out) = t->start;
+  KX_plot_get_tickmarks(p, axis, kind, static_cast<float*>(c.args[4].out), static_cast<float*>(c.args[5].out));
   return 0;
 }
 
@@ -541,14 +436,10 @@ void Get_Plot_Tick_Label_Format(const char* frame, const char* plot, int32_t axi
 }
 
 intptr_t ar_get_plot_tick_label_format(ar_call& c) {
-  auto* p = static_cast<plot_object*>(c.object);
+  plot_object* p = KX_as_plot(c.object);
   const int32_t axis = c.args[2].i, kind = c.args[3].i;
   if (!pair_ok(c, p, axis >> 1) || (kind != 0 && kind != 1)) return 0;
-  const plot_tick* t = tick_of(axis_of(p, axis), kind);
-  if (!t || !t->label) return 0;
-  char* out = static_cast<char*>(c.args[4].out);
-  memcpy(out, t->label->format, 63);
-  out[63] = '\0';
+  KX_plot_get_tick_label_format(p, axis, kind, static_cast<char*>(c.args[4].out));
   return 0;
 }
 
@@ -559,21 +450,6 @@ void Set_Plot_Attr_Tbl_Entry(const char* frame, const char* plot, int32_t entry,
   KX_call_ar(AR_Set_Plot_Attr_Tbl_Entry, a);
 }
 
-namespace {
-
-void set_group(plot_object* p, plot_trace_style& g, int32_t mode, const char* color, const char* style) {
-  if (mode == 0 || mode == 1) g.mode = static_cast<uint8_t>(mode);
-  const int32_t index = KX_color_index_by_name(color);
-  auto* frame = static_cast<frame_instance*>(p->frame);
-  if (index != -1 && frame && KX_check_frame_color(frame, index)) {
-    g.color = static_cast<int16_t>(KX_find_frame_color(frame, index));
-  }
-  const int32_t line = KX_linestyle_index_by_name(style);
-  if (line != -1) g.style = static_cast<int16_t>(line);
-}
-
-}  // namespace
-
 intptr_t ar_set_plot_attr_tbl_entry(ar_call& c) {
   const int32_t entry = c.args[2].i;
   if (entry < 1 || entry > 512) return 0;
@@ -581,22 +457,8 @@ intptr_t ar_set_plot_attr_tbl_entry(ar_call& c) {
   trace_with(c, {});
   plot_object* p = look_up(c);
   if (!p) return 0;
-  if (entry > p->attr_row_count || !p->attr_rows) {
-    auto* rows = static_cast<plot_attr_row*>(KX_frame_alloc(p->frame, sizeof(plot_attr_row) * static_cast<size_t>(entry)));
-    if (!rows) return 0;
-    const int32_t old = p->attr_rows ? p->attr_row_count : 0;
-    for (int32_t i = 0; i < old; ++i) rows[i] = p->attr_rows[i];
-    for (int32_t i = old; i < entry; ++i) {
-      rows[i] = plot_attr_row{};
-      if (p->node0.lines) rows[i].lines = *p->node0.lines;
-      if (p->node0.drops) rows[i].drops = *p->node0.drops;
-    }
-    p->attr_rows = rows;
-    p->attr_row_count = entry;
-  }
-  plot_attr_row& row = p->attr_rows[entry - 1];
-  set_group(p, row.lines, c.args[3].i, c.args[4].text, c.args[5].text);
-  set_group(p, row.drops, c.args[6].i, c.args[7].text, c.args[8].text);
+  KX_plot_set_attr_row(p, entry, c.args[3].i, c.args[4].text, c.args[5].text, c.args[6].i, c.args[7].text,
+                       c.args[8].text);
   return 0;
 }
 
@@ -615,19 +477,7 @@ void Disconnect_Plot_Data_Points(const char* f, const char* p, int16_t trace) {
 }
 
 intptr_t ar_connect_plot_data_points(ar_call& c) {
-  auto* p = static_cast<plot_object*>(c.object);
-  plot_trace_style* lines = p->node0.lines;
-  if (!lines) return 0;
-  if (c.row->id == AR_Connect_Plot_Data_Points) {
-    if (lines->mode != 0) return 0;
-    lines->mode = 1;
-    raise_store_level(p, KX_PLOT_REDRAW_POINTS);
-    KX_set_gnode_dirty(p, KX_REDRAW_LAYERS);
-  } else {
-    if (lines->mode == 0) return 0;
-    lines->mode = 0;
-    full_redraw(p);
-  }
+  KX_plot_connect_points(KX_as_plot(c.object), c.row->id == AR_Connect_Plot_Data_Points);
   return 0;
 }
 
@@ -637,8 +487,7 @@ int16_t Get_Plot_Connectivity(const char* frame, const char* plot, int16_t trace
 }
 
 intptr_t ar_get_plot_connectivity(ar_call& c) {
-  const plot_trace_style* lines = static_cast<plot_object*>(c.object)->node0.lines;
-  return lines ? lines->mode : 0;
+  return KX_plot_connectivity(KX_as_plot(c.object));
 }
 
 void Disable_Plot_Optimizations(const char* frame, const char* plot) {
@@ -651,7 +500,7 @@ void Enable_Plot_Optimizations(const char* frame, const char* plot) {
 }
 
 intptr_t ar_set_plot_optimizations(ar_call& c) {
-  static_cast<plot_object*>(c.object)->optimised = c.row->id == AR_Enable_Plot_Optimizations ? 1 : 0;
+  KX_plot_set_optimised(KX_as_plot(c.object), c.row->id == AR_Enable_Plot_Optimizations);
   return 0;
 }
 

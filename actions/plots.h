@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "kernel/main/ar_row.h"
+#include "channels/comm/ar_row.h"
 
 void Drive_Plot_Add_Data(const char* frame, const char* plot, int16_t trace, int16_t count, const float* x,
                          const float* y, const int32_t* colors);

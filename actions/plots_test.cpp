@@ -7,7 +7,8 @@
 
 #include "actions/core/dispatch.h"
 #include "actions/data_sets.h"
-#include "display/classes/plot/plot_test_support.h"
+#include "display/classes/plot/plot.h"
+#include "display/classes/plot/plot_routines_test_support.h"
 #include "display/test_support/instrument_panel_test_support.h"
 #include "display/test_support/probe_channel_test_support.h"
 #include "display/update/redraw.h"
@@ -23,23 +24,23 @@ class PlotRoutines : public InstrumentTest {
  protected:
   void SetUp() override {
     InstrumentTest::SetUp();
-    f = &keep<plot_fixture>();
+    f = plot_test_make();
   }
   void build() {
-    frame = load([&] { f->build(); });
-    f->colour_frame(frame);
+    frame = load([&] { plot_test_build(f.get()); });
+    plot_test_colour_frame(f.get(), frame);
     redraw(root);
     captured_traces.clear();
     take_errors();
   }
-  plot_object& plot() { return f->plot; }
+  gobject& plot() { return *plot_test_node(f.get()); }
   bool redraw_asked() { return plot().dirty != 0; }
   void settle() {
     redraw(root);
     captured_traces.clear();
     take_errors();
   }
-  plot_fixture* f = nullptr;
+  plot_fixture_ptr f;
   frame_instance* frame = nullptr;
 };
 
@@ -47,12 +48,12 @@ TEST_F(PlotRoutines, AddAndModifyStoreThroughTheRow) {
   build();
   const float y[3] = {5, 6, 7};
   Drive_Plot_Add_Data("INSTR", "plot", 2, 3, nullptr, y, nullptr);
-  EXPECT_EQ(plot().node0.store->filled, -1) << "trace 2 stores nothing";
+  EXPECT_EQ(plot_test_filled(f.get()), -1) << "trace 2 stores nothing";
   EXPECT_FALSE(redraw_asked());
   EXPECT_EQ(captured_traces, (lines{"Drive_Plot_Add_Data(\"INSTR\", \"plot\", 2, 3, ...)\n"}));
   Drive_Plot_Add_Data("INSTR", "plot", 1, 3, nullptr, y, nullptr);
   EXPECT_EQ(Get_Nbr_Plot_Points("INSTR", "plot", 1), 3);
-  EXPECT_FLOAT_EQ(plot().node0.store->xy[4], 2.0f) << "x = 0, 1, 2";
+  EXPECT_FLOAT_EQ(plot_test_xy(f.get(), 4), 2.0f) << "x = 0, 1, 2";
   EXPECT_TRUE(redraw_asked());
   EXPECT_FALSE(plot().draw_flags & KX_DRAW_FULL_REDRAW) << "only new points";
   settle();
@@ -63,8 +64,8 @@ TEST_F(PlotRoutines, AddAndModifyStoreThroughTheRow) {
   const float nx[2] = {40, 41}, ny[2] = {50, 51};
   const int32_t nc[2] = {2 << 16, 3};
   Drive_Plot_Modify_Data("INSTR", "plot", 1, 2, 1, nx, ny, nc);
-  EXPECT_FLOAT_EQ(plot().node0.store->xy[2], 40);
-  EXPECT_EQ(plot().node0.store->colors[2], 3u);
+  EXPECT_FLOAT_EQ(plot_test_xy(f.get(), 2), 40);
+  EXPECT_EQ(plot_test_color(f.get(), 2), 3u);
   EXPECT_TRUE(plot().draw_flags & KX_DRAW_FULL_REDRAW);
   settle();
   Drive_Plot_Modify_Data("INSTR", "plot", 1, 2, -1, nx, ny, nc);
@@ -72,20 +73,20 @@ TEST_F(PlotRoutines, AddAndModifyStoreThroughTheRow) {
   const float many[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
   Drive_Plot_Add_Data("INSTR", "plot", 1, 9, many, many, nullptr);
   EXPECT_EQ(Get_Nbr_Plot_Points("INSTR", "plot", 1), 8) << "the newest 8 stay";
-  EXPECT_FLOAT_EQ(plot().node0.store->xy[2 * plot().node0.store->write_index], 2);
+  EXPECT_FLOAT_EQ(plot_test_xy(f.get(), 2 * plot_test_write_index(f.get())), 2);
 }
 
 TEST_F(PlotRoutines, ResetCountsAreClampedAndTheProtocolNeedsItsEnd) {
   build();
   for (auto [count, want] : std::initializer_list<std::pair<int16_t, int32_t>>{{5, 5}, {-5, 0}, {100, 8}}) {
     Reset_Nbr_Plot_Points("INSTR", "plot", 1, count);
-    EXPECT_EQ(plot().node0.store->filled, want) << count;
+    EXPECT_EQ(plot_test_filled(f.get()), want) << count;
   }
   Reset_Nbr_Plot_Points("INSTR", "plot", 1, 5);
   settle();
   Reset_Nbr_Plot_Points("INSTR", "plot", 1, 5);
   EXPECT_FALSE(redraw_asked()) << "the same count changes nothing";
-  plot().node0.store->filled = -1;
+  plot_test_set_filled(f.get(), -1);
   struct protocol_case {
     std::vector<char> bytes;
     int32_t length;
@@ -101,7 +102,7 @@ TEST_F(PlotRoutines, ResetCountsAreClampedAndTheProtocolNeedsItsEnd) {
   };
   for (const protocol_case& c : cases) {
     Drive_Plot_Protocol("INSTR", "plot", c.bytes.data(), c.length);
-    EXPECT_EQ(plot().node0.store->filled, c.stored) << c.length;
+    EXPECT_EQ(plot_test_filled(f.get()), c.stored) << c.length;
     EXPECT_EQ(take_errors(), c.errors) << c.length;
   }
 }
@@ -114,8 +115,8 @@ TEST_F(PlotRoutines, AxisRangesTypesAndScrolling) {
   EXPECT_EQ(take_errors(), (lines{"Invalid Axis Range: range must be larger than 0 for lu_id = INSTR, plot = none\n"}))
       << "before the lookup";
   Set_Plot_Axis("INSTR", "plot", 2, 7, 0);
-  EXPECT_FLOAT_EQ(plot().pairs[1].x->range, 0) << "other pairs take any range";
-  EXPECT_FLOAT_EQ(plot().pairs[1].x->minimum, 7);
+  EXPECT_FLOAT_EQ(plot_test_axis_range(f.get(), 1, false), 0) << "other pairs take any range";
+  EXPECT_FLOAT_EQ(plot_test_axis_minimum(f.get(), 1, false), 7);
   settle();
   clear_reports();
   Set_Plot_Axis("INSTR", "plot", 1, 0, 10);
@@ -130,7 +131,7 @@ TEST_F(PlotRoutines, AxisRangesTypesAndScrolling) {
   Set_Plot_Axis("INSTR", "plot", 4, 1, 1);
   EXPECT_EQ(take_errors(), (lines{"Run error: invalid axes pair specification for lu_id = INSTR, plot = plot\n"}));
   Set_Plot_Axis_Type("INSTR", "plot", 3, 1, 10);
-  EXPECT_EQ(plot().pairs[0].y->type, 1) << "axis 3 addresses pair 0's y axis";
+  EXPECT_EQ(plot_test_axis_type(f.get(), 0, true), 1) << "axis 3 addresses pair 0's y axis";
   EXPECT_EQ(captured_traces.back(), "Set_Plot_Axis_Type(\"INSTR\", \"plot\", YAXIS, LOGARITHMIC_TYPE, 10.000000)\n");
   int32_t type = -1;
   float base = 0;
@@ -154,7 +155,7 @@ TEST_F(PlotRoutines, IntersectionsAndVisibility) {
   Get_Plot_Axes_Pair_Intersect("INSTR", "plot", 1, &x, &y);
   EXPECT_FLOAT_EQ(x, 100);
   Set_Plot_Axes_Pair_Intersect("INSTR", "plot", 2, 300, 400);
-  EXPECT_FLOAT_EQ(plot().pairs[1].cross_y, 400);
+  EXPECT_FLOAT_EQ(plot_test_cross_y(f.get(), 1), 400);
   Set_Plot_Axes_Intersect("INSTR", "plot", 150, 160);
   Get_Plot_Axes_Intersect("INSTR", "plot", &x, &y);
   EXPECT_FLOAT_EQ(y, 160);
@@ -175,7 +176,7 @@ TEST_F(PlotRoutines, IntersectionsAndVisibility) {
   Get_Plot_Gridlines("INSTR", "plot", 0, &interval, &start);
   EXPECT_FLOAT_EQ(interval, 2.5f);
   Set_Plot_Tickmarks("INSTR", "plot", 0, 5, 0.5f, 0.25f);
-  EXPECT_FLOAT_EQ(plot().pairs[0].x->minor->interval, 0.5f) << "kind 5 is the minor ticks";
+  EXPECT_FLOAT_EQ(plot_test_minor_interval(f.get(), 0, false), 0.5f) << "kind 5 is the minor ticks";
   Get_Plot_Tickmarks("INSTR", "plot", 0, 0, &interval, &start);
   EXPECT_FLOAT_EQ(interval, 5);
   char format[64] = "unchanged";
@@ -191,30 +192,31 @@ TEST_F(PlotRoutines, AttributeRowsGrowAndConnectivityToggles) {
   Set_Plot_Attr_Tbl_Entry("INSTR", "plot", 513, 1, nullptr, nullptr, 1, nullptr, nullptr);
   EXPECT_TRUE(captured_traces.empty()) << "not even the trace";
   Set_Plot_Attr_Tbl_Entry("INSTR", "plot", 10, 0, "no such colour", nullptr, 1, nullptr, "no such style");
-  ASSERT_EQ(plot().attr_row_count, 10);
-  EXPECT_EQ(plot().attr_rows[9].lines.mode, 0);
-  EXPECT_EQ(plot().attr_rows[9].drops.mode, 1);
-  EXPECT_EQ(plot().attr_rows[5].lines.color, plot_fixture::kRed) << "new rows carry the default groups";
-  EXPECT_EQ(plot().attr_rows[5].fill.mode, 0);
-  EXPECT_EQ(plot().attr_rows[1].lines.color, plot_fixture::kBlue) << "old rows stay";
-  EXPECT_EQ(plot().node0.lines->color, plot_fixture::kRed);
+  ASSERT_EQ(plot_test_attr_row_count(f.get()), 10);
+  EXPECT_EQ(plot_test_attr_style(f.get(), 9, plot_test_group::lines).mode, 0);
+  EXPECT_EQ(plot_test_attr_style(f.get(), 9, plot_test_group::drops).mode, 1);
+  EXPECT_EQ(plot_test_attr_style(f.get(), 5, plot_test_group::lines).color, plot_test_colour::red)
+      << "new rows carry the default groups";
+  EXPECT_EQ(plot_test_attr_style(f.get(), 5, plot_test_group::fill).mode, 0);
+  EXPECT_EQ(plot_test_attr_style(f.get(), 1, plot_test_group::lines).color, plot_test_colour::blue) << "old rows stay";
+  EXPECT_EQ(plot_test_trace_style(f.get(), plot_test_group::lines).color, plot_test_colour::red);
   Disconnect_Plot_Data_Points("INSTR", "plot", 1);
   EXPECT_EQ(Get_Plot_Connectivity("INSTR", "plot", 1), 0);
   settle();
   Connect_Plot_Data_Points("INSTR", "plot", 1);
   EXPECT_TRUE(redraw_asked());
-  EXPECT_EQ(plot().node0.store->redraw[0].level, KX_PLOT_REDRAW_POINTS);
+  EXPECT_EQ(plot_test_redraw_level(f.get(), 0), KX_PLOT_REDRAW_POINTS);
   settle();
   Connect_Plot_Data_Points("INSTR", "plot", 1);
   EXPECT_FALSE(redraw_asked()) << "connected already";
   EXPECT_EQ(Get_Plot_Connectivity("INSTR", "plot", 1), 1);
   Enable_Plot_Optimizations("INSTR", "plot");
-  EXPECT_EQ(plot().optimised, 1);
+  EXPECT_EQ(plot_test_optimised(f.get()), 1);
   Diable_Optimizations_All_Plot();
-  EXPECT_EQ(plot().optimised, 0);
+  EXPECT_EQ(plot_test_optimised(f.get()), 0);
   EXPECT_EQ(captured_traces.back(), "Diable_Optimizations_All_Plot()\n");
   Enable_Optimizations_All_Plot();
-  EXPECT_EQ(plot().optimised, 1);
+  EXPECT_EQ(plot_test_optimised(f.get()), 1);
 }
 
 TEST_F(PlotRoutines, DataSetsAreMadeAttachedLinkedAndDeleted) {
@@ -237,7 +239,7 @@ TEST_F(PlotRoutines, DataSetsAreMadeAttachedLinkedAndDeleted) {
   Link_Data_Sets(b, "INSTR", "plot", a, 1, 12);
   EXPECT_EQ(captured_traces.back(), "Link_Data_Sets(" + std::to_string(b) +
                                         ", INSTR, plot, RELATIVE_VALUES, USE_DROPLINES | USE_FILLED_AREAS)\n");
-  EXPECT_EQ(plot().node0.next->next->flags, 13u);
+  EXPECT_EQ(plot_test_attached_flags(f.get(), 2), 13u);
   Reset_Nbr_Data_Set_Points(a, 1);
   EXPECT_EQ(captured_traces.back(), "Get_Nbr_Data_Set_Points(" + std::to_string(a) + ")\n");
   const float nine[1] = {9};

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "kernel/main/ar_row.h"
+#include "channels/comm/ar_row.h"
 
 // After the member name: an element index (0 or more) of a one-dimensional
 // member, or minus the dimension count (-1 to -3) followed by that many

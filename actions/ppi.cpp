@@ -3,23 +3,8 @@
 #include "actions/core/dispatch.h"
 #include "display/classes/ppi.h"
 #include "display/frames/crt.h"
-#include "display/frames/frame_instance.h"
+#include "display/model/frame_instance.h"
 #include "support/util/msg.h"
-
-namespace {
-
-ppi_record* ppi_of(ar_call& c) { return static_cast<ppi_record*>(c.object); }
-
-// Every target's range and azimuth come from the view: after any drive they
-// are worked out again, a linear scan's scale first when the ranges moved.
-void follow_view(ppi_record* ppi, bool ranges_moved) {
-  if (ranges_moved && ppi->descriptor && ppi->descriptor->sweep_type == KX_PPI_LINEAR_SCAN) {
-    KX_update_ppi_scan_scale(ppi);
-  }
-  KX_for_each_ppi_target(ppi, 0, KX_ppi_locate_target);
-}
-
-}  // namespace
 
 intptr_t ar_set_target_intensity(ar_call& c) {
   auto* frame = static_cast<frame_instance*>(c.object);
@@ -34,50 +19,45 @@ intptr_t ar_set_target_intensity(ar_call& c) {
 intptr_t ar_drive_ppi_pos(ar_call& c) {
   const float x = c.args[1].f, y = c.args[2].f;
   if (!KX_ar_finite("Drive_Ppi_Pos", {x, y})) return 0;
-  KX_drive_crt(ppi_of(c), KX_DRIVE_POSITION_X | KX_DRIVE_POSITION_Y, 0, 0, 0, x, y);
-  follow_view(ppi_of(c), false);
+  KX_ppi_drive_view(c.object, KX_DRIVE_POSITION_X | KX_DRIVE_POSITION_Y, 0, 0, 0, x, y);
   return 0;
 }
 
 intptr_t ar_drive_ppi_range(ar_call& c) {
   const float x = c.args[1].f, y = c.args[2].f;
   if (!KX_ar_finite("Drive_Ppi_Range", {x, y})) return 0;
-  KX_drive_crt(ppi_of(c), KX_DRIVE_RANGE_X | KX_DRIVE_RANGE_Y, 0, x, y, 0, 0);
-  follow_view(ppi_of(c), true);
+  KX_ppi_drive_view(c.object, KX_DRIVE_RANGE_X | KX_DRIVE_RANGE_Y, 0, x, y, 0, 0);
   return 0;
 }
 
 intptr_t ar_drive_ppi_x_range(ar_call& c) {
   const float x = c.args[1].f;
   if (!KX_ar_finite("Drive_Ppi_X_Range", {x})) return 0;
-  KX_drive_crt(ppi_of(c), KX_DRIVE_RANGE_X, 0, x, 0, 0, 0);
-  follow_view(ppi_of(c), true);
+  KX_ppi_drive_view(c.object, KX_DRIVE_RANGE_X, 0, x, 0, 0, 0);
   return 0;
 }
 
 intptr_t ar_drive_ppi_y_range(ar_call& c) {
   const float y = c.args[1].f;
   if (!KX_ar_finite("Drive_Ppi_Y_Range", {y})) return 0;
-  KX_drive_crt(ppi_of(c), KX_DRIVE_RANGE_Y, 0, 0, y, 0, 0);
-  follow_view(ppi_of(c), true);
+  KX_ppi_drive_view(c.object, KX_DRIVE_RANGE_Y, 0, 0, y, 0, 0);
   return 0;
 }
 
 intptr_t ar_drive_ppi_azi(ar_call& c) {
-  KX_drive_crt(ppi_of(c), KX_DRIVE_ROTATION, static_cast<float>(c.args[1].i) * 10.0f, 0, 0, 0, 0);
-  follow_view(ppi_of(c), false);
+  KX_ppi_drive_view(c.object, KX_DRIVE_ROTATION, static_cast<float>(c.args[1].i) * 10.0f, 0, 0, 0, 0);
   return 0;
 }
 
 intptr_t ar_drive_ppi_sweep_rate(ar_call& c) {
   if (!KX_ar_finite("Drive_Ppi_Sweep_Rate", {c.args[1].f})) return 0;
-  KX_set_ppi_sweep_rate(ppi_of(c), c.args[1].f);
+  KX_set_ppi_sweep_rate(c.object, c.args[1].f);
   return 0;
 }
 
 intptr_t ar_drive_ppi_transmit_range(ar_call& c) {
   if (!KX_ar_finite("Drive_Ppi_Transmit_Range", {c.args[1].f})) return 0;
-  KX_set_ppi_transmit_range(ppi_of(c), c.args[1].f);
+  KX_set_ppi_transmit_range(c.object, c.args[1].f);
   return 0;
 }
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "kernel/main/ar_row.h"
+#include "channels/comm/ar_row.h"
 
 // level is 1-based; 0 or one above the PPI's level count keeps the target
 // hidden.

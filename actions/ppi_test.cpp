@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "actions/actions.h"
 #include "display/classes/ppi.h"
 #include "display/frames/crt.h"
+#include "display/model/crt_record.h"
 #include "display/frames/frames.h"
 #include "display/model/node_tree.h"
 #include "display/test_support/test_panel_test_support.h"
@@ -19,10 +21,14 @@ namespace {
 
 // Frame "SCOPE" holds the PPI "radar" over -50..50 of its -100..100 window,
 // which are also the PPI's own coordinates; frame "BLIP" is an empty target.
-struct scope_block {
-  frame_instance frame;
-  ppi_record radar;
-};
+// The block holds the frame record, then the PPI at an offset any record may
+// start at.
+constexpr size_t kRadarOffset =
+    (sizeof(frame_instance) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+
+crt_record* radar_of(frame_instance* frame) {
+  return reinterpret_cast<crt_record*>(reinterpret_cast<char*>(frame) + kRadarOffset);
+}
 
 ppi_descriptor descriptor;
 frame_template scope_template{};
@@ -69,14 +75,15 @@ frame_desc blip_desc = [] {
 }();
 
 frame_instance* scope_create(frame_instance* block, int32_t kind, int32_t instance) {
-  auto* b = reinterpret_cast<scope_block*>(block ? block : KX_alloc_frame_instance(&scope_template));
-  KX_frame_create(&b->frame, &scope_desc, instance, kind, 0, nullptr, nullptr);
-  b->radar.cls = &KX_ppi_class;
-  KX_crt_init(&b->radar, &radar_desc);
-  KX_ppi_init(&b->radar, &descriptor);
+  frame_instance* f = block ? block : KX_alloc_frame_instance(&scope_template);
+  KX_frame_create(f, &scope_desc, instance, kind, 0, nullptr, nullptr);
+  crt_record* radar = radar_of(f);
+  radar->cls = &KX_ppi_class;
+  KX_crt_init(radar, &radar_desc);
+  KX_ppi_init(radar, &descriptor);
   KX_end_object_gnode();
   KX_end_object_gnode();
-  return &b->frame;
+  return f;
 }
 
 frame_instance* blip_create(frame_instance* block, int32_t kind, int32_t instance) {
@@ -104,7 +111,7 @@ class PpiRoutines : public DisplayTest {
     KX_reset_collections();
     KX_ppi_reset_for_tests();
     scope_template.name = "SCOPE";
-    scope_template.instance_size = sizeof(scope_block);
+    scope_template.instance_size = static_cast<uint32_t>(kRadarOffset + KX_ppi_instance_size);
     scope_template.constructor = scope_create;
     blip_template.name = "BLIP";
     blip_template.instance_size = sizeof(frame_instance);
@@ -125,89 +132,89 @@ class PpiRoutines : public DisplayTest {
     DisplayTest::TearDown();
   }
 
-  ppi_record* load_scope() {
+  crt_record* load_scope() {
     KX_get_frame("", "SCOPE", 0, FOREGROUND_FRAME);
     auto* f = static_cast<frame_instance*>(KX_find_in_table(&root->names, "SCOPE"));
-    return f ? &reinterpret_cast<scope_block*>(f)->radar : nullptr;
+    return f ? radar_of(f) : nullptr;
   }
 
-  frame_instance* load_blip(ppi_record* p, float x, float y, int32_t kind = FIXED_ICON_FRAME | PPI_TARGET_FRAME) {
+  frame_instance* load_blip(crt_record* p, float x, float y, int32_t kind = FIXED_ICON_FRAME | PPI_TARGET_FRAME) {
     KX_get_frame("SCOPE.radar", "BLIP", 0, kind);
     auto* f = static_cast<frame_instance*>(KX_find_in_table(&p->names, "BLIP"));
     if (f) KX_set_frame_transform(f, KX_FRAME_X | KX_FRAME_Y, 0, 1, 1, x, y);
     return f;
   }
 
-  static ppi_target* target(frame_instance* f) { return static_cast<ppi_target*>(f->ppi_target); }
+  static ppi_target_view target(frame_instance* f) { return KX_ppi_get_target(f); }
 };
 
 TEST_F(PpiRoutines, ViewDrivesPlaceEveryTargetAnew) {
-  ppi_record* p = load_scope();
+  crt_record* p = load_scope();
   ASSERT_NE(p, nullptr);
   frame_instance* blip = load_blip(p, 10, 0);
   ASSERT_NE(blip, nullptr);
-  EXPECT_EQ(target(blip)->azimuth, 0);
+  EXPECT_EQ(target(blip).azimuth, 0);
 
   Drive_Ppi_Azi("SCOPE.radar", 45);
   EXPECT_EQ(p->rotation, 450);
-  EXPECT_EQ(target(blip)->azimuth, 450);
+  EXPECT_EQ(target(blip).azimuth, 450);
   Drive_Ppi_Azi("SCOPE.radar", 0);
   // The world window moves under the target: it now lies straight above.
   Drive_Ppi_Pos("SCOPE.radar", 10, -10);
   EXPECT_FLOAT_EQ(p->world_x, 10);
-  EXPECT_EQ(target(blip)->azimuth, 900);
+  EXPECT_EQ(target(blip).azimuth, 900);
   Drive_Ppi_Pos("SCOPE.radar", 0, 0);
   // Half the range doubles every distance; a rotating PPI keeps no scan.
   KX_set_frame_transform(blip, KX_FRAME_X | KX_FRAME_Y, 0, 1, 1, 10, 20);
-  EXPECT_EQ(target(blip)->azimuth, 634);
+  EXPECT_EQ(target(blip).azimuth, 634);
   Drive_Ppi_X_Range("SCOPE.radar", 50);
   EXPECT_FLOAT_EQ(p->range_x, 50);
-  EXPECT_EQ(target(blip)->azimuth, 450) << "x doubled";
+  EXPECT_EQ(target(blip).azimuth, 450) << "x doubled";
   Drive_Ppi_Y_Range("SCOPE.radar", 50);
-  EXPECT_EQ(target(blip)->azimuth, 634);
+  EXPECT_EQ(target(blip).azimuth, 634);
   Drive_Ppi_Range("SCOPE.radar", 100, 200);
-  EXPECT_EQ(target(blip)->azimuth, 450);
-  EXPECT_EQ(p->scan_scale, 0.0f);
+  EXPECT_EQ(target(blip).azimuth, 450);
+  EXPECT_EQ(KX_ppi_get_view(p).scan_scale, 0.0f);
   for (const std::string& e : take_errors()) ADD_FAILURE() << e;
 }
 
 TEST_F(PpiRoutines, ALinearScanRecomputesItsScaleBeforeItsTargets) {
   descriptor.sweep_type = KX_PPI_LINEAR_SCAN;
   descriptor.transmit_range = 20;
-  ppi_record* p = load_scope();
+  crt_record* p = load_scope();
   frame_instance* blip = load_blip(p, 3, 4);
-  EXPECT_FLOAT_EQ(target(blip)->range, 5);
-  EXPECT_FLOAT_EQ(p->scan_length, 20);
+  EXPECT_FLOAT_EQ(target(blip).range, 5);
+  EXPECT_FLOAT_EQ(KX_ppi_get_view(p).scan_length, 20);
   Drive_Ppi_Range("SCOPE.radar", 50, 50);
-  EXPECT_FLOAT_EQ(p->scan_scale, 0.8f);
-  EXPECT_FLOAT_EQ(p->scan_length, 40);
-  EXPECT_FLOAT_EQ(target(blip)->range, 10);
+  EXPECT_FLOAT_EQ(KX_ppi_get_view(p).scan_scale, 0.8f);
+  EXPECT_FLOAT_EQ(KX_ppi_get_view(p).scan_length, 40);
+  EXPECT_FLOAT_EQ(target(blip).range, 10);
   Drive_Ppi_X_Range("SCOPE.radar", 200);
-  EXPECT_FLOAT_EQ(p->scan_length, 10);
+  EXPECT_FLOAT_EQ(KX_ppi_get_view(p).scan_length, 10);
   Drive_Ppi_Transmit_Range("SCOPE.radar", 40);
-  EXPECT_FLOAT_EQ(p->transmit_range, 40);
-  EXPECT_FLOAT_EQ(p->scan_length, 20);
+  EXPECT_FLOAT_EQ(KX_ppi_get_view(p).transmit_range, 40);
+  EXPECT_FLOAT_EQ(KX_ppi_get_view(p).scan_length, 20);
 }
 
 TEST_F(PpiRoutines, RateAndTransmitRangeGoThroughThePpiOperations) {
-  ppi_record* p = load_scope();
+  crt_record* p = load_scope();
   Drive_Ppi_Sweep_Rate("SCOPE.radar", 2);
-  EXPECT_EQ(p->sweep_rate, 2.0f);
+  EXPECT_EQ(KX_ppi_get_view(p).sweep_rate, 2.0f);
   Drive_Ppi_Sweep_Rate("SCOPE.radar", -5);
-  EXPECT_EQ(p->sweep_rate, 0.0f);
+  EXPECT_EQ(KX_ppi_get_view(p).sweep_rate, 0.0f);
   Drive_Ppi_Transmit_Range("SCOPE.radar", 40);
-  EXPECT_EQ(p->transmit_range, 0.0f) << "a rotating PPI has none";
+  EXPECT_EQ(KX_ppi_get_view(p).transmit_range, 0.0f) << "a rotating PPI has none";
   // Values that are no number reach nothing.
   Drive_Ppi_Sweep_Rate("SCOPE.radar", 1);
   Drive_Ppi_Sweep_Rate("SCOPE.radar", std::numeric_limits<float>::quiet_NaN());
   Drive_Ppi_Pos("SCOPE.radar", std::numeric_limits<float>::infinity(), 0);
-  EXPECT_EQ(p->sweep_rate, 1.0f);
+  EXPECT_EQ(KX_ppi_get_view(p).sweep_rate, 1.0f);
   EXPECT_FLOAT_EQ(p->world_x, 0);
   EXPECT_EQ(take_errors().size(), 2u);
 }
 
 TEST_F(PpiRoutines, TargetIntensityTakesALevelOrHidesAndRefusesOtherFrames) {
-  ppi_record* p = load_scope();
+  crt_record* p = load_scope();
   frame_instance* blip = load_blip(p, 10, 0);
   struct level_case {
     int16_t level;
@@ -215,7 +222,7 @@ TEST_F(PpiRoutines, TargetIntensityTakesALevelOrHidesAndRefusesOtherFrames) {
   } cases[] = {{2, 1}, {3, 2}, {0, -1}, {4, -1}, {1, 0}, {-32768, -1}};
   for (const level_case& c : cases) {
     Set_Target_Intensity("SCOPE.radar", "BLIP", c.level);
-    EXPECT_EQ(target(blip)->set_level, c.stored) << c.level;
+    EXPECT_EQ(target(blip).set_level, c.stored) << c.level;
   }
   EXPECT_TRUE(take_errors().empty());
   KX_remove_named_frame("SCOPE.radar", "BLIP");

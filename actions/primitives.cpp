@@ -1,12 +1,9 @@
 #include "actions/primitives.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "actions/core/dispatch.h"
 #include "display/classes/primitive.h"
-#include "display/model/geometry.h"
-#include "display/update/redraw.h"
 #include "kernel/events/events.h"
 #include "support/util/msg.h"
 
@@ -14,49 +11,12 @@ namespace {
 
 // Collections first, then the lookup, then the trace, so that the trace
 // line follows a failed lookup too.
-primobj_object* own_steps(ar_call& c) {
+gobject* own_steps(ar_call& c) {
   const ar_row& row = *c.row;
   if (KX_ar_expand(row, c.args, c.from_peer)) return nullptr;
   gobject* found = KX_ar_lookup(row, c.args);
   KX_ar_trace(row, c.args);
-  return found && KX_primobj_description(found) ? static_cast<primobj_object*>(found) : nullptr;
-}
-
-void changed(primobj_object* o) {
-  KX_primobj_geometry_changed(o);
-  KX_set_gnode_dirty(o, KX_REDRAW_ERASE);
-}
-
-// Divides by the transform's scales where they are not 1; false for a scale
-// of 0.
-bool unscale(const primobj_object* o, float* width, float* height) {
-  const node_transform* t = o->transform;
-  if (!t) return true;
-  if (t->scale_x == 0.0f || t->scale_y == 0.0f) return false;
-  if (t->scale_x != 1.0f) *width /= t->scale_x;
-  if (t->scale_y != 1.0f) *height /= t->scale_y;
-  return true;
-}
-
-bool set_corners(primobj_object* o, float x1, float y1, float x2, float y2) {
-  for (float v : {x1, y1, x2, y2}) {
-    if (!std::isfinite(v)) return false;
-  }
-  float* p = o->points;
-  if (p[0] == x1 && p[1] == y1 && p[2] == x2 && p[3] == y2) return false;
-  p[0] = x1;
-  p[1] = y1;
-  p[2] = x2;
-  p[3] = y2;
-  return true;
-}
-
-// The end of a line of length from a point at a whole-degree angle.
-void polar(float x, float y, float length, int32_t degrees, float* ex, float* ey) {
-  float s = 0, c = 0;
-  KX_sin_cos(degrees * 10, &s, &c);
-  *ex = x + length * c;
-  *ey = y + length * s;
+  return found && KX_primobj_description(found) ? found : nullptr;
 }
 
 float f(const ar_call& c, int i) { return c.args[i].f; }
@@ -90,7 +50,7 @@ int32_t kind_of(int16_t id) {
   return -1;
 }
 
-bool drive(ar_call& c, primobj_object* o) {
+bool drive(ar_call& c, gobject* o) {
   switch (c.row->id) {
     case AR_Drive_Circle: {
       const bool r = KX_primobj_set_radius(o, f(c, 4));
@@ -111,29 +71,14 @@ bool drive(ar_call& c, primobj_object* o) {
     case AR_Drive_Rect_Corners:
     case AR_Drive_Line_Points:
       return KX_primobj_set_points(o, f(c, 2), f(c, 3), f(c, 4), f(c, 5));
-    case AR_Drive_Rect_Size: {
-      float w = f(c, 2), h = f(c, 3);
-      if (!unscale(o, &w, &h)) return false;
-      const float* p = o->points;
-      return set_corners(o, p[0], p[1], p[0] + w, p[1] + h);
-    }
-    case AR_Drive_Rect_Extent: {
-      float x = f(c, 2), y = f(c, 3), w = f(c, 4), h = f(c, 5);
-      if (!KX_primobj_untransform_point(&x, &y, o->transform) || !unscale(o, &w, &h)) return false;
-      return set_corners(o, x, y, x + w, y + h);
-    }
-    case AR_Drive_Line_Polar_Extent: {
-      // From the stored first point, which is in the object's own
-      // coordinates; handed over like any given point.
-      float ex, ey;
-      polar(o->points[0], o->points[1], f(c, 2), c.args[3].i, &ex, &ey);
-      return KX_primobj_set_point2(o, ex, ey);
-    }
-    case AR_Drive_Line_Polar: {
-      float ex, ey;
-      polar(f(c, 2), f(c, 3), f(c, 4), c.args[5].i, &ex, &ey);
-      return KX_primobj_set_points(o, f(c, 2), f(c, 3), ex, ey);
-    }
+    case AR_Drive_Rect_Size:
+      return KX_primobj_set_size(o, f(c, 2), f(c, 3));
+    case AR_Drive_Rect_Extent:
+      return KX_primobj_set_extent(o, f(c, 2), f(c, 3), f(c, 4), f(c, 5));
+    case AR_Drive_Line_Polar_Extent:
+      return KX_primobj_set_polar_extent(o, f(c, 2), c.args[3].i);
+    case AR_Drive_Line_Polar:
+      return KX_primobj_set_polar(o, f(c, 2), f(c, 3), f(c, 4), c.args[5].i);
     case AR_Drive_Arc_Start_Ang:
       return KX_primobj_set_start_angle(o, deg(c, 2));
     case AR_Drive_Arc_Rel_Ang:
@@ -155,28 +100,23 @@ bool drive(ar_call& c, primobj_object* o) {
   }
 }
 
-int32_t polygon_vertices(const primobj_object* o) {
-  const primobj_desc* d = o ? KX_primobj_description(o) : nullptr;
-  return d && d->kind == KX_PRIM_POLYGON && d->vertex_count > 0 ? d->vertex_count : 0;
-}
-
 }  // namespace
 
 intptr_t ar_drive_primitive(ar_call& c) {
-  primobj_object* o = own_steps(c);
+  gobject* o = own_steps(c);
   if (!o || !KX_primobj_check_kind(o, kind_of(c.row->id))) return 0;
-  if (drive(c, o)) changed(o);
+  if (drive(c, o)) KX_primobj_changed(o);
   return 0;
 }
 
 // One header line, then one line per pair; the pairs a polygon cannot take
 // are neither read nor printed.
 intptr_t ar_drive_polygon_all(ar_call& c) {
-  primobj_object* o = own_steps(c);
+  gobject* o = own_steps(c);
   const bool relative = c.row->id == AR_Drive_Polygon_All_Vtx_Rel;
   const int32_t count = c.args[2].i;
   const auto* pairs = static_cast<const float*>(c.args[3].data);
-  const int32_t shown = std::min(count, polygon_vertices(o));
+  const int32_t shown = std::min(count, KX_primobj_vertex_count(o));
   if (KX_ar_trace_on(*c.row)) {
     for (int32_t i = 0; i < shown; ++i) {
       KX_print_trace_prefix();
@@ -189,15 +129,15 @@ intptr_t ar_drive_polygon_all(ar_call& c) {
   }
   if (!o || !KX_primobj_check_kind(o, KX_PRIM_POLYGON)) return 0;
   const bool moved = relative ? KX_primobj_set_vertices_rel(o, 0, shown, pairs) : KX_primobj_set_vertices(o, 0, shown, pairs);
-  if (moved) changed(o);
+  if (moved) KX_primobj_changed(o);
   return 0;
 }
 
 intptr_t ar_reset_primobj(ar_call& c) {
-  primobj_object* o = static_cast<primobj_object*>(c.object);
+  gobject* o = c.object;
   if (!KX_primobj_description(o)) return 0;
   KX_primobj_reset(o);
-  changed(o);
+  KX_primobj_changed(o);
   return 0;
 }
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "kernel/main/ar_row.h"
+#include "channels/comm/ar_row.h"
 
 void Drive_Circle(const char* frame, const char* object, float x, float y, float radius);
 void Drive_Circle_Radius(const char* frame, const char* object, float radius);

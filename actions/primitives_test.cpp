@@ -10,6 +10,7 @@
 #include "actions/core/ar_table.h"
 #include "actions/core/collections.h"
 #include "display/classes/primitive.h"
+#include "display/classes/primitive_test_support.h"
 #include "display/frames/frames.h"
 #include "display/model/node_tree.h"
 #include "display/test_support/instrument_panel_test_support.h"
@@ -29,26 +30,13 @@ const float text_points[] = {5, 7};
 
 node_transform rect_scaled = {0, 0, 2, 1, 0, KX_TRANSFORM_SCALE};
 
-primobj_desc describe(const char* name, int32_t kind, const float* points, int32_t n = 0,
-                      node_transform* transform = nullptr) {
-  primobj_desc d{};
-  d.head.name = name;
-  d.head.box[1] = d.head.box[3] = 1000;
-  d.head.transform = transform;
-  d.kind = kind;
-  d.points = points;
-  d.vertex_count = n;
-  d.contour_count = n ? 1 : 0;
-  return d;
-}
-
 class PrimitiveRoutines : public InstrumentTest {
  protected:
   void SetUp() override {
     InstrumentTest::SetUp();
     load([&] {
       for (int i = 0; i < kObjects; ++i) {
-        KX_primobj_create(&objects[i], &descs[i], storage[i]);
+        primobj_test_create(objects[i].get(), storage[i]);
         add_static(1);
         KX_end_object_gnode();
       }
@@ -62,6 +50,7 @@ class PrimitiveRoutines : public InstrumentTest {
     KX_remove_named_frame("", "INSTR");
     InstrumentTest::TearDown();
   }
+  node_transform& own_transform(int i) { return primobj_test_own_transform(objects[i].get()); }
   values now(int i, int n) const { return values(storage[i], storage[i] + n); }
   std::string traced() {
     std::string all;
@@ -71,16 +60,15 @@ class PrimitiveRoutines : public InstrumentTest {
   }
   static constexpr int kObjects = 7;
   enum { LINE, RECT, SCALED, POLY, ARC, CIRCLE, TEXT };
-  primobj_desc descs[kObjects] = {
-      describe("line", KX_PRIM_LINE, line_points),
-      describe("rect", KX_PRIM_RECTANGLE, rect_points),
-      describe("wide", KX_PRIM_RECTANGLE, rect_points, 0, &rect_scaled),
-      describe("poly", KX_PRIM_POLYGON, poly_points, 4),
-      describe("arc", KX_PRIM_ARC, arc_points),
-      describe("circle", KX_PRIM_CIRCLE, circle_points),
-      describe("text", KX_PRIM_TEXT, text_points),
+  primobj_test_object_ptr objects[kObjects] = {
+      primobj_test_make("line", KX_PRIM_LINE, line_points),
+      primobj_test_make("rect", KX_PRIM_RECTANGLE, rect_points),
+      primobj_test_make("wide", KX_PRIM_RECTANGLE, rect_points, 0, &rect_scaled),
+      primobj_test_make("poly", KX_PRIM_POLYGON, poly_points, 4),
+      primobj_test_make("arc", KX_PRIM_ARC, arc_points),
+      primobj_test_make("circle", KX_PRIM_CIRCLE, circle_points),
+      primobj_test_make("text", KX_PRIM_TEXT, text_points),
   };
-  primobj_object objects[kObjects] = {};
   float storage[kObjects][16] = {};
 };
 
@@ -216,29 +204,29 @@ TEST_F(PrimitiveRoutines, TracesFollowTheLookupAndListThePairs) {
 
 TEST_F(PrimitiveRoutines, ResetGivesBackTheGeneratedShapeAndTransform) {
   Drive_Rect_Corners("INSTR", "wide", 1, 2, 3, 4);
-  objects[SCALED].own_transform.scale_x = 5;
-  objects[SCALED].own_transform.rotation = 300;
+  own_transform(SCALED).scale_x = 5;
+  own_transform(SCALED).rotation = 300;
   Reset_Primobj("INSTR", "wide");
   EXPECT_EQ(now(SCALED, 4), values(rect_points, rect_points + 4));
-  EXPECT_FLOAT_EQ(objects[SCALED].own_transform.scale_x, 2);
-  EXPECT_EQ(objects[SCALED].own_transform.rotation, 0);
+  EXPECT_FLOAT_EQ(own_transform(SCALED).scale_x, 2);
+  EXPECT_EQ(own_transform(SCALED).rotation, 0);
   Drive_Arc_Abs("INSTR", "arc", 1, 2, 3, 4, 5);
-  objects[ARC].own_transform.x = 9;
+  own_transform(ARC).x = 9;
   Reset_Primobj("INSTR", "arc");
   EXPECT_EQ(now(ARC, 5), values(arc_points, arc_points + 5));
-  EXPECT_FLOAT_EQ(objects[ARC].own_transform.x, 0);
-  EXPECT_FLOAT_EQ(objects[ARC].own_transform.scale_y, 1);
+  EXPECT_FLOAT_EQ(own_transform(ARC).x, 0);
+  EXPECT_FLOAT_EQ(own_transform(ARC).scale_y, 1);
   const float p[] = {0, 0, 4, 0, 4, 4};
   Drive_Polygon_All_Vtx_Abs("INSTR", "poly", 3, p);
-  objects[POLY].classification = KX_PRIM_FILL_DIRECT;
+  primobj_test_classification(objects[POLY].get()) = KX_PRIM_FILL_DIRECT;
   Reset_Primobj("INSTR", "poly");
   EXPECT_EQ(now(POLY, 10), values(poly_points, poly_points + 10));
-  EXPECT_EQ(objects[POLY].classification, KX_PRIM_UNCLASSIFIED);
+  EXPECT_EQ(primobj_test_classification(objects[POLY].get()), KX_PRIM_UNCLASSIFIED);
 }
 
 TEST_F(PrimitiveRoutines, AScaleOfZeroChangesNothing) {
   rect_scaled.scale_x = 0;
-  objects[SCALED].own_transform.scale_x = 0;
+  own_transform(SCALED).scale_x = 0;
   Drive_Rect_Size("INSTR", "wide", 10, 10);
   Drive_Rect_Extent("INSTR", "wide", 1, 1, 10, 10);
   Drive_Rect_Pt1("INSTR", "wide", 7, 7);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "kernel/main/ar_row.h"
+#include "channels/comm/ar_row.h"
 
 // option 0: flag (portrait when true); 1: paper kind, and for kind 5 the
 // width and height in inches (doubles); 2: scale (double, 0 fits the page);

@@ -5,8 +5,10 @@
 #include "actions/instruments.h"
 #include "display/classes/barchart.h"
 #include "display/classes/menu.h"
+#include "display/classes/menu_test_support.h"
 #include "display/classes/rotor.h"
 #include "display/model/node_tree.h"
+#include "display/test_support/class_objects_test_support.h"
 #include "display/test_support/instrument_panel_test_support.h"
 #include "display/test_support/probe_channel_test_support.h"
 
@@ -22,13 +24,6 @@ class SelectorDrives : public InstrumentTest {
  protected:
   void SetUp() override {
     InstrumentTest::SetUp();
-    menu_desc_.head.name = "mn";
-    menu_desc_.head.receive_period = 1;
-    menu_desc_.highlight_events = 1;
-    menu_desc_.select_events = 1;
-    menu_desc_.item_count = 3;
-    menu_desc_.item_codes = menu_codes;
-    menu_desc_.item_styles = menu_styles;
     rotor_desc_.head.name = "rt";
     rotor_desc_.head.receive_period = 1;
     rotor_desc_.position_count = 3;
@@ -40,19 +35,19 @@ class SelectorDrives : public InstrumentTest {
     bar_desc.part_end = 100;
     bar_desc.range_second = 100;
     load([&] {
-      KX_menu_init(&menu, &menu_desc_, menu_items, menu_flags);
+      menu_test_create(menu.get(), menu_items, menu_flags);
       for (int32_t k = 1; k <= 3; ++k) {
         KX_begin_state_gnode(k, nullptr);
         KX_end_state_gnode();
       }
       KX_end_object_gnode();
-      KX_rotor_init(&rotor, &rotor_desc_);
-      KX_rotor_init_moving_part(&rotor, &rotor_desc_);
+      KX_rotor_init(rotor.get(), &rotor_desc_);
+      KX_rotor_init_moving_part(rotor.get(), &rotor_desc_);
       KX_begin_moving_gnode();
       KX_end_moving_gnode();
       KX_end_object_gnode();
-      KX_barchart_init(&bar, &bar_desc);
-      KX_barchart_init_scale(&bar, &bar_desc);
+      KX_barchart_init(bar.get(), &bar_desc);
+      KX_barchart_init_scale(bar.get(), &bar_desc);
       KX_begin_moving_gnode();
       KX_end_moving_gnode();
       KX_end_object_gnode();
@@ -60,53 +55,52 @@ class SelectorDrives : public InstrumentTest {
     take_errors();
     clear_reports();
   }
-  menu_desc menu_desc_{};
   rotor_desc rotor_desc_{};
   barchart_desc bar_desc{};
-  menu_object menu{};
+  menu_test_object_ptr menu = menu_test_make("mn", 3, menu_codes, menu_styles);
   sub_gnode menu_items[3]{};
   uint8_t menu_flags[3]{};
-  rotor_object rotor{};
-  barchart_object bar{};
+  test_object rotor = test_rotor_object();
+  test_object bar = test_barchart_object();
 };
 
 TEST_F(SelectorDrives, ABarchartDrivenToHalfItsRangeShowsHalfItsBar) {
   Drive_Barchart("INSTR", "bc", 50);
-  EXPECT_FLOAT_EQ(bar.value, 50);
-  EXPECT_FLOAT_EQ(bar.bar_scale, 0.5f);
+  EXPECT_FLOAT_EQ(KX_barchart_value(bar.get()), 50);
+  EXPECT_FLOAT_EQ(KX_barchart_bar_scale(bar.get()), 0.5f);
   Drive_Barchart("INSTR", "bc", 1e9f);
-  EXPECT_FLOAT_EQ(bar.bar_scale, 1);
+  EXPECT_FLOAT_EQ(KX_barchart_bar_scale(bar.get()), 1);
   EXPECT_EQ(take_errors(), lines{});
   EXPECT_EQ(reports(), lines{}) << "a drive reports nothing";
 }
 
 TEST_F(SelectorDrives, ARotorDrivenToAPositionTurnsToItsAngleWithoutAReport) {
   Drive_Rotor("INSTR", "rt", 3);
-  EXPECT_EQ(rotor.position, 3);
-  EXPECT_EQ(rotor.moving.transform.rotation, 1800);
+  EXPECT_EQ(KX_rotor_position(rotor.get()), 3);
+  EXPECT_EQ(test_moving_transform(rotor.get()).rotation, 1800);
   Drive_Rotor("INSTR", "rt", 9);
-  EXPECT_EQ(rotor.position, 3) << "no such position";
+  EXPECT_EQ(KX_rotor_position(rotor.get()), 3) << "no such position";
   EXPECT_EQ(take_errors(), lines{});
   EXPECT_EQ(reports(), lines{});
 }
 
 TEST_F(SelectorDrives, AMenuDrivenToSelectAnItemReportsWithItsCodeAndKeepsTheHighlight) {
   Plug_Record plugs = probe_sends();
-  menu.plugs = &plugs;
+  menu_test_node(menu.get())->plugs = &plugs;
   Drive_Menu("INSTR", "mn", AR_MENU_SELECT, 2, 1);
-  menu.plugs = nullptr;
-  EXPECT_EQ(menu.item, 2);
+  menu_test_node(menu.get())->plugs = nullptr;
+  EXPECT_EQ(menu_test_item(menu.get()), 2);
   EXPECT_EQ(menu_flags[1], 1) << "the menu does not reset after a selection";
   EXPECT_EQ(reports(), (lines{"event:MENU_HIGHLIGHT|mn|HDG|2", "send:0=2", "event:MENU_SELECT|mn|HDG|2", "send:1=2"}));
   Drive_Menu("INSTR", "mn", AR_MENU_HIGHLIGHT, 3, 0);
-  EXPECT_EQ(menu.item, 3);
+  EXPECT_EQ(menu_test_item(menu.get()), 3);
   EXPECT_FALSE(menu_items[2].state_flags & KX_HIDDEN) << "its node shows while highlighted";
 }
 
 TEST_F(SelectorDrives, AMenuThatResetsAfterASelectionIsLeftUnhighlighted) {
-  menu_desc_.reset_after_select = 1;
+  menu_test_reset_after_select(menu.get(), true);
   Drive_Menu("INSTR", "mn", AR_MENU_SELECT, 2, 0);
-  EXPECT_EQ(menu.item, 2);
+  EXPECT_EQ(menu_test_item(menu.get()), 2);
   EXPECT_EQ(menu_flags[1], 0);
   EXPECT_EQ(reports(), lines{});
 }

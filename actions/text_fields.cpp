@@ -8,12 +8,12 @@
 #include "actions/core/dispatch.h"
 #include "display/classes/text_field/text_field.h"
 #include "display/frames/frame_colors.h"
-#include "display/frames/frame_instance.h"
-#include "display/frames/frame_template.h"
+#include "display/model/frame_instance.h"
+#include "display/model/frame_template.h"
 #include "display/frames/frames.h"
 #include "display/model/attributes.h"
-#include "display/port/font_front.h"
 #include "display/update/redraw.h"
+#include "graphics/port/font_front.h"
 #include "support/util/mem.h"
 #include "support/util/msg.h"
 
@@ -84,166 +84,6 @@ void too_many(const char* routine) {
                  static_cast<int>(KX_TF_MAX_ATTRS));
 }
 
-int16_t* color_field(tf_fields& f, int32_t code) {
-  switch (code) {
-    case KX_TF_ATTR_TEXT_COLOR:
-      return &f.text_color;
-    case KX_TF_ATTR_BACKGROUND_COLOR:
-      return &f.background_color;
-    case KX_TF_ATTR_TEXT_COLOR2:
-      return &f.text_color2;
-    case KX_TF_ATTR_FOCUS_COLOR:
-      return &f.border_color;
-    case KX_TF_ATTR_BORDER_LIGHT:
-      return &f.bevel_light;
-    case KX_TF_ATTR_BORDER_DARK:
-      return &f.bevel_dark;
-    case KX_TF_ATTR_BAR_TROUGH:
-      return &f.trough_color;
-    case KX_TF_ATTR_BAR_LIGHT:
-      return &f.bar_light;
-    case KX_TF_ATTR_BAR_DARK:
-      return &f.bar_dark;
-    default:
-      return nullptr;
-  }
-}
-
-int32_t* word_field(tf_record& r, int32_t code) {
-  switch (code) {
-    case KX_TF_ATTR_FOCUS_WIDTH:
-      return &r.f.border_width;
-    case KX_TF_ATTR_BORDER_WIDTH:
-      return &r.f.bevel_width;
-    case KX_TF_ATTR_SCROLL_BARS:
-      return &r.f.scroll_bar_mode;
-    case KX_TF_ATTR_BAR_BEVEL:
-      return &r.f.bar_bevel_width;
-    case KX_TF_ATTR_HBAR_PLACE:
-      return &r.f.hbar_place;
-    case KX_TF_ATTR_VBAR_PLACE:
-      return &r.f.vbar_place;
-    case KX_TF_ATTR_CARET:
-      return &r.f.caret;
-    case KX_TF_ATTR_MAX_LENGTH:
-      return &r.max_length;
-    case KX_TF_ATTR_MULTI_LINE:
-      return &r.f.multi_line;
-    default:
-      return nullptr;
-  }
-}
-
-uint8_t* byte_field(tf_fields& f, int32_t code) {
-  switch (code) {
-    case KX_TF_ATTR_BACKGROUND:
-      return &f.background;
-    case KX_TF_ATTR_HBAR:
-      return &f.hbar;
-    case KX_TF_ATTR_VBAR:
-      return &f.vbar;
-    case KX_TF_ATTR_EDITABLE:
-      return &f.editable;
-    case KX_TF_ATTR_CARET_SHOWN:
-      return &f.caret_shown;
-    case KX_TF_ATTR_FURTHER:
-      return &f.further;
-    case KX_TF_ATTR_AUTO_SCROLL:
-      return &f.auto_scroll;
-    default:
-      return nullptr;
-  }
-}
-
-int32_t chars_of(const tf_record& r) { return r.text && r.length > 0 ? r.length - 1 : 0; }
-
-// A text's length as the editing operations count it; -1 when it is too
-// long for them to hold.
-int32_t length_of(const char* text) {
-  const size_t n = strlen(text);
-  return n > static_cast<size_t>(INT32_MAX - KX_TF_BLOCK) ? -1 : static_cast<int32_t>(n);
-}
-
-void set_font(gobject* o, tf_record& r, const char* name) {
-  const int32_t id = KX_font_id_by_name(name);
-  if (id < 0) return;
-  const auto* frame = static_cast<const frame_instance*>(o->frame);
-  const frame_desc* fd = frame ? KX_frame_description(frame) : nullptr;
-  const frame_template* t = fd ? fd->tmpl : nullptr;
-  if (!t || !t->fonts) return;
-  for (int32_t row = 0; row < t->font_count; ++row) {
-    if (t->fonts[row].font_index != id) continue;
-    r.f.font_row = static_cast<int16_t>(row);
-    r.f.caret = 0;
-    if (tf_layout* L = r.layout) {
-      L->hscroll = L->vscroll = 0;
-      L->caret_x = L->caret_y = 0;
-    }
-    KX_tf_measure_text(o);
-  }
-}
-
-void set_text(gobject* o, tf_record& r, const char* text) {
-  KX_tf_clear_text(o);
-  if (!text) return;
-  const int32_t n = length_of(text);
-  // Longer than the field may hold: it stays empty.
-  if (n > 0) KX_tf_insert_at_caret(o, text, n);
-}
-
-void apply(gobject* o, tf_record& r, const tf_attr& a) {
-  if (int16_t* color = color_field(r.f, a.code)) {
-    const int32_t index = KX_color_index_by_name(a.text);
-    auto* frame = static_cast<frame_instance*>(o->frame);
-    if (index != -1 && KX_check_frame_color(frame, index)) {
-      *color = static_cast<int16_t>(KX_find_frame_color(frame, index));
-    }
-    return;
-  }
-  if (a.code == KX_TF_ATTR_FONT) {
-    set_font(o, r, a.text);
-    return;
-  }
-  if (a.code == KX_TF_ATTR_TEXT) {
-    set_text(o, r, a.text);
-    return;
-  }
-  if (a.code == KX_TF_ATTR_CARET) {
-    const int32_t chars = chars_of(r);
-    r.f.caret = a.value < 0 ? 0 : a.value > chars ? chars : a.value;
-    KX_tf_locate_caret(o);
-    KX_tf_scroll_to_caret(o);
-    return;
-  }
-  if (int32_t* word = word_field(r, a.code)) {
-    *word = a.value;
-  } else if (uint8_t* byte = byte_field(r.f, a.code)) {
-    *byte = static_cast<uint8_t>(a.value);
-  }
-}
-
-int32_t read_value(const tf_record& r, int32_t code) {
-  switch (code) {
-    case KX_TF_ATTR_CARET:
-      return r.f.caret;
-    case KX_TF_ATTR_LENGTH:
-      return chars_of(r);
-    default:
-      break;
-  }
-  tf_record& w = const_cast<tf_record&>(r);
-  if (const int32_t* word = word_field(w, code)) return *word;
-  if (const uint8_t* byte = byte_field(w.f, code)) return *byte;
-  return 0;
-}
-
-tf_record* record_of(const ar_call& c) {
-  tf_object* o = KX_as_text_field(c.object);
-  return o ? o->rec : nullptr;
-}
-
-void redraw(gobject* o) { KX_set_gnode_dirty(o, KX_REDRAW_ERASE); }
-
 // The flag argument of a row printed as "TRUE" or "FALSE".
 void trace_with_flag(const ar_row& row, const ar_value* args, int flag_arg) {
   if (!KX_ar_trace_on(row)) return;
@@ -254,42 +94,6 @@ void trace_with_flag(const ar_row& row, const ar_value* args, int flag_arg) {
   for (int i = 0; i < count; ++i) values[i] = args[i];
   values[flag_arg].text = args[flag_arg].i ? "TRUE" : "FALSE";
   KX_ar_trace(shown, values);
-}
-
-tf_key_mask* mask_entry(uint32_t keysym) {
-  tf_key_mask* table = KX_tf_get_key_mask_table();
-  int32_t low = 0, high = KX_tf_get_key_mask_count() - 1;
-  while (low <= high) {
-    const int32_t mid = low + (high - low) / 2;
-    const int c = KX_tf_compare_keysyms(&keysym, &table[mid]);
-    if (c == 0) return &table[mid];
-    if (c < 0) {
-      high = mid - 1;
-    } else {
-      low = mid + 1;
-    }
-  }
-  return nullptr;
-}
-
-// A new entry for a keysym the table does not hold, in its place; null when
-// the memory is not there.
-tf_key_mask* add_mask_entry(uint32_t keysym) {
-  tf_key_mask* table = KX_tf_get_key_mask_table();
-  const int32_t count = KX_tf_get_key_mask_count();
-  int32_t at = 0;
-  while (at < count && table[at].keysym < keysym) ++at;
-  auto* grown = static_cast<tf_key_mask*>(mem_alloc(sizeof(tf_key_mask) * static_cast<size_t>(count + 1)));
-  if (!grown) return nullptr;
-  if (table) {
-    memcpy(grown, table, sizeof(tf_key_mask) * static_cast<size_t>(at));
-    memcpy(grown + at + 1, table + at, sizeof(tf_key_mask) * static_cast<size_t>(count - at));
-    mem_free(table, sizeof(tf_key_mask) * static_cast<size_t>(count));
-  }
-  grown[at] = tf_key_mask{keysym, 1, 1};
-  KX_tf_set_key_mask_table(grown);
-  KX_tf_set_key_mask_count(count + 1);
-  return &grown[at];
 }
 
 }  // namespace
@@ -407,37 +211,8 @@ void TF_Set_Key_Bindings(uint32_t first, uint32_t count, ...) {
   pending_actions = saved;
 }
 
-void KX_tf_set_key_masks(uint32_t first, uint32_t count, uint8_t flag, int which) {
-  const char* routine = which ? "TF_Set_Display_Mask" : "TF_Set_Generate_Event_Mask";
-  if (count > 255) {
-    KX_PRINT_ERROR("Run error : %s: count %u is more than 255 keys\n", routine, count);
-    return;
-  }
-  if (static_cast<uint64_t>(first) + count > 0x100000000ull) {
-    KX_PRINT_ERROR("Run error : %s: keys from %u pass the last keysym\n", routine, first);
-    return;
-  }
-  int32_t added = 0;
-  for (uint32_t k = 0; k < count; ++k) added += mask_entry(first + k) == nullptr;
-  if (KX_tf_get_key_mask_count() + added > 255) {
-    KX_PRINT_ERROR("Run error : %s: the key mask table holds at most 255 keys\n", routine);
-    return;
-  }
-  for (uint32_t k = 0; k < count; ++k) {
-    tf_key_mask* e = mask_entry(first + k);
-    if (!e) e = add_mask_entry(first + k);
-    if (!e) return;
-    if (which) {
-      e->display = flag;
-    } else {
-      e->event = flag;
-    }
-  }
-}
-
 intptr_t ar_tf_set_values(ar_call& c) {
-  tf_record* r = record_of(c);
-  if (!r) return 0;
+  if (!KX_tf_has_record(c.object)) return 0;
   attr_list single;
   const attr_list* list = pending_set;
   if (c.from_peer || !list) {
@@ -445,14 +220,16 @@ intptr_t ar_tf_set_values(ar_call& c) {
     if (code != 0) single.items[single.count++] = tf_attr{code, c.args[3].text, c.args[4].i, nullptr};
     list = &single;
   }
-  for (int32_t i = 0; i < list->count; ++i) apply(c.object, *r, list->items[i]);
-  redraw(c.object);
+  for (int32_t i = 0; i < list->count; ++i) {
+    const tf_attr& a = list->items[i];
+    KX_tf_set_attribute(c.object, a.code, a.text, a.value);
+  }
+  KX_tf_redraw(c.object);
   return 0;
 }
 
 intptr_t ar_tf_get_values(ar_call& c) {
-  tf_record* r = record_of(c);
-  if (!r) return 0;
+  if (!KX_tf_has_record(c.object)) return 0;
   attr_list single;
   const attr_list* list = pending_get;
   if (c.from_peer || !list) {
@@ -466,82 +243,36 @@ intptr_t ar_tf_get_values(ar_call& c) {
   }
   for (int32_t i = 0; i < list->count; ++i) {
     const tf_attr& a = list->items[i];
-    if (!a.out) continue;
-    if (a.code == KX_TF_ATTR_TEXT) {
-      const int32_t n = chars_of(*r);
-      if (n > 0) memcpy(a.out, r->text, static_cast<size_t>(n));
-      static_cast<char*>(a.out)[n] = 0;
-    } else if (get_takes_address(a.code)) {
-      const int32_t v = read_value(*r, a.code);
-      memcpy(a.out, &v, sizeof v);
-    }
+    if (a.out && (a.code == KX_TF_ATTR_TEXT || get_takes_address(a.code))) KX_tf_get_attribute(c.object, a.code, a.out);
   }
   return 0;
 }
 
 intptr_t ar_tf_get_string_value(ar_call& c) {
-  tf_record* r = record_of(c);
-  if (!r || c.args[2].i != KX_TF_ATTR_TEXT || !r->text) return ar_text("");
-  return ar_text(r->text);
+  const char* text = KX_tf_has_record(c.object) && c.args[2].i == KX_TF_ATTR_TEXT ? KX_tf_text(c.object) : nullptr;
+  return ar_text(text ? text : "");
 }
 
 intptr_t ar_tf_set_focus(ar_call& c) {
   trace_with_flag(*c.row, c.args, 2);
   gobject* o = KX_ar_lookup(*c.row, c.args);
-  tf_object* t = KX_as_text_field(o);
-  if (!t || !t->rec || t->rec->f.input != 1) return 0;
+  if (!KX_tf_takes_input(o)) return 0;
   if (c.args[2].i) {
-    KX_tf_focus_in(t);
+    KX_tf_focus_in(o);
   } else {
-    KX_tf_focus_out(t);
+    KX_tf_focus_out(o);
   }
-  redraw(t);
+  KX_tf_redraw(o);
   return 0;
 }
 
 intptr_t ar_tf_insert_text(ar_call& c) {
-  tf_record* r = record_of(c);
-  const char* text = c.args[3].text;
-  if (!r || !text || !*text) return 0;
-  const int32_t position = c.args[2].i;
-  const int32_t n = length_of(text);
-  if (n < 1 || !KX_tf_insert_chars(c.object, position, text, n)) return 0;
-  KX_tf_measure_text(c.object);
-  if (position <= r->f.caret) {
-    r->f.caret += n;
-    KX_tf_locate_caret(c.object);
-    KX_tf_scroll_to_caret(c.object);
-  }
-  redraw(c.object);
+  KX_tf_insert_text(c.object, c.args[2].i, c.args[3].text);
   return 0;
 }
 
 intptr_t ar_tf_replace_text(ar_call& c) {
-  tf_record* r = record_of(c);
-  const char* text = c.args[4].text;
-  const int32_t first_given = c.args[2].i, last = c.args[3].i;
-  if (!r || !text || first_given < 0 || first_given > last) return 0;
-  const int32_t chars = chars_of(*r);
-  const int32_t first = first_given > chars ? chars : first_given;
-  const int64_t past = static_cast<int64_t>(last) + 1;
-  const int32_t end = past > chars ? chars : static_cast<int32_t>(past);
-  const int32_t removed = end - first;
-  if (removed < 1) return 0;
-  const int32_t n = length_of(text);
-  // Checked before anything is deleted: a refused insertion leaves the
-  // text as it was rather than with a hole.
-  if (n < 0 || static_cast<int64_t>(chars) - removed + n > r->max_length) return 0;
-  if (!KX_tf_delete_chars(c.object, end, removed)) return 0;
-  // An empty text replaces the characters with nothing.
-  if (n > 0) KX_tf_insert_chars(c.object, first, text, n);
-  KX_tf_measure_text(c.object);
-  const int32_t caret = r->f.caret;
-  if (end <= caret || first < caret) {
-    r->f.caret = end <= caret ? caret + n - removed : first + n;
-    KX_tf_locate_caret(c.object);
-    KX_tf_scroll_to_caret(c.object);
-  }
-  redraw(c.object);
+  KX_tf_replace_text(c.object, c.args[2].i, c.args[3].i, c.args[4].text);
   return 0;
 }
 

@@ -7,39 +7,8 @@
 #include <cstdarg>
 #include <cstdint>
 
-#include "kernel/main/ar_row.h"
-
-// Attribute codes of TF_Set_Values and TF_Get_Values.
-enum : int32_t {
-  KX_TF_ATTR_TEXT_COLOR = 1,
-  KX_TF_ATTR_BACKGROUND_COLOR = 2,
-  KX_TF_ATTR_FONT = 3,
-  KX_TF_ATTR_TEXT_COLOR2 = 4,
-  KX_TF_ATTR_BACKGROUND = 5,
-  KX_TF_ATTR_FOCUS_COLOR = 7,
-  KX_TF_ATTR_FOCUS_WIDTH = 8,
-  KX_TF_ATTR_BORDER_LIGHT = 9,
-  KX_TF_ATTR_BORDER_DARK = 10,
-  KX_TF_ATTR_BORDER_WIDTH = 11,
-  KX_TF_ATTR_SCROLL_BARS = 12,
-  KX_TF_ATTR_BAR_TROUGH = 13,
-  KX_TF_ATTR_BAR_LIGHT = 14,
-  KX_TF_ATTR_BAR_DARK = 15,
-  KX_TF_ATTR_BAR_BEVEL = 16,
-  KX_TF_ATTR_HBAR_PLACE = 17,
-  KX_TF_ATTR_VBAR_PLACE = 18,
-  KX_TF_ATTR_HBAR = 19,
-  KX_TF_ATTR_VBAR = 20,
-  KX_TF_ATTR_EDITABLE = 21,
-  KX_TF_ATTR_CARET_SHOWN = 22,
-  KX_TF_ATTR_FURTHER = 23,
-  KX_TF_ATTR_CARET = 24,
-  KX_TF_ATTR_MAX_LENGTH = 25,
-  KX_TF_ATTR_AUTO_SCROLL = 26,
-  KX_TF_ATTR_TEXT = 27,
-  KX_TF_ATTR_LENGTH = 28,
-  KX_TF_ATTR_MULTI_LINE = 29,
-};
+#include "channels/comm/ar_row.h"
+#include "display/classes/text_field/text_field.h"
 
 // Most attribute pairs one call reads; the rest of a longer list is
 // reported and ignored.
@@ -67,8 +36,6 @@ void TF_Replace_Text(const char* frame, const char* field, int32_t first, int32_
 // according to flag.
 void TF_Set_Display_Mask(uint32_t first, uint32_t count, uint8_t flag);
 void TF_Set_Generate_Event_Mask(uint32_t first, uint32_t count, uint8_t flag);
-// which: 1 the display flag, 0 the generate-event flag.
-void KX_tf_set_key_masks(uint32_t first, uint32_t count, uint8_t flag, int which);
 // Binds the keysyms first .. first + count - 1 to the editing actions that
 // follow, ended by 0 (at most 8 are read).
 void TF_Set_Key_Bindings(uint32_t first, uint32_t count, ...);

@@ -13,14 +13,15 @@
 #include "actions/core/dispatch.h"
 #include "display/classes/field/field_edit.h"
 #include "display/classes/text_field/text_field.h"
-#include "display/frames/crt_record.h"
-#include "display/frames/frame_template.h"
+#include "display/classes/text_field/text_field_test_support.h"
+#include "display/model/crt_record.h"
+#include "display/model/frame_template.h"
 #include "display/model/named_attr.h"
 #include "display/model/node_tree.h"
-#include "display/port/font_front.h"
 #include "display/test_support/instrument_panel_test_support.h"
 #include "display/update/redraw.h"
 #include "graphics/gil/gil.h"
+#include "graphics/port/font_front.h"
 #include "kernel/main/runtime_flags.h"
 
 namespace {
@@ -54,43 +55,31 @@ class TextFieldRoutines : public InstrumentTest {
     KX_tf_key_hook = nullptr;
     InstrumentTest::TearDown();
   }
-  static tf_desc describe(const char* name, const char* text, int32_t max_length = 1000) {
-    tf_desc d{};
-    d.head.name = name;
-    d.head.receive_period = 1;
-    d.head.box[1] = d.head.box[3] = 1000;
-    d.f.box[0] = 100, d.f.box[1] = 600, d.f.box[2] = 100, d.f.box[3] = 600;
-    d.f.editable = 1;
-    d.f.multi_line = 1;
-    d.f.font_row = -1;
-    d.f.input = 1;
-    d.text = text;
-    d.length = text ? static_cast<int32_t>(strlen(text)) + 1 : 0;
-    d.max_length = max_length;
-    return d;
-  }
   // Loads "tf" (and "tf2", empty) into "INSTR".
   void make(const char* text, int32_t max_length = 1000, int32_t input = 1) {
-    desc = describe("tf", text, max_length);
-    desc.f.input = input;
-    desc2 = describe("tf2", nullptr);
+    tf_test_describe(field.get(), "tf", text, max_length, input);
+    tf_test_describe(field2.get(), "tf2", nullptr, 1000, 1);
     load([&] {
-      KX_tf_init(&field, &desc);
+      tf_test_create(field.get());
       KX_end_object_gnode();
-      KX_tf_init(&field2, &desc2);
+      tf_test_create(field2.get());
       KX_end_object_gnode();
     });
     take_errors();
     clear_reports();
     captured_traces.clear();
   }
-  std::string text() const { return field.rec && field.rec->text ? field.rec->text : ""; }
-  int32_t caret() const { return field.rec->f.caret; }
+  std::string text() const {
+    const char* t = tf_test_text(field.get());
+    return t ? t : "";
+  }
+  int32_t caret() const { return tf_test_get(field.get(), tf_test_word::caret); }
   // Whether a full redraw of the field was asked for since the last look;
   // the whole path is cleared, or a repeated request would stop short.
   bool redraw_asked() {
-    const bool asked = field.draw_flags & KX_DRAW_FULL_REDRAW;
-    for (gnode* n = &field; n; n = n->parent) {
+    gnode* node = tf_test_node(field.get());
+    const bool asked = node->draw_flags & KX_DRAW_FULL_REDRAW;
+    for (gnode* n = node; n; n = n->parent) {
       n->draw_flags = n->draw_flags_next = 0;
       n->dirty = n->dirty_next = 0;
     }
@@ -101,8 +90,7 @@ class TextFieldRoutines : public InstrumentTest {
       if (t == line) return true;
     return false;
   }
-  tf_desc desc{}, desc2{};
-  tf_object field{}, field2{};
+  tf_test_object_ptr field = tf_test_make(), field2 = tf_test_make();
 };
 
 TEST_F(TextFieldRoutines, SettingTheTextPutsTheCaretAfterItAndTheLengthCountsItsCharacters) {
@@ -118,14 +106,14 @@ TEST_F(TextFieldRoutines, SettingTheTextPutsTheCaretAfterItAndTheLengthCountsIts
 
   // Null empties the field; a text longer than the maximum leaves it empty.
   TF_Set_Values("INSTR", "tf", KX_TF_ATTR_TEXT, static_cast<const char*>(nullptr), 0);
-  EXPECT_EQ(field.rec->text, nullptr);
-  EXPECT_EQ(field.rec->length, 0);
+  EXPECT_EQ(tf_test_text(field.get()), nullptr);
+  EXPECT_EQ(tf_test_get(field.get(), tf_test_word::length), 0);
   EXPECT_EQ(caret(), 0);
   TF_Get_Values("INSTR", "tf", KX_TF_ATTR_LENGTH, &length, 0);
   EXPECT_EQ(length, 0);
   TF_Set_Values("INSTR", "tf", KX_TF_ATTR_TEXT, "xyz", KX_TF_ATTR_MAX_LENGTH, 2, KX_TF_ATTR_TEXT, "four", 0);
   EXPECT_EQ(text(), "");
-  EXPECT_EQ(field.rec->max_length, 2);
+  EXPECT_EQ(tf_test_get(field.get(), tf_test_word::max_length), 2);
   // A long text takes several blocks and comes back whole.
   const std::string long_text(300, 'q');
   TF_Set_Values("INSTR", "tf", KX_TF_ATTR_MAX_LENGTH, 1000, KX_TF_ATTR_TEXT, long_text.c_str(), 0);
@@ -152,32 +140,36 @@ TEST_F(TextFieldRoutines, ColourNamesBecomeTheFramesRowsAndUnknownNamesLeaveTheF
   make("abc");
   struct colour_case {
     int32_t code;
-    int16_t tf_fields::*field;
+    tf_test_word word;
   };
   const colour_case cases[] = {
-      {KX_TF_ATTR_TEXT_COLOR, &tf_fields::text_color},     {KX_TF_ATTR_BACKGROUND_COLOR, &tf_fields::background_color},
-      {KX_TF_ATTR_TEXT_COLOR2, &tf_fields::text_color2},   {KX_TF_ATTR_FOCUS_COLOR, &tf_fields::border_color},
-      {KX_TF_ATTR_BORDER_LIGHT, &tf_fields::bevel_light},  {KX_TF_ATTR_BORDER_DARK, &tf_fields::bevel_dark},
-      {KX_TF_ATTR_BAR_TROUGH, &tf_fields::trough_color},   {KX_TF_ATTR_BAR_LIGHT, &tf_fields::bar_light},
-      {KX_TF_ATTR_BAR_DARK, &tf_fields::bar_dark},
+      {KX_TF_ATTR_TEXT_COLOR, tf_test_word::text_color},
+      {KX_TF_ATTR_BACKGROUND_COLOR, tf_test_word::background_color},
+      {KX_TF_ATTR_TEXT_COLOR2, tf_test_word::text_color2},
+      {KX_TF_ATTR_FOCUS_COLOR, tf_test_word::border_color},
+      {KX_TF_ATTR_BORDER_LIGHT, tf_test_word::bevel_light},
+      {KX_TF_ATTR_BORDER_DARK, tf_test_word::bevel_dark},
+      {KX_TF_ATTR_BAR_TROUGH, tf_test_word::trough_color},
+      {KX_TF_ATTR_BAR_LIGHT, tf_test_word::bar_light},
+      {KX_TF_ATTR_BAR_DARK, tf_test_word::bar_dark},
   };
   for (const colour_case& c : cases) {
     SCOPED_TRACE(c.code);
-    field.rec->f.*c.field = 0;
+    tf_test_set(field.get(), c.word, 0);
     TF_Set_Values("INSTR", "tf", c.code, "blue", 0);
-    EXPECT_EQ(field.rec->f.*c.field, 3);
+    EXPECT_EQ(tf_test_get(field.get(), c.word), 3);
     TF_Set_Values("INSTR", "tf", c.code, "no such colour", 0);
-    EXPECT_EQ(field.rec->f.*c.field, 3);
+    EXPECT_EQ(tf_test_get(field.get(), c.word), 3);
     TF_Set_Values("INSTR", "tf", c.code, static_cast<const char*>(nullptr), 0);
-    EXPECT_EQ(field.rec->f.*c.field, 3);
+    EXPECT_EQ(tf_test_get(field.get(), c.word), 3);
     TF_Set_Values("INSTR", "tf", c.code, "green", 0);
-    EXPECT_EQ(field.rec->f.*c.field, 2);
+    EXPECT_EQ(tf_test_get(field.get(), c.word), 2);
   }
   // Codes 6 and 28 take no value: the next argument is the next code.
   TF_Set_Values("INSTR", "tf", 6, KX_TF_ATTR_BACKGROUND_COLOR, "red", 0);
-  EXPECT_EQ(field.rec->f.background_color, 1);
+  EXPECT_EQ(tf_test_get(field.get(), tf_test_word::background_color), 1);
   TF_Set_Values("INSTR", "tf", KX_TF_ATTR_LENGTH, 31, KX_TF_ATTR_TEXT_COLOR, "red", 0);
-  EXPECT_EQ(field.rec->f.text_color, 1);
+  EXPECT_EQ(tf_test_get(field.get(), tf_test_word::text_color), 1);
   EXPECT_EQ(text(), "abc");
 }
 
@@ -200,14 +192,14 @@ TEST_F(TextFieldRoutines, IntegerCodesAreStoredAndBytesKeepTheirLowEightBits) {
     TF_Get_Values("INSTR", "tf", c.code, &read, 0);
     EXPECT_EQ(read, c.stored);
   }
-  EXPECT_EQ(field.rec->f.border_width, 4);
-  EXPECT_EQ(field.rec->f.bevel_width, -3);
-  EXPECT_EQ(field.rec->f.hbar, 255);
-  EXPECT_EQ(field.rec->max_length, 77);
+  EXPECT_EQ(tf_test_get(field.get(), tf_test_word::border_width), 4);
+  EXPECT_EQ(tf_test_get(field.get(), tf_test_word::bevel_width), -3);
+  EXPECT_EQ(tf_test_get(field.get(), tf_test_word::hbar), 255);
+  EXPECT_EQ(tf_test_get(field.get(), tf_test_word::max_length), 77);
   // Several in one list, and a code the field does not know in between.
   TF_Set_Values("INSTR", "tf", KX_TF_ATTR_FOCUS_WIDTH, 2, 99, KX_TF_ATTR_BAR_BEVEL, 3, 0);
-  EXPECT_EQ(field.rec->f.border_width, 2);
-  EXPECT_EQ(field.rec->f.bar_bevel_width, 3);
+  EXPECT_EQ(tf_test_get(field.get(), tf_test_word::border_width), 2);
+  EXPECT_EQ(tf_test_get(field.get(), tf_test_word::bar_bevel_width), 3);
   EXPECT_EQ(text(), "abc");
 }
 
@@ -220,23 +212,23 @@ TEST_F(TextFieldRoutines, AFontOfTheFramesTableBecomesTheFieldsRowAndResetsTheCa
   t.font_count = 1;
   make("abc");
   // A font the frame does not hold, or no font at all, changes nothing.
-  field.rec->f.caret = 2;
+  tf_test_set(field.get(), tf_test_word::caret, 2);
   TF_Set_Values("INSTR", "tf", KX_TF_ATTR_FONT, "TQXInternalDefaultFont", KX_TF_ATTR_FONT,
                 static_cast<const char*>(nullptr), 0);
-  EXPECT_EQ(field.rec->f.font_row, -1);
+  EXPECT_EQ(tf_test_get(field.get(), tf_test_word::font_row), -1);
   EXPECT_EQ(caret(), 2);
   t.font_count = 2;
   TF_Set_Values("INSTR", "tf", KX_TF_ATTR_FONT, "TQXInternalDefaultFont", 0);
-  EXPECT_EQ(field.rec->f.font_row, 1);
+  EXPECT_EQ(tf_test_get(field.get(), tf_test_word::font_row), 1);
   EXPECT_EQ(caret(), 0);
-  EXPECT_EQ(field.rec->layout->caret_x, 0);
+  EXPECT_EQ(tf_test_caret_x(field.get()), 0);
   t.fonts = nullptr;
   t.font_count = 0;
 }
 
 TEST_F(TextFieldRoutines, GettingValuesWidensBytesSkipsNullAddressesAndCopiesTheText) {
   make("line one\nline two");
-  field.rec->f.further = 250;
+  tf_test_set(field.get(), tf_test_word::further, 250);
   int32_t further = 0, caret_seen = -1, length = -1;
   char buffer[64];
   memset(buffer, 'x', sizeof buffer);
@@ -273,10 +265,10 @@ TEST_F(TextFieldRoutines, EachMemberOfACollectionGetsTheWholeList) {
   captured_traces.clear();
   TF_Set_Values("", "both", KX_TF_ATTR_TEXT, "same", KX_TF_ATTR_FOCUS_WIDTH, 6, KX_TF_ATTR_BACKGROUND_COLOR, "red",
                 0);
-  for (const tf_object* o : {&field, &field2}) {
-    EXPECT_STREQ(o->rec->text, "same");
-    EXPECT_EQ(o->rec->f.border_width, 6);
-    EXPECT_EQ(o->rec->f.background_color, 1);
+  for (tf_test_object* o : {field.get(), field2.get()}) {
+    EXPECT_STREQ(tf_test_text(o), "same");
+    EXPECT_EQ(tf_test_get(o, tf_test_word::border_width), 6);
+    EXPECT_EQ(tf_test_get(o, tf_test_word::background_color), 1);
   }
   EXPECT_TRUE(traced("TF_Set_Values(\"INSTR\", \"tf\", ...)\n"));
   EXPECT_TRUE(traced("TF_Set_Values(\"INSTR\", \"tf2\", ...)\n"));
@@ -289,7 +281,7 @@ TEST_F(TextFieldRoutines, APeerSetsAndReadsOneAttributePerCall) {
   EXPECT_EQ(text(), "peer");
   ar_value set_width[] = {{.text = "INSTR"}, {.text = "tf"}, {.i = KX_TF_ATTR_FOCUS_WIDTH}, {.text = nullptr}, {.i = 9}};
   KX_call_ar_row(KX_ar_row(AR_TF_Set_Values), set_width, true);
-  EXPECT_EQ(field.rec->f.border_width, 9);
+  EXPECT_EQ(tf_test_get(field.get(), tf_test_word::border_width), 9);
   int32_t out = -1;
   ar_value get[] = {{.text = "INSTR"}, {.text = "tf"}, {.i = KX_TF_ATTR_LENGTH}, {.out = &out}};
   KX_call_ar_row(KX_ar_row(AR_TF_Get_Values), get, true);
@@ -308,15 +300,15 @@ TEST_F(TextFieldRoutines, FocusGoesOnlyToAFieldThatTakesInput) {
   EXPECT_EQ(root->edit.field, nullptr);
   EXPECT_EQ(reports(), lines{});
 
-  field2.rec->f.input = 1;
+  tf_test_set(field2.get(), tf_test_word::input, 1);
   TF_Set_Focus("INSTR", "tf2", 1);
-  EXPECT_EQ(root->edit.field, &field2);
-  EXPECT_EQ(field2.rec->layout->highlight, 1);
+  EXPECT_EQ(root->edit.field, tf_test_node(field2.get()));
+  EXPECT_EQ(tf_test_get(field2.get(), tf_test_word::highlight), 1);
   captured_traces.clear();
   TF_Set_Focus("INSTR", "tf2", 0);
   EXPECT_TRUE(traced("TF_Set_Values(\"INSTR\", \"tf2\", FALSE)\n"));
   EXPECT_EQ(root->edit.field, nullptr);
-  EXPECT_EQ(field2.rec->layout->highlight, 0);
+  EXPECT_EQ(tf_test_get(field2.get(), tf_test_word::highlight), 0);
   EXPECT_EQ(reports(), (lines{"event:TEXT_FIELD_FOCUS_IN||tf2", "event:TEXT_FIELD_FOCUS_OUT||tf2"}));
   TF_Set_Focus("INSTR", "nofield", 1);
   EXPECT_FALSE(take_errors().empty());
@@ -383,7 +375,7 @@ TEST_F(TextFieldRoutines, ReplacingTakesTheRangeOutAndPutsTheTextInItsPlace) {
     TF_Replace_Text("INSTR", "tf", c.first, c.last, c.text);
     EXPECT_EQ(text(), c.result);
     EXPECT_EQ(caret(), c.caret_after);
-    EXPECT_EQ(field.rec->length, static_cast<int32_t>(strlen(c.result)) + 1);
+    EXPECT_EQ(tf_test_get(field.get(), tf_test_word::length), static_cast<int32_t>(strlen(c.result)) + 1);
   }
 }
 
@@ -411,13 +403,13 @@ TEST_F(TextFieldRoutines, MasksMakeKeysOnlyReportOrOnlyAct) {
   EXPECT_EQ(t[4].event, 0);
   captured_traces.clear();
   clear_reports();
-  for (int32_t k : {'a', 'd', 'e'}) KX_tf_key(&field, k);
+  for (int32_t k : {'a', 'd', 'e'}) KX_tf_key(tf_test_node(field.get()), k);
   EXPECT_EQ(text(), "de") << "a only reports, d only acts, e does both";
   EXPECT_EQ(reports(), (lines{"trace:== USER INPUT ==> \n", "event:TEXT_FIELD_KEY||tf|97", "trace:== USER INPUT ==> \n",
                               "event:TEXT_FIELD_KEY||tf|101"}));
   // Both flags back to 1 act as no entry.
   TF_Set_Display_Mask(97, 1, 1);
-  KX_tf_key(&field, 'a');
+  KX_tf_key(tf_test_node(field.get()), 'a');
   EXPECT_EQ(text(), "dea");
 }
 
@@ -448,7 +440,7 @@ TEST_F(TextFieldRoutines, BindingsGiveEachKeyOfTheRangeTheSameActions) {
   make(nullptr);
   TF_Set_Key_Bindings(0x41, 3, 22, 22, 0);
   EXPECT_TRUE(traced("TF_Set_Values(65, 3, ...)\n"));
-  for (int32_t k : {0x41, 0x42, 0x43, 0x44}) KX_tf_key(&field, k);
+  for (int32_t k : {0x41, 0x42, 0x43, 0x44}) KX_tf_key(tf_test_node(field.get()), k);
   EXPECT_EQ(text(), "AABBCCD");
   // At most eight actions are read; the list need not end then.
   TF_Set_Key_Bindings(0x31, 1, 22, 22, 22, 22, 22, 22, 22, 22, 22);
@@ -457,12 +449,12 @@ TEST_F(TextFieldRoutines, BindingsGiveEachKeyOfTheRangeTheSameActions) {
   EXPECT_EQ(b->count, 8);
   // No actions: the key does nothing at all.
   TF_Set_Key_Bindings(0x32, 1, 0);
-  KX_tf_key(&field, 0x32);
+  KX_tf_key(tf_test_node(field.get()), 0x32);
   EXPECT_EQ(text(), "AABBCCD");
   // A peer binds one action per call, in order.
   ar_value left[] = {{.i = 0x33}, {.i = 1}, {.i = KX_TF_LEFT}};
   KX_call_ar_row(KX_ar_row(AR_TF_Set_Key_Bindings), left, true);
-  KX_tf_key(&field, 0x33);
+  KX_tf_key(tf_test_node(field.get()), 0x33);
   EXPECT_EQ(caret(), 6);
   TF_Set_Key_Bindings(0x100, 300, 22, 0);
   EXPECT_EQ(KX_tf_find_binding(0x100), nullptr);

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "kernel/main/ar_row.h"
+#include "channels/comm/ar_row.h"
 
 // Reached from generated code only: any arguments are accepted and ignored.
 int Store_ZUL_Value(...);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "kernel/main/ar_row.h"
+#include "channels/comm/ar_row.h"
 
 // Gives the pointer the shape and the colour: a name of the application's
 // colour table, else any colour text, else (null or empty) the cursor's

@@ -5,17 +5,22 @@
 #include <cstdint>
 
 #include "display/plugs/plugs.h"
-#include "display/classes/adi.h"
+#include "display/classes/adi_private.h"
 #include "display/classes/button.h"
-#include "display/classes/dial.h"
+#include "display/classes/dial_private.h"
 #include "display/classes/field/field.h"
-#include "display/frames/frame_instance.h"
-#include "display/frames/frame_template.h"
+#include "display/classes/adi.h"
+#include "display/classes/button_private.h"
+#include "display/classes/dial.h"
+#include "display/classes/field/field_private.h"
+#include "display/model/frame_instance.h"
+#include "display/model/frame_template.h"
+#include "display/classes/graphic_object_private.h"
 #include "display/classes/graphic_object.h"
 #include "display/model/object_desc.h"
 #include "display/raster/raster.h"
-#include "display/classes/scale.h"
-#include "display/classes/tape.h"
+#include "display/classes/scale_private.h"
+#include "display/classes/tape_private.h"
 
 extern frame_template frame_MAIN_template;
 

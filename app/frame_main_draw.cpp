@@ -3,8 +3,8 @@
 // in the node's frame with the frame's colours and the template's texture,
 // line styles and fonts.
 #include "app/frame_main_draw.h"
-#include "display/port/font_front.h"
 #include "graphics/gil/gil.h"
+#include "graphics/port/font_front.h"
 
 using namespace frame_MAIN;
 

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "display/frames/frame_instance.h"
-#include "display/frames/frame_template.h"
+#include "display/model/frame_instance.h"
+#include "display/model/frame_template.h"
 #include "display/model/gnode.h"
 
 extern frame_texture_row frame_MAIN_textures[1];

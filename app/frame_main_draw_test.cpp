@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "app/stroke_fonts.h"
+#include "display/classes/field/field_private.h"
+#include "graphics/port/font_front.h"
 #include "display/classes/field/field.h"
-#include "display/port/font_front.h"
 #include "graphics/fnt/font_io.h"
 #include "graphics/gil/gil_test_support.h"
 #include "graphics/kxgl/font.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/generated_app.h"
+#include "display/classes/field/field_case_test_support.h"
 #include "display/classes/field/field_edit.h"
 #include "display/input/input_record.h"
 #include "display/input/keyboard.h"

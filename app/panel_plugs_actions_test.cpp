@@ -9,7 +9,7 @@
 #include "app/panel_in_process.h"
 #include "channels/table/channel.h"
 #include "channels/table/stimulation.h"
-#include "display/classes/dial.h"
+#include "display/classes/dial_private.h"
 #include "display/model/lookup.h"
 #include "kernel/atn/atn_globals.h"
 

@@ -6,14 +6,15 @@
 #include "channels/dde/dde_link.h"
 #include "channels/table/channels_install.h"
 #include "display/classes/class_table.h"
-#include "display/classes/display_links.h"
 #include "display/frames/window_glue.h"
 #include "display/media/media_records.h"
 #include "display/model/display_hooks.h"
-#include "display/model/display_install.h"
 #include "display/model/display_watch.h"
+#include "display/model/tree_links.h"
 #include "display/plugs/plug_channels.h"
 #include "display/plugs/system_plugs.h"
+#include "display/start/display_install.h"
+#include "display/update/update_links.h"
 #include "graphics/gil/gil.h"
 #include "graphics/gl2win/graphics_install.h"
 #include "kernel/atn/atn.h"
@@ -28,7 +29,6 @@ const kx_install_fn panel_installs[] = {
     graphics_install,
     display_install,
     display_classes_install,
-    display_links_install,
     channels_install,
     actions_install,
     multimedia_install,
@@ -45,6 +45,9 @@ const kx_service_entry panel_services[] = {
     KX_service_entry<kx_display>("kx_display"),
     KX_service_entry<kx_display_hooks>("kx_display_hooks"),
     KX_service_entry<kx_plug_links>("kx_plug_links"),
+    KX_service_entry<kx_tree_links>("kx_tree_links"),
+    KX_service_entry<kx_update_links>("kx_update_links"),
+    KX_service_entry<kx_frame_load_links>("kx_frame_load_links"),
     KX_service_entry<kx_ntwnd_display>("kx_ntwnd_display"),
     KX_service_entry<kx_font_front_end>("kx_font_front_end"),
     KX_service_entry<kx_device_input>("kx_device_input"),

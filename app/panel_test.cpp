@@ -26,7 +26,7 @@
 #include "display/input/pointer_input.h"
 #include "display/update/update_cycle.h"
 #include "display/update/static_pictures.h"
-#include "display/port/font_front.h"
+#include "graphics/port/font_front.h"
 #include "graphics/gil/gil.h"
 #include "kernel/atn/atn.h"
 #include "plugins/html/kx_rnet.h"

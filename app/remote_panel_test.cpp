@@ -11,7 +11,7 @@
 #include "app/frame_main.h"
 #include "app/panel_in_process.h"
 #include "channels/comm/remote_ar.h"
-#include "display/classes/dial.h"
+#include "display/classes/dial_private.h"
 #include "display/frames/crt.h"
 #include "display/frames/window_crts.h"
 #include "display/model/node_tree.h"

@@ -5,7 +5,7 @@
 // table names (format 3, metrics height, width, 0, 0, gap, line gap).
 #pragma once
 
-#include "display/port/font_front.h"
+#include "graphics/port/font_front.h"
 
 extern const Glyph_Record* const kx_t1_glyphs[256];
 extern const Glyph_Record* const kx_t3_glyphs[256];

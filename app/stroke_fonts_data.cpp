@@ -7,8 +7,8 @@
 // Cognition, Inc., 900 Technology Park Drive, Billerica, MA 01821.
 #include "app/stroke_fonts.h"
 
-#include "display/port/font_front.h"
 #include "graphics/fnt/font_io.h"
+#include "graphics/port/font_front.h"
 
 namespace {
 

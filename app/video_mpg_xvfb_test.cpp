@@ -17,7 +17,7 @@
 #include "actions/media.h"
 #include "app/generated_app.h"
 #include "platform/win/x_screenshot_test_support.h"
-#include "display/classes/media.h"
+#include "display/classes/media_private.h"
 #include "display/media/media_records.h"
 #include "display/model/node_tree.h"
 #include "display/test_support/instrument_panel_test_support.h"

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "display/port/font_front.h"
+#include "graphics/port/font_front.h"
 #include "graphics/fnt/font_io.h"
 #include "graphics/gl2win/graphics_system.h"
 #include "graphics/kxgl/driver.h"

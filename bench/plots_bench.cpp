@@ -9,7 +9,7 @@
 
 #include "graphics/gl2win/graphics_system.h"
 #include "bench/wingdi_bench_driver.h"
-#include "display/classes/plot/plot.h"
+#include "display/classes/plot/plot_private.h"
 #include "graphics/gil/gil.h"
 #include "support/data_set/data_set.h"
 

@@ -12,7 +12,7 @@
 
 #include "graphics/gl2win/graphics_system.h"
 #include "bench/wingdi_bench_driver.h"
-#include "display/classes/ppi.h"
+#include "display/classes/ppi_private.h"
 #include "display/frames/crt.h"
 #include "display/frames/frames.h"
 #include "display/model/lookup.h"

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "display/model/object_log.h"
-#include "display/port/font_front.h"
 #include "graphics/kxgl/font_manager.h"
+#include "graphics/port/font_front.h"
 #include "support/util/msg.h"
 
 namespace {

@@ -313,10 +313,10 @@ endfunction()
 # goes here once.
 set(KIVO_SYSTEM_FUZZ_DIRS
     channels/table channels/dde channels/comm
-    display/model display/frames display/update display/input display/plugs display/raster
-    display/classes display/classes/field display/classes/text_field display/classes/plot display/port display/media
+    display/model display/media display/update display/plugs display/input display/frames display/raster
+    display/classes display/classes/field display/classes/text_field display/classes/plot display/start
     graphics/gil graphics/kxgl graphics/kxgl/wingdi graphics/kxgl/opengl graphics/kxgl/postscript
-    graphics/gl2win graphics/fnt graphics/freetype graphics/microtype kernel/main kernel/atn kernel/events kernel/input kernel/shell
+    graphics/gl2win graphics/fnt graphics/freetype graphics/microtype graphics/port kernel/main kernel/atn kernel/events kernel/input kernel/shell
     support/util support/osi support/mosk support/data_set support/polygon_util support/tri support/sim_util
     platform/win platform/gdi platform/gl platform/os platform/ufst platform/dde)
 # What they link besides (OpenGL is loaded when first used).

@@ -7,12 +7,22 @@
 
 namespace {
 
+// Rows as wide as their plane are written as one block: a large write goes
+// straight to the file, without a copy through the stream's buffer.
+void write_plane(const uint8_t* plane, int stride, int width, int height, FILE* out) {
+  if (width == stride) {
+    fwrite(plane, 1, static_cast<size_t>(width) * height, out);
+    return;
+  }
+  for (int y = 0; y < height; y++) fwrite(plane + static_cast<size_t>(y) * stride, 1, width, out);
+}
+
 void write_planes(MpegStream*, MpegDisplay*, const MpegFramePlanes& p, void* data) {
   auto* out = static_cast<FILE*>(data);
-  for (int y = 0; y < p.height; y++) fwrite(p.y + y * p.y_stride, 1, p.width, out);
+  write_plane(p.y, p.y_stride, p.width, p.height, out);
   int cw = (p.width + 1) / 2, ch = (p.height + 1) / 2;
-  for (int y = 0; y < ch; y++) fwrite(p.cb + y * p.c_stride, 1, cw, out);
-  for (int y = 0; y < ch; y++) fwrite(p.cr + y * p.c_stride, 1, cw, out);
+  write_plane(p.cb, p.c_stride, cw, ch, out);
+  write_plane(p.cr, p.c_stride, cw, ch, out);
 }
 
 }  // namespace
@@ -33,6 +43,8 @@ int main(int argc, char** argv) {
     fclose(in);
     return 1;
   }
+  // Cut pictures are written row by row: a large buffer makes those few writes.
+  setvbuf(out, nullptr, _IOFBF, 1 << 20);
   MpegDisplay display{};
   display.depth = 24;
   // The planes are written as decoded: no conversion to display pixels.

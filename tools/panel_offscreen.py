@@ -15,7 +15,7 @@ class NeverRan(Exception):
 
 
 class Panel:
-    def __init__(self, panel, options=(), data=None):
+    def __init__(self, panel, options=(), data=None, until=FIRST_ITERATION):
         env = dict(os.environ, SDL_VIDEODRIVER="offscreen")
         env.pop("DISPLAY", None)
         if data:
@@ -24,17 +24,18 @@ class Panel:
         self.process = subprocess.Popen([panel, "-trace_logic_full", *options], stderr=subprocess.PIPE,
                                         stdout=subprocess.DEVNULL, env=env)
         self.trace = b""
-        # Milliseconds from exec to the end of the first iteration's ATN step.
-        self.first_iteration_ms = self._wait_first_iteration()
+        # Milliseconds from exec to the end of the first iteration's ATN step
+        # (or to the trace line given as until).
+        self.first_iteration_ms = self._wait_for(until)
 
-    def _wait_first_iteration(self):
+    def _wait_for(self, until):
         fd = self.process.stderr.fileno()
         while time.monotonic() - self.start < CEILING:
             chunk = os.read(fd, 65536)
             if not chunk:
                 break
             self.trace += chunk
-            if FIRST_ITERATION in self.trace:
+            if until in self.trace:
                 ms = (time.monotonic() - self.start) * 1000.0
                 os.set_blocking(fd, False)
                 return ms

@@ -72,9 +72,12 @@ def start(width, height, depth=24):
     for _ in range(TRIES):
         number = rng.randrange(FIRST, LAST)
         read_end, write_end = os.pipe()
+        # -noreset: a server that resets when its last client leaves drops
+        # a client still connecting at that moment, and the probe below is
+        # such a last client just before the program under test connects.
         server = subprocess.Popen(
             [xvfb, ":%d" % number, "-displayfd", str(write_end), "-screen", "0", "%dx%dx%d" % (width, height, depth),
-             "-nolisten", "tcp"],
+             "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         written = _read_line(read_end)

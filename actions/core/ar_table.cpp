@@ -31,7 +31,7 @@
 #include "actions/text_fields.h"
 #include "actions/unimplemented.h"
 #include "actions/window_system.h"
-#include "display/frames/crt_record.h"
+#include "display/model/crt_record.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "kernel/main/ar_row.h"
+#include "channels/comm/ar_row.h"
 
 enum ar_id : int16_t {
   // Collections and the plainest routine.

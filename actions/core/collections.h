@@ -2,8 +2,8 @@
 // expands collections acts on every member.
 #pragma once
 
+#include "channels/comm/ar_row.h"
 #include "display/model/lookup.h"
-#include "kernel/main/ar_row.h"
 
 void Add_To_Collection(const char* collection, const char* frame, const char* object);
 void Delete_From_Collection(const char* collection, const char* frame, const char* object);

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "kernel/main/ar_row.h"
+#include "channels/comm/ar_row.h"
 
 void Get_Frame(const char* crt_name, const char* frame_name, int32_t instance, int32_t kind);
 void Remove_Frame(const char* crt_name, const char* frame_name);

@@ -23,15 +23,6 @@ namespace {
 
 volatile uint32_t sink_sum;
 
-int element_size(ar_type t) {
-  switch (t) {
-    case ar_type::i16_array: return 2;
-    case ar_type::i32_array:
-    case ar_type::f32_array: return 4;
-    default: return 1;
-  }
-}
-
 intptr_t record(const ar_row& row, ar_value* args, bool) {
   uint32_t sum = 0;
   for (int i = 0; i < ar_arg_count(row); ++i) {
@@ -47,7 +38,7 @@ intptr_t record(const ar_row& row, ar_value* args, bool) {
       case ar_type::bytes: {
         const int32_t count = a.count_arg >= 0 ? args[a.count_arg].i : a.size;
         if (!v.data || count <= 0) break;
-        const int64_t bytes = static_cast<int64_t>(count) * element_size(a.type);
+        const int64_t bytes = static_cast<int64_t>(count) * ar_element_size(a.type);
         const auto* p = static_cast<const uint8_t*>(v.data);
         for (int64_t k = 0; k < bytes; ++k) sum += p[k];
         break;

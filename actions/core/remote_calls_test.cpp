@@ -24,7 +24,7 @@
 #include "channels/comm/net_config.h"
 #include "display/frames/frames.h"
 #include "display/model/lookup.h"
-#include "display/classes/plot/plot_test_support.h"
+#include "display/classes/plot/plot_routines_test_support.h"
 #include "display/model/node_tree.h"
 #include "display/test_support/instrument_panel_test_support.h"
 #include "display/test_support/test_panel_test_support.h"
@@ -758,10 +758,10 @@ class RemotePlotRoutines : public InstrumentTest {
     actions_install();
     KX_remote_reset_for_tests();
     KX_remote_set_reply_sink(sink);
-    f = &keep<plot_fixture>();
-    frame_instance* frame = load([&] { f->build(); });
+    f = plot_test_make();
+    frame_instance* frame = load([&] { plot_test_build(f.get()); });
     ASSERT_NE(frame, nullptr);
-    f->colour_frame(frame);
+    plot_test_colour_frame(f.get(), frame);
     take_errors();
   }
   void TearDown() override {
@@ -782,10 +782,9 @@ class RemotePlotRoutines : public InstrumentTest {
   // The plot's own points, oldest first, as "x,y,colour".
   lines stored() const {
     lines out;
-    const plot_point_store* s = f->plot.node0.store;
-    for (int32_t i = 0; s && i < s->filled; ++i) {
-      const int32_t k = (s->write_index + i) % f->plot.node0.capacity;
-      out.push_back(point(s->xy[2 * k], s->xy[2 * k + 1], s->colors[k]));
+    for (int32_t i = 0; i < plot_test_filled(f.get()); ++i) {
+      const int32_t k = (plot_test_write_index(f.get()) + i) % plot_test_capacity(f.get());
+      out.push_back(point(plot_test_xy(f.get(), 2 * k), plot_test_xy(f.get(), 2 * k + 1), plot_test_color(f.get(), k)));
     }
     return out;
   }
@@ -814,7 +813,7 @@ class RemotePlotRoutines : public InstrumentTest {
     return block(90).lu("INSTR").name("plot").put16(520, 1).put16(524, count).put8(528, mode).put16(530, start)
         .put32(532, kind);
   }
-  plot_fixture* f = nullptr;
+  plot_fixture_ptr f;
   std::vector<int32_t> sets;
 };
 
@@ -857,11 +856,11 @@ TEST_F(RemotePlotRoutines, APeersPlotPointsAreStoredByTheirKind) {
 
 TEST_F(RemotePlotRoutines, APeersDataSetPointsRedrawThePlotsShowingThem) {
   const int32_t s = attached_set();
-  ASSERT_EQ(f->plot.dirty, 0u);
+  ASSERT_EQ(plot_test_node(f.get())->dirty, 0u);
   from_peer(block(180).put32(8, s).put32(12, 2).put32(16, 0x103).putf(24, 1).putf(28, 2).putf(32, 3).putf(36, 4));
   EXPECT_EQ(set_points(s), (lines{"1,3,1", "2,4,1"}));
-  EXPECT_NE(f->plot.dirty, 0u);
-  EXPECT_TRUE(f->plot.draw_flags & KX_DRAW_FULL_REDRAW);
+  EXPECT_NE(plot_test_node(f.get())->dirty, 0u);
+  EXPECT_TRUE(plot_test_node(f.get())->draw_flags & KX_DRAW_FULL_REDRAW);
   redraw(root);
 
   // Both forms at once: the add runs first, so the replacement finds the

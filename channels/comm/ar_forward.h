@@ -2,7 +2,7 @@
 // carries.
 #pragma once
 
-#include "kernel/main/ar_row.h"
+#include "channels/comm/ar_row.h"
 
 // Non-zero in the low byte when the call was handled elsewhere (sent, or
 // refused with its message); zero when it runs here.

@@ -10,6 +10,7 @@
 #include "channels/comm/comm_chan.h"
 #include "channels/comm/comm_error.h"
 #include "channels/comm/comm_proto.h"
+#include "channels/comm/env_watch.h"
 #include "channels/comm/net_config.h"
 #include "channels/comm/net_layer.h"
 #include "support/util/data_type.h"
@@ -25,6 +26,8 @@ cmsg_swap_fn swap_handlers[6] = {cmsg_swap_none, cmsg_swap_chan_msg, cmsg_swap_c
 Comm_Chan* (*session_finder)(const char*) = chan_find_session;
 Comm_Chan* (*local_finder)(const char*, const char*) = chan_find_local;
 int traced_messages = 0;
+// The byte order is chosen anew for every outgoing message.
+env_watch swap_setting("KIVO_COMM_SWAP");
 
 uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 void put16(uint8_t* p, uint16_t v) {
@@ -50,6 +53,29 @@ void reverse_elements(uint8_t* at, int count) {
     value = reverse(value);
     memcpy(at, &value, sizeof value);
   }
+}
+
+using lanes16 = uint16_t __attribute__((vector_size(16)));
+using lanes32 = uint32_t __attribute__((vector_size(16)));
+using lanes64 = uint64_t __attribute__((vector_size(16)));
+
+// The same, 16 bytes at a time: every message of a channel goes through
+// here. The halves of each element change places from the widest down,
+// with shifts that every vector unit of the platform has.
+template <int width, typename T, T (*reverse)(T)>
+void reverse_block_elements(uint8_t* at, int count) {
+  constexpr int per_block = 16 / width;
+  for (; count >= per_block; count -= per_block, at += 16) {
+    lanes64 q;
+    memcpy(&q, at, 16);
+    if constexpr (width == 8) q = (q << 32) | (q >> 32);
+    lanes32 d = std::bit_cast<lanes32>(q);
+    if constexpr (width >= 4) d = (d << 16) | (d >> 16);
+    lanes16 w = std::bit_cast<lanes16>(d);
+    w = (w << 8) | (w >> 8);
+    memcpy(at, &w, 16);
+  }
+  reverse_elements<T, reverse>(at, count);
 }
 uint16_t reverse16(uint16_t v) { return __builtin_bswap16(v); }
 uint32_t reverse32(uint32_t v) { return __builtin_bswap32(v); }
@@ -111,12 +137,7 @@ struct data_head {
 int send_parts_to(int nickname, int kind, int type, const uint8_t* head, int head_length,
                   const uint8_t* bytes, int length) {
   if (!started() || !peer_connected(nickname, kind)) return 2;
-  const int own = ncfg_own_nick();
-  if (!netl_put_hdr_to(nickname, kind, type, own) ||
-      !netl_put_parts_to(nickname, kind, head, head_length, bytes, length)) {
-    return -1;
-  }
-  return netl_send_to(nickname, kind);
+  return netl_send_parts_to(nickname, kind, type, ncfg_own_nick(), head, head_length, bytes, length);
 }
 
 int send_parts_all(int kind, int type, const uint8_t* head, int head_length, const uint8_t* bytes,
@@ -335,12 +356,8 @@ int chan_send_all(Comm_Chan* channel) {
       result = -1;
       continue;
     }
-    if (!netl_put_hdr_to(user.nickname, channel->protocol_kind, type, own) ||
-        !netl_put_parts_to(user.nickname, channel->protocol_kind, head.bytes, sizeof head.bytes, data, length)) {
-      result = -1;
-      continue;
-    }
-    result = netl_send_to(user.nickname, channel->protocol_kind);
+    result = netl_send_parts_to(user.nickname, channel->protocol_kind, type, own, head.bytes, sizeof head.bytes,
+                                data, length);
   }
   return result;
 }
@@ -358,12 +375,8 @@ int chan_send(Comm_Chan* channel, int nickname) {
   }
   const data_head head(channel);
   const int type = channel->scope == CHAN_SESSION ? MSG_SESSION_DATA : MSG_LOCAL_DATA;
-  if (!netl_put_hdr_to(nickname, channel->protocol_kind, type, own) ||
-      !netl_put_parts_to(nickname, channel->protocol_kind, head.bytes, sizeof head.bytes, channel->current,
-                         channel->block_length)) {
-    return -1;
-  }
-  return netl_send_to(nickname, channel->protocol_kind);
+  return netl_send_parts_to(nickname, channel->protocol_kind, type, own, head.bytes, sizeof head.bytes,
+                            channel->current, channel->block_length);
 }
 
 void chan_echo_read(Comm_Chan* channel, int nickname) {
@@ -393,7 +406,7 @@ void chan_echo_write_all(int nickname) {
 
 void cmsg_swap_send(uint8_t* header, uint8_t* body, int length) {
   const bool l = little_endian();
-  const char* value = getenv("KIVO_COMM_SWAP");
+  const char* value = swap_setting.value();
   bool flag = false, convert = l;
   if (value) {
     switch (value[0] | 0x20) {
@@ -435,17 +448,26 @@ void cmsg_swap_chan_msg(int nickname, uint8_t* body, int length) {
   const int limit = std::min<int>(length - 4, std::min<int>(get16(body + 2), channel->block_length));
   uint8_t* data = body + 4;
   for (Comm_Member* m = channel->first_member; m; m = m->next) {
-    if (m->type != DT_S && m->type != DT_L && m->type != DT_F && m->type != DT_D) continue;
-    const int size = data_type_size(m->type);
+    // Widths as powers of two: the count of whole elements is a shift, not
+    // a division, on the path of every message.
+    int shift;
+    switch (m->type) {
+      case DT_S: shift = 1; break;
+      case DT_L:
+      case DT_F: shift = 2; break;
+      case DT_D: shift = 3; break;
+      default: continue;
+    }
+    const int size = 1 << shift;
     if (m->offset < 0 || m->count <= 0 || m->offset + size > limit) continue;
-    const int count = std::min(m->count, (limit - m->offset) / size);
+    const int count = std::min(m->count, (limit - m->offset) >> shift);
     uint8_t* at = data + m->offset;
     if (size == 2) {
-      reverse_elements<uint16_t, reverse16>(at, count);
+      reverse_block_elements<2, uint16_t, reverse16>(at, count);
     } else if (size == 4) {
-      reverse_elements<uint32_t, reverse32>(at, count);
+      reverse_block_elements<4, uint32_t, reverse32>(at, count);
     } else {
-      reverse_elements<uint64_t, reverse64>(at, count);
+      reverse_block_elements<8, uint64_t, reverse64>(at, count);
     }
   }
 }

@@ -62,9 +62,12 @@ struct storage_guard {
   const Comm_Chan* channel;
   int type;
   bool held;
-  storage_guard(const Comm_Chan* c, int t) : channel(c), type(t), held(chan_storage_lock(c, t)) {}
+  // Process memory needs no lock; the test here spares every access to it
+  // two calls.
+  storage_guard(const Comm_Chan* c, int t)
+      : channel(c), type(t), held(!c->storage.locking || chan_storage_lock(c, t)) {}
   ~storage_guard() {
-    if (held) chan_storage_unlock(channel, type);
+    if (held && channel->storage.locking) chan_storage_unlock(channel, type);
   }
   storage_guard(const storage_guard&) = delete;
   storage_guard& operator=(const storage_guard&) = delete;

@@ -52,11 +52,7 @@ class CommChanTest : public ::testing::Test {
     ncfg_set_hostname_for_tests(nullptr);
     ncfg_reset();
   }
-  void write(const char* name, const std::string& text) {
-    FILE* f = fopen((dir.path() + "/" + name).c_str(), "w");
-    fputs(text.c_str(), f);
-    fclose(f);
-  }
+  void write(const char* name, const std::string& text) { dir.write(name, text); }
   // A channel the fixture frees.
   Comm_Chan* load(const char* name, const char* local_name = "") {
     Comm_Chan* c = chan_create_from_file(dir.path().c_str(), name, local_name);

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -93,11 +95,7 @@ class CommNetTest : public ::testing::Test {
     netl_set_handshake_seconds(10);
     unsetenv("KIVO_COMM_SWAP");
   }
-  void write(const char* name, const std::string& text) {
-    FILE* f = fopen((dir.path() + "/" + name).c_str(), "w");
-    fputs(text.c_str(), f);
-    fclose(f);
-  }
+  void write(const char* name, const std::string& text) { dir.write(name, text); }
   Comm_Chan* channel(const char* name) {
     Comm_Chan* c = chan_create_from_file(dir.path().c_str(), name, nullptr);
     EXPECT_NE(c, nullptr);
@@ -122,6 +120,35 @@ class CommNetTest : public ::testing::Test {
     ASSERT_EQ(service.rfind("UDP_", 0), 0u);
     p.connect_udp(atoi(service.c_str() + 4));
     EXPECT_EQ(netl_peer_connected(nick), 1);
+  }
+  // The peer announces that it writes a channel under an id; we record the
+  // id before anything else.
+  void peer_writes(raw_peer& p, Comm_Chan* c, int16_t id, uint8_t revision = 1) {
+    p.send_tcp(frame(0, revision, 2, 1, control(1, c->name.c_str(), "", id)));
+    ASSERT_TRUE(until([&] {
+      ncom_poll();
+      return proto_id_lookup(2, id) == c;
+    }));
+  }
+  // The library's connection to a peer that listens, as p's stream.
+  bool accept_library(raw_listener& listener, raw_peer& p) {
+    return until([&] {
+      ncom_poll();
+      p.tcp = listener.accept_one();
+      return p.tcp >= 0;
+    });
+  }
+  // Gauge's next block while the library polls: its float and its short.
+  bool next_gauge(Comm_Chan* gauge, float* v, int16_t* n) {
+    if (!until([&] {
+          ncom_poll();
+          return chan_has_new(gauge);
+        }))
+      return false;
+    chan_advance(gauge);
+    memcpy(v, gauge->current, 4);
+    memcpy(n, gauge->current + 4, 2);
+    return true;
   }
   // Reads the next TCP message while the library polls.
   bool next_tcp(raw_peer& p, message* m) {
@@ -173,19 +200,10 @@ TEST_F(CommNetTest, PeerConnectsAndShortBodiesGoOutAs68Bytes) {
 
 TEST_F(CommNetTest, LibraryConnectsToTheLowerNickname) {
   raw_listener listener(low_port);
-  int h = -1;
-  ASSERT_TRUE(until([&] {
-    ncom_poll();
-    h = listener.accept_one();
-    return h >= 0;
-  }));
   raw_peer p;
-  p.tcp = h;
+  ASSERT_TRUE(accept_library(listener, p));
   message m;
-  ASSERT_TRUE(until([&] {
-    ncom_poll();
-    return p.read_tcp(&m);
-  }));
+  ASSERT_TRUE(next_tcp(p, &m));
   EXPECT_EQ(std::vector<uint8_t>(m.header, m.header + 8),
             (std::vector<uint8_t>{61, 1, 1, 0, 0, 0, 3, 0}));
   EXPECT_EQ(field(m.body, 0), "alpha");
@@ -208,14 +226,8 @@ TEST_F(CommNetTest, LibraryConnectsToTheLowerNickname) {
 
 TEST_F(CommNetTest, AnswerWithAForeignNameIsRefused) {
   raw_listener listener(low_port);
-  int h = -1;
-  ASSERT_TRUE(until([&] {
-    ncom_poll();
-    h = listener.accept_one();
-    return h >= 0;
-  }));
   raw_peer p;
-  p.tcp = h;
+  ASSERT_TRUE(accept_library(listener, p));
   message m;
   ASSERT_TRUE(next_tcp(p, &m));
   p.send_tcp(frame(62, 1, 0, 1, connect_body("intruder", "127.0.0.1", p.udp_port)));
@@ -276,15 +288,9 @@ TEST_F(CommNetTest, FastChannelsBothWaysInBigEndianOrder) {
   put_be(data, -12.125f);
   put_be(data, int16_t{300});
   p.send_udp(frame(1, 1, 2, 9, data, false));
-  ASSERT_TRUE(until([&] {
-    ncom_poll();
-    return chan_has_new(gauge);
-  }));
-  chan_advance(gauge);
   float v = 0;
   int16_t n = 0;
-  memcpy(&v, gauge->current, 4);
-  memcpy(&n, gauge->current + 4, 2);
+  ASSERT_TRUE(next_gauge(gauge, &v, &n));
   EXPECT_EQ(v, -12.125f);
   EXPECT_EQ(n, 300);
 }
@@ -309,26 +315,122 @@ TEST_F(CommNetTest, LittleEndianFlagSendsUnconvertedAndIsNotConvertedBack) {
   EXPECT_EQ(std::vector<uint8_t>(m.body.begin() + 4, m.body.end()), values);
 
   Comm_Chan* gauge = channel("Gauge");
-  p.send_tcp(frame(0, 0x81, 2, 1, control(1, "Gauge", "", 3)));
-  ASSERT_TRUE(until([&] {
-    ncom_poll();
-    return proto_id_lookup(2, 3) == gauge;
-  }));
+  peer_writes(p, gauge, 3, 0x81);
   std::vector<uint8_t> data = {0, 3, 0, 6};
   put_le(data, 3.5f);
   put_le(data, int16_t{-7});
   p.send_tcp(frame(1, 0x81, 2, 1, data));
-  ASSERT_TRUE(until([&] {
-    ncom_poll();
-    return chan_has_new(gauge);
-  }));
-  chan_advance(gauge);
   float v = 0;
   int16_t n = 0;
-  memcpy(&v, gauge->current, 4);
-  memcpy(&n, gauge->current + 4, 2);
+  ASSERT_TRUE(next_gauge(gauge, &v, &n));
   EXPECT_EQ(v, 3.5f);
   EXPECT_EQ(n, -7);
+}
+
+// Array members longer than 16 bytes, at offsets that are no multiple of
+// 16, with elements left over after each 16 bytes.
+TEST_F(CommNetTest, ArrayMembersGoOutAndComeInElementByElementInBigEndianOrder) {
+  const char* members = "c 3 D\nb 5 F\na 9 S\nd 2 C\ne 1 L\n";
+  write("Wide.CHA", std::string("SCOPE SESSION\nCONSUMERS peer\nPRODUCER alpha\nTYPE FAST\n") + members);
+  write("WideIn.CHA", std::string("SCOPE SESSION\nCONSUMERS alpha\nPRODUCER peer\nTYPE FAST\n") + members);
+  std::vector<uint8_t> little, big;
+  for (int i = 0; i < 3; ++i) {
+    put_le(little, -2.0e300 + i);
+    put_be(big, -2.0e300 + i);
+  }
+  for (int i = 0; i < 5; ++i) {
+    put_le(little, 1.5f + static_cast<float>(i) * 1000.25f);
+    put_be(big, 1.5f + static_cast<float>(i) * 1000.25f);
+  }
+  for (int i = 0; i < 9; ++i) {
+    put_le(little, static_cast<int16_t>(0x0102 * (i + 1)));
+    put_be(big, static_cast<int16_t>(0x0102 * (i + 1)));
+  }
+  for (uint8_t c : {uint8_t{0xAB}, uint8_t{0xCD}}) {
+    little.push_back(c);
+    big.push_back(c);
+  }
+  put_le(little, int32_t{0x11223344});
+  put_be(big, int32_t{0x11223344});
+  ASSERT_EQ(little.size(), 68u);
+
+  raw_peer p;
+  connect_peer(p);
+  Comm_Chan* wide = channel("Wide");
+  ASSERT_NE(wide, nullptr);
+  ASSERT_EQ(wide->block_length, 68);
+  chan_putbuf(wide, little.data(), 68, CHAN_PUT_COMPLETE);
+  EXPECT_EQ(chan_send_all(wide), 2);
+  message m;
+  // A body longer than the datagram buffers is preceded by one that makes
+  // the receiver grow them.
+  ASSERT_TRUE(next_udp(p, &m));
+  ASSERT_TRUE(next_udp(p, &m));
+  EXPECT_EQ(m.header[1], 1);
+  ASSERT_EQ(m.body.size(), 72u);
+  EXPECT_EQ(std::vector<uint8_t>(m.body.begin() + 4, m.body.end()), big);
+
+  Comm_Chan* in = channel("WideIn");
+  peer_writes(p, in, 5);
+  std::vector<uint8_t> data = {0, 5, 0, 68};
+  data.insert(data.end(), big.begin(), big.end());
+  p.send_tcp(frame(1, 1, 2, 1, data));
+  ASSERT_TRUE(until([&] {
+    ncom_poll();
+    return chan_has_new(in);
+  }));
+  chan_advance(in);
+  EXPECT_EQ(std::vector<uint8_t>(in->current, in->current + 68), little);
+}
+
+TEST_F(CommNetTest, ByteOrderFollowsTheVariableFromOneMessageToTheNext) {
+  raw_peer p;
+  connect_peer(p);
+  Comm_Chan* speed = channel("Speed");
+  std::vector<uint8_t> values;
+  put_le(values, -0.25);
+  put_le(values, 1.0f);
+  put_le(values, int16_t{513});
+  values.push_back(200);
+  std::vector<uint8_t> big;
+  put_be(big, -0.25);
+  put_be(big, 1.0f);
+  put_be(big, int16_t{513});
+  big.push_back(200);
+  // The environment keeps the string given to putenv: it must outlive the
+  // test even when the test stops early.
+  static char put_text[sizeof "KIVO_COMM_SWAP=n"];
+  strcpy(put_text, "KIVO_COMM_SWAP=n");
+  // Each change of the variable between two messages, by every way a
+  // program changes its environment; values of "n" and "l" flag the body
+  // little-endian and leave it as this machine holds it.
+  struct { const char* what; std::function<void()> change; bool little; } cases[] = {
+      {"unset", [] { unsetenv("KIVO_COMM_SWAP"); }, false},
+      {"set to n", [] { setenv("KIVO_COMM_SWAP", "n", 1); }, true},
+      {"set to y", [] { setenv("KIVO_COMM_SWAP", "y", 1); }, false},
+      {"set to l", [] { setenv("KIVO_COMM_SWAP", "l", 1); }, true},
+      {"unset again", [] { unsetenv("KIVO_COMM_SWAP"); }, false},
+      {"put", [] { putenv(put_text); }, true},
+      {"put text edited", [] { put_text[sizeof put_text - 2] = 'h'; }, false},
+      {"put text edited back", [] { put_text[sizeof put_text - 2] = 'N'; }, true},
+      {"another variable unset", [] { unsetenv("KIVO_COMM_SWAP_NEIGHBOUR"); }, true},
+      {"set to t", [] { setenv("KIVO_COMM_SWAP", "t", 1); }, false},
+  };
+  setenv("KIVO_COMM_SWAP_NEIGHBOUR", "1", 1);
+  for (const auto& c : cases) {
+    c.change();
+    values[14] = static_cast<uint8_t>(values[14] + 1);
+    big[14] = values[14];
+    chan_putbuf(speed, values.data(), 15, CHAN_PUT_COMPLETE);
+    EXPECT_EQ(chan_send_all(speed), 2) << c.what;
+    chan_advance(speed);
+    message m;
+    // The first message is preceded by the channel's announcement on TCP.
+    ASSERT_TRUE(next_udp(p, &m)) << c.what;
+    EXPECT_EQ(m.header[1], c.little ? 0x81 : 0x01) << c.what;
+    EXPECT_EQ(std::vector<uint8_t>(m.body.begin() + 4, m.body.end()), c.little ? values : big) << c.what;
+  }
+  unsetenv("KIVO_COMM_SWAP_NEIGHBOUR");
 }
 
 TEST_F(CommNetTest, UnknownIdsAskForTheIdAndIdRequestsAreAnswered) {

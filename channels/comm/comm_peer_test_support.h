@@ -21,17 +21,29 @@ namespace peer_test {
 
 inline uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
-// A free port on loopback (the kernel's choice, released again).
-inline int free_port(int type = SOCK_STREAM) {
-  const int fd = socket(AF_INET, type, 0);
+inline sockaddr_in loopback(int port) {
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  return a;
+}
+
+// Binds fd to a port of the kernel's choice on loopback; that port.
+inline int bind_loopback(int fd) {
+  sockaddr_in a = loopback(0);
   bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
   socklen_t n = sizeof a;
   getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  close(fd);
   return ntohs(a.sin_port);
+}
+
+// A free port on loopback (the kernel's choice, released again).
+inline int free_port(int type = SOCK_STREAM) {
+  const int fd = socket(AF_INET, type, 0);
+  const int port = bind_loopback(fd);
+  close(fd);
+  return port;
 }
 
 // Runs step until it answers true, for at most the bound (a hung library
@@ -83,13 +95,7 @@ struct raw_peer {
 
   raw_peer() {
     udp = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(udp, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(udp, reinterpret_cast<sockaddr*>(&a), &n);
-    udp_port = ntohs(a.sin_port);
+    udp_port = bind_loopback(udp);
     fcntl(udp, F_SETFL, O_NONBLOCK);
   }
   ~raw_peer() {
@@ -101,19 +107,13 @@ struct raw_peer {
 
   bool connect_tcp(int port) {
     tcp = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(port));
+    sockaddr_in a = loopback(port);
     if (connect(tcp, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return false;
     fcntl(tcp, F_SETFL, O_NONBLOCK);
     return true;
   }
   void connect_udp(int port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(port));
+    sockaddr_in a = loopback(port);
     connect(udp, reinterpret_cast<sockaddr*>(&a), sizeof a);
   }
   void send_tcp(const std::vector<uint8_t>& bytes) {
@@ -167,10 +167,7 @@ struct raw_listener {
     fd = socket(AF_INET, SOCK_STREAM, 0);
     const int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(port));
+    sockaddr_in a = loopback(port);
     bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
     listen(fd, 5);
     fcntl(fd, F_SETFL, O_NONBLOCK);

@@ -54,7 +54,7 @@ int message_limit = 50;
 // that worked, so an absent consumer does not print at every write.
 std::unordered_set<Chan_Record*> send_failed;
 
-bool is_gdi(gnode* object) { return object && KX_class_code(object) == KX_CLASS_GDI; }
+bool feeds_driver(gnode* object) { return KX_class_has(object, KX_CLASS_DRIVER_PLUGS); }
 
 const char* comm_name(const Chan_Record* channel) {
   return channel->comm_name ? channel->comm_name : channel->name;
@@ -253,7 +253,7 @@ const char* KX_chan_local_name(gnode* frame) {
 
 void* KX_chan_register(Chan_Record* channel, gnode* frame, gnode* object) {
   if (!channel || !channel->name) return nullptr;
-  if (!comm_initialised && !shmem_initialised && !is_gdi(object)) return nullptr;
+  if (!comm_initialised && !shmem_initialised && !feeds_driver(object)) return nullptr;
   if (strcmp(channel->name, "Stimulation") == 0) return nullptr;
   const char* name = comm_name(channel);
   std::string directory;

@@ -71,11 +71,14 @@ class CommSetupTest : public chan_test::ChannelTest {
     unsetenv("KIVO_NETWORK");
     ChannelTest::TearDown();
   }
-  void write(const char* name, const std::string& text) {
-    FILE* f = fopen((dir.path() + "/" + name).c_str(), "w");
-    fputs(text.c_str(), f);
-    fclose(f);
+  // Ship's compiled record is larger than its file's: the size rule is
+  // waived while it registers.
+  void register_ship_waiving_sizes() {
+    setenv("DONT_CARE_YRT_CHAN_SIZE", "1", 1);
+    Ship()->comm_handle = KX_chan_register(Ship(), nullptr, nullptr);
+    unsetenv("DONT_CARE_YRT_CHAN_SIZE");
   }
+  void write(const char* name, const std::string& text) { dir.write(name, text); }
   temp_dir_for_tests dir{"comm_setup"};
   std::string saved_data;
   int alpha_port = 0;
@@ -181,10 +184,8 @@ TEST_F(CommSetupTest, ChannelFilesMakeRuntimeChannelsThatFollowAPeer) {
 TEST_F(CommSetupTest, ShortFileBlockIsGrownForTheCompiledRecord) {
   write("Ship.CHA", "SCOPE SESSION\nTYPE FAST\nspeed 1 F\n");  // 4 bytes for a 168-byte record
   ASSERT_EQ(KX_comm_init("alpha"), 1);
-  setenv("DONT_CARE_YRT_CHAN_SIZE", "1", 1);
   Ship()->plug_readers = 1;
-  Ship()->comm_handle = KX_chan_register(Ship(), nullptr, nullptr);
-  unsetenv("DONT_CARE_YRT_CHAN_SIZE");
+  register_ship_waiving_sizes();
   ASSERT_NE(Ship()->comm_handle, nullptr);
   // Every byte of the compiled record can be written without overrunning.
   memset(Ship()->data, 0x11, KX_chan_data_size(Ship()));
@@ -200,9 +201,7 @@ TEST_F(CommSetupTest, ShortFileBlockIsGrownForTheCompiledRecord) {
 TEST_F(CommSetupTest, UnregisteringFreesTheLibraryChannel) {
   write("Ship.CHA", "SCOPE SESSION\nTYPE FAST\nspeed 1 F\n");
   ASSERT_EQ(KX_comm_init("alpha"), 1);
-  setenv("DONT_CARE_YRT_CHAN_SIZE", "1", 1);
-  Ship()->comm_handle = KX_chan_register(Ship(), nullptr, nullptr);
-  unsetenv("DONT_CARE_YRT_CHAN_SIZE");
+  register_ship_waiving_sizes();
   ASSERT_NE(chan_find_session("Ship"), nullptr);
   KX_chan_unregister(Ship());
   EXPECT_EQ(Ship()->comm_handle, nullptr);
@@ -214,10 +213,8 @@ TEST_F(CommSetupTest, UnregisteringFreesTheLibraryChannel) {
 TEST_F(CommSetupTest, OnlyAWrittenChannelIsSent) {
   write("Ship.CHA", "SCOPE SESSION\nCONSUMERS alpha\nTYPE FAST\nspeed 1 F\n");
   ASSERT_EQ(KX_comm_init("alpha"), 1);
-  setenv("DONT_CARE_YRT_CHAN_SIZE", "1", 1);
   Ship()->plug_writers = 1;
-  Ship()->comm_handle = KX_chan_register(Ship(), nullptr, nullptr);
-  unsetenv("DONT_CARE_YRT_CHAN_SIZE");
+  register_ship_waiving_sizes();
   ASSERT_NE(Ship()->comm_handle, nullptr);
   ASSERT_EQ(Ship()->write_stamp, -1);
   NextIteration();
@@ -263,10 +260,8 @@ TEST_F(CommSetupTest, SharedMemoryAloneHandsChannelsTheSegmentsBlocks) {
   EXPECT_EQ(seen, 3);
 
   // A compiled record longer than the shared block keeps its own data.
-  setenv("DONT_CARE_YRT_CHAN_SIZE", "1", 1);
   msg_capture capture(msg_error_hook);
-  Ship()->comm_handle = KX_chan_register(Ship(), nullptr, nullptr);
-  unsetenv("DONT_CARE_YRT_CHAN_SIZE");
+  register_ship_waiving_sizes();
   EXPECT_EQ(Ship()->data, KX_chan_inline_data(Ship()));
 
   // Unregistering gives the entry back and the channel its own data.

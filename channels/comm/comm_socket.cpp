@@ -61,8 +61,8 @@ int port_number(const char* text) {
 }
 
 // At trace level 5 every send and receive shows its bytes, 16 to a line.
-void trace_bytes(int line, const Net_Endpoint* ep, const uint8_t* bytes, int length) {
-  if (netl_trace_level() < 5 || !bytes || length < 0) return;
+void trace_bytes_now(int line, const Net_Endpoint* ep, const uint8_t* bytes, int length) {
+  if (!bytes || length < 0) return;
   netl_trace(5, "%s[%d]: handle = %d, len = %d, buf:\n", "comm_socket", line, ep->socket, length);
   char text[16 * 3 + 2];
   for (int at = 0; at < length; at += 16) {
@@ -71,6 +71,11 @@ void trace_bytes(int line, const Net_Endpoint* ep, const uint8_t* bytes, int len
     snprintf(text + used, 2, "\n");
     netl_trace(5, "%s", text);
   }
+}
+
+// Tested here so that the path of every message pays no call for it.
+inline void trace_bytes(int line, const Net_Endpoint* ep, const uint8_t* bytes, int length) {
+  if (netl_trace_level() >= 5) trace_bytes_now(line, ep, bytes, length);
 }
 
 }  // namespace
@@ -386,7 +391,10 @@ int comm_wait_writable(Net_Endpoint* ep) {
 bool comm_select(bool wait) {
   ready.clear();
   if (watched.empty()) return false;
-  std::vector<pollfd> fds;
+  // Kept between calls: a pass that flushes a full socket polls again and
+  // again, and need not allocate each time.
+  static std::vector<pollfd> fds;
+  fds.clear();
   for (int h : watched) fds.push_back(pollfd{h, POLLIN, 0});
   const int n = retry([&] { return poll(fds.data(), fds.size(), wait ? -1 : 0); });
   if (n < 0) {

@@ -47,11 +47,7 @@ class ComxTest : public ::testing::Test {
     unsetenv("KIVO_NETWORK");
     unsetenv("KIVO_DATA");
   }
-  void write(const char* name, const std::string& text) {
-    FILE* f = fopen((dir.path() + "/" + name).c_str(), "w");
-    fputs(text.c_str(), f);
-    fclose(f);
-  }
+  void write(const char* name, const std::string& text) { dir.write(name, text); }
   temp_dir_for_tests dir{"comx"};
 };
 

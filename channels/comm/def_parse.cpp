@@ -5,7 +5,9 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "channels/comm/comm_chan.h"
 #include "channels/comm/comm_error.h"
@@ -345,6 +347,18 @@ struct parser {
     return true;
   }
 
+  // A header value that must be one of the words: the channel's field takes
+  // the word's value; another word is reported under the key and leaves it.
+  void header_choice(Comm_Chan* ch, const std::string& value, const char* key, int code, int32_t Comm_Chan::*field,
+                     std::initializer_list<std::pair<const char*, int32_t>> words) {
+    for (const auto& [text, v] : words) {
+      if (value != text) continue;
+      if (ch) ch->*field = v;
+      return;
+    }
+    action_error(code, error_context_text(ch ? ch->name.c_str() : "", key));
+  }
+
   int network_file() {
     next();
     if (look != PARS_NETWORK_FILE) return syntax_error();
@@ -423,13 +437,7 @@ struct parser {
     value = st.text;
     next();
     if (!expect(T_NEWLINE)) return syntax_error();
-    if (value == "SESSION") {
-      if (ch) ch->scope = CHAN_SESSION;
-    } else if (value == "LOCAL") {
-      if (ch) ch->scope = CHAN_LOCAL;
-    } else {
-      action_error(26, error_context_text(ch ? ch->name.c_str() : "", "SCOPE"));
-    }
+    header_choice(ch, value, "SCOPE", 26, &Comm_Chan::scope, {{"SESSION", CHAN_SESSION}, {"LOCAL", CHAN_LOCAL}});
     if (look == T_CONSUMERS) {
       next();
       if (look == T_STAR) {
@@ -474,13 +482,7 @@ struct parser {
     st.keywords = false;
     next();
     if (look != T_NEWLINE) return syntax_error();
-    if (value == "FAST") {
-      if (ch) ch->type = CHAN_FAST;
-    } else if (value == "QUEUED") {
-      if (ch) ch->type = CHAN_QUEUED;
-    } else {
-      action_error(27, error_context_text(ch ? ch->name.c_str() : "", "TYPE"));
-    }
+    header_choice(ch, value, "TYPE", 27, &Comm_Chan::type, {{"FAST", CHAN_FAST}, {"QUEUED", CHAN_QUEUED}});
     next();
     if (look == T_END) return syntax_error();
     while (look != T_END) {

@@ -15,6 +15,9 @@
 #include "support/util/start_file.h"
 #include "support/util/text_util.h"
 
+int netl_detail::trace_level = -1;  // -1: no trace
+using netl_detail::trace_level;
+
 namespace {
 
 // Connections that have not yet said who they are. A silent or slow client
@@ -41,7 +44,6 @@ int retry_seconds = 4;
 uint32_t newly_connected = 0;
 netl_connection_hook connection_hook = nullptr;
 netl_swap_hook swap_hook = nullptr;
-int trace_level = -1;
 FILE* trace_file = nullptr;
 netl_trace_hook trace_hook = nullptr;
 int64_t (*clock_for_tests)() = nullptr;
@@ -307,8 +309,6 @@ void netl_trace_write(int level, const char* format, ...) {
   fflush(f);
 }
 
-int netl_trace_level() { return trace_level; }
-
 void netl_set_debug(FILE* file, int level, netl_trace_hook hook) {
   trace_file = file;
   trace_level = level;
@@ -566,6 +566,16 @@ bool netl_put_parts_to(int nickname, int kind, const uint8_t* head, int head_len
                        int length) {
   Net_Endpoint* ep = choose_ep(nickname, kind);
   return ep && netl_conn_put_parts(ep, head, head_length, bytes, length);
+}
+
+int netl_send_parts_to(int nickname, int kind, int type, int source, const uint8_t* head, int head_length,
+                       const uint8_t* bytes, int length) {
+  Net_Endpoint* ep = choose_ep(nickname, kind);
+  if (!ep || !conn_put_hdr(ep, type, source, nickname) ||
+      !netl_conn_put_parts(ep, head, head_length, bytes, length)) {
+    return -1;
+  }
+  return netl_send_to(nickname, kind);
 }
 
 uint8_t netl_send_to(int nickname, int kind) {

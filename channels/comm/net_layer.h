@@ -46,6 +46,10 @@ bool netl_put_data_to(int nickname, int kind, const uint8_t* bytes, int length);
 // The same for a body given as a head and the rest, copied once.
 bool netl_put_parts_to(int nickname, int kind, const uint8_t* head, int head_length, const uint8_t* bytes,
                        int length);
+// Frames one message of a head and a body for the peer and sends it as
+// netl_send_to does: its result, or -1 when no end point takes the message.
+int netl_send_parts_to(int nickname, int kind, int type, int source, const uint8_t* head, int head_length,
+                       const uint8_t* bytes, int length);
 uint8_t netl_send_to(int nickname, int kind);
 bool netl_read_from(int nickname, int kind, int flags, netl_handler handler);
 void netl_disconnect(int nickname, int kind);
@@ -62,10 +66,14 @@ void netl_set_connection_hook(netl_connection_hook hook);
 void netl_set_swap_hook(netl_swap_hook hook);
 void netl_set_debug(FILE* file, int level, netl_trace_hook hook);
 void netl_get_debug(FILE** file, int* level, netl_trace_hook* hook);
-int netl_trace_level();
+namespace netl_detail {
+extern int trace_level;
+}
+inline int netl_trace_level() { return netl_detail::trace_level; }
 void netl_trace_write(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
-// A trace above the level in force costs a call: its text is not formatted,
-// nor its arguments passed, which matters on the path of every message.
+// A trace above the level in force costs one comparison: its text is not
+// formatted, nor its arguments passed, which matters on the path of every
+// message.
 #define netl_trace(level, ...)                                                      \
   do {                                                                            \
     if (netl_trace_level() >= (level)) netl_trace_write((level), __VA_ARGS__);    \

@@ -86,11 +86,7 @@ class NetListener : public ::testing::Test {
     netl_set_retry_seconds(4);
     netl_set_handshake_seconds(0);
   }
-  void write(const char* name, const std::string& text) {
-    FILE* f = fopen((dir.path() + "/" + name).c_str(), "w");
-    fputs(text.c_str(), f);
-    fclose(f);
-  }
+  void write(const char* name, const std::string& text) { dir.write(name, text); }
   // The listed peer connects, is admitted and is sent a message; false when
   // any step does not come within the ceiling, which only a starved peer
   // reaches.

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "kernel/main/ar_row.h"
+#include "channels/comm/ar_row.h"
 
 struct Remote_Ar_Table;
 

@@ -3,6 +3,7 @@
 // refused when a peer's block is malformed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -24,22 +25,15 @@ namespace {
 std::string errors, traces;
 std::vector<std::vector<uint8_t>> sent;
 
-int capture_error(const char* format, ...) {
+// A print hook that collects into *out.
+template <std::string* out>
+int capture(const char* format, ...) {
   char buffer[2048];
   va_list ap;
   va_start(ap, format);
   vsnprintf(buffer, sizeof buffer, format, ap);
   va_end(ap);
-  errors += buffer;
-  return 0;
-}
-int capture_trace(const char* format, ...) {
-  char buffer[2048];
-  va_list ap;
-  va_start(ap, format);
-  vsnprintf(buffer, sizeof buffer, format, ap);
-  va_end(ap);
-  traces += buffer;
+  *out += buffer;
   return 0;
 }
 void capture_event(const uint8_t* block) { sent.emplace_back(block, block + AR_EVENT_BLOCK_SIZE); }
@@ -78,8 +72,8 @@ class RemoteEvents : public ::testing::Test {
     ncfg_set_procname("own");
     saved_error_ = msg_error_hook;
     saved_trace_ = msg_trace_hook;
-    msg_error_hook = capture_error;
-    msg_trace_hook = capture_trace;
+    msg_error_hook = capture<&errors>;
+    msg_trace_hook = capture<&traces>;
     errors.clear();
     traces.clear();
     sent.clear();
@@ -201,3 +195,65 @@ TEST_F(RemoteEvents, MalformedEventsAreDroppedWithAMessage) {
 }
 
 }  // namespace
+
+// Every event this process tells its peers: the texts where a peer reads
+// them, the numbers a peer of the other byte order turns, and what the
+// peer generates from it.
+TEST_F(RemoteEvents, EveryEventTravelsInItsOwnLayout) {
+  struct each {
+    int32_t code;
+    void (*send)();
+    std::vector<std::pair<int, std::string>> texts;
+    std::vector<std::pair<int, int>> numbers;  // offset and width, besides the code and 620
+    const char* generated;
+  };
+  const each cases[] = {
+      {100001, [] { KX_send_remote_event(100001, "lu", "a"); }, {{4, "a"}, {260, "lu"}, {516, "lu"}}, {},
+       "Generate_Key(\"p1!lu\", a)"},
+      {100002, [] { KX_send_remote_event(100002, "F", "obj"); }, {{4, "F"}, {260, "obj"}}, {},
+       "Generate_Select(\"p1!F\", \"obj\")"},
+      {100003, [] { KX_send_remote_event(100003, "ev"); }, {{260, "ev"}, {516, "ev"}}, {}, "Generate_Event(\"p1!ev\")"},
+      {100005, [] { KX_send_remote_event(100005, "M.r", "3", 2L); }, {{4, "M"}, {260, "M.r"}, {516, "3"}}, {},
+       "Generate_Rotor(\"p1!M.r\", \"3\")"},
+      {100007, [] { KX_send_remote_event(100007, "M.p", 2.5); }, {{4, "M"}, {260, "M.p"}}, {{516, 4}},
+       "Generate_Potentiometer(\"p1!M.p\", 2.500000)"},
+      {100011, [] { KX_send_remote_event(100011, "F", "fld", "txt", 1L); },
+       {{4, "F"}, {260, "fld"}, {516, "txt"}}, {}, "Generate_Field(VALID, \"p1!F\", \"fld\", \"txt\")"},
+      {100015, [] { KX_send_remote_event(100015, "ser", "val"); }, {{260, "ser"}, {516, "val"}}, {},
+       "Generate_Serial(\"p1!ser\", \"val\")"},
+      {100024, [] { KX_send_remote_event(100024, "M.l", 1.5, -2.0); }, {{4, "M"}, {260, "M.l"}},
+       {{516, 4}, {520, 4}}, "Generate_Locator_Drag(\"p1!M.l\", 1.500000, -2.000000)"},
+      {100030, [] { KX_send_remote_event(100030, 2L, 300L, -4L); }, {}, {{516, 4}, {520, 2}, {522, 2}},
+       "Generate_Mouse_Up(RIGHT_MOUSE_BUTTON, 300, -4)"},
+      {100033, [] { KX_send_remote_event(100033, "F", "fld"); }, {{4, "F"}, {260, "fld"}}, {},
+       "Generate_Text_Field_Focus_Out(\"p1!F\", \"fld\")"},
+      {100034, [] { KX_send_remote_event(100034, "F", "fld", 65L); }, {{4, "F"}, {260, "fld"}}, {{516, 4}},
+       "Generate_Text_Field_Key(\"p1!F\", fld)"},
+  };
+  KX_enable_event_broadcast();
+  for (const each& c : cases) {
+    SCOPED_TRACE(c.code);
+    sent.clear();
+    c.send();
+    ASSERT_EQ(sent.size(), 1u);
+    const std::vector<uint8_t> block = sent[0];
+    int32_t code;
+    memcpy(&code, block.data(), 4);
+    EXPECT_EQ(code, c.code);
+    for (const auto& [at, text] : c.texts) EXPECT_EQ(text_at(block, at), text) << at;
+
+    // The same block as a peer of the other byte order sends it.
+    std::vector<uint8_t> foreign = block;
+    std::vector<std::pair<int, int>> numbers = c.numbers;
+    numbers.insert(numbers.end(), {{0, 4}, {620, 4}, {624, 4}});
+    for (const auto& [at, width] : numbers) std::reverse(foreign.begin() + at, foreign.begin() + at + width);
+    swap_event_message(1, foreign.data(), AR_EVENT_BLOCK_SIZE);
+    EXPECT_EQ(foreign, block);
+
+    traces.clear();
+    event_block received(0);
+    memcpy(received.b, foreign.data(), AR_EVENT_BLOCK_SIZE);
+    EXPECT_EQ(receive(1, received), 1);
+    EXPECT_NE(traces.find(c.generated), std::string::npos) << traces;
+  }
+}

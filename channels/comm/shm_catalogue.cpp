@@ -239,6 +239,17 @@ bool shared_free(Comm_Chan* channel, shmem_obj* segment) {
   return true;
 }
 
+// The segment of a handle's catalogue, locked for reading; null (after the
+// message when the handle names none) when it cannot be read.
+shmem_obj* locked_catalogue(chan_storage* handle, const char* routine) {
+  shmem_obj* segment = handle && handle != &default_storage ? segment_of(handle->object) : nullptr;
+  if (!segment) {
+    comm_error(routine, 60, "chan_shm_id");
+    return nullptr;
+  }
+  return lock(segment, SEM_SHARED) ? segment : nullptr;
+}
+
 }  // namespace
 
 bool shm_catalogue_create(shmem_obj* segment) {
@@ -373,12 +384,8 @@ bool chan_buf_free(Comm_Chan* channel) {
 }
 
 Shm_Chan_Entry* chan_name_to_cat(chan_storage* handle, const char* name, const char* local_name) {
-  shmem_obj* segment = handle && handle != &default_storage ? segment_of(handle->object) : nullptr;
-  if (!segment) {
-    comm_error("chan_name_to_cat", 60, "chan_shm_id");
-    return nullptr;
-  }
-  if (!lock(segment, SEM_SHARED)) return nullptr;
+  shmem_obj* segment = locked_catalogue(handle, "chan_name_to_cat");
+  if (!segment) return nullptr;
   Shm_Chan_Entry* found = nullptr;
   catalogue cat;
   if (catalogue_of(segment, &cat)) {
@@ -399,12 +406,8 @@ uint8_t* chan_name_to_addr(chan_storage* handle, const char* name, const char* l
     comm_error("chan_name_to_addr", 60, "type ");
     return nullptr;
   }
-  shmem_obj* segment = handle && handle != &default_storage ? segment_of(handle->object) : nullptr;
-  if (!segment) {
-    comm_error("chan_name_to_addr", 60, "chan_shm_id");
-    return nullptr;
-  }
-  if (!lock(segment, SEM_SHARED)) return nullptr;
+  shmem_obj* segment = locked_catalogue(handle, "chan_name_to_addr");
+  if (!segment) return nullptr;
   uint8_t* address = nullptr;
   if (Shm_Chan_Entry* e = chan_name_to_cat(handle, name, local_name)) {
     if (uint8_t* live = shmem_address(segment, e->live, 16)) address = live + 8;

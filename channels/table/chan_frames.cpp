@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "display/frames/frame_instance.h"
+#include "display/model/frame_instance.h"
 #include "support/util/mem.h"
 
 namespace {

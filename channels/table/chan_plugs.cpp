@@ -95,7 +95,7 @@ void KX_chan_bind_plug(Plug_Entry* entry, gnode* frame, gobject* object, int32_t
   if (!channel->comm_handle && table && table->chan_register) {
     channel->comm_handle = table->chan_register(channel, frame, object);
   }
-  if (object && KX_class_code(object) == KX_CLASS_GDI) {
+  if (KX_class_has(object, KX_CLASS_DRIVER_PLUGS)) {
     channel->always_new = 1;
     if (KX_options.update_only_modified_channels) KX_always_new_present = 1;
   }
@@ -111,7 +111,7 @@ void KX_follow_reference_binding(gnode* frame, Plug_Entry* entry) {
   // The bound only guards a malformed tree.
   for (int depth = 0; frame && entry && entry->channel && depth < 1000; ++depth) {
     gnode* parent = KX_get_gnode_parent(frame);
-    if (KX_class_code(parent) != KX_CLASS_REFERENCE || !KX_reference_chan_map) return;
+    if (!KX_class_has(parent, KX_CLASS_EMBEDS_FRAME) || !KX_reference_chan_map) return;
     auto* reference = static_cast<gobject*>(parent);
     const Chan_Mapping* table = KX_reference_chan_map(reference);
     if (!table || !table[0].inner_channel || !table[0].outer_channel) return;

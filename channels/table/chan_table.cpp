@@ -10,7 +10,7 @@
 #include "channels/table/chan_setup.h"
 #include "display/plugs/plugs.h"
 #include "channels/table/stimulation.h"
-#include "display/frames/frame_instance.h"
+#include "display/model/frame_instance.h"
 #include "display/model/lookup.h"
 #include "display/model/node_tree.h"
 #include "display/model/object_services.h"

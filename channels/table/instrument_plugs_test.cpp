@@ -5,6 +5,8 @@
 
 #include "channels/table/plug_test_support.h"
 #include "display/classes/button.h"
+#include "display/classes/dial_private.h"
+#include "display/classes/button_private.h"
 #include "display/classes/dial.h"
 #include "display/model/lookup.h"
 #include "display/model/node_tree.h"

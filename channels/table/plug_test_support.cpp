@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "display/plugs/attr_override.h"
+#include "display/model/attr_override.h"
 #include "display/model/class_record.h"
 #include "display/model/lookup.h"
 #include "display/model/node_tree.h"
@@ -43,8 +43,8 @@ const class_record gauge_class = {
 };
 }  // namespace
 
-// The same, with the code the Object Receive system plug asks for. Only the
-// plug update may see it: the display takes a PPI for a CRT.
+// The same, taking the target intensity the Object Receive system plug sets.
+// It is no CRT: the display would take its object for a crt_record.
 const class_record scope_class = {
     .class_code = KX_CLASS_PPI,
     .class_name = "Scope",
@@ -52,6 +52,7 @@ const class_record scope_class = {
     .plug_count = 4,
     .plug_directions = gauge_directions,
     .receive_plugs = gauge_receive,
+    .flags = KX_CLASS_TAKES_TARGETS,
 };
 
 namespace {

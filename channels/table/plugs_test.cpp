@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "channels/table/chan_plugs.h"
 #include "channels/table/plug_test_support.h"
 #include "display/model/lookup.h"
+#include "display/plugs/system_plugs.h"
+#include "display/test_support/display_links_test_support.h"
 #include "support/util/mem.h"
 
 namespace {
@@ -168,6 +171,19 @@ TEST_F(Plugs, TheRootCrtCannotTakeALocalChannel) {
   EXPECT_EQ(Connect(root, 0, Cabin(), "light"), nullptr);
   EXPECT_EQ(errors.text(), "Cannot connect the ROOT CRT to a Local Channel\n");
   EXPECT_EQ(Cabin()->plug_readers + Cabin()->plug_writers, 0);
+}
+
+TEST_F(Plugs, ConnectingACrtsKeyPlugGivesItTheKeyboard) {
+  KX_get_frame("", "DECK", 0, 0);
+  static std::vector<std::pair<gobject*, int>> taken;
+  taken.clear();
+  display_test::swapped_plug_links links;
+  links.record.keyboard_connect = [](gobject* object, int keep) { taken.emplace_back(object, keep); };
+  Connect(root, 0, Ship(), "speed");
+  Connect(&deck()->gauge, VALUE, Ship(), "speed");
+  EXPECT_TRUE(taken.empty());
+  Connect(root, KX_CRT_PLUG_KEY, Ship(), "speed");
+  EXPECT_EQ(taken, (std::vector<std::pair<gobject*, int>>{{root, 1}}));
 }
 
 TEST_F(Plugs, ConnectingAgainRebindsOrStacks) {

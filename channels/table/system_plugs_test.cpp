@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "display/plugs/attr_override.h"
+#include "display/model/attr_override.h"
 #include "channels/table/plug_test_support.h"
 #include "display/frames/crt.h"
 #include "display/update/flashing.h"

@@ -1,4 +1,4 @@
-#include "display/classes/adi.h"
+#include "display/classes/adi_private.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,7 +42,8 @@ void draw_ball_copy(gnode* ball, const float* cull_box, bool keep_dirty) {
 
 }  // namespace
 
-void KX_adi_create(adi_object* o, const adi_desc* desc) {
+void KX_adi_create(gobject* object, const adi_desc* desc) {
+  auto* o = static_cast<adi_object*>(object);
   o->cls = &KX_adi_class;
   KX_init_object_gnode(o, desc ? &desc->head : nullptr);
   KX_finish_object_init(o);
@@ -72,7 +73,8 @@ void KX_adi_create(adi_object* o, const adi_desc* desc) {
   if (desc->clipped_children) KX_adi_update_window(o);
 }
 
-void KX_adi_set_attitude(adi_object* o, float pitch, float roll) {
+void KX_adi_set_attitude(gobject* object, float pitch, float roll) {
+  auto* o = static_cast<adi_object*>(object);
   const adi_desc* d = o ? description_of(o) : nullptr;
   // An attitude that is not a number cannot be shown: the ball stays.
   if (!d || std::isnan(pitch) || std::isnan(roll)) return;
@@ -98,6 +100,11 @@ void KX_adi_set_attitude(adi_object* o, float pitch, float roll) {
   if (o->offset == previous_offset && o->roll_angle == previous_angle) return;
   if (d->clipped_children) KX_adi_update_window(o);
   KX_set_gnode_dirty(&o->ball, KX_REDRAW_FULL_UPDATE);
+}
+
+adi_view KX_adi_get_view(const gobject* object) {
+  const auto* o = static_cast<const adi_object*>(object);
+  return {.roll_angle = o->roll_angle, .offset = o->offset, .copies = o->copies};
 }
 
 void KX_adi_update_copies(adi_object* o) {

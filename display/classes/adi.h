@@ -8,7 +8,6 @@
 #include <cstdint>
 
 #include "display/model/gnode.h"
-#include "display/classes/instrument.h"
 #include "display/model/object_desc.h"
 
 struct class_record;
@@ -25,25 +24,19 @@ struct adi_desc {
   uint8_t clipped_children;
 };
 
-struct adi_object : gobject {
-  sub_gnode ball;
-  float roll_factor;  // tenths of a degree per roll unit
-  float pitch_factor;  // ball offset per pitch unit
-  float pitch, roll;
-  float offset;  // of the ball along its axis
-  float radius;  // from the centre to the farthest corner of the window
+// What an ADI shows.
+struct adi_view {
   int16_t roll_angle;  // 0..3599
+  float offset;  // of the ball along its axis
   int16_t copies;  // 0..3
-  clip_window window;
 };
 
 extern const class_record KX_adi_class;
 
-void KX_adi_create(adi_object* object, const adi_desc* desc);
+void KX_adi_create(gobject* object, const adi_desc* desc);
 // Drive_Adi.
-void KX_adi_set_attitude(adi_object* object, float pitch, float roll);
+void KX_adi_set_attitude(gobject* object, float pitch, float roll);
+adi_view KX_adi_get_view(const gobject* object);
 void KX_adi_receive_plugs(gobject* object);
 gnode* KX_adi_get_moving_part(gobject* object);
 void KX_adi_draw_moving_part(gnode* ball);
-void KX_adi_update_copies(adi_object* object);
-void KX_adi_update_window(adi_object* object);

@@ -1,4 +1,4 @@
-#include "display/classes/adi.h"
+#include "display/classes/adi_private.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "display/classes/barchart.h"
+#include "display/classes/barchart_private.h"
 
 #include <cmath>
 
@@ -28,7 +28,8 @@ bool degenerate(const Matrix_2D& m) { return (m.a == 0 && m.b == 0) || (m.c == 0
 
 }  // namespace
 
-void KX_barchart_init(barchart_object* o, const barchart_desc* desc) {
+void KX_barchart_init(gobject* object, const barchart_desc* desc) {
+  auto* o = static_cast<barchart_object*>(object);
   o->cls = &KX_barchart_class;
   KX_init_object_gnode(o, desc ? &desc->head : nullptr);
   KX_finish_object_init(o);
@@ -42,7 +43,8 @@ void KX_barchart_init(barchart_object* o, const barchart_desc* desc) {
   o->bar_scale = 0;
 }
 
-void KX_barchart_init_scale(barchart_object* o, const barchart_desc* desc) {
+void KX_barchart_init_scale(gobject* object, const barchart_desc* desc) {
+  auto* o = static_cast<barchart_object*>(object);
   if (!o || !desc) return;
   const float extent = desc->extent_end - desc->extent_start;
   const float own = desc->part_end - desc->part_start;
@@ -56,7 +58,8 @@ void KX_barchart_init_scale(barchart_object* o, const barchart_desc* desc) {
   o->bar_scale = finite_or_zero((o->value - o->base_value) * o->factor);
 }
 
-void KX_barchart_set_value(barchart_object* o, float v) {
+void KX_barchart_set_value(gobject* object, float v) {
+  auto* o = static_cast<barchart_object*>(object);
   const barchart_desc* d = o ? description_of(o) : nullptr;
   // A value that is not a number has no length: the bar stays as it is.
   if (!d || std::isnan(v)) return;
@@ -68,6 +71,11 @@ void KX_barchart_set_value(barchart_object* o, float v) {
   o->value = v;
   o->bar_scale = finite_or_zero((v - o->base_value) * o->factor);
   if (o->moving.parent) KX_set_gnode_dirty(&o->moving, KX_REDRAW_FULL_UPDATE);
+}
+
+float KX_barchart_value(const gobject* object) { return static_cast<const barchart_object*>(object)->value; }
+float KX_barchart_bar_scale(const gobject* object) {
+  return static_cast<const barchart_object*>(object)->bar_scale;
 }
 
 void KX_barchart_receive_plugs(gobject* object) {

@@ -19,22 +19,17 @@ struct barchart_desc {
   uint8_t vertical;  // 1: the bar grows along y, else along x
 };
 
-struct barchart_object : gobject {
-  sub_gnode moving;
-  float factor;  // bar scale per value unit
-  float base_value;  // the value at the base point
-  float value;
-  float bar_scale;
-};
-
 extern const class_record KX_barchart_class;
 
-void KX_barchart_init(barchart_object* object, const barchart_desc* desc);
+void KX_barchart_init(gobject* object, const barchart_desc* desc);
 // Made by the generated code after the constructor: the factor and the base
 // value from the description's geometry.
-void KX_barchart_init_scale(barchart_object* object, const barchart_desc* desc);
+void KX_barchart_init_scale(gobject* object, const barchart_desc* desc);
 // Drive_Barchart.
-void KX_barchart_set_value(barchart_object* object, float value);
+void KX_barchart_set_value(gobject* object, float value);
+float KX_barchart_value(const gobject* object);
+// The moving part's scale along the bar's axis.
+float KX_barchart_bar_scale(const gobject* object);
 void KX_barchart_receive_plugs(gobject* object);
 gnode* KX_barchart_get_moving_part(gobject* object);
 void KX_barchart_draw_moving_part(gnode* moving);

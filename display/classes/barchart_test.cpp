@@ -1,4 +1,4 @@
-#include "display/classes/barchart.h"
+#include "display/classes/barchart_private.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "display/classes/button.h"
+#include "display/classes/button_private.h"
 
 #include "display/model/class_record.h"
 #include "display/input/event_generator.h"
@@ -190,6 +190,8 @@ void switch_device_value(gobject* object, float v1, float, float) {
 }
 
 }  // namespace
+
+void KX_bslite_drive(gobject* object, float value) { KX_bslite_set_state(static_cast<bslite_object*>(object), value); }
 
 const class_record KX_button_class = {
     .class_code = KX_CLASS_BUTTON,

@@ -1,4 +1,4 @@
-#include "display/classes/button.h"
+#include "display/classes/button_private.h"
 
 #include <cmath>
 

@@ -59,13 +59,6 @@ const class_record* const KX_class_table[] = {
 };
 const size_t KX_class_count = sizeof KX_class_table / sizeof KX_class_table[0];
 
-const class_record* KX_find_class(class_code code) {
-  for (const class_record* cls : KX_class_table) {
-    if (cls->class_code == code) return cls;
-  }
-  return nullptr;
-}
-
 namespace {
 
 void push_device_value(gnode* node, float v1, float v2, float v3) {

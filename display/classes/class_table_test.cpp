@@ -5,6 +5,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "display/model/class_record.h"
 #include "display/frames/frames.h"
@@ -47,6 +48,7 @@ TEST(ClassTable, VariantRecordsAreNotListedButAnswerForTheirCode) {
   EXPECT_EQ(KX_find_class(KX_CLASS_RASTER), &KX_raster_class);
   EXPECT_EQ(KX_raster_frame_class.class_code, KX_CLASS_FRAME);
   EXPECT_EQ(KX_raster_frame_class.flags, KX_frame_class.flags) << "a raster frame is looked into as a frame is";
+  EXPECT_TRUE(KX_raster_frame_class.flags & KX_CLASS_IS_FRAME) << "Move_Object places a raster frame as it does a frame";
 }
 
 TEST(ClassTable, EachClassCarriesItsInputBehaviourCodeAndItsNameForMessages) {
@@ -91,6 +93,34 @@ TEST(ClassTable, EachClassCarriesItsInputBehaviourCodeAndItsNameForMessages) {
     EXPECT_EQ(cls->input_code, c.input_code) << cls->class_name;
     EXPECT_STREQ(cls->message_name, c.message_name) << cls->class_name;
   }
+}
+
+// The core casts what a CRT lookup finds, and what a CRT's flag marks, to a
+// crt_record, and a frame's to a frame_instance; frames register in the
+// name table of what they lie in, and target frames load into a screen.
+// The flags and the lookups must tell the same story of every class.
+TEST(ClassTable, ClassFlagsAgreeWithTheLookupsAndWithEachOther) {
+  std::vector<const class_record*> records(KX_class_table, KX_class_table + KX_class_count);
+  records.push_back(&KX_raster_frame_class);
+  int screens = 0, frames = 0;
+  for (const class_record* cls : records) {
+    const std::string name = cls->class_name;
+    const bool screen = cls->flags & KX_CLASS_IS_CRT, frame = cls->flags & KX_CLASS_IS_FRAME;
+    screens += screen;
+    frames += frame;
+    EXPECT_EQ(screen, KX_class_answers_for(cls, KX_CLASS_CRT)) << name;
+    EXPECT_EQ(frame, KX_class_answers_for(cls, KX_CLASS_FRAME)) << name;
+    if (cls->flags & (KX_CLASS_IS_CRT | KX_CLASS_IS_FRAME | KX_CLASS_EMBEDS_FRAME)) {
+      EXPECT_TRUE(cls->flags & KX_CLASS_HOLDS_NAMES) << name << ": what it holds could not be found";
+    }
+    if (cls->flags & KX_CLASS_TAKES_TARGETS) {
+      EXPECT_TRUE(screen) << name << ": targets are frames on a screen";
+    }
+    EXPECT_FALSE(screen && frame) << name;
+    EXPECT_TRUE(KX_class_answers_for(cls, KX_CLASS_ANY)) << name;
+  }
+  EXPECT_EQ(screens, 2) << "the CRT and the PPI";
+  EXPECT_EQ(frames, 2) << "the frame and the raster frame";
 }
 
 TEST(ClassTable, DeviceInputReachesOnlyObjectsOfClassesThatTakeIt) {

@@ -1,4 +1,4 @@
-#include "display/classes/cursor.h"
+#include "display/classes/cursor_private.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "display/classes/instrument.h"
-#include "display/frames/crt_record.h"
+#include "display/model/crt_record.h"
 #include "display/input/pointer_input.h"
 #include "display/model/class_record.h"
 #include "display/model/node_tree.h"
@@ -69,9 +69,10 @@ gnode* input_top(cursor_object* o, const cursor_desc* d) {
 
 }  // namespace
 
-void KX_cursor_init(cursor_object* o, const cursor_desc* desc, sub_gnode* representations, float reference_x,
+void KX_cursor_init(gobject* object, const cursor_desc* desc, sub_gnode* representations, float reference_x,
                     float reference_y, float x_range, float y_range, int16_t selection_rep, int16_t deselection_rep,
                     int16_t vertical_azimuth) {
+  auto* o = static_cast<cursor_object*>(object);
   o->cls = &KX_cursor_class;
   KX_init_object_gnode(o, desc ? &desc->head : nullptr);
   KX_finish_object_init(o);
@@ -95,8 +96,9 @@ void KX_cursor_init(cursor_object* o, const cursor_desc* desc, sub_gnode* repres
   o->state = KX_CURSOR_DESELECTED;
 }
 
-void KX_cursor_set_mapping(cursor_object* o, int16_t vertical_azimuth, float reference_x, float reference_y,
+void KX_cursor_set_mapping(gobject* object, int16_t vertical_azimuth, float reference_x, float reference_y,
                            float x_range, float y_range) {
+  auto* o = static_cast<cursor_object*>(object);
   const cursor_desc* d = o ? description_of(o) : nullptr;
   if (!d) return;
   reference_x = or_kept(reference_x, o->reference_x);
@@ -128,7 +130,18 @@ void KX_cursor_set_mapping(cursor_object* o, int16_t vertical_azimuth, float ref
   if (changed) KX_cursor_move(o, o->last_x, o->last_y, true);
 }
 
-void KX_cursor_trigger(cursor_object* o, float value) {
+void KX_cursor_drive_mapping(gobject* object, int32_t mask, float azimuth, float reference_x, float reference_y,
+                             float x_range, float y_range) {
+  const auto* o = static_cast<const cursor_object*>(object);
+  KX_cursor_set_mapping(object, mask & KX_CURSOR_SET_AZIMUTH ? KX_cursor_azimuth_tenths(azimuth) : o->vertical_azimuth,
+                        mask & KX_CURSOR_SET_REFERENCE ? reference_x : o->reference_x,
+                        mask & KX_CURSOR_SET_REFERENCE ? reference_y : o->reference_y,
+                        mask & KX_CURSOR_SET_RANGE_X ? x_range : o->x_range,
+                        mask & KX_CURSOR_SET_RANGE_Y ? y_range : o->y_range);
+}
+
+void KX_cursor_trigger(gobject* object, float value) {
+  auto* o = static_cast<cursor_object*>(object);
   const cursor_desc* d = o ? description_of(o) : nullptr;
   if (!d || std::isnan(value)) return;
   const float high = value >= 0.5f ? 1.0f : 0.0f;
@@ -159,7 +172,32 @@ void KX_cursor_set_reps(cursor_object* o, int16_t selection_rep, int16_t deselec
   if (now != shown) KX_cursor_show_rep(o, now);
 }
 
-void KX_cursor_move(cursor_object* o, float x, float y, bool forced) {
+void KX_cursor_set_selection_rep(gobject* object, int16_t representation) {
+  auto* o = static_cast<cursor_object*>(object);
+  KX_cursor_set_reps(o, representation, o->deselection_rep);
+}
+
+void KX_cursor_set_deselection_rep(gobject* object, int16_t representation) {
+  auto* o = static_cast<cursor_object*>(object);
+  KX_cursor_set_reps(o, o->selection_rep, representation);
+}
+
+cursor_view KX_cursor_get_view(const gobject* object) {
+  const auto* o = static_cast<const cursor_object*>(object);
+  return {.vertical_azimuth = o->vertical_azimuth,
+          .reference_x = o->reference_x,
+          .reference_y = o->reference_y,
+          .x_range = o->x_range,
+          .y_range = o->y_range,
+          .selection_rep = o->selection_rep,
+          .deselection_rep = o->deselection_rep,
+          .state = o->state,
+          .position_x = o->position_x,
+          .position_y = o->position_y};
+}
+
+void KX_cursor_move(gobject* object, float x, float y, bool forced) {
+  auto* o = static_cast<cursor_object*>(object);
   const cursor_desc* d = o ? description_of(o) : nullptr;
   if (!d || std::isnan(x) || std::isnan(y)) return;
   if (!forced && x == o->last_x && y == o->last_y) return;
@@ -196,7 +234,7 @@ void KX_cursor_report(cursor_object* o) {
   const Pixel_Rect* viewport = o->clip_rect ? o->clip_rect : KX_get_clip_rect(o);
   if (!viewport) {
     gobject* crt = KX_get_enclosing_crt(o);
-    if (KX_is_crt_or_ppi(crt)) viewport = &static_cast<crt_record*>(crt)->viewport;
+    if (KX_is_crt(crt)) viewport = &static_cast<crt_record*>(crt)->viewport;
   }
   static const Pixel_Rect none = {};
   KX_pointer_motion_event(o->input, o->state == KX_CURSOR_SELECTED ? 1 : 0, o->position_x, o->position_y,

@@ -12,7 +12,6 @@
 #include "display/model/object_desc.h"
 
 struct class_record;
-struct input_context;
 
 // How a trigger value selects the cursor.
 enum : int32_t {
@@ -37,32 +36,40 @@ struct cursor_desc {
   uint8_t clamp;
 };
 
-struct cursor_object : gobject {
-  sub_gnode moving;
-  sub_gnode* representations;  // representation n is element n - 1
+extern const class_record KX_cursor_class;
+
+// The mapping changes of KX_cursor_drive_mapping.
+enum : int32_t {
+  KX_CURSOR_SET_AZIMUTH = 1,
+  KX_CURSOR_SET_REFERENCE = 2,
+  KX_CURSOR_SET_RANGE_X = 4,
+  KX_CURSOR_SET_RANGE_Y = 8,
+};
+
+// What a Cursor holds.
+struct cursor_view {
+  int16_t vertical_azimuth;  // tenths of a degree
   float reference_x, reference_y;
   float x_range, y_range;
   int16_t selection_rep, deselection_rep;  // 1-based
-  int16_t vertical_azimuth;  // tenths of a degree
-  input_context* input;
-  float last_trigger;  // 0 or 1
   int32_t state;
-  float last_x, last_y;  // the last data point moved to
   float position_x, position_y;  // in the object's coordinates
 };
 
-extern const class_record KX_cursor_class;
-
-void KX_cursor_init(cursor_object* object, const cursor_desc* desc, sub_gnode* representations, float reference_x,
+void KX_cursor_init(gobject* object, const cursor_desc* desc, sub_gnode* representations, float reference_x,
                     float reference_y, float x_range, float y_range, int16_t selection_rep, int16_t deselection_rep,
                     int16_t vertical_azimuth);
-void KX_cursor_set_mapping(cursor_object* object, int16_t vertical_azimuth, float reference_x, float reference_y,
+void KX_cursor_set_mapping(gobject* object, int16_t vertical_azimuth, float reference_x, float reference_y,
                            float x_range, float y_range);
-void KX_cursor_trigger(cursor_object* object, float value);
-void KX_cursor_set_reps(cursor_object* object, int16_t selection_rep, int16_t deselection_rep);
-void KX_cursor_move(cursor_object* object, float x, float y, bool forced);
-void KX_cursor_show_rep(cursor_object* object, int32_t n);
-void KX_cursor_report(cursor_object* object);
+// Changes the values the mask selects (the azimuth in degrees) and keeps
+// the others.
+void KX_cursor_drive_mapping(gobject* object, int32_t mask, float azimuth, float reference_x, float reference_y,
+                             float x_range, float y_range);
+void KX_cursor_trigger(gobject* object, float value);
+void KX_cursor_set_selection_rep(gobject* object, int16_t representation);
+void KX_cursor_set_deselection_rep(gobject* object, int16_t representation);
+void KX_cursor_move(gobject* object, float x, float y, bool forced);
+cursor_view KX_cursor_get_view(const gobject* object);
 void KX_cursor_receive_plugs(gobject* object);
 gnode* KX_cursor_get_state_node(gobject* object, int n, int* deselection);
 gnode* KX_cursor_get_moving_part(gobject* object);

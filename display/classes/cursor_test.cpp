@@ -1,4 +1,4 @@
-#include "display/classes/cursor.h"
+#include "display/classes/cursor_private.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <iterator>
 #include <limits>
 
-#include "display/classes/button.h"
+#include "display/classes/button_private.h"
 #include "display/input/pointer_input.h"
 #include "display/model/class_record.h"
 #include "display/model/node_tree.h"

@@ -1,4 +1,4 @@
-#include "display/classes/dial.h"
+#include "display/classes/dial_private.h"
 
 #include <cmath>
 
@@ -110,10 +110,15 @@ void KX_dialknob_init(dial_object* o, const class_record* cls, const dial_desc* 
   o->initial_value = o->value;
 }
 
-void KX_dial_create(dial_object* o, const dial_desc* desc) { KX_dialknob_init(o, &KX_dial_class, desc); }
-void KX_knob_create(dial_object* o, const dial_desc* desc) { KX_dialknob_init(o, &KX_knob_class, desc); }
+void KX_dial_create(gobject* o, const dial_desc* desc) {
+  KX_dialknob_init(static_cast<dial_object*>(o), &KX_dial_class, desc);
+}
+void KX_knob_create(gobject* o, const dial_desc* desc) {
+  KX_dialknob_init(static_cast<dial_object*>(o), &KX_knob_class, desc);
+}
 
-void KX_dialknob_set_value(dial_object* o, float v) {
+void KX_dialknob_set_value(gobject* object, float v) {
+  auto* o = static_cast<dial_object*>(object);
   const dial_desc* d = o ? description_of(o) : nullptr;
   // A value that is not a number has no angle: the dial keeps what it shows.
   if (!d || v == o->value || std::isnan(v)) return;
@@ -137,6 +142,15 @@ void KX_dialknob_set_value(dial_object* o, float v) {
   }
   o->moving.transform.rotation = static_cast<int16_t>(r);
   KX_set_gnode_dirty(&o->moving, KX_REDRAW_FULL_UPDATE);
+}
+
+void KX_dialknob_reset(gobject* object) {
+  KX_dialknob_set_value(object, static_cast<dial_object*>(object)->initial_value);
+}
+
+float KX_dialknob_value(const gobject* object) { return static_cast<const dial_object*>(object)->value; }
+float KX_dialknob_initial_value(const gobject* object) {
+  return static_cast<const dial_object*>(object)->initial_value;
 }
 
 void KX_knob_push(gnode* node, float v, int32_t change, int32_t commit) {

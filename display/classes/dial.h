@@ -34,27 +34,21 @@ struct dial_desc {
   uint8_t reversed;  // 1: the angle decreases as the value grows (clockwise)
 };
 
-struct dial_object : gobject {
-  sub_gnode moving;  // its rotation shows the value
-  float factor;  // tenths of a degree per value unit
-  float value;  // stored unclamped
-  float initial_value;
-};
-
 extern const class_record KX_dial_class;
 extern const class_record KX_knob_class;
 
-void KX_dial_create(dial_object* object, const dial_desc* desc);
-void KX_knob_create(dial_object* object, const dial_desc* desc);
-void KX_dialknob_init(dial_object* object, const class_record* cls, const dial_desc* desc);
+void KX_dial_create(gobject* object, const dial_desc* desc);
+void KX_knob_create(gobject* object, const dial_desc* desc);
 
-// Drive_Dial, Reset_Dial (with the initial value) and Drive_Knob.
-void KX_dialknob_set_value(dial_object* object, float value);
+// Drive_Dial and Drive_Knob.
+void KX_dialknob_set_value(gobject* object, float value);
+// Reset_Dial: back to the value the object was made with.
+void KX_dialknob_reset(gobject* object);
+float KX_dialknob_value(const gobject* object);
+float KX_dialknob_initial_value(const gobject* object);
 // The change-and-report step; also the device-input handler.
 void KX_knob_push(gnode* object, float value, int32_t change, int32_t commit);
 void KX_knob_input(input_record* record, int notify, int active, int end, float x, float y, int region);
-// The pointer angle about the centre, 0..3599 tenths counter-clockwise.
-int16_t KX_knob_pointer_angle(const dial_object* object, float x, float y);
 void KX_knob_send_plugs(gobject* object);
 void KX_dial_receive_plugs(gobject* object);
 void KX_knob_receive_plugs(gobject* object);

@@ -1,4 +1,4 @@
-#include "display/classes/dial.h"
+#include "display/classes/dial_private.h"
 
 #include <cmath>
 
@@ -54,7 +54,7 @@ int shown_angle(const dial_object& d, const dial_desc& desc) {
 class Dial : public InstrumentTest {
  protected:
   // The dial with a face on the under layer and a needle in its moving part.
-  void build(void (*create)(dial_object*, const dial_desc*), const dial_desc& d) {
+  void build(void (*create)(gobject*, const dial_desc*), const dial_desc& d) {
     description = d;
     load([&] {
       create(&dial, &description);

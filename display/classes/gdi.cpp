@@ -1,11 +1,11 @@
-#include "display/classes/gdi.h"
+#include "display/classes/gdi_private.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "display/classes/instrument.h"
 #include "display/frames/frame_colors.h"
-#include "display/frames/frame_instance.h"
+#include "display/model/frame_instance.h"
 #include "display/frames/frames.h"
 #include "display/model/class_record.h"
 #include "display/model/node_tree.h"
@@ -321,7 +321,8 @@ void KX_gdi_close(gnode* frame, int all) {
   }
 }
 
-void KX_gdi_error_protocol(gdi_user_object* o) {
+void KX_gdi_error_protocol(gobject* object) {
+  auto* o = static_cast<gdi_user_object*>(object);
   if (!o || !o->callbacks.error) return;
   const char* text = "GDI Error";
   int32_t status = 0;
@@ -349,12 +350,14 @@ int32_t KX_gdi_def_color(int16_t index, int32_t red, int32_t green, int32_t blue
   return 0;
 }
 
-const char* KX_gdi_driver_name(const gdi_user_object* o) {
+const char* KX_gdi_driver_name(const gobject* object) {
+  const auto* o = static_cast<const gdi_user_object*>(object);
   const gdi_desc* d = o ? description_of(o) : nullptr;
   return d && d->head.device_name && d->head.device_name[0] ? d->head.device_name : nullptr;
 }
 
-bool KX_gdi_atn(gdi_user_object* o, int16_t length, const void* data) {
+bool KX_gdi_atn(gobject* object, int16_t length, const void* data) {
+  auto* o = static_cast<gdi_user_object*>(object);
   if (!o->callbacks.atn) return true;
   int32_t status = 0;
   current_scope scope(o);
@@ -362,7 +365,7 @@ bool KX_gdi_atn(gdi_user_object* o, int16_t length, const void* data) {
   return status == 0;
 }
 
-gdi_user_object* KX_gdi_current() { return current; }
+gobject* KX_gdi_current() { return current; }
 const gdi_list_node* KX_gdi_list() { return list_head; }
 
 void KX_gdi_reset_for_tests() {
@@ -391,6 +394,6 @@ const class_record KX_gdi_class = {
     .draw = KX_gdi_draw,
     // The driver draws on the frame's layer 1, though the object may have
     // no children of its own to give it layers.
-    .flags = KX_CLASS_DRAWS_ON_LAYER,
+    .flags = KX_CLASS_DRAWS_ON_LAYER | KX_CLASS_DRIVER_PLUGS,
     .input_code = 27,  // P_GDI
 };

@@ -10,7 +10,6 @@
 #include <cstdint>
 
 #include "display/model/gnode.h"
-#include "display/model/object_desc.h"
 #include "kernel/input/input_devices.h"
 
 struct class_record;
@@ -31,43 +30,10 @@ using gdi_atn_fn = void (*)(int32_t user, int16_t length, const void* data, int3
 // text starts as "GDI Error"; the driver may point it at its own text.
 using gdi_error_fn = void (*)(int32_t user, const char** text, int32_t* status);
 
-// The generated description: the head's device name is the driver's name
-// and its minor number the user argument handed to every callback.
-struct gdi_desc {
-  object_desc head;
-  float x1, x2, y1, y2;  // the box, in the object's coordinates
-};
-
-// The eight slots of the driver's row; all null while the object has no
-// usable driver.
-struct gdi_callbacks {
-  driv_callback open, read, write, draw, input, close, atn, error;
-};
-
-struct gdi_user_object : gobject {
-  int32_t pending;  // the driver draws at the next redraw
-  gdi_callbacks callbacks;
-  int16_t x1, x2, y1, y2;  // the box in pixels, kept by the draw
-};
-
-// One per GDI object whose driver was found, in creation order.
-struct gdi_list_node {
-  gdi_user_object* object;
-  const gdi_desc* desc;
-  gnode* frame;
-  gdi_list_node* next;
-};
-
 extern const class_record KX_gdi_class;
 
-void KX_gdi_init(gdi_user_object* object, const gdi_desc* desc);
-void KX_gdi_bind(gdi_user_object* object, const gdi_desc* desc);
-bool KX_gdi_find_driver(gdi_user_object* object, const gdi_desc* desc);
-void KX_gdi_open(gdi_user_object* object, const gdi_desc* desc);
 void KX_gdi_receive_plugs(gobject* object);
 void KX_gdi_io(gobject* object);
-void KX_gdi_read_pass(gdi_user_object* object);
-void KX_gdi_write_pass(gdi_user_object* object);
 void KX_gdi_draw(gnode* node);
 // With all set every object of the list is closed and the list emptied;
 // otherwise only the objects of that frame (or of the frames it embeds).
@@ -83,19 +49,17 @@ int32_t KX_driver_kind(const char* name);
 // description names none), and one call of its atn callback: false when the
 // driver reported failure (nothing is printed), true otherwise, also when
 // the driver has no atn callback.
-const char* KX_gdi_driver_name(const gdi_user_object* object);
-bool KX_gdi_atn(gdi_user_object* object, int16_t length, const void* data);
+const char* KX_gdi_driver_name(const gobject* object);
+bool KX_gdi_atn(gobject* object, int16_t length, const void* data);
 // After a failed callback: the driver's own text, or why there is none.
-void KX_gdi_error_protocol(gdi_user_object* object);
+void KX_gdi_error_protocol(gobject* object);
 // The line that goes ahead of every message about a driver: the reporting
 // source file and line.
 void KX_gdi_location(const char* file, int line);
 #define KX_GDI_LOCATION() KX_gdi_location(__FILE__, __LINE__)
 
 // The object whose callback is running, null between callbacks.
-gdi_user_object* KX_gdi_current();
-// The objects whose drivers were found, oldest first.
-const gdi_list_node* KX_gdi_list();
+gobject* KX_gdi_current();
 
 // What kx_gdi_objects hands the exit handler: null until the first GDI
 // object is created.

@@ -1,4 +1,4 @@
-#include "display/classes/gdi.h"
+#include "display/classes/gdi_private.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 #include "display/classes/class_table.h"
 #include "display/classes/reference.h"
-#include "display/frames/frame_instance.h"
+#include "display/model/frame_instance.h"
 #include "display/frames/frames.h"
 #include "display/model/class_record.h"
 #include "display/model/lookup.h"
@@ -42,7 +42,7 @@ const char* error_text = nullptr;  // left in the error callback's text; null: u
 int16_t fill_color = 1;
 
 std::string current_name() {
-  const gdi_user_object* o = KX_gdi_current();
+  const gobject* o = KX_gdi_current();
   return o && o->name ? o->name : "-";
 }
 

@@ -1,4 +1,4 @@
-#include "display/classes/graphic_object.h"
+#include "display/classes/graphic_object_private.h"
 #include "display/classes/instrument.h"
 
 #include "display/plugs/plugs.h"
@@ -54,6 +54,8 @@ void send_int(gobject* o, int32_t value) {
 }
 
 }  // namespace
+
+bool KX_is_graphic(const gnode* node) { return KX_class_code(node) == KX_CLASS_GRAPHIC; }
 
 void KX_graphic_create(graphic_object* g, const graphic_desc* desc, gnode* highlight_node) {
   g->cls = &KX_graphic_class;

@@ -4,19 +4,17 @@
 
 #include <cstdint>
 
-#include "display/input/dialog_order.h"
 #include "display/model/gnode.h"
 #include "display/model/object_desc.h"
 
 struct class_record;
+struct graphic_object;
 struct input_record;
 
-struct graphic_object : gobject {
-  dialog_member dialog;
-  int16_t mask_mode;  // 0 none, 1 draw later inside the mask, 2 outside, 3 mask off
-};
-
 extern const class_record KX_graphic_class;
+
+// Whether a node is a Graphical Object.
+bool KX_is_graphic(const gnode* node);
 
 void KX_graphic_create(graphic_object* object, const graphic_desc* desc, gnode* highlight_node);
 gnode* KX_graphic_get_state_node(gobject* object, int n, int* shown);

@@ -1,4 +1,4 @@
-#include "display/classes/graphic_object.h"
+#include "display/classes/graphic_object_private.h"
 
 #include "display/input/help_mode.h"
 #include "display/input/input_record.h"

@@ -2,12 +2,12 @@
 // a dial's needle points and what a tape's window lets through.
 #include <gtest/gtest.h>
 
-#include "display/classes/barchart.h"
-#include "display/classes/dial.h"
+#include "display/classes/barchart_private.h"
+#include "display/classes/dial_private.h"
 #include "display/test_support/instrument_panel_test_support.h"
 #include "display/model/node_tree.h"
 #include "display/update/redraw.h"
-#include "display/classes/tape.h"
+#include "display/classes/tape_private.h"
 #include "graphics/gil/gil.h"
 #include "graphics/kxgl/wingdi/dc_test_support.h"
 #include "support/util/mem.h"

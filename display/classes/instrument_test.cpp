@@ -3,16 +3,21 @@
 #include <cmath>
 #include <limits>
 
-#include "display/classes/adi.h"
+#include "display/classes/adi_private.h"
 #include "display/classes/button.h"
 #include "display/model/class_record.h"
-#include "display/classes/dial.h"
+#include "display/classes/dial_private.h"
 #include "display/classes/field/field.h"
+#include "display/classes/adi.h"
+#include "display/classes/button_private.h"
+#include "display/classes/dial.h"
+#include "display/classes/field/field_private.h"
+#include "display/classes/field/field_case_test_support.h"
 #include "display/test_support/instrument_panel_test_support.h"
 #include "display/model/node_tree.h"
 #include "display/test_support/probe_channel_test_support.h"
-#include "display/classes/scale.h"
-#include "display/classes/tape.h"
+#include "display/classes/scale_private.h"
+#include "display/classes/tape_private.h"
 
 namespace {
 
@@ -133,7 +138,7 @@ TEST_F(Instruments, ReceivedValuesMoveTheMovingPartWithoutReporting) {
     const char* what;
     int32_t plug;
     bool tape;
-    void (*create_scale)(scale_object*, const scale_desc*);
+    void (*create_scale)(gobject*, const scale_desc*);
     float shown;  // the moving coordinate after the value 30
   };
   const receive_case cases[] = {

@@ -1,5 +1,6 @@
-#include "display/classes/locator.h"
+#include "display/classes/locator_private.h"
 
+#include <cfloat>
 #include <cmath>
 
 #include "display/classes/instrument.h"
@@ -23,6 +24,14 @@ constexpr int32_t kFirstMappingPlug = 3, kMappingPlugs = 5;
 
 locator_object* as_locator(gnode* node) {
   return KX_class_code(node) == KX_CLASS_LOCATOR ? static_cast<locator_object*>(node) : nullptr;
+}
+
+// A double beyond the float range would not convert; it is held at the
+// largest float, which the motion then clamps into the limits.
+float to_float(double v) {
+  if (v > FLT_MAX) return FLT_MAX;
+  if (v < -FLT_MAX) return -FLT_MAX;
+  return static_cast<float>(v);
 }
 
 float clamp(float v, float lo, float hi) {
@@ -99,7 +108,26 @@ const locator_desc* KX_locator_desc(const locator_object* o) {
   return static_cast<const locator_desc*>(o->class_descriptor);
 }
 
-void KX_locator_init(locator_object* o, const locator_desc* desc) {
+bool KX_locator_usable(const gobject* object) {
+  const auto* o = KX_class_code(object) == KX_CLASS_LOCATOR ? static_cast<const locator_object*>(object) : nullptr;
+  return o && KX_locator_desc(o);
+}
+
+locator_view KX_locator_get_view(const gobject* object) {
+  const auto* o = static_cast<const locator_object*>(object);
+  return {.vertical_azimuth = o->vertical_azimuth,
+          .reference_x = o->reference_x,
+          .reference_y = o->reference_y,
+          .range_x = o->range_x,
+          .range_y = o->range_y,
+          .last_x = o->last_x,
+          .last_y = o->last_y,
+          .area = o->area,
+          .motion_mode = o->motion_mode};
+}
+
+void KX_locator_init(gobject* object, const locator_desc* desc) {
+  auto* o = static_cast<locator_object*>(object);
   o->cls = &KX_locator_class;
   KX_init_object_gnode(o, desc ? &desc->head : nullptr);
   KX_finish_object_init(o);
@@ -122,13 +150,15 @@ void KX_locator_init(locator_object* o, const locator_desc* desc) {
   if (const auto* first = static_cast<const input_area*>(desc->head.input_areas)) o->area = *first;
 }
 
-void KX_locator_get_position(const locator_object* o, float* x, float* y) {
+void KX_locator_get_position(const gobject* object, float* x, float* y) {
+  const auto* o = static_cast<const locator_object*>(object);
   const locator_desc* d = KX_locator_desc(o);
   *x = o->moving.transform.x + (d ? d->offset_x : 0.0f);
   *y = o->moving.transform.y + (d ? d->offset_y : 0.0f);
 }
 
-void KX_locator_move_part(locator_object* o, float x, float y) {
+void KX_locator_move_part(gobject* object, float x, float y) {
+  auto* o = static_cast<locator_object*>(object);
   const locator_desc* d = KX_locator_desc(o);
   if (!d || !o->moving.parent) return;
   const float nx = x - d->offset_x, ny = y - d->offset_y;
@@ -149,8 +179,9 @@ void KX_locator_map_relative(const locator_object* o, float px, float py, float*
   map(o, px - o->last_x, py - o->last_y, false, vx, vy);
 }
 
-bool KX_locator_set_mapping(locator_object* o, int32_t mask, float azimuth, float reference_x, float reference_y,
+bool KX_locator_set_mapping(gobject* object, int32_t mask, float azimuth, float reference_x, float reference_y,
                             float range_x, float range_y) {
+  locator_object* o = as_locator(object);
   const locator_desc* d = o ? KX_locator_desc(o) : nullptr;
   if (!d) return false;
   bool changed = false;
@@ -216,6 +247,87 @@ void KX_locator_motion(gnode* node, int32_t kind, float x, float y, int move, in
     o->last_x = x;
     o->last_y = y;
   }
+}
+
+void KX_locator_value_to_point(const gobject* object, float x, float y, float* point_x, float* point_y) {
+  const auto* o = KX_class_code(object) == KX_CLASS_LOCATOR ? static_cast<const locator_object*>(object) : nullptr;
+  const locator_desc* d = o ? KX_locator_desc(o) : nullptr;
+  if (!d) {
+    *point_x = *point_y = 0;
+    return;
+  }
+  // The value's offset from the reference turned back by the azimuth, then
+  // scaled from value units to the limit rectangle's.
+  float s = 0, c = 1;
+  KX_sin_cos(o->vertical_azimuth, &s, &c);
+  const double vx = static_cast<double>(x) - o->reference_x, vy = static_cast<double>(y) - o->reference_y;
+  const double ux = vx * c - vy * s, uy = vx * s + vy * c;
+  const double dx = o->range_x == 0 ? 0.0 : ux * (static_cast<double>(d->limit_x2) - d->limit_x1) / o->range_x;
+  const double dy = o->range_y == 0 ? 0.0 : uy * (static_cast<double>(d->limit_y2) - d->limit_y1) / o->range_y;
+  *point_x = to_float(d->origin_x + dx);
+  *point_y = to_float(d->origin_y + dy);
+}
+
+void KX_locator_drive(gobject* object, int32_t kind, float x, float y, int32_t motion_mode, int report_it) {
+  auto* o = static_cast<locator_object*>(object);
+  const int32_t saved_mode = o->motion_mode;
+  if (motion_mode != KX_LOCATOR_OWN_MOTION) o->motion_mode = motion_mode;
+  KX_locator_motion(o, kind, x, y, 1, report_it);
+  o->motion_mode = saved_mode;
+}
+
+void KX_locator_relative_scale(const gobject* object, float scale_x, float scale_y, float* x, float* y) {
+  const auto* o = static_cast<const locator_object*>(object);
+  *x = scale_x * o->initial_scale_x;
+  *y = scale_y * o->initial_scale_y;
+}
+
+void KX_locator_set_part_scale(gobject* object, float new_x, float new_y) {
+  auto* o = static_cast<locator_object*>(object);
+  const locator_desc* d = KX_locator_desc(o);
+  node_transform& t = o->moving.transform;
+  // A part of scale 0 has no extent to take back to its initial scale.
+  if (d->move_area == 1 && t.scale_x != 0 && t.scale_y != 0) {
+    float* v = o->area.v;
+    const float cx = (v[0] + v[2]) / 2, cy = (v[1] + v[3]) / 2;
+    const float hx = (v[2] - v[0]) / t.scale_x * new_x / 2;
+    const float hy = (v[3] - v[1]) / t.scale_y * new_y / 2;
+    if (std::isfinite(hx) && std::isfinite(hy)) {
+      v[0] = cx - hx;
+      v[2] = cx + hx;
+      v[1] = cy - hy;
+      v[3] = cy + hy;
+    }
+  }
+  if (!o->moving.parent) return;
+  t.scale_x = new_x;
+  t.scale_y = new_y;
+  t.flags |= KX_TRANSFORM_SCALE;
+  KX_set_gnode_dirty(&o->moving, KX_REDRAW_FULL_UPDATE);
+}
+
+void KX_locator_align(gobject* first, gobject* second_object) {
+  auto* second = static_cast<locator_object*>(second_object);
+  const locator_desc* d = KX_locator_desc(second);
+  float x = 0, y = 0;
+  KX_locator_get_position(first, &x, &y);
+  // The moving part extends to the right of and below its position.
+  const float w = std::fabs(second->area.v[2] - second->area.v[0]);
+  const float h = std::fabs(second->area.v[3] - second->area.v[1]);
+  const float x_max = std::fmax(d->limit_x1, d->limit_x2), y_min = std::fmin(d->limit_y1, d->limit_y2);
+  bool corrected = false;
+  if (x + w > x_max) {
+    x = x_max - w;
+    corrected = true;
+  }
+  if (y - h < y_min) {
+    y = y_min + h;
+    corrected = true;
+  }
+  const int32_t saved_mode = second->motion_mode;
+  second->motion_mode = KX_LOCATOR_JUMPS;
+  if (first != second || corrected) KX_locator_motion(second, KX_LOCATOR_DRAG, x, y, 1, 0);
+  second->motion_mode = saved_mode;
 }
 
 void KX_locator_input(input_record* record, int notify, int active, int end, float x, float y, int hit) {

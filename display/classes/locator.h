@@ -49,35 +49,49 @@ struct locator_desc {
   float offset_x, offset_y;  // the locator point = moving part position + offset
 };
 
-struct locator_object : gobject {
-  sub_gnode moving;
+extern const class_record KX_locator_class;
+
+// What a Locator holds.
+struct locator_view {
   int16_t vertical_azimuth;  // tenths of a degree
   float reference_x, reference_y;
   float range_x, range_y;
   float last_x, last_y;  // the pointer point of the last press or motion
-  float value_x, value_y;  // the pair last sent as the initial plug values
   input_area area;  // the sensitive area, in the object's coordinates
-  float initial_scale_x, initial_scale_y;  // of the moving part
-  // The description's motion mode, which Drive_Locator and Align_Locators
-  // change for one call (the description itself is read only).
   int32_t motion_mode;
 };
 
-extern const class_record KX_locator_class;
+// The motion mode of KX_locator_drive that leaves the locator's own.
+constexpr int32_t KX_LOCATOR_OWN_MOTION = -1;
 
-void KX_locator_init(locator_object* object, const locator_desc* desc);
-const locator_desc* KX_locator_desc(const locator_object* object);
+void KX_locator_init(gobject* object, const locator_desc* desc);
+// A Locator made with a usable description.
+bool KX_locator_usable(const gobject* object);
+locator_view KX_locator_get_view(const gobject* object);
 
 // The locator point: the moving part's position plus its offset.
-void KX_locator_get_position(const locator_object* object, float* x, float* y);
+void KX_locator_get_position(const gobject* object, float* x, float* y);
 // Puts the locator point at (x, y), when the moving part is in the tree.
-void KX_locator_move_part(locator_object* object, float x, float y);
-void KX_locator_map_absolute(const locator_object* object, float px, float py, float* vx, float* vy);
-void KX_locator_map_relative(const locator_object* object, float px, float py, float* vx, float* vy);
+void KX_locator_move_part(gobject* object, float x, float y);
 // Applies the values the mask selects; the azimuth is in degrees. True when
 // anything changed. Values that are not numbers change nothing.
-bool KX_locator_set_mapping(locator_object* object, int32_t mask, float azimuth, float reference_x,
-                            float reference_y, float range_x, float range_y);
+bool KX_locator_set_mapping(gobject* object, int32_t mask, float azimuth, float reference_x, float reference_y,
+                            float range_x, float range_y);
+// The point in the locator's coordinates whose value is (x, y): the inverse
+// of its absolute mapping. An axis of range 0 gives the origin's coordinate.
+void KX_locator_value_to_point(const gobject* object, float x, float y, float* point_x, float* point_y);
+// KX_locator_motion with the motion mode (KX_LOCATOR_JUMPS or
+// KX_LOCATOR_FOLLOWS) in force for this one motion.
+void KX_locator_drive(gobject* object, int32_t kind, float x, float y, int32_t motion_mode, int report);
+// The moving part's scale at (scale_x, scale_y) times the one it was made
+// with.
+void KX_locator_relative_scale(const gobject* object, float scale_x, float scale_y, float* x, float* y);
+// Sets the moving part's scale; a sensitive area that moves with the part
+// keeps its centre and takes the part's new size.
+void KX_locator_set_part_scale(gobject* object, float x, float y);
+// Puts the second locator's point where the first's is, kept inside the
+// second's limits as far as its moving part reaches; nothing is reported.
+void KX_locator_align(gobject* first, gobject* second);
 // A press, release or drag of the point (object coordinates): move puts the
 // moving part there, report sends the plugs and posts the event.
 void KX_locator_motion(gnode* object, int32_t kind, float x, float y, int move, int report);

@@ -1,4 +1,4 @@
-#include "display/classes/locator.h"
+#include "display/classes/locator_private.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "display/classes/media.h"
+#include "display/classes/media_private.h"
 
 #include <algorithm>
 #include <string>
 
 #include "display/classes/instrument.h"
-#include "display/frames/crt_record.h"
-#include "display/frames/crt_window_info.h"
+#include "display/model/crt_record.h"
+#include "display/model/crt_window_info.h"
 #include "display/frames/frames.h"
 #include "display/media/media_records.h"
 #include "display/model/class_record.h"
@@ -25,7 +25,7 @@ void frame_unloading(frame_instance* frame) {
 
 crt_record* window_crt_of(gnode* node) {
   for (gnode* n = node; n; n = n->parent) {
-    if (KX_is_crt_or_ppi(n)) {
+    if (KX_is_crt(n)) {
       auto* crt = static_cast<crt_record*>(n);
       if (crt->window) return crt;
     }
@@ -122,6 +122,10 @@ void KX_video_create(media_object* o, const media_desc* desc) {
   media_record_init init = init_of(o, description_of(o));
   video_create_record(init, &o->video);
 }
+
+audio_object_rec* KX_audio_record(gobject* object) { return static_cast<media_object*>(object)->audio; }
+
+video_object_rec* KX_video_record(gobject* object) { return static_cast<media_object*>(object)->video; }
 
 const class_record KX_audio_class = {
     .class_code = KX_CLASS_AUDIO,

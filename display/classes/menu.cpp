@@ -1,10 +1,10 @@
-#include "display/classes/menu.h"
+#include "display/classes/menu_private.h"
 
 #include <cmath>
 #include <string>
 
 #include "display/classes/instrument.h"
-#include "display/frames/frame_instance.h"
+#include "display/model/frame_instance.h"
 #include "display/input/input_record.h"
 #include "display/model/class_record.h"
 #include "display/model/lookup.h"

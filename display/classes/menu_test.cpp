@@ -1,4 +1,4 @@
-#include "display/classes/menu.h"
+#include "display/classes/menu_private.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "display/classes/ppi.h"
+#include "display/classes/ppi_private.h"
 
 #include <algorithm>
 #include <climits>
@@ -9,15 +9,15 @@
 
 #include "display/classes/instrument.h"
 #include "display/frames/crt.h"
-#include "display/frames/frame_instance.h"
-#include "display/frames/frame_template.h"
+#include "display/model/frame_instance.h"
+#include "display/model/frame_template.h"
 #include "display/frames/frames.h"
 #include "display/model/class_record.h"
 #include "display/model/display_hooks.h"
 #include "display/model/geometry.h"
 #include "display/model/node_tree.h"
 #include "display/model/object_services.h"
-#include "display/plugs/attr_override.h"
+#include "display/model/attr_override.h"
 #include "display/plugs/plugs.h"
 #include "display/update/redraw.h"
 #include "display/update/update_state.h"
@@ -227,7 +227,10 @@ void build_strips(ppi_record* ppi, const float* quads, int32_t count, float r) {
 
 }  // namespace
 
-ppi_list_node* KX_ppi_init(ppi_record* ppi, const ppi_descriptor* descriptor) {
+const uint32_t KX_ppi_instance_size = sizeof(ppi_record);
+
+ppi_list_node* KX_ppi_init(gobject* object, const ppi_descriptor* descriptor) {
+  auto* ppi = static_cast<ppi_record*>(object);
   if (!ppi || !descriptor) return nullptr;
   ppi->descriptor = descriptor;
   ppi->cls = &KX_ppi_class;
@@ -408,16 +411,43 @@ void KX_update_ppi_scan_scale(ppi_record* ppi) {
   if (!std::isfinite(ppi->scan_length)) ppi->scan_length = 0.0f;
 }
 
-void KX_set_ppi_sweep_rate(ppi_record* ppi, float rate) {
+void KX_set_ppi_sweep_rate(gobject* object, float rate) {
+  auto* ppi = static_cast<ppi_record*>(object);
   if (!ppi || std::isnan(rate)) return;
   // An endless rate has no place within a turn: it stands for none.
   ppi->sweep_rate = rate > 0.0f && std::isfinite(rate) ? rate : 0.0f;
 }
 
-void KX_set_ppi_transmit_range(ppi_record* ppi, float range) {
+void KX_set_ppi_transmit_range(gobject* object, float range) {
+  auto* ppi = static_cast<ppi_record*>(object);
   if (!ppi || !ppi->descriptor || ppi->descriptor->sweep_type != KX_PPI_LINEAR_SCAN || !std::isfinite(range)) return;
   ppi->transmit_range = range;
   KX_update_ppi_scan_scale(ppi);
+}
+
+void KX_ppi_drive_view(gobject* object, uint32_t mask, float rotation, float range_x, float range_y, float x,
+                       float y) {
+  auto* ppi = static_cast<ppi_record*>(object);
+  KX_drive_crt(ppi, mask, rotation, range_x, range_y, x, y);
+  const bool ranges_moved = (mask & (KX_DRIVE_RANGE_X | KX_DRIVE_RANGE_Y)) != 0;
+  if (ranges_moved && ppi->descriptor && ppi->descriptor->sweep_type == KX_PPI_LINEAR_SCAN) {
+    KX_update_ppi_scan_scale(ppi);
+  }
+  KX_for_each_ppi_target(ppi, 0, KX_ppi_locate_target);
+}
+
+ppi_view KX_ppi_get_view(const gobject* object) {
+  const auto* ppi = static_cast<const ppi_record*>(object);
+  return {.transmit_range = ppi->transmit_range,
+          .sweep_rate = ppi->sweep_rate,
+          .scan_scale = ppi->scan_scale,
+          .scan_length = ppi->scan_length};
+}
+
+ppi_target_view KX_ppi_get_target(const frame_instance* frame) {
+  const auto* t = frame ? static_cast<const ppi_target*>(frame->ppi_target) : nullptr;
+  if (!t) return {};
+  return {.level = t->level, .set_level = t->set_level, .range = t->range, .azimuth = t->azimuth};
 }
 
 void KX_ppi_build_mask(ppi_record* ppi) {
@@ -582,8 +612,10 @@ const class_record KX_ppi_class = {
     .draw = KX_ppi_draw,
     // The sweep and the mask draw on the frame's layer 1 whatever the frames
     // shown use.
-    .flags = KX_CLASS_HOLDS_NAMES | KX_CLASS_HELP_PICKS | KX_CLASS_DRAWS_ON_LAYER,
+    .flags = KX_CLASS_HOLDS_NAMES | KX_CLASS_HELP_PICKS | KX_CLASS_DRAWS_ON_LAYER | KX_CLASS_IS_CRT |
+             KX_CLASS_TAKES_TARGETS,
     .input_code = 28,  // P_PPI
     .message_name = "PPI",
+    .found_as = KX_CLASS_CRT,
     .clip_viewport = viewport_of,
 };

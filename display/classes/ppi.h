@@ -8,12 +8,11 @@
 
 #include <cstdint>
 
-#include "display/frames/crt_record.h"
-#include "display/model/node_transform.h"
-#include "platform/os/time_base.h"
-
 struct class_record;
 struct frame_instance;
+struct gnode;
+struct gobject;
+struct ppi_list_node;
 
 enum : uint32_t { KX_PPI_ROTATING = 0, KX_PPI_LINEAR_SCAN = 1 };
 constexpr int32_t KX_PPI_MAX_LEVELS = 10;
@@ -35,77 +34,53 @@ struct ppi_descriptor {
   float transmit_range;  // linear scan: the range one scan covers
 };
 
-struct ppi_record : crt_record {
-  const ppi_descriptor* descriptor;
+// What a PPI holds beyond its CRT part.
+struct ppi_view {
   float transmit_range;
-  float sweep_rate;  // never negative
-  int32_t decay_period;  // microseconds per intensity step; 0: no fading
-  float scan_scale;  // linear scan: transmit range over half the world range x
-  float scan_length;  // linear scan: the ring radius at which one scan ends
-  float* mask_quads;  // 4 points (x, y) per sector, from the enclosing frame's pool
-  // The same area as the quads cut into horizontal strips (4 points each,
-  // from the same pool), which is what is drawn: a tall thin quad costs a
-  // fill and an outline per row it spans, while a strip is a small piece
-  // along the circle beside a plain rectangle.
-  float* mask_strips;
-  int32_t mask_strip_count;
-  // The same area again as two polygons, the halves above and below the x
-  // axis (points x, y, upper half first): one fill each where the back-end
-  // fills polygons that are not convex.
-  float* mask_halves;
-  int32_t mask_half_counts[2];
-  time_val last_update;
-  // Rotating: azimuths in tenths of a degree; linear scan: ring radii.
-  int16_t azimuth, previous_azimuth;
-  float radius, previous_radius;
+  float sweep_rate;
+  float scan_scale;
+  float scan_length;
 };
 
-// One per target frame, from that frame's pool; the frame reaches it as its
-// ppi_target. It starts with the transform most recently set for the frame,
-// which the frame takes over on each sweep hit.
-struct ppi_target {
-  node_transform saved;
-  int32_t fade_time;  // microseconds since the last intensity step
+// What a target frame holds.
+struct ppi_target_view {
   int32_t level;  // 0-based
   int32_t set_level;  // shown on a hit, 0-based; -1: stay hidden
   float range;  // linear scan
   int16_t azimuth;  // rotating, 0..3599
 };
 
-struct ppi_list_node {
-  ppi_record* ppi;
-  ppi_list_node* next;
-};
-
 extern const class_record KX_ppi_class;
 
-// Turns a record whose CRT part is initialised and whose enclosing frame is
-// set into a PPI; returns its node in the list of PPIs.
-ppi_list_node* KX_ppi_init(ppi_record* ppi, const ppi_descriptor* descriptor);
+// The bytes a PPI takes in its frame's instance block.
+extern const uint32_t KX_ppi_instance_size;
+
+// Turns a record of KX_ppi_instance_size bytes whose CRT part is
+// initialised and whose enclosing frame is set into a PPI; returns its node
+// in the list of PPIs.
+ppi_list_node* KX_ppi_init(gobject* ppi, const ppi_descriptor* descriptor);
 void KX_ppi_draw(gnode* ppi);
 void KX_ppi_receive_plugs(gobject* ppi);
-// Calls function(frame, argument) for every target frame of the PPI: its
-// icon frames, then its map frames, each list from its last frame back.
-void KX_for_each_ppi_target(ppi_record* ppi, int32_t argument, void (*function)(frame_instance*, int32_t));
 void KX_ppi_add_target(frame_instance* frame);
 // Recomputes the range or azimuth of a target from its saved position.
 void KX_ppi_locate_target(frame_instance* frame, int32_t ignored);
 void KX_ppi_paint_target(frame_instance* frame, int32_t elapsed);
 // level is 1-based; outside 1..level count the target stays hidden.
 void KX_set_target_intensity(frame_instance* frame, int32_t level);
-void KX_update_ppi_scan_scale(ppi_record* ppi);
-void KX_set_ppi_sweep_rate(ppi_record* ppi, float rate);
-void KX_set_ppi_transmit_range(ppi_record* ppi, float range);
-void KX_ppi_advance_sweep(ppi_record* ppi, int32_t elapsed);
-void KX_ppi_build_mask(ppi_record* ppi);
-void KX_ppi_draw_mask(ppi_record* ppi);
+void KX_set_ppi_sweep_rate(gobject* ppi, float rate);
+void KX_set_ppi_transmit_range(gobject* ppi, float range);
+// Drives the PPI's view as KX_drive_crt does (the same mask and values);
+// every target's range and azimuth are then worked out again, a linear
+// scan's scale first when the ranges moved.
+void KX_ppi_drive_view(gobject* ppi, uint32_t mask, float rotation, float range_x, float range_y, float x, float y);
+ppi_view KX_ppi_get_view(const gobject* ppi);
+// A target frame's state; zero for a frame that is no target.
+ppi_target_view KX_ppi_get_target(const frame_instance* frame);
 // Every PPI is redrawn, and its sweep advanced, in every iteration.
 void KX_update_ppis();
 // A frame being unloaded takes the PPIs that lie in it out of the list.
 void KX_ppi_forget_frame(frame_instance* frame);
 
-// The list of PPIs, newest first.
-extern ppi_list_node* KX_ppi_list;
 // The mask's sectors, shared by all PPIs.
 int32_t KX_ppi_mask_sectors();
 // Tests only: an empty PPI list and the mask's environment unread again.

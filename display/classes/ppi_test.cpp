@@ -1,4 +1,4 @@
-#include "display/classes/ppi.h"
+#include "display/classes/ppi_private.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "display/classes/class_table.h"
-#include "display/classes/graphic_object.h"
+#include "display/classes/graphic_object_private.h"
 #include "display/frames/crt.h"
 #include "display/frames/frames.h"
 #include "display/model/class_record.h"
 #include "display/model/lookup.h"
 #include "display/model/node_tree.h"
-#include "display/plugs/attr_override.h"
+#include "display/model/attr_override.h"
 #include "display/test_support/probe_channel_test_support.h"
 #include "display/test_support/test_panel_test_support.h"
 #include "display/update/redraw.h"

@@ -1,4 +1,4 @@
-#include "display/classes/primitive.h"
+#include "display/classes/primitive_private.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "display/classes/instrument.h"
-#include "display/frames/frame_instance.h"
+#include "display/model/frame_instance.h"
 #include "display/frames/frames.h"
 #include "display/model/class_record.h"
 #include "display/model/geometry.h"
 #include "display/model/node_tree.h"
-#include "display/plugs/attr_override.h"
+#include "display/model/attr_override.h"
 #include "display/plugs/plugs.h"
 #include "display/update/redraw.h"
 #include "graphics/gil/gil.h"
@@ -380,16 +380,27 @@ void KX_primobj_geometry_changed(primobj_object* o) {
   KX_prim_pop_matrix();
 }
 
-bool KX_primobj_set_point1(primobj_object* o, float x, float y) { return store_point(o, 0, x, y); }
-bool KX_primobj_set_point2(primobj_object* o, float x, float y) { return store_point(o, 2, x, y); }
-bool KX_primobj_set_points(primobj_object* o, float x1, float y1, float x2, float y2) {
+bool KX_primobj_set_point1(gobject* object, float x, float y) {
+  auto* o = static_cast<primobj_object*>(object);
+  return store_point(o, 0, x, y);
+}
+bool KX_primobj_set_point2(gobject* object, float x, float y) {
+  auto* o = static_cast<primobj_object*>(object);
+  return store_point(o, 2, x, y);
+}
+bool KX_primobj_set_points(gobject* object, float x1, float y1, float x2, float y2) {
+  auto* o = static_cast<primobj_object*>(object);
   const bool a = KX_primobj_set_point1(o, x1, y1);
   const bool b = KX_primobj_set_point2(o, x2, y2);
   return a || b;
 }
-bool KX_primobj_set_center(primobj_object* o, float x, float y) { return store_point(o, 0, x, y); }
+bool KX_primobj_set_center(gobject* object, float x, float y) {
+  auto* o = static_cast<primobj_object*>(object);
+  return store_point(o, 0, x, y);
+}
 
-bool KX_primobj_set_radius(primobj_object* o, float r) {
+bool KX_primobj_set_radius(gobject* object, float r) {
+  auto* o = static_cast<primobj_object*>(object);
   const node_transform* t = o->transform;
   if (t) {
     // The scale of larger magnitude, with its sign.
@@ -408,14 +419,22 @@ float rotated_angle(const primobj_object* o, float a) {
 }
 }  // namespace
 
-bool KX_primobj_set_start_angle(primobj_object* o, float a) { return store(o, 3, {rotated_angle(o, a)}); }
-bool KX_primobj_set_end_angle(primobj_object* o, float a) { return store(o, 4, {rotated_angle(o, a)}); }
-bool KX_primobj_set_sweep_angle(primobj_object* o, float s) {
+bool KX_primobj_set_start_angle(gobject* object, float a) {
+  auto* o = static_cast<primobj_object*>(object);
+  return store(o, 3, {rotated_angle(o, a)});
+}
+bool KX_primobj_set_end_angle(gobject* object, float a) {
+  auto* o = static_cast<primobj_object*>(object);
+  return store(o, 4, {rotated_angle(o, a)});
+}
+bool KX_primobj_set_sweep_angle(gobject* object, float s) {
+  auto* o = static_cast<primobj_object*>(object);
   if (value_count(o) < 5 || !o->points) return false;
   return store(o, 4, {o->points[3] + s});
 }
 
-bool KX_primobj_set_arc_rel(primobj_object* o, float x, float y, float r, float start, float sweep) {
+bool KX_primobj_set_arc_rel(gobject* object, float x, float y, float r, float start, float sweep) {
+  auto* o = static_cast<primobj_object*>(object);
   bool changed = KX_primobj_set_center(o, x, y);
   changed = KX_primobj_set_radius(o, r) || changed;
   changed = KX_primobj_set_start_angle(o, start) || changed;
@@ -423,7 +442,8 @@ bool KX_primobj_set_arc_rel(primobj_object* o, float x, float y, float r, float 
   return changed;
 }
 
-bool KX_primobj_set_arc_abs(primobj_object* o, float x, float y, float r, float start, float end) {
+bool KX_primobj_set_arc_abs(gobject* object, float x, float y, float r, float start, float end) {
+  auto* o = static_cast<primobj_object*>(object);
   bool changed = KX_primobj_set_center(o, x, y);
   changed = KX_primobj_set_radius(o, r) || changed;
   changed = KX_primobj_set_start_angle(o, start) || changed;
@@ -431,23 +451,29 @@ bool KX_primobj_set_arc_abs(primobj_object* o, float x, float y, float r, float 
   return changed;
 }
 
-bool KX_primobj_set_text_start(primobj_object* o, float x, float y) { return store_point(o, 0, x, y); }
+bool KX_primobj_set_text_start(gobject* object, float x, float y) {
+  auto* o = static_cast<primobj_object*>(object);
+  return store_point(o, 0, x, y);
+}
 
-bool KX_primobj_set_vertex(primobj_object* o, int32_t k, float x, float y) {
+bool KX_primobj_set_vertex(gobject* object, int32_t k, float x, float y) {
+  auto* o = static_cast<primobj_object*>(object);
   const int32_t n = vertex_count(o);
   if (k < 1 || k > n) return false;
   if (!KX_primobj_untransform_point(&x, &y, o->transform)) return false;
   return store_vertex(o, k - 1, x, y);
 }
 
-bool KX_primobj_set_vertex_rel(primobj_object* o, int32_t k, float dx, float dy) {
+bool KX_primobj_set_vertex_rel(gobject* object, int32_t k, float dx, float dy) {
+  auto* o = static_cast<primobj_object*>(object);
   const int32_t n = vertex_count(o);
   if (k < 1 || k > n || !o->points) return false;
   const int32_t prev = k == 1 ? n - 1 : k - 2;
   return store_vertex(o, k - 1, o->points[2 * prev] + dx, o->points[2 * prev + 1] + dy);
 }
 
-bool KX_primobj_set_vertices(primobj_object* o, int32_t start, int32_t count, const float* pairs) {
+bool KX_primobj_set_vertices(gobject* object, int32_t start, int32_t count, const float* pairs) {
+  auto* o = static_cast<primobj_object*>(object);
   const int32_t n = vertex_count(o);
   if (count < 1 || start < 0 || start >= n || !pairs) return false;
   const int32_t end = count > n - start ? n : start + count;
@@ -459,7 +485,8 @@ bool KX_primobj_set_vertices(primobj_object* o, int32_t start, int32_t count, co
   return changed;
 }
 
-bool KX_primobj_set_vertices_rel(primobj_object* o, int32_t start, int32_t count, const float* pairs) {
+bool KX_primobj_set_vertices_rel(gobject* object, int32_t start, int32_t count, const float* pairs) {
+  auto* o = static_cast<primobj_object*>(object);
   const int32_t n = vertex_count(o);
   if (count < 1 || start < 0 || start >= n || !pairs || !o->points) return false;
   const int32_t end = count > n - start ? n : start + count;
@@ -476,7 +503,8 @@ bool KX_primobj_set_vertices_rel(primobj_object* o, int32_t start, int32_t count
   return changed;
 }
 
-void KX_primobj_reset(primobj_object* o) {
+void KX_primobj_reset(gobject* object) {
+  auto* o = static_cast<primobj_object*>(object);
   const primobj_desc* d = desc_of(o);
   const int32_t n = value_count(o);
   if (d && d->points && o->points && n > 0) memcpy(o->points, d->points, sizeof(float) * size_t(n));
@@ -601,6 +629,80 @@ void KX_primobj_fill_polygon(int32_t n, gobject* object) {
 namespace {
 const int32_t primobj_plug_directions[13] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 }  // namespace
+
+namespace {
+
+// Divides by the transform's scales where they are not 1; false for a scale
+// of 0.
+bool unscale(const primobj_object* o, float* width, float* height) {
+  const node_transform* t = o->transform;
+  if (!t) return true;
+  if (t->scale_x == 0.0f || t->scale_y == 0.0f) return false;
+  if (t->scale_x != 1.0f) *width /= t->scale_x;
+  if (t->scale_y != 1.0f) *height /= t->scale_y;
+  return true;
+}
+
+bool set_corners(primobj_object* o, float x1, float y1, float x2, float y2) {
+  for (float v : {x1, y1, x2, y2}) {
+    if (!std::isfinite(v)) return false;
+  }
+  float* p = o->points;
+  if (p[0] == x1 && p[1] == y1 && p[2] == x2 && p[3] == y2) return false;
+  p[0] = x1;
+  p[1] = y1;
+  p[2] = x2;
+  p[3] = y2;
+  return true;
+}
+
+// The end of a line of length from a point at a whole-degree angle.
+void polar(float x, float y, float length, int32_t degrees, float* ex, float* ey) {
+  float s = 0, c = 0;
+  KX_sin_cos(degrees * 10, &s, &c);
+  *ex = x + length * c;
+  *ey = y + length * s;
+}
+
+}  // namespace
+
+bool KX_primobj_set_size(gobject* object, float width, float height) {
+  auto* o = static_cast<primobj_object*>(object);
+  if (!unscale(o, &width, &height)) return false;
+  const float* p = o->points;
+  return set_corners(o, p[0], p[1], p[0] + width, p[1] + height);
+}
+
+bool KX_primobj_set_extent(gobject* object, float x, float y, float width, float height) {
+  auto* o = static_cast<primobj_object*>(object);
+  if (!KX_primobj_untransform_point(&x, &y, o->transform) || !unscale(o, &width, &height)) return false;
+  return set_corners(o, x, y, x + width, y + height);
+}
+
+bool KX_primobj_set_polar_extent(gobject* object, float length, int32_t degrees) {
+  auto* o = static_cast<primobj_object*>(object);
+  // From the stored first point, which is in the object's own coordinates;
+  // handed over like any given point.
+  float ex, ey;
+  polar(o->points[0], o->points[1], length, degrees, &ex, &ey);
+  return KX_primobj_set_point2(o, ex, ey);
+}
+
+bool KX_primobj_set_polar(gobject* object, float x, float y, float length, int32_t degrees) {
+  float ex, ey;
+  polar(x, y, length, degrees, &ex, &ey);
+  return KX_primobj_set_points(object, x, y, ex, ey);
+}
+
+int32_t KX_primobj_vertex_count(const gobject* object) {
+  const primobj_desc* d = object ? KX_primobj_description(object) : nullptr;
+  return d && d->kind == KX_PRIM_POLYGON && d->vertex_count > 0 ? d->vertex_count : 0;
+}
+
+void KX_primobj_changed(gobject* object) {
+  KX_primobj_geometry_changed(static_cast<primobj_object*>(object));
+  KX_set_gnode_dirty(object, KX_REDRAW_ERASE);
+}
 
 const class_record KX_primobj_class = {
     .class_code = KX_CLASS_PRIMITIVE,

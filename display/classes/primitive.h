@@ -10,9 +10,9 @@
 #include <cstdint>
 
 #include "display/model/gnode.h"
-#include "display/model/object_desc.h"
 
 struct class_record;
+struct primobj_desc;
 
 enum primobj_kind : int32_t {
   KX_PRIM_LINE = 0,
@@ -31,66 +31,48 @@ enum : int32_t {
   KX_PRIM_OUTLINE = 3,
 };
 
-// Points by kind: Line and Rectangle x1, y1, x2, y2; Polygon n (x, y)
-// pairs and one more pair; Arc centre x, y, radius, start and end angle
-// (degrees); Circle centre x, y, radius; Text start x, y.
-struct primobj_desc {
-  object_desc head;
-  int32_t kind;
-  const float* points;
-  int32_t vertex_count;  // polygons
-  int32_t contour_count;  // polygons: contour 0 the outline, the others holes
-  const int32_t* contour_counts;
-};
-
-struct primobj_object : gobject {
-  uint8_t geometry_changed;
-  uint8_t scaled_or_rotated;
-  node_transform own_transform;  // the node's transform points here
-  float* points;  // storage given at creation, the size the kind needs
-  int32_t* triangles;  // cached triangulation, index triples
-  int32_t triangle_count;
-  int32_t classification;
-  float polygon_count;  // the last plug-4 command
-  float polygon_operation;
-};
-
 extern const class_record KX_primobj_class;
 
-// storage holds the values the kind needs (2n + 2 for a polygon).
-void KX_primobj_create(primobj_object* object, const primobj_desc* desc, float* storage);
-void KX_primobj_init(primobj_object* object, const primobj_desc* desc);
-// The number of floats an object of the description keeps.
-int32_t KX_primobj_value_count(const primobj_desc* desc);
 const primobj_desc* KX_primobj_description(const gobject* object);
 
 bool KX_primobj_check_kind(gobject* object, int32_t kind);
 // false (and the point unchanged) when a scale is 0 or a value not finite.
 bool KX_primobj_untransform_point(float* x, float* y, const node_transform* transform);
 void KX_primobj_transform_point(float* x, float* y, const node_transform* transform);
-void KX_primobj_geometry_changed(primobj_object* object);
-void KX_primobj_recenter(primobj_object* object);
 
 // Setters: true when a stored value changed. Neither marks the object
 // dirty nor re-derives the geometry.
-bool KX_primobj_set_point1(primobj_object* object, float x, float y);
-bool KX_primobj_set_point2(primobj_object* object, float x, float y);
-bool KX_primobj_set_points(primobj_object* object, float x1, float y1, float x2, float y2);
-bool KX_primobj_set_center(primobj_object* object, float x, float y);
-bool KX_primobj_set_radius(primobj_object* object, float r);
-bool KX_primobj_set_start_angle(primobj_object* object, float a);
-bool KX_primobj_set_end_angle(primobj_object* object, float a);
-bool KX_primobj_set_sweep_angle(primobj_object* object, float s);
-bool KX_primobj_set_arc_rel(primobj_object* object, float x, float y, float r, float start, float sweep);
-bool KX_primobj_set_arc_abs(primobj_object* object, float x, float y, float r, float start, float end);
-bool KX_primobj_set_text_start(primobj_object* object, float x, float y);
-bool KX_primobj_set_vertex(primobj_object* object, int32_t k, float x, float y);
-bool KX_primobj_set_vertex_rel(primobj_object* object, int32_t k, float dx, float dy);
-bool KX_primobj_set_vertices(primobj_object* object, int32_t start, int32_t count, const float* pairs);
-bool KX_primobj_set_vertices_rel(primobj_object* object, int32_t start, int32_t count, const float* pairs);
+bool KX_primobj_set_point1(gobject* object, float x, float y);
+bool KX_primobj_set_point2(gobject* object, float x, float y);
+bool KX_primobj_set_points(gobject* object, float x1, float y1, float x2, float y2);
+bool KX_primobj_set_center(gobject* object, float x, float y);
+bool KX_primobj_set_radius(gobject* object, float r);
+bool KX_primobj_set_start_angle(gobject* object, float a);
+bool KX_primobj_set_end_angle(gobject* object, float a);
+bool KX_primobj_set_sweep_angle(gobject* object, float s);
+bool KX_primobj_set_arc_rel(gobject* object, float x, float y, float r, float start, float sweep);
+bool KX_primobj_set_arc_abs(gobject* object, float x, float y, float r, float start, float end);
+bool KX_primobj_set_text_start(gobject* object, float x, float y);
+bool KX_primobj_set_vertex(gobject* object, int32_t k, float x, float y);
+bool KX_primobj_set_vertex_rel(gobject* object, int32_t k, float dx, float dy);
+bool KX_primobj_set_vertices(gobject* object, int32_t start, int32_t count, const float* pairs);
+bool KX_primobj_set_vertices_rel(gobject* object, int32_t start, int32_t count, const float* pairs);
+
+// A Rectangle's size from its first corner, and its corner and size, in the
+// parent's space (divided by the object's scales).
+bool KX_primobj_set_size(gobject* object, float width, float height);
+bool KX_primobj_set_extent(gobject* object, float x, float y, float width, float height);
+// A Line's second point at length and a whole-degree angle from its first,
+// or both points.
+bool KX_primobj_set_polar_extent(gobject* object, float length, int32_t degrees);
+bool KX_primobj_set_polar(gobject* object, float x, float y, float length, int32_t degrees);
+// A polygon's vertices; 0 for any other object.
+int32_t KX_primobj_vertex_count(const gobject* object);
+// After a change: the geometry derived again and the object redrawn.
+void KX_primobj_changed(gobject* object);
 
 // Back to the generated points and transform; drops the cached polygon.
-void KX_primobj_reset(primobj_object* object);
+void KX_primobj_reset(gobject* object);
 
 void KX_primobj_receive_plugs(gobject* object);
 // For generated drawing routines: fills the polygon of n points.

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "display/classes/primitive.h"
+#include "display/classes/primitive_private.h"
 #include "display/frames/frames.h"
 #include "display/model/node_tree.h"
 #include "display/test_support/instrument_panel_test_support.h"

@@ -1,4 +1,4 @@
-#include "display/classes/primitive.h"
+#include "display/classes/primitive_private.h"
 
 #include <cmath>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include "display/model/class_record.h"
 #include "display/model/geometry.h"
 #include "display/model/node_tree.h"
-#include "display/plugs/attr_override.h"
+#include "display/model/attr_override.h"
 #include "display/test_support/instrument_panel_test_support.h"
 #include "display/test_support/probe_channel_test_support.h"
 #include "display/update/redraw.h"
@@ -194,7 +194,7 @@ TEST_F(Primitive, VertexSettersKeepToThePolygonAndDropItsClassification) {
   EXPECT_EQ(t.classification, KX_PRIM_UNCLASSIFIED);
   struct Case {
     const char* what;
-    bool (*set)(primobj_object*, int32_t, float, float);
+    bool (*set)(gobject*, int32_t, float, float);
     int32_t k;
   } refused[] = {{"vertex 0", KX_primobj_set_vertex, 0},     {"vertex n + 1", KX_primobj_set_vertex, 4},
                  {"relative 0", KX_primobj_set_vertex_rel, 0}, {"relative n + 1", KX_primobj_set_vertex_rel, 4},

@@ -1,8 +1,8 @@
 #include "display/classes/reference.h"
 
 #include "display/model/class_record.h"
-#include "display/update/collectors.h"
-#include "display/frames/frame_instance.h"
+#include "display/plugs/collectors.h"
+#include "display/model/frame_instance.h"
 #include "display/model/lookup.h"
 #include "display/model/node_tree.h"
 
@@ -30,7 +30,7 @@ const class_record KX_reference_class = {
     .class_name = "Reference",
     .own_viewport = 0,
     .plug_count = 0,
-    .flags = KX_CLASS_HOLDS_NAMES,
+    .flags = KX_CLASS_HOLDS_NAMES | KX_CLASS_EMBEDS_FRAME,
     .input_code = 22,  // P_REF
     .message_name = "Reference",
 };

@@ -1,4 +1,4 @@
-#include "display/classes/rotor.h"
+#include "display/classes/rotor_private.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -64,7 +64,8 @@ struct gesture {
 
 }  // namespace
 
-void KX_rotor_init(rotor_object* o, const rotor_desc* desc) {
+void KX_rotor_init(gobject* object, const rotor_desc* desc) {
+  auto* o = static_cast<rotor_object*>(object);
   o->cls = &KX_rotor_class;
   KX_init_object_gnode(o, desc ? &desc->head : nullptr);
   KX_finish_object_init(o);
@@ -83,7 +84,8 @@ void KX_rotor_init(rotor_object* o, const rotor_desc* desc) {
   }
 }
 
-void KX_rotor_init_moving_part(rotor_object* o, const rotor_desc*) {
+void KX_rotor_init_moving_part(gobject* object, const rotor_desc*) {
+  auto* o = static_cast<rotor_object*>(object);
   const rotor_desc* d = o ? description_of(o) : nullptr;
   if (!d) return;
   node_transform& t = o->moving.transform;
@@ -94,7 +96,8 @@ void KX_rotor_init_moving_part(rotor_object* o, const rotor_desc*) {
   t.rotation = static_cast<int16_t>(d->positions[o->position - 1].angle - d->base_angle);
 }
 
-void KX_rotor_set_position(rotor_object* o, int32_t n) {
+void KX_rotor_set_position(gobject* object, int32_t n) {
+  auto* o = static_cast<rotor_object*>(object);
   const rotor_desc* d = o ? description_of(o) : nullptr;
   if (!valid_position(d, n)) return;
   const int16_t angle = rotation_of(d, n);
@@ -104,6 +107,8 @@ void KX_rotor_set_position(rotor_object* o, int32_t n) {
   o->position = static_cast<int16_t>(n);
   KX_set_gnode_dirty(&o->moving, KX_REDRAW_FULL_UPDATE);
 }
+
+int32_t KX_rotor_position(const gobject* object) { return static_cast<const rotor_object*>(object)->position; }
 
 void KX_rotor_select(rotor_object* o, int32_t n, int move, int report) {
   if (!o || !description_of(o)) return;

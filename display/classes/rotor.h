@@ -27,23 +27,15 @@ struct rotor_desc {
   const rotor_position* positions;  // position k is element k - 1
 };
 
-struct rotor_object : gobject {
-  sub_gnode moving;
-  int16_t position;  // 1..count
-};
-
 extern const class_record KX_rotor_class;
 
-void KX_rotor_init(rotor_object* object, const rotor_desc* desc);
+void KX_rotor_init(gobject* object, const rotor_desc* desc);
 // Made by the generated code after the constructor: the moving part turns
 // about the centre to the current position.
-void KX_rotor_init_moving_part(rotor_object* object, const rotor_desc* desc);
+void KX_rotor_init_moving_part(gobject* object, const rotor_desc* desc);
 // Drive_Rotor: no plug value, no event.
-void KX_rotor_set_position(rotor_object* object, int32_t n);
-// The change-and-report step; also the device-input handler.
-void KX_rotor_select(rotor_object* object, int32_t n, int move, int report);
-int32_t KX_rotor_nearest_position(const rotor_object* object, int32_t angle);
-int16_t KX_rotor_pointer_angle(const rotor_object* object, float x, float y);
+void KX_rotor_set_position(gobject* object, int32_t n);
+int32_t KX_rotor_position(const gobject* object);
 void KX_rotor_input(input_record* record, int notify, int active, int end, float x, float y, int part);
 void KX_rotor_receive_plugs(gobject* object);
 void KX_rotor_send_plugs(gobject* object);

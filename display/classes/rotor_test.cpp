@@ -1,4 +1,4 @@
-#include "display/classes/rotor.h"
+#include "display/classes/rotor_private.h"
 
 #include <limits>
 

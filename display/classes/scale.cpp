@@ -1,4 +1,4 @@
-#include "display/classes/scale.h"
+#include "display/classes/scale_private.h"
 
 #include <cmath>
 
@@ -56,10 +56,15 @@ void KX_potscale_init(scale_object* o, const class_record* cls, const scale_desc
   t.flags |= KX_TRANSFORM_TRANSLATE;
 }
 
-void KX_scale_create(scale_object* o, const scale_desc* desc) { KX_potscale_init(o, &KX_scale_class, desc); }
-void KX_pot_create(scale_object* o, const scale_desc* desc) { KX_potscale_init(o, &KX_pot_class, desc); }
+void KX_scale_create(gobject* o, const scale_desc* desc) {
+  KX_potscale_init(static_cast<scale_object*>(o), &KX_scale_class, desc);
+}
+void KX_pot_create(gobject* o, const scale_desc* desc) {
+  KX_potscale_init(static_cast<scale_object*>(o), &KX_pot_class, desc);
+}
 
-void KX_potscale_set_value(scale_object* o, float v) {
+void KX_potscale_set_value(gobject* object, float v) {
+  auto* o = static_cast<scale_object*>(object);
   const scale_desc* d = o ? description_of(o) : nullptr;
   // A value that is not a number has no position: the scale keeps its own.
   if (!d || v == o->value || std::isnan(v)) return;
@@ -69,6 +74,14 @@ void KX_potscale_set_value(scale_object* o, float v) {
   *o->coordinate = (c - d->minimum) * o->factor + o->base;
   KX_set_gnode_dirty(&o->moving, KX_REDRAW_FULL_UPDATE);
 }
+
+void KX_potscale_reset(gobject* object) {
+  const auto* d = static_cast<const scale_desc*>(object->descriptor);
+  if (d) KX_potscale_set_value(object, d->minimum);
+}
+
+float KX_potscale_value(const gobject* object) { return static_cast<const scale_object*>(object)->value; }
+float KX_potscale_position(const gobject* object) { return *static_cast<const scale_object*>(object)->coordinate; }
 
 void KX_pot_push(gnode* node, float v, int32_t change, int32_t commit) {
   scale_object* o = as_scale(node);

@@ -1,4 +1,4 @@
-#include "display/classes/scale.h"
+#include "display/classes/scale_private.h"
 
 #include <cmath>
 
@@ -32,7 +32,7 @@ const scale_desc slider = describe("pot", 0, 100, 300, 0, 10);
 
 class Scale : public InstrumentTest {
  protected:
-  void build(void (*create)(scale_object*, const scale_desc*), const scale_desc& d) {
+  void build(void (*create)(gobject*, const scale_desc*), const scale_desc& d) {
     description = d;
     load([&] {
       create(&scale, &description);

@@ -1,4 +1,4 @@
-#include "display/classes/tape.h"
+#include "display/classes/tape_private.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -6,6 +6,7 @@
 #include "display/model/class_record.h"
 #include "display/model/node_tree.h"
 #include "display/update/redraw.h"
+#include "graphics/kxgl/flat_api.h"
 
 namespace {
 
@@ -27,7 +28,8 @@ void apply_transform(const node_transform& t) {
 
 }  // namespace
 
-void KX_tape_create(tape_object* o, const tape_desc* desc) {
+void KX_tape_create(gobject* object, const tape_desc* desc) {
+  auto* o = static_cast<tape_object*>(object);
   o->cls = &KX_tape_class;
   KX_init_object_gnode(o, desc ? &desc->head : nullptr);
   KX_finish_object_init(o);
@@ -56,7 +58,8 @@ void KX_tape_create(tape_object* o, const tape_desc* desc) {
   if (usable && desc->clipped_children) KX_tape_update_window(o);
 }
 
-void KX_tape_set_value(tape_object* o, float v) {
+void KX_tape_set_value(gobject* object, float v) {
+  auto* o = static_cast<tape_object*>(object);
   const tape_desc* d = o ? description_of(o) : nullptr;
   // A value that is not a number has no offset: the tape stays where it is.
   if (!d || v == o->value || std::isnan(v)) return;
@@ -80,6 +83,15 @@ void KX_tape_set_value(tape_object* o, float v) {
   if (d->clipped_children) KX_tape_update_window(o);
   KX_set_gnode_dirty(&o->moving, KX_REDRAW_FULL_UPDATE);
 }
+
+void KX_tape_drive(gobject* object, float value) {
+  const gnode* frame = object->frame ? object->frame : object;
+  kxgl_select_layer(frame->layer_mask);
+  KX_tape_set_value(object, value);
+}
+
+float KX_tape_value(const gobject* object) { return static_cast<const tape_object*>(object)->value; }
+float KX_tape_position(const gobject* object) { return *static_cast<const tape_object*>(object)->coordinate; }
 
 void KX_tape_receive_plugs(gobject* object) {
   auto* o = static_cast<tape_object*>(object);

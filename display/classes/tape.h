@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "display/model/gnode.h"
-#include "display/classes/instrument.h"
 #include "display/model/object_desc.h"
 
 struct class_record;
@@ -30,21 +29,16 @@ struct tape_desc {
   float extent_a, extent_b;  // the tape travels a - b over the range or one period
 };
 
-struct tape_object : gobject {
-  sub_gnode moving;
-  float factor;  // offset per value unit
-  float value;  // stored unclamped
-  float base;  // the moving coordinate at creation
-  float* coordinate;  // x or y of the tape's transform
-  clip_window window;
-};
-
 extern const class_record KX_tape_class;
 
-void KX_tape_create(tape_object* object, const tape_desc* desc);
-// Drive_Tape.
-void KX_tape_set_value(tape_object* object, float value);
+void KX_tape_create(gobject* object, const tape_desc* desc);
+void KX_tape_set_value(gobject* object, float value);
+// Drive_Tape: the value set while the frame's layer is selected, on which
+// the tape draws.
+void KX_tape_drive(gobject* object, float value);
+float KX_tape_value(const gobject* object);
+// Where the tape stands along its axis.
+float KX_tape_position(const gobject* object);
 void KX_tape_receive_plugs(gobject* object);
 gnode* KX_tape_get_moving_part(gobject* object);
 void KX_tape_draw_moving_part(gnode* moving);
-void KX_tape_update_window(tape_object* object);

@@ -1,8 +1,8 @@
-#include "display/classes/tape.h"
+#include "display/classes/tape_private.h"
 
 #include <cmath>
 
-#include "display/classes/graphic_object.h"
+#include "display/classes/graphic_object_private.h"
 #include "display/test_support/instrument_panel_test_support.h"
 #include "display/model/node_tree.h"
 #include "display/update/redraw.h"

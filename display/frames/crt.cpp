@@ -6,8 +6,9 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "display/plugs/attr_override.h"
+#include "display/model/attr_override.h"
 #include "display/plugs/plugs.h"
+#include "display/plugs/system_plugs.h"
 #include "display/model/class_record.h"
 #include "display/model/display_hooks.h"
 #include "display/model/display_watch.h"
@@ -21,8 +22,6 @@
 #include "display/update/update_state.h"
 #include "graphics/kxgl/flat_api.h"
 #include "support/util/mem.h"
-
-crt_record* KX_root_crt = nullptr;
 
 namespace {
 
@@ -457,7 +456,7 @@ bool KX_layer_in_use(crt_record* crt, uint32_t layer) {
   }
   for (frame_instance* f = crt->foreground.head; f; f = static_cast<frame_instance*>(f->next_sibling)) {
     for (gnode* c = f->first_child; c; c = c->next_sibling) {
-      if (KX_is_crt_or_ppi(c) && KX_layer_in_use(static_cast<crt_record*>(c), layer)) return true;
+      if (KX_is_crt(c) && KX_layer_in_use(static_cast<crt_record*>(c), layer)) return true;
     }
   }
   return false;
@@ -512,10 +511,15 @@ const int32_t crt_plug_directions[7] = {1, 1, 1, 1, 1, 1, 1};
 // The CRT's viewport clips its frames and its user drawing; what lies
 // deeper is clipped by whatever its frames hold.
 const Pixel_Rect* viewport_of(gobject* crt, const gnode* child) {
-  if (child->kind == KX_NODE_PRE_USER || child->kind == KX_NODE_POST_USER || KX_class_code(child) == KX_CLASS_FRAME) {
+  if (child->kind == KX_NODE_PRE_USER || child->kind == KX_NODE_POST_USER || KX_is_frame(child)) {
     return &static_cast<crt_record*>(crt)->viewport;
   }
   return nullptr;
+}
+
+// A CRT connected on its key plug takes the keyboard.
+void plug_connected(gobject* crt, int32_t plug) {
+  if (plug == KX_CRT_PLUG_KEY && kx_plug_links) kx_plug_links->keyboard_connect(crt, 1);
 }
 
 }  // namespace
@@ -528,8 +532,9 @@ const class_record KX_crt_class = {
     .plug_directions = crt_plug_directions,
     .receive_plugs = KX_crt_receive_plugs,
     .draw = KX_crt_draw,
-    .flags = KX_CLASS_HOLDS_NAMES | KX_CLASS_HELP_PICKS,
+    .flags = KX_CLASS_HOLDS_NAMES | KX_CLASS_HELP_PICKS | KX_CLASS_IS_CRT,
     .input_code = 13,  // P_CRT
     .message_name = "CRT",
     .clip_viewport = viewport_of,
+    .plug_connected = plug_connected,
 };

@@ -4,35 +4,17 @@
 
 #include <cstdint>
 
-#include "display/frames/crt_record.h"
-#include "display/frames/crt_window_info.h"
+#include "display/model/crt_record.h"
+#include "display/model/crt_window_info.h"
 #include "display/model/object_desc.h"
 
 struct class_record;
 
-// The CRT that pointer input, traces, events and pan and zoom refer to.
-extern crt_record* KX_root_crt;
-
 extern const class_record KX_crt_class;
-
-inline const crt_desc* KX_crt_description(const crt_record* crt) {
-  return static_cast<const crt_desc*>(crt->class_descriptor);
-}
 
 // Initialises a CRT record whose memory the caller owns; the node stays open
 // for the caller to end. A PPI sets its own class record first.
 void KX_crt_init(crt_record* crt, const crt_desc* desc);
-
-// The CRT's receive plugs.
-enum crt_plug : int32_t {
-  KX_CRT_PLUG_ROTATION = 0,  // degrees
-  KX_CRT_PLUG_POSITION_X = 1,
-  KX_CRT_PLUG_POSITION_Y = 2,
-  KX_CRT_PLUG_RANGE_X = 3,
-  KX_CRT_PLUG_RANGE_Y = 4,
-  KX_CRT_PLUG_SELECT = 5,  // a text naming the object to select
-  KX_CRT_PLUG_KEY = 6,     // a key code for the CRT's key input
-};
 
 // The unit name, cut to the room the record has for it; null: none.
 void KX_set_crt_unit_name(crt_record* crt, const char* name);

@@ -1,4 +1,4 @@
-#include "display/plugs/attr_override.h"
+#include "display/model/attr_override.h"
 #include "display/plugs/plugs.h"
 #include "display/model/class_record.h"
 #include "display/model/display_hooks.h"
@@ -70,7 +70,7 @@ void KX_frame_create(frame_instance* frame, const frame_desc* desc, int32_t inst
   if (kx_display_hooks) kx_display_hooks->dialog_init(frame);
   KX_get_default_layers(&frame->layers[0], &frame->layers[1], &frame->layers[2]);
   gnode* parent = KX_get_gnode_parent(frame);
-  if (KX_class_code(parent) == KX_CLASS_REFERENCE && parent->frame) {
+  if (KX_class_has(parent, KX_CLASS_EMBEDS_FRAME) && parent->frame) {
     auto* owner = static_cast<frame_instance*>(KX_get_owner_frame(parent->frame));
     frame_instance* last = owner;
     while (last->sub_frames) last = last->sub_frames;
@@ -101,7 +101,7 @@ void KX_set_frame_transform(frame_instance* frame, uint32_t mask, int16_t rotati
     if (KX_frame_base_kind(frame) == FOREGROUND_FRAME) {
       // Positions of a FOREGROUND frame are fractions of its CRT's window.
       gnode* parent = KX_get_gnode_parent(frame);
-      if (!KX_is_crt_or_ppi(parent)) {
+      if (!KX_is_crt(parent)) {
         positioned = false;
       } else {
         const float* r = static_cast<crt_record*>(parent)->reference_window;
@@ -202,7 +202,7 @@ const class_record KX_frame_class = {
     .plug_directions = frame_plug_directions,
     .receive_plugs = KX_frame_receive_plugs,
     .draw = KX_frame_draw,
-    .flags = KX_CLASS_HOLDS_NAMES,
+    .flags = KX_CLASS_HOLDS_NAMES | KX_CLASS_IS_FRAME,
     .input_code = 0,  // P_FRAME
     .message_name = "Frame",
 };

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "display/frames/frame_instance.h"
+#include "display/model/frame_instance.h"
 #include "display/frames/frames.h"
 #include "graphics/gil/gil.h"
 #include "support/util/mem.h"

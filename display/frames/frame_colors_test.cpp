@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "display/frames/frame_instance.h"
-#include "display/frames/frame_template.h"
+#include "display/model/frame_instance.h"
+#include "display/model/frame_template.h"
 #include "display/model/object_desc.h"
 #include "graphics/gil/gil.h"
 #include "support/util/mem.h"

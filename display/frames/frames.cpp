@@ -7,12 +7,12 @@
 #include "display/plugs/plug_channels.h"
 #include "display/plugs/plugs.h"
 #include "display/model/class_record.h"
-#include "display/update/collectors.h"
+#include "display/plugs/collectors.h"
 #include "display/frames/crt.h"
 #include "display/frames/frame_colors.h"
 #include "display/model/display_hooks.h"
 #include "display/model/display_watch.h"
-#include "display/input/event_generator.h"
+#include "kernel/events/events.h"
 #include "display/update/flashing.h"
 #include "display/input/keyboard.h"
 #include "display/model/lookup.h"
@@ -30,10 +30,6 @@ constexpr size_t kNameSize = 256;
 frame_template* registry[KX_NAME_HASH_BUCKETS] = {};
 bool frame_file_mode = false;
 bool first_frame_pending = true;
-
-constexpr int kMaxListeners = 32;
-frame_unload_listener listeners[kMaxListeners] = {};
-int listener_count = 0;
 
 const char* kind_text(uint32_t kind) {
   static const struct {
@@ -245,7 +241,7 @@ void KX_get_frame_on_crt(crt_record* crt, const char* crt_name, const char* fram
     if (ppi_target) KX_PRINT_TRACE(" (PPI TARGET)");
   }
   if (!crt) return;
-  if (ppi_target && crt->cls->class_code != KX_CLASS_PPI) {
+  if (ppi_target && !(crt->cls->flags & KX_CLASS_TAKES_TARGETS)) {
     KX_MSG_ERROR(11, 9, "Run Error: Frame <%s> is not loaded into PPI\n", frame_name);
     return;
   }
@@ -356,7 +352,7 @@ void KX_remove_frame(crt_record* crt, frame_instance* frame) {
 
 void KX_unload_frame(crt_record* crt, frame_instance* frame) {
   for (gobject* o = frame->active; o; o = o->next_active) {
-    if (KX_is_crt_or_ppi(o)) KX_remove_all_frames(static_cast<crt_record*>(o));
+    if (KX_is_crt(o)) KX_remove_all_frames(static_cast<crt_record*>(o));
   }
   if (lies_in(crt->edit.field, frame)) {
     // The field's text and template go with the frame: nothing is left to
@@ -373,7 +369,7 @@ void KX_unload_frame(crt_record* crt, frame_instance* frame) {
   KX_remove_object_from_table(&crt->names, frame);
   KX_stop_frame_flashing(frame);
   KX_forget_path_into(frame);
-  for (int i = 0; i < listener_count; ++i) listeners[i](frame);
+  KX_tell_frame_unload_listeners(frame);
   KX_propagate_layer_masks(frame);
   if (!KX_frame_layering_in_use() && frame->layer_mask != crt->layer_mask &&
       !(frame->state_flags & (KX_ERASE_THROUGH_OWNER | KX_STOPS_ERASE))) {
@@ -400,53 +396,3 @@ void KX_send_initial_plugs(frame_instance* frame) {
 int KX_get_frame_file_mode() { return frame_file_mode ? 1 : 0; }
 void KX_set_frame_file_mode(int on) { frame_file_mode = on != 0; }
 void KX_set_first_frame_pending() { first_frame_pending = true; }
-
-void KX_add_frame_unload_listener(frame_unload_listener listener) {
-  for (int i = 0; i < listener_count; ++i) {
-    if (listeners[i] == listener) return;
-  }
-  if (listener_count < kMaxListeners) listeners[listener_count++] = listener;
-}
-
-void KX_remove_frame_unload_listener(frame_unload_listener listener) {
-  for (int i = 0; i < listener_count; ++i) {
-    if (listeners[i] != listener) continue;
-    for (int j = i + 1; j < listener_count; ++j) listeners[j - 1] = listeners[j];
-    --listener_count;
-    return;
-  }
-}
-
-int32_t KX_frame_erase_color(gnode* node) {
-  auto* frame = static_cast<frame_instance*>(node ? node->frame : nullptr);
-  if (!frame) return -1;
-  gnode* host = KX_get_gnode_parent(frame);
-  while (KX_class_code(host) == KX_CLASS_REFERENCE) {
-    if (!host->background) return -1;
-    if (host->background->color != -2) return host->background->color;
-    frame = static_cast<frame_instance*>(host->frame);
-    if (!frame) return -1;
-    host = KX_get_gnode_parent(frame);
-  }
-  if (!KX_is_crt_or_ppi(host)) return -1;
-  auto* crt = static_cast<crt_record*>(host);
-  const int32_t k = crt->background_color;
-  if (k == -1 || frame->previous) return -1;
-  if (const auto* host_frame = static_cast<const frame_instance*>(crt->frame)) {
-    if (host_frame->layers[1] != frame->layers[1]) return -1;
-  }
-  const bool maps_or_icons = crt->maps.head || crt->icons.head;
-  switch (KX_frame_base_kind(frame)) {
-    case FOREGROUND_FRAME:
-      return crt->foreground_below || !maps_or_icons ? k : -1;
-    case MAP_FRAME:
-    case RASTER_FRAME:
-      return crt->foreground_below && crt->foreground.head ? -1 : k;
-    case FIXED_ICON_FRAME:
-    case ROTATING_ICON_FRAME:
-      if (crt->maps.head) return -1;
-      return !crt->foreground_below || !crt->foreground.head ? k : -1;
-    default:
-      return -1;
-  }
-}

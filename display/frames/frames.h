@@ -5,19 +5,15 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "display/frames/crt_record.h"
-#include "display/frames/frame_instance.h"
-#include "display/frames/frame_template.h"
+#include "display/model/crt_record.h"
+#include "display/model/frame_instance.h"
+#include "display/model/frame_template.h"
 #include "display/model/object_desc.h"
 
 struct class_record;
 struct Plug_Entry;
 
 extern const class_record KX_frame_class;
-
-inline const frame_desc* KX_frame_description(const frame_instance* f) {
-  return static_cast<const frame_desc*>(f->class_descriptor);
-}
 
 // Registry of the compiled templates (a null-terminated array).
 void KX_register_frame_templates(frame_template* const* templates);
@@ -40,17 +36,8 @@ void KX_make_frame_name(const char* frame_name, int32_t instance, char* out, siz
 void KX_send_initial_plugs(frame_instance* frame);
 int KX_get_frame_file_mode();
 void KX_set_frame_file_mode(int on);
-int32_t KX_frame_erase_color(gnode* node);
 // The next KX_get_frame makes the default window and layers anew.
 void KX_set_first_frame_pending();
-
-// Every registry that keeps pointers into frames listens here: it is called
-// with each frame being unloaded, before the frame's memory goes (pointer
-// input, help, dialog order, keyboard connections, user drawing, rasters,
-// PPIs, plots, draw rates, GDI objects, audio and video).
-using frame_unload_listener = void (*)(frame_instance* frame);
-void KX_add_frame_unload_listener(frame_unload_listener listener);
-void KX_remove_frame_unload_listener(frame_unload_listener listener);
 
 // The Frame class.
 void KX_frame_create(frame_instance* frame, const frame_desc* desc, int32_t instance, int32_t kind,

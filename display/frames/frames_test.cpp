@@ -6,7 +6,7 @@
 
 
 #include "display/model/class_record.h"
-#include "display/update/collectors.h"
+#include "display/plugs/collectors.h"
 #include "display/test_support/display_links_test_support.h"
 #include "display/model/display_watch.h"
 #include "display/update/flashing.h"

@@ -26,7 +26,6 @@ namespace {
 
 constexpr int32_t kBufferIdSetting = 5;
 
-crt_record* crt_list = nullptr;
 char window_prefix[256];
 const dialog_record no_dialog = {};
 
@@ -54,7 +53,7 @@ void repaint_everything(crt_record* crt) {
 }
 
 void unlink(crt_record* crt) {
-  for (crt_record** slot = &crt_list; *slot; slot = reinterpret_cast<crt_record**>(&(*slot)->next_sibling)) {
+  for (crt_record** slot = &KX_window_crt_list; *slot; slot = reinterpret_cast<crt_record**>(&(*slot)->next_sibling)) {
     if (*slot == crt) {
       *slot = static_cast<crt_record*>(crt->next_sibling);
       crt->next_sibling = nullptr;
@@ -100,8 +99,8 @@ crt_record* KX_create_window_crt(const char* window_name, const char* widget_nam
   KX_end_object_gnode();
   KX_install_user_drawing_on_crt(crt);
   KX_compute_layer_masks(crt);
-  crt->next_sibling = crt_list;
-  crt_list = crt;
+  crt->next_sibling = KX_window_crt_list;
+  KX_window_crt_list = crt;
   KX_make_root_crt(crt);
   return crt;
 }
@@ -157,7 +156,7 @@ void KX_refresh_crt(crt_record* crt, uint8_t full) {
 
 crt_record* KX_find_window_crt(const char* window_name, const char* widget_name) {
   const char* widget = widget_name ? widget_name : "";
-  for (crt_record* c = crt_list; c; c = KX_next_crt(c)) {
+  for (crt_record* c = KX_window_crt_list; c; c = KX_next_crt(c)) {
     if (in_window(c, window_name) && same_text(c->window->widget_name, widget)) return c;
   }
   return nullptr;
@@ -180,14 +179,8 @@ void KX_make_root_crt(crt_record* crt) {
   }
 }
 
-crt_record* KX_first_crt() { return crt_list; }
-
-crt_record* KX_next_crt(const crt_record* crt) {
-  return crt ? static_cast<crt_record*>(crt->next_sibling) : nullptr;
-}
-
 void KX_for_each_crt(void (*fn)(crt_record* crt)) {
-  for (crt_record* c = crt_list; c;) {
+  for (crt_record* c = KX_window_crt_list; c;) {
     crt_record* next = KX_next_crt(c);
     fn(c);
     c = next;
@@ -199,7 +192,7 @@ void KX_remove_window_crts(const char* window_name) {
   crt_record* after_root = nullptr;   // the first CRT kept behind it
   bool root_removed = false;
   crt_record* kept_last = nullptr;
-  for (crt_record* c = crt_list; c;) {
+  for (crt_record* c = KX_window_crt_list; c;) {
     crt_record* next = KX_next_crt(c);
     if (in_window(c, window_name)) {
       if (c == KX_root_crt) {
@@ -221,7 +214,7 @@ void KX_remove_window_crts(const char* window_name) {
 }
 
 void KX_show_window_crts(const char* window_name, uint8_t show) {
-  for (crt_record* c = crt_list; c; c = KX_next_crt(c)) {
+  for (crt_record* c = KX_window_crt_list; c; c = KX_next_crt(c)) {
     if (in_window(c, window_name)) KX_set_gnode_visible(c, show);
   }
 }
@@ -229,7 +222,7 @@ void KX_show_window_crts(const char* window_name, uint8_t show) {
 const char* KX_get_window_prefix(gnode* node) {
   gnode* top = node;
   while (top && top->parent) top = top->parent;
-  if (!KX_is_crt_or_ppi(top)) return nullptr;
+  if (!KX_is_crt(top)) return nullptr;
   const crt_window_info* info = static_cast<crt_record*>(top)->window;
   if (!info || !info->window_name) return nullptr;
   const char* widget = info->widget_name ? info->widget_name : "";
@@ -261,7 +254,7 @@ int Set_Root_Crt(const char* window_name, const char* widget_name) {
 
 int Contains_Root_Crt(const char* window_name) {
   int count = 0;
-  for (crt_record* c = crt_list; c; c = KX_next_crt(c)) {
+  for (crt_record* c = KX_window_crt_list; c; c = KX_next_crt(c)) {
     if (in_window(c, window_name)) ++count;
   }
   if (tracing()) KX_PRINT_TRACE("Contains_Root_Crt(%s) -> %d\n", window_name ? window_name : "", count);
@@ -278,7 +271,7 @@ void KX_window_crt_released(crt_record* crt) {
 }
 
 void KX_window_crts_reset_for_tests() {
-  while (crt_record* c = crt_list) {
+  while (crt_record* c = KX_window_crt_list) {
     unlink(c);
     if (c->window) ntwnd_release_window_driver(c->window);
     KX_free_root_crt(c);

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "display/frames/crt_record.h"
+#include "display/model/crt_record.h"
 
 struct Kxgl_Driver;
 
@@ -22,8 +22,6 @@ void KX_refresh_crt(crt_record* crt, uint8_t full);
 crt_record* KX_find_window_crt(const char* window_name, const char* widget_name);
 void KX_make_root_crt(crt_record* crt);
 
-crt_record* KX_first_crt();
-crt_record* KX_next_crt(const crt_record* crt);
 void KX_for_each_crt(void (*fn)(crt_record* crt));
 void KX_remove_window_crts(const char* window_name);
 void KX_show_window_crts(const char* window_name, uint8_t show);

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "display/plugs/attr_override.h"
+#include "display/model/attr_override.h"
 #include "display/frames/crt.h"
 #include "display/update/draw_rates.h"
 #include "display/update/flashing.h"

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "display/frames/crt.h"
-#include "display/model/display_install.h"
+#include "display/start/display_install.h"
 #include "display/input/help_mode.h"
 #include "display/frames/named_windows.h"
 #include "display/test_support/probe_panel_test_support.h"

@@ -1,8 +1,8 @@
 // The window glue between display windows and graphics drivers.
 #include "display/frames/window_glue.h"
 
-#include "display/frames/crt_record.h"
-#include "display/frames/crt_window_info.h"
+#include "display/model/crt_record.h"
+#include "display/model/crt_window_info.h"
 #include "graphics/gl2win/graphics_system.h"
 #include "graphics/gl2win/mouse_repeat.h"
 #include "graphics/kxgl/cursor.h"

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "display/frames/crt_record.h"
-#include "display/frames/crt_window_info.h"
+#include "display/model/crt_record.h"
+#include "display/model/crt_window_info.h"
 #include "graphics/gl2win/mouse_repeat.h"
 #include "graphics/kxgl/system.h"
 #include "graphics/kxgl/wingdi/dc_test_support.h"

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "display/model/class_record.h"
-#include "display/frames/crt.h"
+#include "display/model/crt_record.h"
 #include "display/input/event_generator.h"
-#include "display/frames/frames.h"
+#include "display/model/frame_instance.h"
 #include "display/model/lookup.h"
 #include "display/model/node_tree.h"
 #include "display/update/redraw.h"
@@ -25,22 +25,20 @@ void tell_focus(gobject* o, int gained) {
   if (o->cls->focus_changed) o->cls->focus_changed(o, gained);
 }
 
-bool is_frame(const gnode* n) { return KX_class_code(n) == KX_CLASS_FRAME; }
-
 crt_record* crt_of(gnode* node) { return static_cast<crt_record*>(KX_get_enclosing_crt(node)); }
 
 // The record slot of a node that has one: frames, CRTs and PPIs, and the
 // dialog objects.
 const dialog_record** record_slot(gnode* n) {
-  if (is_frame(n)) return &static_cast<frame_instance*>(n)->dialog;
-  if (KX_is_crt_or_ppi(n)) return &static_cast<crt_record*>(n)->dialog;
+  if (KX_is_frame(n)) return &static_cast<frame_instance*>(n)->dialog;
+  if (KX_is_crt(n)) return &static_cast<crt_record*>(n)->dialog;
   dialog_member* m = KX_is_object(n) ? KX_dialog_member(static_cast<gobject*>(n)) : nullptr;
   return m ? &m->record : nullptr;
 }
 
 // From a frame to its enclosing CRT, from any other node to its frame.
 gnode* climb(gnode* n) {
-  if (is_frame(n)) return KX_get_enclosing_crt(n->parent);
+  if (KX_is_frame(n)) return KX_get_enclosing_crt(n->parent);
   return n->frame;
 }
 
@@ -136,7 +134,7 @@ void KX_dialog_init(gobject* object) {
       *slot = *s;
       return;
     }
-    if (!is_frame(n) && !KX_is_crt_or_ppi(n)) return;
+    if (!KX_is_frame(n) && !KX_is_crt(n)) return;
   }
 }
 

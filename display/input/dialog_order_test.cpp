@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "display/test_support/recording_atn_test_support.h"
-#include "display/classes/graphic_object.h"
+#include "display/classes/graphic_object_private.h"
 #include "display/model/class_record.h"
 #include "display/model/lookup.h"
 #include "display/model/node_tree.h"

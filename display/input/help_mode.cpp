@@ -3,8 +3,9 @@
 #include <cstring>
 
 #include "display/model/class_record.h"
-#include "display/frames/crt.h"
-#include "display/frames/frames.h"
+#include "display/model/crt_record.h"
+#include "display/model/frame_instance.h"
+#include "display/model/frame_template.h"
 #include "display/model/lookup.h"
 #include "display/model/node_tree.h"
 #include "display/input/pointer_input.h"
@@ -213,7 +214,7 @@ bool KX_help_accepts(frame_instance* frame, gobject* object) {
 }
 
 bool KX_help_excludes(gobject* o) {
-  if (!help.on || KX_is_crt_or_ppi(o)) return false;
+  if (!help.on || KX_is_crt(o)) return false;
   const frame_template* t = table_of(o);
   const int32_t rows = t ? t->help_count : 0, paged = t ? t->state_help_count : 0;
   const bool named = (o->state_flags & KX_HELP_NAMED) != 0;
@@ -228,13 +229,13 @@ void KX_draw_help_outlines(crt_record* crt) {
   bool ready = false, tried = false;
   for (list_node* n = list_first(help.objects); n && n->next; n = n->next) {
     auto* o = static_cast<gobject*>(n->data);
-    if (!o || o->cls->class_code == KX_CLASS_FRAME || !o->parent || !(o->state_flags & KX_HELP_NAMED)) continue;
+    if (!o || (o->cls->flags & KX_CLASS_IS_FRAME) || !o->parent || !(o->state_flags & KX_HELP_NAMED)) continue;
     if (!visible_on(o, crt)) continue;
     if (!tried) {
       tried = true;
       ready = outline_ready();
     }
-    if (ready && !KX_is_crt_or_ppi(o)) outline(o);
+    if (ready && !KX_is_crt(o)) outline(o);
   }
 }
 

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "display/classes/button.h"
-#include "display/classes/dial.h"
+#include "display/classes/dial_private.h"
 #include "display/classes/field/field.h"
+#include "display/classes/button_private.h"
+#include "display/classes/dial.h"
+#include "display/classes/field/field_case_test_support.h"
+#include "display/classes/field/field_private.h"
 #include "display/classes/field/field_edit.h"
 #include "display/test_support/instrument_panel_test_support.h"
 #include "display/input/keyboard.h"
@@ -13,7 +17,7 @@
 #include "display/input/pointer_input.h"
 #include "display/test_support/probe_channel_test_support.h"
 #include "display/test_support/probe_panel_test_support.h"
-#include "display/classes/scale.h"
+#include "display/classes/scale_private.h"
 
 namespace {
 

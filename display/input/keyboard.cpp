@@ -3,9 +3,9 @@
 #include <initializer_list>
 
 #include "display/model/class_record.h"
-#include "display/frames/crt_record.h"
+#include "display/model/crt_record.h"
 #include "display/model/display_hooks.h"
-#include "display/frames/frames.h"
+#include "display/model/frame_instance.h"
 #include "display/model/node_tree.h"
 #include "support/util/mem.h"
 
@@ -23,7 +23,7 @@ bool listening = false;
 
 // A CRT's field-edit record starts with the field being edited.
 const void* edit_record_of(gobject* object) {
-  return KX_is_crt_or_ppi(object) ? &static_cast<crt_record*>(object)->edit : nullptr;
+  return KX_is_crt(object) ? &static_cast<crt_record*>(object)->edit : nullptr;
 }
 
 void release(keyboard_conn** slot) {
@@ -94,7 +94,7 @@ uint8_t KX_keyboard_dispatch_key(uint32_t keysym) {
 
 void KX_keyboard_toggle_insert() {
   for (keyboard_conn* c = connections; c; c = c->next) {
-    if (!KX_is_crt_or_ppi(c->object)) continue;
+    if (!KX_is_crt(c->object)) continue;
     int32_t& mode = static_cast<crt_record*>(c->object)->edit.insert_mode;
     mode = mode == 0 ? 1 : 0;
   }

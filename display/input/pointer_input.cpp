@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "display/classes/class_table.h"
 #include "display/model/class_record.h"
-#include "display/frames/crt.h"
-#include "display/frames/frames.h"
+#include "display/model/crt_record.h"
+#include "display/model/crt_window_info.h"
+#include "display/model/frame_instance.h"
 #include "display/input/help_mode.h"
 #include "display/input/input_record.h"
 #include "display/model/node_tree.h"
@@ -210,7 +210,7 @@ gobject* search_frame(frame_instance* f, hit_result* out, gobject** locator, hit
   if (f->state_flags & KX_HIDDEN) return nullptr;
   for (gobject* o = f->active; o; o = o->next_active) {
     if (help_mode_on() ? KX_help_excludes(o) : (o->state_flags & KX_NO_POINTER_HIT) != 0) continue;
-    if (KX_is_crt_or_ppi(o)) {
+    if (KX_is_crt(o)) {
       if (!inside(static_cast<crt_record*>(o)->viewport, static_cast<float>(pointer.px),
                   static_cast<float>(pointer.py))) {
         continue;
@@ -241,7 +241,7 @@ gobject* hit_test(gnode* n, gobject* keep, hit_result* out) {
     found = search_frame(f, out, &locator, &locator_hit);
     return found == nullptr;
   };
-  if (KX_is_crt_or_ppi(n)) {
+  if (KX_is_crt(n)) {
     auto* crt = static_cast<crt_record*>(n);
     const frame_list* order[3] = {&crt->foreground, &crt->icons, &crt->maps};
     if (crt->foreground_below) {
@@ -253,7 +253,7 @@ gobject* hit_test(gnode* n, gobject* keep, hit_result* out) {
       for_frames_from_last(*list, search);
       if (found) return found;
     }
-  } else if (KX_class_code(n) == KX_CLASS_FRAME) {
+  } else if (KX_is_frame(n)) {
     search(static_cast<frame_instance*>(n));
     if (found) return found;
   }
@@ -467,7 +467,7 @@ void KX_pointer_forget_object(gobject* object) {
   if (!object) return;
   gnode* top = object;
   while (top->parent) top = top->parent;
-  if (KX_is_crt_or_ppi(top)) {
+  if (KX_is_crt(top)) {
     // Every context: a Cursor's own may hold the object too.
     for (input_context* c = contexts; c; c = c->next) {
       if (c->current == object) c->current = nullptr;

@@ -1,14 +1,16 @@
 #include "display/model/attributes.h"
 
-#include "display/frames/crt_record.h"
-#include "display/frames/frame_instance.h"
+#include "display/model/crt_record.h"
+#include "display/model/frame_instance.h"
 #include "display/model/class_record.h"
 #include "display/model/gnode.h"
 #include "display/model/named_attr.h"
 #include "display/model/node_tree.h"
-#include "display/plugs/attr_override.h"
-#include "display/update/redraw.h"
+#include "display/model/object_services.h"
+#include "display/model/attr_override.h"
+#include "display/model/tree_links.h"
 #include "graphics/kxgl/flat_api.h"
+#include "support/util/mem.h"
 
 namespace {
 
@@ -55,7 +57,7 @@ void set_on_object(gobject* object, int32_t value, int selector) {
     } else {
       KX_set_obj_flex_haloing_color(object, value);
     }
-    KX_set_gnode_dirty(object, KX_REDRAW_ERASE);
+    kx_tree_links->set_gnode_dirty(object, KX_REDRAW_ERASE);
     return;
   }
   if (selector == KX_ATTR_TRANSPARENCY) {
@@ -66,7 +68,7 @@ void set_on_object(gobject* object, int32_t value, int selector) {
     if (!word || *word == static_cast<int16_t>(value)) return;
     *word = static_cast<int16_t>(value);
   }
-  KX_set_gnode_dirty(object, KX_REDRAW_ERASE);
+  kx_tree_links->set_gnode_dirty(object, KX_REDRAW_ERASE);
 }
 
 void unset_frames(const frame_list& list, int selector) {
@@ -124,7 +126,7 @@ void KX_set_object_attribute(gnode* node, int32_t value, int selector) {
   if (!node || selector < 0 || selector > KX_ATTR_TRANSPARENCY) return;
   if (gobject* object = KX_as_object(node)) {
     set_on_object(object, value, selector);
-    if (KX_is_crt_or_ppi(object)) {
+    if (KX_is_crt(object)) {
       auto* crt = static_cast<crt_record*>(object);
       unset_frames(crt->foreground, selector);
       unset_frames(crt->icons, selector);
@@ -145,4 +147,18 @@ void KX_set_object_attribute(gnode* node, int32_t value, int selector) {
     default:
       break;
   }
+}
+
+gobject* KX_init_attr_override(gobject* object) {
+  if (!object || object->overrides) return object;
+  auto* o = static_cast<Attr_Override*>(
+      object->frame ? KX_frame_alloc(object->frame, sizeof(Attr_Override))
+                    : mem_alloc(sizeof(Attr_Override)));
+  if (!o) return object;
+  o->fill_color = o->pen_color = o->haloing_color = KX_OVERRIDE_UNSET;
+  o->pen_linestyle = o->haloing_linestyle = o->texture = KX_OVERRIDE_UNSET;
+  o->font = KX_FONT_UNSET;
+  o->transparency = KX_TRANSPARENCY_UNSET;
+  object->overrides = o;
+  return object;
 }

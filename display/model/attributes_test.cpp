@@ -6,7 +6,7 @@
 
 #include "display/model/lookup.h"
 #include "display/model/named_attr.h"
-#include "display/plugs/attr_override.h"
+#include "display/model/attr_override.h"
 #include "display/test_support/test_panel_test_support.h"
 #include "graphics/kxgl/flat_api.h"
 

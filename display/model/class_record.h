@@ -6,6 +6,7 @@
 // the core would otherwise decide by class code.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "display/model/gnode.h"
@@ -42,6 +43,22 @@ enum : uint32_t {
   // A member of the keyboard dialog that keeps the keyboard focus: always
   // ordered, never highlighted by node, told when it gains or loses focus.
   KX_CLASS_TAKES_FOCUS = 1u << 5,
+  // A frame: its own objects' name table, layers, active list and transform
+  // root; it lies on a CRT or inside a Reference, never among objects.
+  KX_CLASS_IS_FRAME = 1u << 6,
+  // A screen (its object is a crt_record): frames are placed on it, and it
+  // keeps their keyboard edit, dialog, layers and background.
+  KX_CLASS_IS_CRT = 1u << 7,
+  // Shows one frame inside the frame it lies in: that frame registers in it
+  // and belongs, for input, erasing and channels, to the frame around it.
+  KX_CLASS_EMBEDS_FRAME = 1u << 8,
+  // Target frames may be loaded into it, and its Object Receive plug sets
+  // their intensity.
+  KX_CLASS_TAKES_TARGETS = 1u << 9,
+  // Its plugs are the data of an outside driver: its channels go through
+  // shared memory even without the communication options, every read of
+  // them counts as new, and the driver is run after its system plugs.
+  KX_CLASS_DRIVER_PLUGS = 1u << 10,
 };
 
 // What Drive_Menu reads of a Menu.
@@ -79,6 +96,9 @@ struct class_record {
   // What a message calls the class when an object found is not of it; null:
   // no message names it.
   const char* message_name = nullptr;
+  // Another class a lookup may take an object of this class for: it has
+  // all that class's records and operations.
+  ::class_code found_as = KX_CLASS_NONE;
   // One read of a hardware input device bound to the object: the driver's
   // three values, which the class maps onto its own range.
   void (*device_value)(gobject* object, float v1, float v2, float v3) = nullptr;
@@ -109,13 +129,29 @@ struct class_record {
   // item set with the highlight on (1) or off (0).
   bool (*menu_view)(gobject* object, menu_drive_view* view) = nullptr;
   void (*menu_set_state)(gobject* object, int32_t item, int32_t highlight) = nullptr;
+  // Told of each connection of one of its plugs, before it is made.
+  void (*plug_connected)(gobject* object, int32_t plug) = nullptr;
 };
 
 // The class code of an object node, KX_CLASS_NONE for any other node.
 inline class_code KX_class_code(const gnode* node) {
   return KX_is_object(node) ? static_cast<const gobject*>(node)->cls->class_code : KX_CLASS_NONE;
 }
-inline bool KX_is_crt_or_ppi(const gnode* node) {
-  const class_code code = KX_class_code(node);
-  return code == KX_CLASS_CRT || code == KX_CLASS_PPI;
+// Whether a node is an object of a class with all of the flags given.
+inline bool KX_class_has(const gnode* node, uint32_t flags) {
+  return KX_is_object(node) && (static_cast<const gobject*>(node)->cls->flags & flags) == flags;
 }
+inline bool KX_is_frame(const gnode* node) { return KX_class_has(node, KX_CLASS_IS_FRAME); }
+inline bool KX_is_crt(const gnode* node) { return KX_class_has(node, KX_CLASS_IS_CRT); }
+// Whether a lookup that asks for a class may give an object of cls.
+inline bool KX_class_answers_for(const class_record* cls, ::class_code wanted) {
+  return wanted == KX_CLASS_ANY || cls->class_code == wanted || (wanted != KX_CLASS_NONE && cls->found_as == wanted);
+}
+
+// The one list of the classes, one record per class code in code order;
+// the classes' layer (display/classes/class_table.cpp) provides it.
+extern const class_record* const KX_class_table[];
+extern const size_t KX_class_count;
+
+// The class of a code; null when no class has it.
+const class_record* KX_find_class(class_code code);

@@ -1,7 +1,8 @@
 // Where the display core calls into the display modules around it: help,
 // dialog order, user drawing, named windows, rasters, PPIs, the fields' key
-// input. The modules install the record with the display's classes; until
-// then the core does without them.
+// input. One constant record, filled in from the start by the display's
+// wiring (display/start/display_links.cpp); a test may point at a copy of
+// it, or at none, and the core then does without those modules.
 #pragma once
 
 #include <cstdint>

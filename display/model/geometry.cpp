@@ -3,13 +3,14 @@
 #include <climits>
 #include <cmath>
 
-#include "display/plugs/attr_override.h"
+#include "display/model/attr_override.h"
 #include "display/model/class_record.h"
-#include "display/frames/crt.h"
+#include "display/model/crt_record.h"
+#include "display/model/crt_window_info.h"
 #include "display/model/lookup.h"
 #include "display/model/node_tree.h"
 #include "display/model/object_services.h"
-#include "display/update/redraw.h"
+#include "display/model/tree_links.h"
 #include "graphics/kxgl/sin_cos.h"
 #include "kernel/main/runtime_flags.h"
 #include "support/util/msg.h"
@@ -45,7 +46,7 @@ int32_t to_int(float v) {
 
 crt_window_info* root_view() { return KX_root_crt ? KX_root_crt->window : nullptr; }
 
-void redraw_root() { KX_set_gnode_dirty(KX_root_crt, KX_REDRAW_FULL_UPDATE); }
+void redraw_root() { kx_tree_links->set_gnode_dirty(KX_root_crt, KX_REDRAW_FULL_UPDATE); }
 
 }  // namespace
 
@@ -125,7 +126,7 @@ void KX_apply_transforms(gobject* o) {
     px = py = 0.0f;
     o->cls->apply_transforms(o);
   }
-  if (KX_oblog_table && KX_oblog_table->add && o->cls->class_code != KX_CLASS_FRAME) {
+  if (KX_oblog_table && KX_oblog_table->add && !(o->cls->flags & KX_CLASS_IS_FRAME)) {
     const gobject* frame = KX_as_object(o->frame);
     KX_oblog_table->add(frame ? frame->name : nullptr, o->name, 3);
   }
@@ -203,7 +204,7 @@ void KX_apply_transforms(gobject* o) {
     return;
   }
   *over->matrix = m;
-  KX_set_gnode_dirty(o, KX_REDRAW_FULL_UPDATE);
+  kx_tree_links->set_gnode_dirty(o, KX_REDRAW_FULL_UPDATE);
 }
 
 void KX_replace_transform_anchor(gnode* node, gobject* old_anchor, gobject* new_anchor) {

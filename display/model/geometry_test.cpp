@@ -3,7 +3,7 @@
 #include <climits>
 #include <cmath>
 
-#include "display/plugs/attr_override.h"
+#include "display/model/attr_override.h"
 #include "display/update/redraw.h"
 #include "display/test_support/test_panel_test_support.h"
 

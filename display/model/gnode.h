@@ -5,6 +5,7 @@
 
 #include "display/model/node_transform.h"
 #include "graphics/gil/gil.h"
+#include "kernel/main/options.h"
 
 struct gnode;
 struct gobject;
@@ -51,6 +52,17 @@ enum : uint8_t {
   KX_DRAW_ERASE = 16,
   KX_DRAW_FULL_REDRAW = 32,
 };
+
+// Request flags of a redraw (KX_set_gnode_dirty).
+enum : uint32_t {
+  KX_REDRAW_LAYERS = 0,
+  KX_REDRAW_FULL_UPDATE = 1,  // matrices, tolerances, erase, full redraw
+  KX_REDRAW_ERASE = 16,  // erase and redraw fully
+};
+
+// Double buffering (an option: on with OpenGL): each node keeps its dirty
+// layers and draw flags for the other buffer too.
+inline bool KX_double_buffering() { return KX_options.double_buffering != 0; }
 
 // What a node covers in its own coordinates, restored before it redraws.
 struct background_record {

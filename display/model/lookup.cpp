@@ -3,12 +3,11 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "display/classes/class_table.h"
 #include "display/model/class_record.h"
 #include "display/model/display_watch.h"
-#include "display/frames/crt.h"
-#include "display/input/event_generator.h"
-#include "display/frames/frame_instance.h"
+#include "display/model/crt_record.h"
+#include "kernel/events/events.h"
+#include "display/model/frame_instance.h"
 #include "display/model/node_tree.h"
 #include "display/model/object_services.h"
 #include "kernel/main/runtime_flags.h"
@@ -81,7 +80,7 @@ gobject* KX_find_in_table(name_hash* table, const char* name) {
   if (!table || !name) return nullptr;
   for (gobject* o = table->bucket[KX_name_hash(name)]; o; o = o->next_hashed) {
     if (o->name && strcmp(o->name, name) == 0) {
-      if (KX_oblog_table && KX_oblog_table->add && o->cls->class_code != KX_CLASS_FRAME) {
+      if (KX_oblog_table && KX_oblog_table->add && !(o->cls->flags & KX_CLASS_IS_FRAME)) {
         const auto* frame = KX_as_object(o->frame);
         KX_oblog_table->add(frame ? frame->name : nullptr, o->name, 1);
       }
@@ -176,9 +175,7 @@ gobject* KX_find_object(const char* frame, const char* object, class_code wanted
     KX_MSG_ERROR(36, 1, "Run error : Cannot find object [%s]\n", name);
     return nullptr;
   }
-  const class_code code = found->cls->class_code;
-  if (wanted_class != KX_CLASS_ANY && code != wanted_class &&
-      !(code == KX_CLASS_PPI && wanted_class == KX_CLASS_CRT)) {
+  if (!KX_class_answers_for(found->cls, wanted_class)) {
     KX_report_wrong_class(name, wanted_class);
     return nullptr;
   }
@@ -255,12 +252,12 @@ const char* KX_frame_dot_object(const char* frame, const char* object) {
 const char* KX_get_full_name(gobject* object) {
   if (!object) return "";
   if (object->full_name) return object->full_name;
-  const bool frame = object->cls->class_code == KX_CLASS_FRAME;
+  const bool frame = object->cls->flags & KX_CLASS_IS_FRAME;
   gobject* base = frame ? KX_as_object(KX_get_gnode_parent(object)) : KX_as_object(object->frame);
   if (frame && !base) return "";
   if (!base) {
     // A root CRT's name is the empty text and goes with the CRT.
-    if (!object->parent && KX_is_crt_or_ppi(object)) object->full_name = KX_strdup("");
+    if (!object->parent && KX_is_crt(object)) object->full_name = KX_strdup("");
     return object->full_name ? object->full_name : "";
   }
   const char* prefix = KX_get_full_name(base);
@@ -326,6 +323,14 @@ void KX_split_object_name(gobject* object, bool relative, const char** frame_par
   if (*obj == '.') ++obj;
   *frame_part = frame;
   *object_part = obj;
+}
+
+const class_record* KX_find_class(class_code code) {
+  for (size_t i = 0; i < KX_class_count; ++i) {
+    const class_record* cls = KX_class_table[i];
+    if (cls->class_code == code) return cls;
+  }
+  return nullptr;
 }
 
 void KX_report_wrong_class(const char* name, class_code wanted_class) {

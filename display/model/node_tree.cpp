@@ -2,20 +2,27 @@
 
 #include <initializer_list>
 
-#include "display/plugs/attr_override.h"
-#include "display/plugs/plugs.h"
+#include "display/model/attr_override.h"
 #include "display/model/class_record.h"
-#include "display/frames/crt_record.h"
+#include "display/model/crt_record.h"
 #include "display/model/display_hooks.h"
-#include "display/update/flashing.h"
-#include "display/frames/frame_instance.h"
+#include "display/model/frame_instance.h"
 #include "display/model/lookup.h"
 #include "display/model/object_services.h"
-#include "display/update/redraw.h"
+#include "display/model/tree_links.h"
 #include "kernel/input/input_devices.h"
 #include "support/util/mem.h"
 #include "support/util/msg.h"
 
+
+crt_record* KX_root_crt = nullptr;
+crt_record* KX_window_crt_list = nullptr;
+
+crt_record* KX_first_crt() { return KX_window_crt_list; }
+
+crt_record* KX_next_crt(const crt_record* crt) {
+  return crt ? static_cast<crt_record*>(crt->next_sibling) : nullptr;
+}
 
 namespace {
 
@@ -66,7 +73,7 @@ sub_gnode* new_sub_node(gobject* object) {
 
 gnode* owner_of(gnode* node) {
   if (!node->parent) return nullptr;
-  if (KX_is_crt_or_ppi(node)) return node;
+  if (KX_is_crt(node)) return node;
   gnode* owner = nullptr;
   const frame_desc* fd = frame_description(node->frame);
   if (fd && fd->erase_through_owner) {
@@ -78,13 +85,13 @@ gnode* owner_of(gnode* node) {
     }
   } else {
     for (gnode* n = node; n; n = n->parent) {
-      if (KX_is_crt_or_ppi(n)) {
+      if (KX_is_crt(n)) {
         owner = n;
         break;
       }
     }
   }
-  if (erase_in_host && KX_is_crt_or_ppi(owner) && owner->parent) owner = KX_get_gnode_parent(owner);
+  if (erase_in_host && KX_is_crt(owner) && owner->parent) owner = KX_get_gnode_parent(owner);
   return owner;
 }
 
@@ -105,9 +112,9 @@ namespace {
 void register_name(gobject* object) {
   gnode* parent = KX_get_gnode_parent(object);
   if (!parent) return;
-  if (object->cls->class_code == KX_CLASS_FRAME) {
+  if (object->cls->flags & KX_CLASS_IS_FRAME) {
     // A frame goes into its CRT's frame table, or its Reference's table.
-    if (KX_class_code(parent) == KX_CLASS_REFERENCE || KX_is_crt_or_ppi(parent)) {
+    if (KX_class_has(parent, KX_CLASS_EMBEDS_FRAME) || KX_is_crt(parent)) {
       KX_add_to_table(&static_cast<gcontainer*>(parent)->names, object);
     }
     return;
@@ -123,7 +130,7 @@ void finish(gobject* object, bool may_be_active) {
   object->clip_rect = KX_get_clip_rect(object);
   const object_desc* desc = KX_object_desc(object);
   const bool in_frame = object->frame && object->frame != object;
-  if (may_be_active && ((KX_is_crt_or_ppi(object) && in_frame) || (desc && desc->input_areas))) {
+  if (may_be_active && ((KX_is_crt(object) && in_frame) || (desc && desc->input_areas))) {
     KX_add_active_object(object);
   }
   register_name(object);
@@ -166,7 +173,7 @@ void KX_end_init_gnode() {
     if (fd && fd->erase_through_owner) node->state_flags |= KX_ERASE_THROUGH_OWNER;
     if (fd && fd->no_erase_propagation) {
       node->state_flags |= KX_STOPS_ERASE;
-    } else if (KX_is_crt_or_ppi(node)) {
+    } else if (KX_is_crt(node)) {
       node->state_flags |= KX_STOPS_DIRTY_WALK;
     }
   }
@@ -178,9 +185,9 @@ void KX_end_init_gnode() {
 void KX_init_object_gnode(gobject* object, const object_desc* desc) {
   KX_begin_init_gnode(object, KX_NODE_OBJECT);
   object->state_flags = KX_ZERO_SCALE;
-  object->draw = KX_draw_object;
+  object->draw = kx_tree_links->draw_object;
   object->descriptor = desc;
-  if (object->cls->class_code == KX_CLASS_FRAME) {
+  if (object->cls->flags & KX_CLASS_IS_FRAME) {
     object->frame = object;
   } else {
     object->frame = object->parent ? object->parent->frame : nullptr;
@@ -193,11 +200,10 @@ void KX_init_object_gnode(gobject* object, const object_desc* desc) {
   object->plugs = nullptr;
   if (!desc) return;
   if (desc->receive_period >= 2) {
-    KX_init_plug_record(object);
-    if (object->plugs) object->plugs->period = desc->receive_period;
+    kx_tree_links->init_paced_plug_record(object, desc->receive_period);
   }
   if (desc->device_name && desc->device_name[0]) KX_bind_input_device(object);
-  if (desc->flashing == 1) KX_start_flash(object, desc->flash_period, desc->flash_duty);
+  if (desc->flashing == 1) kx_tree_links->start_flash(object, desc->flash_period, desc->flash_duty);
 }
 
 void KX_finish_object_init(gobject* object) { finish(object, true); }
@@ -225,7 +231,7 @@ void KX_add_active_object(gobject* object) {
   if (kx_display_hooks) {
     kx_display_hooks->help_register(static_cast<frame_instance*>(object->frame), object);
   }
-  if (!KX_is_crt_or_ppi(object)) object->transform_anchor = KX_get_transform_anchor(object);
+  if (!KX_is_crt(object)) object->transform_anchor = KX_get_transform_anchor(object);
 }
 
 gnode* KX_begin_state_gnode(int32_t n, const node_transform* transform) {
@@ -239,7 +245,7 @@ gnode* KX_begin_state_gnode(int32_t n, const node_transform* transform) {
   }
   KX_begin_init_gnode(node, KX_NODE_STATE);
   inherit_frame_and_owner(node);
-  node->draw = object && object->cls->draw_state ? object->cls->draw_state : KX_draw_state_gnode;
+  node->draw = object && object->cls->draw_state ? object->cls->draw_state : kx_tree_links->draw_state;
   static_cast<sub_gnode*>(node)->transform = transform ? *transform : KX_identity_transform;
   if (shown) {
     node->state_flags &= ~KX_HIDDEN;
@@ -257,7 +263,7 @@ gnode* KX_begin_moving_gnode() {
   if (!node) node = new_sub_node(object);
   KX_begin_init_gnode(node, KX_NODE_MOVING);
   inherit_frame_and_owner(node);
-  node->draw = object && object->cls->draw_moving ? object->cls->draw_moving : KX_draw_moving_gnode;
+  node->draw = object && object->cls->draw_moving ? object->cls->draw_moving : kx_tree_links->draw_moving;
   return node;
 }
 
@@ -290,7 +296,7 @@ gnode* KX_init_user_gnode(void* user1, void* user2, gnode_draw_fn draw, uint32_t
 gnode* KX_begin_group_gnode(gnode* node) {
   gnode* parent = stack.current;
   KX_begin_init_gnode(node, KX_NODE_GROUP);
-  node->draw = KX_draw_group_gnode;
+  node->draw = kx_tree_links->draw_group;
   node->frame = parent ? parent->frame : nullptr;
   node->owner = parent ? parent->owner : nullptr;
   return parent;
@@ -316,7 +322,7 @@ void KX_set_gnode_background(int32_t color, float x1, float x2, float y1, float 
 }
 
 void KX_set_crt_background_color(int32_t color) {
-  if (KX_is_crt_or_ppi(stack.current)) static_cast<crt_record*>(stack.current)->background_color = color;
+  if (KX_is_crt(stack.current)) static_cast<crt_record*>(stack.current)->background_color = color;
 }
 
 void KX_set_current_gnode(gnode* node) { stack.current = node; }
@@ -371,7 +377,7 @@ gnode* KX_next_flat_node(const gnode* node) {
 
 gobject* KX_get_enclosing_crt(gnode* node) {
   for (gnode* n = node; n; n = n->parent) {
-    if (KX_is_crt_or_ppi(n)) return static_cast<gobject*>(n);
+    if (KX_is_crt(n)) return static_cast<gobject*>(n);
   }
   return nullptr;
 }
@@ -380,7 +386,7 @@ gnode* KX_get_owner_frame(gnode* frame) {
   gnode* f = frame;
   while (f) {
     gnode* p = KX_get_gnode_parent(f);
-    if (KX_class_code(p) != KX_CLASS_REFERENCE || !p->frame || p->frame == f) break;
+    if (!KX_class_has(p, KX_CLASS_EMBEDS_FRAME) || !p->frame || p->frame == f) break;
     f = p->frame;
   }
   return f;
@@ -410,7 +416,7 @@ void KX_for_each_gnode_of_kind(gnode* node, uint32_t kind, void (*fn)(gnode* nod
     KX_for_each_gnode_of_kind(child, kind, fn);
     child = next;
   }
-  if (KX_is_crt_or_ppi(node)) {
+  if (KX_is_crt(node)) {
     auto* crt = static_cast<crt_record*>(node);
     for (frame_list* list : {&crt->foreground, &crt->icons, &crt->maps}) {
       for (frame_instance* f = list->tail; f;) {
@@ -428,7 +434,7 @@ gobject* KX_get_transform_anchor(gobject* object) {
     if (gobject* o = KX_as_object(n)) {
       const object_desc* desc = KX_object_desc(o);
       if ((desc && desc->transform) || (o->overrides && o->overrides->matrix) ||
-          o->cls->class_code == KX_CLASS_FRAME) {
+          (o->cls->flags & KX_CLASS_IS_FRAME)) {
         return o;
       }
       last = o;

@@ -1,7 +1,7 @@
 #include "display/model/node_tree.h"
 
 #include "display/model/class_record.h"
-#include "display/classes/graphic_object.h"
+#include "display/classes/graphic_object_private.h"
 #include "display/update/redraw.h"
 #include "display/test_support/test_panel_test_support.h"
 

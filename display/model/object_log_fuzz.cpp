@@ -2,19 +2,22 @@
 // written back.
 //
 // Built on its own from the log's sources (cmake/Kivo.cmake, kivo_fuzz); the
-// string services it uses sit beside frame pools it never touches, which are
-// answered here.
+// string services it uses sit beside frame pools and kept pictures it never
+// touches, which are answered here.
 #include <cstdint>
 #include <cstdio>
 
 #include "display/model/node_tree.h"
 #include "display/model/object_log.h"
-#include "display/update/static_pictures.h"
+#include "display/model/tree_links.h"
 #include "support/util/fuzz_input.h"
 #include "support/util/msg.h"
 
 gnode* KX_get_owner_frame(gnode*) { return nullptr; }
-void KX_forget_static_pictures() {}
+namespace {
+constexpr kx_tree_links_service no_pictures = {.forget_static_pictures = [] {}};
+}  // namespace
+const kx_tree_links_service* const kx_tree_links = &no_pictures;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   msg_error_hook = fuzz_print;

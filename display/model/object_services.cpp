@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "display/frames/frame_instance.h"
+#include "display/model/frame_instance.h"
 #include "display/model/node_tree.h"
-#include "display/update/static_pictures.h"
+#include "display/model/tree_links.h"
 #include "support/util/mem.h"
 
 namespace {
@@ -55,7 +55,7 @@ char* KX_frame_strdup(gnode* frame, const char* text) {
 
 void KX_free_frame_pool(gnode* frame) {
   // The frame's nodes go with it.
-  KX_forget_static_pictures();
+  kx_tree_links->forget_static_pictures();
   if (frame) free_marked_memories(&static_cast<frame_instance*>(frame)->frame_pool);
 }
 
@@ -90,6 +90,6 @@ char* KX_frame_strdup_traced(gnode* frame, const char* text, const char* file, i
 }
 
 void KX_free_frame_pool_traced(gnode* frame, const char* file, int line) {
-  KX_forget_static_pictures();
+  kx_tree_links->forget_static_pictures();
   if (frame) free_marked_memories_traced(&static_cast<frame_instance*>(frame)->frame_pool, file, line);
 }

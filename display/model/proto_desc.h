@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "display/port/font_front.h"
+#include "graphics/port/font_front.h"
 
 struct frame_template;
 struct Chan_Record;

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "display/frames/crt.h"
-#include "display/frames/frame_instance.h"
+#include "display/model/crt_record.h"
+#include "display/model/frame_instance.h"
 #include "display/model/class_record.h"
 #include "display/model/node_tree.h"
 #include "display/model/object_services.h"
@@ -123,7 +123,7 @@ void* frame_block(gnode* frame, size_t size) {
 
 bool queued(const Chan_Record* channel) { return kx_plug_channels && kx_plug_channels->is_queued(channel); }
 
-// A GDI object's channels are exchanged through shared memory even without
+// A driver's channels are exchanged through shared memory even without
 // the options that set communications up.
 void install_shared_memory_table() {
   if (KX_comm_table || KX_options.shmem || KX_options.comm || !kx_comm) return;
@@ -198,9 +198,8 @@ Plug_Entry* KX_connect_plug(gobject* object, int32_t plug, int32_t type, int32_t
   if (!object) return nullptr;
   gnode* frame = object->frame;
   KX_init_plug_record(object);
-  const class_code cls = KX_class_code(object);
-  if (cls == KX_CLASS_GDI && channel) install_shared_memory_table();
-  if (cls == KX_CLASS_CRT && plug == KX_CRT_PLUG_KEY && kx_plug_links) kx_plug_links->keyboard_connect(object, 1);
+  if (KX_class_has(object, KX_CLASS_DRIVER_PLUGS) && channel) install_shared_memory_table();
+  if (KX_is_object(object) && object->cls->plug_connected) object->cls->plug_connected(object, plug);
   if (channel && !frame && kx_plug_channels && kx_plug_channels->is_local(channel)) {
     KX_MSG_ERROR(38, 1, "Cannot connect the ROOT CRT to a Local Channel\n");
     return nullptr;

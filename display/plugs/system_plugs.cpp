@@ -3,19 +3,18 @@
 #include <cmath>
 #include <cstring>
 
-#include "display/plugs/attr_override.h"
+#include "display/model/attr_override.h"
 #include "display/plugs/plugs.h"
 #include "display/model/class_record.h"
+#include "display/model/crt_record.h"
 #include "display/update/flashing.h"
-#include "display/frames/frames.h"
+#include "display/model/frame_instance.h"
 #include "display/model/geometry.h"
 #include "display/model/node_tree.h"
 #include "display/model/object_services.h"
 #include "display/update/redraw.h"
 #include "support/util/mem.h"
 #include "support/util/msg.h"
-
-const kx_plug_links_service* kx_plug_links = nullptr;
 
 namespace {
 
@@ -99,7 +98,7 @@ void load_frame(gobject* object, Plug_Entry* entry, int32_t since) {
 }
 
 void target_intensity(gobject* object, Plug_Entry* entry, int32_t since) {
-  if (KX_class_code(object) != KX_CLASS_PPI) return;
+  if (!KX_class_has(object, KX_CLASS_TAKES_TARGETS)) return;
   int32_t value = 0;
   if (KX_plug_get_ints(entry, since, &value, 1) != KX_PLUG_READ) return;
   const auto low = static_cast<int16_t>(static_cast<uint32_t>(value) & 0xFFFFu);
@@ -182,7 +181,7 @@ void KX_receive_system_plugs(gobject* object) {
   for (Plug_Entry* e = r->receive_entries; e; e = e->next) {
     if (e->plug < 0 && apply(object, e, r->last_receive_iteration)) transform = true;
   }
-  if (KX_class_code(object) == KX_CLASS_GDI && kx_plug_links) kx_plug_links->gdi_receive(object);
+  if (KX_class_has(object, KX_CLASS_DRIVER_PLUGS) && kx_plug_links) kx_plug_links->gdi_receive(object);
   if (transform) KX_apply_transforms(object);
 }
 
@@ -198,9 +197,9 @@ void KX_do_deferred_frame_loads() {
       for (const char* p = name; *p; ++p) {
         if (*p == '\\' || *p == '/') base = p + 1;
       }
-      KX_remove_frame_from_crt(crt, name_of(crt), base);
+      kx_frame_load_links->remove_frame_from_crt(crt, name_of(crt), base);
     } else if (request->last_value == 2) {
-      KX_get_frame_on_crt(crt, name_of(crt), name, 0, 0);
+      kx_frame_load_links->get_frame_on_crt(crt, name_of(crt), name, 0, 0);
     }
   }
   deferred_count = 0;
@@ -223,20 +222,6 @@ void KX_init_load_frame_request(Plug_Entry* entry) {
   if (!request || !load_frame_name) return;
   request->frame_name = load_frame_name;
   request->last_value = 0;
-}
-
-gobject* KX_init_attr_override(gobject* object) {
-  if (!object || object->overrides) return object;
-  auto* o = static_cast<Attr_Override*>(
-      object->frame ? KX_frame_alloc(object->frame, sizeof(Attr_Override))
-                    : mem_alloc(sizeof(Attr_Override)));
-  if (!o) return object;
-  o->fill_color = o->pen_color = o->haloing_color = KX_OVERRIDE_UNSET;
-  o->pen_linestyle = o->haloing_linestyle = o->texture = KX_OVERRIDE_UNSET;
-  o->font = KX_FONT_UNSET;
-  o->transparency = KX_TRANSPARENCY_UNSET;
-  object->overrides = o;
-  return object;
 }
 
 void KX_reset_system_plugs_for_tests() {

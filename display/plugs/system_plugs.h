@@ -7,6 +7,7 @@
 #include <cstdint>
 
 struct Plug_Entry;
+struct crt_record;
 struct gnode;
 struct gobject;
 
@@ -41,8 +42,9 @@ struct KX_load_frame_request {
 };
 
 // Operations of the object classes and the keyboard that system plugs
-// drive. The record is installed with the display's classes; without it
-// those plugs change nothing.
+// drive. One constant record, filled in from the start by the display's
+// wiring (display/start/display_links.cpp); with none, as a test may have
+// it, those plugs change nothing.
 struct kx_plug_links_service {
   // Flexible colours of an object (fill, pen, haloing).
   void (*set_flex_color)(gnode* object, int32_t color);
@@ -56,6 +58,16 @@ struct kx_plug_links_service {
   void (*keyboard_connect)(gobject* object, int keep);
 };
 extern const kx_plug_links_service* kx_plug_links;
+
+// The frame operations the deferred frame loads run. One constant record,
+// filled in from the start by the display's wiring
+// (display/start/display_links.cpp).
+struct kx_frame_load_links_service {
+  void (*get_frame_on_crt)(crt_record* crt, const char* crt_name, const char* frame_name, int32_t instance,
+                           int32_t kind);
+  void (*remove_frame_from_crt)(crt_record* crt, const char* crt_name, const char* frame_name);
+};
+extern const kx_frame_load_links_service* const kx_frame_load_links;
 
 void KX_receive_system_plugs(gobject* object);
 void KX_do_deferred_frame_loads();

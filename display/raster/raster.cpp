@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "display/model/class_record.h"
-#include "display/update/collectors.h"
+#include "display/plugs/collectors.h"
 #include "display/frames/frames.h"
 #include "display/model/node_tree.h"
 #include "display/model/object_services.h"

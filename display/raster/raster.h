@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "display/frames/frame_instance.h"
+#include "display/model/frame_instance.h"
 #include "display/model/object_desc.h"
 #include "graphics/gil/gil.h"
 

@@ -112,7 +112,7 @@ const class_record KX_raster_frame_class = {
     .plug_directions = raster_frame_plug_directions,
     .receive_plugs = KX_frame_receive_plugs,
     .draw = KX_raster_frame_draw,
-    .flags = KX_CLASS_HOLDS_NAMES,
+    .flags = KX_CLASS_HOLDS_NAMES | KX_CLASS_IS_FRAME,
 };
 
 void KX_set_raster_table(const KX_raster_row* rows, int32_t count) {

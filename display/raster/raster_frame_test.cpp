@@ -15,7 +15,7 @@
 #include "display/model/lookup.h"
 #include "display/model/node_tree.h"
 #include "display/test_support/probe_channel_test_support.h"
-#include "display/model/prototype.h"
+#include "display/start/prototype.h"
 #include "display/raster/raster.h"
 #include "display/raster/raster_test_support.h"
 #include "display/update/redraw.h"

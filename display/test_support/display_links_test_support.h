@@ -1,6 +1,5 @@
-// For tests: every test program over the display runs with the display's
-// links installed (display/classes/display_links.h), as the panel's start-up
-// installs them. A test that watches or changes a slot works on a copy.
+// For tests: a test that watches or changes a slot of the display's links
+// (display/start/display_links.cpp) works on a copy.
 #pragma once
 
 #include "display/model/display_hooks.h"

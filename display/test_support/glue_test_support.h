@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "display/frames/crt_record.h"
-#include "display/frames/crt_window_info.h"
+#include "display/model/crt_record.h"
+#include "display/model/crt_window_info.h"
 #include "display/frames/window_glue.h"
 #include "platform/win/window.h"
 

@@ -4,6 +4,7 @@
 
 #include "display/test_support/instrument_panel_test_support.h"
 #include "display/classes/class_table.h"
+#include "display/classes/field/field_case_test_support.h"
 #include "display/model/lookup.h"
 #include "display/model/node_tree.h"
 #include "display/test_support/probe_channel_test_support.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "display/classes/field/field.h"
-#include "display/classes/field/field_edit_record.h"
+#include "display/model/field_edit_record.h"
 #include "display/test_support/test_panel_test_support.h"
 
 // The static routines: each notes "draw:<object>" (the object it belongs
@@ -38,21 +38,7 @@ void clear_reports();
 // kernel's device input as the program installs it.
 void device_read(gnode* object, float v1, float v2 = 0, float v3 = 0);
 
-// A field of its own: template, description, dialog record, input style and
-// buffers of exactly the sizes the generator gives (so that a write past them
-// is seen).
-struct field_case {
-  std::vector<field_item> items;
-  field_desc desc{};
-  dialog_record dialog{};
-  field_input_style style{};
-  field_object field{};
-  std::unique_ptr<char[]> text, recall, format;
-
-  field_case(std::vector<field_item> template_items, int16_t width, int32_t justification = KX_JUSTIFY_LEFT,
-             uint8_t zero_fill = 0, const char* initial = nullptr);
-  std::string shown() const { return field.text; }
-};
+struct field_case;
 
 class InstrumentTest : public DisplayTest {
  protected:
@@ -67,7 +53,3 @@ class InstrumentTest : public DisplayTest {
   std::vector<std::string> redraw_notes();
 };
 
-// A template item, and the date template: two digits, '/', two digits, '/',
-// two digits.
-field_item template_item(const char* picture, int16_t width, int16_t offset, int16_t type);
-std::vector<field_item> date_items();

@@ -154,7 +154,7 @@ Chan_Record* probe_frame_channel(Chan_Record* channel, gnode*) { return channel;
 void probe_bind(Plug_Entry* e, gnode*, gobject* object, int32_t receive) {
   probe_record& r = record_of(e);
   (receive ? r.plug_readers : r.plug_writers) += 1;
-  if (object && KX_class_code(object) == KX_CLASS_GDI) r.always_new = 1;
+  if (KX_class_has(object, KX_CLASS_DRIVER_PLUGS)) r.always_new = 1;
 }
 
 void probe_unbind(Plug_Entry* e, int32_t receive) {

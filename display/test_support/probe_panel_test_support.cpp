@@ -91,7 +91,7 @@ void draw_area(gnode* node) {
     if (std::string(n) == o->name) break;
     ++color;
   }
-  if (o->cls->class_code == KX_CLASS_LOCATOR) return;
+  if (o->cls == &locator_class) return;
   probe_draws += std::string(probe_draws.empty() ? "" : " ") + o->name;
   KX_set_fill_color(color);
   if (a->kind == KX_AREA_CIRCLE) {

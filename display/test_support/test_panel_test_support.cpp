@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "display/input/dialog_order.h"
-#include "display/classes/plot/plot.h"
+#include "display/classes/plot/plot_private.h"
 #include "display/frames/frames.h"
 #include "display/update/draw_rates.h"
 #include "display/update/flashing.h"

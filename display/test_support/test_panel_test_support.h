@@ -12,7 +12,7 @@
 
 #include "display/frames/crt.h"
 #include "display/frames/frames.h"
-#include "display/classes/graphic_object.h"
+#include "display/classes/graphic_object_private.h"
 #include "display/classes/reference.h"
 #include "display/plugs/plugs.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "display/model/class_record.h"
-#include "display/frames/crt_record.h"
+#include "display/model/crt_record.h"
 #include "graphics/kxgl/flat_api.h"
 
 bool KX_damage_recording = false;
@@ -146,7 +146,7 @@ void KX_damage_note_request(gnode* node) {
   // Frames and objects are freed with their CRT's request: a pointer kept
   // here is only compared, never followed.
   if (d.everything) return;
-  const bool crt = KX_is_object(node) && static_cast<const gobject*>(node)->cls && KX_is_crt_or_ppi(node);
+  const bool crt = KX_is_object(node) && static_cast<const gobject*>(node)->cls && KX_is_crt(node);
   if (crt || d.requests.size() >= kMaxRequests) {
     d.everything = true;
     d.requests.clear();

@@ -1,11 +1,10 @@
 #include <initializer_list>
 
-#include "display/plugs/attr_override.h"
+#include "display/model/attr_override.h"
 #include "display/model/class_record.h"
-#include "display/frames/crt_record.h"
+#include "display/model/crt_record.h"
 #include "display/update/damage.h"
-#include "display/frames/frame_instance.h"
-#include "display/frames/frames.h"
+#include "display/model/frame_instance.h"
 #include "display/model/node_tree.h"
 #include "display/update/redraw.h"
 
@@ -28,24 +27,22 @@ void add_flags_both(gnode* n, uint8_t flags) {
 }
 
 void add_repaint(gnode* crt_node, uint32_t layers) {
-  if (!KX_is_crt_or_ppi(crt_node)) return;
+  if (!KX_is_crt(crt_node)) return;
   auto* crt = static_cast<crt_record*>(crt_node);
   crt->repaint_layers |= layers;
   if (KX_double_buffering()) crt->repaint_layers_next |= layers;
 }
 
 bool can_erase(gnode* n) {
-  if (KX_is_crt_or_ppi(n)) return true;
+  if (KX_is_crt(n)) return true;
   const background_record* bg = n->background;
   return bg && (bg->color >= 0 || KX_frame_erase_color(n) != -1);
 }
 
-bool is_frame(const gnode* n) { return KX_class_code(n) == KX_CLASS_FRAME; }
-
 // The frames drawn over a node whose parent is a CRT, as the CRT's draw order
 // gives them, share the node's change.
 void mark_frames_drawn_over(crt_record* crt, gnode* current, gnode* changed) {
-  const bool frame = is_frame(current);
+  const bool frame = KX_is_frame(current);
   const uint32_t kind = frame ? static_cast<frame_instance*>(current)->frame_kind : 0;
   bool maps, icons, foreground;
   if (!crt->foreground_below) {
@@ -121,7 +118,7 @@ uint32_t own_mask(gnode* n) {
   uint32_t mask = 0;
   if (class_flags(n) & KX_CLASS_DRAWS_ON_LAYER) mask = frame_layer_bit(n, 1);
   for (gnode* c = n->first_child; c; c = c->next_sibling) mask |= c->layer_mask;
-  if (KX_is_crt_or_ppi(n)) mask |= frames_mask(static_cast<crt_record*>(n));
+  if (KX_is_crt(n)) mask |= frames_mask(static_cast<crt_record*>(n));
   return mask;
 }
 
@@ -198,10 +195,10 @@ void KX_set_gnode_dirty(gnode* node, uint32_t request) {
       erase_pending = false;
     }
     gnode* parent = cur->parent;
-    if (!erase_pending && (!cur->background || is_frame(cur)) && parent &&
+    if (!erase_pending && (!cur->background || KX_is_frame(cur)) && parent &&
         !(parent->state_flags & KX_DISJOINT_CHILDREN)) {
       KX_mark_overlapping(cur->next_sibling, node);
-      if (KX_is_crt_or_ppi(parent)) mark_frames_drawn_over(static_cast<crt_record*>(parent), cur, node);
+      if (KX_is_crt(parent)) mark_frames_drawn_over(static_cast<crt_record*>(parent), cur, node);
     }
   }
   stop->state_flags &= ~KX_DIRTY_MARKER;
@@ -243,7 +240,7 @@ void KX_set_gnode_visible(gnode* node, int show) {
     KX_set_gnode_dirty(node, flags);
     return;
   }
-  if (is_frame(node) && !(node->state_flags & (KX_ERASE_THROUGH_OWNER | KX_STOPS_ERASE)) &&
+  if (KX_is_frame(node) && !(node->state_flags & (KX_ERASE_THROUGH_OWNER | KX_STOPS_ERASE)) &&
       !KX_frame_layering_in_use()) {
     gobject* crt = KX_get_enclosing_crt(node->parent);
     if (crt && node->layer_mask != crt->layer_mask) add_repaint(crt, node->layer_mask);
@@ -277,5 +274,39 @@ void KX_set_children_transparency(gnode* node, int32_t value) {
     if (!o) continue;
     KX_init_attr_override(o);
     if (o->overrides && o->overrides->transparency != value) o->overrides->transparency = value;
+  }
+}
+
+int32_t KX_frame_erase_color(gnode* node) {
+  auto* frame = static_cast<frame_instance*>(node ? node->frame : nullptr);
+  if (!frame) return -1;
+  gnode* host = KX_get_gnode_parent(frame);
+  while (KX_class_has(host, KX_CLASS_EMBEDS_FRAME)) {
+    if (!host->background) return -1;
+    if (host->background->color != -2) return host->background->color;
+    frame = static_cast<frame_instance*>(host->frame);
+    if (!frame) return -1;
+    host = KX_get_gnode_parent(frame);
+  }
+  if (!KX_is_crt(host)) return -1;
+  auto* crt = static_cast<crt_record*>(host);
+  const int32_t k = crt->background_color;
+  if (k == -1 || frame->previous) return -1;
+  if (const auto* host_frame = static_cast<const frame_instance*>(crt->frame)) {
+    if (host_frame->layers[1] != frame->layers[1]) return -1;
+  }
+  const bool maps_or_icons = crt->maps.head || crt->icons.head;
+  switch (KX_frame_base_kind(frame)) {
+    case FOREGROUND_FRAME:
+      return crt->foreground_below || !maps_or_icons ? k : -1;
+    case MAP_FRAME:
+    case RASTER_FRAME:
+      return crt->foreground_below && crt->foreground.head ? -1 : k;
+    case FIXED_ICON_FRAME:
+    case ROTATING_ICON_FRAME:
+      if (crt->maps.head) return -1;
+      return !crt->foreground_below || !crt->foreground.head ? k : -1;
+    default:
+      return -1;
   }
 }

@@ -1,7 +1,7 @@
 #include "display/update/draw_rates.h"
 
 #include "display/model/class_record.h"
-#include "display/frames/frames.h"
+#include "display/model/frame_instance.h"
 #include "display/model/lookup.h"
 #include "display/model/node_tree.h"
 #include "display/update/redraw.h"

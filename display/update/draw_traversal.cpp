@@ -1,11 +1,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "display/plugs/attr_override.h"
+#include "display/model/attr_override.h"
 #include "display/update/damage.h"
 #include "display/update/static_pictures.h"
-#include "display/frames/frame_instance.h"
-#include "display/frames/frames.h"
+#include "display/model/frame_instance.h"
 #include "display/model/node_tree.h"
 #include "display/model/object_desc.h"
 #include "display/update/redraw.h"

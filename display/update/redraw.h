@@ -5,19 +5,10 @@
 #include <cstdint>
 
 #include "display/model/gnode.h"
-#include "kernel/main/options.h"
 
 // With double buffering (an option: on with OpenGL) every mark made for the
-// buffer being drawn is also made for the other one.
-inline bool KX_double_buffering() { return KX_options.double_buffering != 0; }
-
-// Request flags of KX_set_gnode_dirty.
-enum : uint32_t {
-  KX_REDRAW_LAYERS = 0,
-  KX_REDRAW_FULL_UPDATE = 1,  // matrices, tolerances, erase, full redraw
-  KX_REDRAW_ERASE = 16,  // erase and redraw fully
-};
-
+// buffer being drawn is also made for the other one. The requests are
+// KX_REDRAW_* (display/model/gnode.h).
 void KX_set_gnode_dirty(gnode* node, uint32_t request);
 void KX_set_gnode_dirty_mask(gnode* node, uint32_t request, uint32_t layer_mask);
 void KX_mark_overlapping(gnode* first, gnode* changed);
@@ -38,6 +29,10 @@ void KX_draw_group_gnode(gnode* node);
 void KX_draw_children_clipped(gnode* first, const float* cull_box, bool keep_dirty);
 void KX_update_background_tolerance(gnode* node);
 void KX_erase_background(gnode* node);
+// The colour the node's frame is erased with when its background says "the
+// frame's": the CRT's background colour where that frame lies at the bottom
+// of what the CRT shows, else -1 (nothing to erase).
+int32_t KX_frame_erase_color(gnode* node);
 
 // The draw-rate module's part in dirty marking, drawing and the update
 // cycle. The module installs it on its first use; until then it is null and

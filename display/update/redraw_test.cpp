@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "display/plugs/attr_override.h"
+#include "display/model/attr_override.h"
 #include "display/model/node_tree.h"
 #include "display/test_support/test_panel_test_support.h"
 

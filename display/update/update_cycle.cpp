@@ -4,22 +4,19 @@
 #include <cstring>
 
 #include "display/media/media_records.h"
-#include "display/plugs/plugs.h"
-#include "display/plugs/system_plugs.h"
 #include "display/model/class_record.h"
-#include "display/update/collectors.h"
-#include "display/frames/crt.h"
+#include "display/model/crt_record.h"
+#include "display/model/crt_window_info.h"
 #include "display/update/damage.h"
 #include "display/model/display_hooks.h"
 #include "display/update/flashing.h"
-#include "display/input/help_mode.h"
-#include "display/model/prototype.h"
+#include "display/model/frame_tables.h"
 #include "display/update/redraw.h"
 #include "display/update/static_pictures.h"
+#include "display/update/update_links.h"
 #include "display/update/update_state.h"
 #include "display/update/user_draw.h"
-#include "display/frames/window_crts.h"
-#include "display/port/font_front.h"
+#include "graphics/port/font_front.h"
 #include "platform/os/time_base.h"
 #include "graphics/kxgl/flat_api.h"
 #include "kernel/events/events.h"
@@ -131,7 +128,7 @@ void pace() {
 int32_t bookkeeping() {
   const int32_t redraws = state.redraws;
   if (window_fcts.iteration_done && redraws > 0) window_fcts.iteration_done();
-  KX_do_deferred_frame_loads();
+  kx_update_links->do_deferred_frame_loads();
   state.previous_time = KX_iteration_time;
   KX_get_time(&KX_iteration_time);
   time_val delta;
@@ -216,7 +213,7 @@ bool repaints_whole_layer(const crt_record* crt) {
 // Nothing draws in ways the damage record cannot follow.
 bool damage_certain(const crt_record* crt) {
   return !crt->parent && KX_first_crt() == crt && !KX_next_crt(crt) && !KX_double_buffering() &&
-         !KX_draw_rates_in_use && !KX_help_mode_on() && !(crt->view_flags & (KX_VIEW_ROTATED | KX_VIEW_MIRRORED)) &&
+         !KX_draw_rates_in_use && !kx_update_links->help_mode_on() && !(crt->view_flags & (KX_VIEW_ROTATED | KX_VIEW_MIRRORED)) &&
          !(crt->draw_flags & (KX_DRAW_FULL_UPDATE | KX_DRAW_BACKGROUND_CHANGED));
 }
 
@@ -285,7 +282,7 @@ void KX_redraw_crt(crt_record* crt) {
   crt->draw_flags_next = 0;
   KX_cleared_layers = 0;
   if (state.rate_display) KX_draw_redraw_rate(crt);
-  KX_draw_help_outlines(crt);
+  kx_update_links->draw_help_outlines(crt);
   KX_damage_end(crt, &pass, draw_again);
   if (window_fcts.redraw_done) window_fcts.redraw_done();
   KX_damage_finish();
@@ -295,8 +292,8 @@ void KX_redraw_crt(crt_record* crt) {
 void KX_update_objects() {
   KX_update_flashing();
   if (kx_display_hooks) kx_display_hooks->update_ppis();
-  KX_update_collectors();
-  KX_update_receive_plugs();
+  kx_update_links->update_collectors();
+  kx_update_links->update_receive_plugs();
   KX_run_user_tests();
   if (kx_draw_rates) kx_draw_rates->tick();
 }

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "display/model/class_record.h"
-#include "display/frames/crt.h"
-#include "display/frames/frames.h"
+#include "display/model/crt_record.h"
+#include "display/model/frame_instance.h"
 #include "display/model/lookup.h"
 #include "display/model/node_tree.h"
 #include "display/model/object_services.h"

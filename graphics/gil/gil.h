@@ -177,7 +177,7 @@ int32_t KX_linestyle_count();
 // ---------------------------------------------------------------------------
 // Fonts, anti-aliasing, resets, object overrides and opacity.
 
-// The font front end of the display model: font lookup by name and the
+// The font front end (graphics/port): font lookup by name and the
 // lockable font selection. Installed when the front end starts; while none
 // is installed fonts are neither found nor selected.
 struct kx_font_front_end_service {
@@ -186,7 +186,7 @@ struct kx_font_front_end_service {
   void (*lock_font_selection)();
   void (*unlock_font_selection)();
 };
-// Installed by the display model's font front end; without it every font is
+// Installed at start-up from the font front end; without it every font is
 // the default one.
 extern const kx_font_front_end_service* kx_font_front_end;
 

@@ -63,8 +63,12 @@ class test_xvfb {
     int fds[2];
     if (pipe(fds) != 0) return false;
     const std::string wanted = std::to_string(number);
+    // -noreset: a server that resets when its last client leaves drops a
+    // client still connecting at that moment, so the program under test
+    // could find no display right after the readiness check left.
     std::vector<std::string> args = {program, ":" + wanted, "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                     std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp"};
+                                     std::to_string(width) + "x" + std::to_string(height) + "x24",
+                                     "-nolisten", "tcp", "-noreset"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

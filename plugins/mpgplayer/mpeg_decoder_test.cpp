@@ -245,9 +245,7 @@ void case_by_case_idct(int16_t* b) {
   for (int col = 0; col < 8; col++) pass(b + col, 8, 17);
 }
 
-// Blocks of every zero pattern a row or a column can show, with small,
-// valid and extreme values.
-TEST(MpegIdct, MatchesTheTransformWrittenCaseByCase) {
+void expect_case_by_case(void (*transform)(int16_t*)) {
   std::mt19937_64 random(7);
   int mismatches = 0;
   for (int n = 0; n < 200000 && mismatches < 5; n++) {
@@ -276,11 +274,25 @@ TEST(MpegIdct, MatchesTheTransformWrittenCaseByCase) {
     }
     memcpy(want, block, sizeof block);
     case_by_case_idct(want);
-    Idct(block);
+    transform(block);
     if (memcmp(block, want, sizeof block) != 0) {
       ADD_FAILURE() << "block " << n << " differs";
       mismatches++;
     }
+  }
+}
+
+// Blocks of every zero pattern a row or a column can show, with small,
+// valid and extreme values, through the transform the decoder runs (SIMD
+// where the machine has it) and the portable one.
+TEST(MpegIdct, MatchesTheTransformWrittenCaseByCase) {
+  struct transform_case {
+    const char* name;
+    void (*transform)(int16_t*);
+  };
+  for (const transform_case& c : {transform_case{"Idct", Idct}, transform_case{"IdctPortable", IdctPortable}}) {
+    SCOPED_TRACE(c.name);
+    expect_case_by_case(c.transform);
   }
 }
 

@@ -74,9 +74,15 @@ class stream_reader {
   MpegStream* s_;
 };
 
+// A level as its magnitude and sign, the form the dequantisation works on.
+struct level_of_pair {
+  unsigned magnitude;
+  bool negative;
+};
+
 // One run/level pair; a run of 62 or more ends the block's loop.
 template <class Reader>
-inline int decode_pair(Reader& r, bool first, int* level) {
+inline int decode_pair(Reader& r, bool first, level_of_pair* level) {
   uint32_t w = r.show32();
   uint32_t b = w >> 24;
   if (b < 4) {
@@ -85,10 +91,8 @@ inline int decode_pair(Reader& r, bool first, int* level) {
                  : b == 2 ? coeff_long_table2[(w >> 22) & 3]
                           : coeff_long_table3[(w >> 22) & 3];
     int n = (e & 15) + 2;
-    int lev = (e >> 4) & 63;
-    if ((w >> (32 - n)) & 1) lev = -lev;
+    *level = {static_cast<unsigned>((e >> 4) & 63), ((w >> (32 - n)) & 1) != 0};
     r.flush(n);
-    *level = lev;
     return e >> 10;
   }
   uint16_t e = first ? coeff_first_table[b] : coeff_rest_table[b];
@@ -97,24 +101,22 @@ inline int decode_pair(Reader& r, bool first, int* level) {
   if (run == 61) {
     uint32_t x = (w >> 12) & 0x3FFF;
     run = static_cast<int>(x >> 8);
-    int c = static_cast<int>(x & 255);
+    unsigned c = x & 255;
     if (c == 0) {
-      *level = static_cast<int>((w >> 4) & 255);
+      *level = {(w >> 4) & 255, false};
       r.flush(28);
     } else if (c == 128) {
-      *level = static_cast<int>((w >> 4) & 255) - 256;
+      *level = {256 - ((w >> 4) & 255), true};
       r.flush(28);
     } else {
-      *level = static_cast<int8_t>(c);
+      *level = c < 128 ? level_of_pair{c, false} : level_of_pair{256 - c, true};
       r.flush(20);
     }
     return run;
   }
   int len = (e & 15) + 1;
-  int lev = (e >> 4) & 63;
-  if ((w >> (31 - len)) & 1) lev = -lev;
+  *level = {static_cast<unsigned>((e >> 4) & 63), ((w >> (31 - len)) & 1) != 0};
   r.flush(len + 1);
-  *level = lev;
   return run;
 }
 
@@ -140,7 +142,8 @@ void parse_block(int k, MpegStream* s, Reader r) {
   int16_t* coef = s->coefficients;
   if (Store) memset(coef, 0, sizeof(s->coefficients));
   const int q = s->quant_scale;
-  int count = 0, last = 0, p = 0, level = 0;
+  int count = 0, last = 0, p = 0;
+  level_of_pair level{};
   if (s->mb_intra) {
     int diff = dc_differential(r, k < 4);
     if (Store) {
@@ -160,7 +163,8 @@ void parse_block(int k, MpegStream* s, Reader r) {
       if (p > 63) break;
       if (Store) {
         int i = zigzag_scan[p];
-        coef[i] = static_cast<int16_t>(mpeg_dequant_intra(level, q, m[i]));
+        coef[i] = static_cast<int16_t>(
+            mpeg_dequant_magnitude(2 * level.magnitude * q * m[i], level.negative));
         count++;
         last = i;
       }
@@ -171,7 +175,8 @@ void parse_block(int k, MpegStream* s, Reader r) {
     p = run > 63 ? 63 : run;
     if (Store) {
       int i = zigzag_scan[p];
-      coef[i] = static_cast<int16_t>(mpeg_dequant_non_intra(level, q, m[i]));
+      coef[i] = static_cast<int16_t>(
+            mpeg_dequant_magnitude((2 * level.magnitude + 1) * q * m[i], level.negative));
       count = coef[i] != 0;
       last = i;
     }
@@ -182,7 +187,8 @@ void parse_block(int k, MpegStream* s, Reader r) {
       if (p > 63) break;
       if (Store) {
         int i = zigzag_scan[p];
-        coef[i] = static_cast<int16_t>(mpeg_dequant_non_intra(level, q, m[i]));
+        coef[i] = static_cast<int16_t>(
+            mpeg_dequant_magnitude((2 * level.magnitude + 1) * q * m[i], level.negative));
         count++;
         last = i;
       }

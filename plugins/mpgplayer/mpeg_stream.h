@@ -305,6 +305,9 @@ void ReconstructBackwardVector(int* right, int* down, MpegStream* stream);
 
 // ---- Inverse DCT.
 void Idct(int16_t* block);
+// The transform in plain C++: Idct gives the same values with SIMD where the
+// machine has it, and is this where it has not.
+void IdctPortable(int16_t* block);
 void IdctSparse(int16_t* block, int position);
 
 // ---- Block reconstruction.

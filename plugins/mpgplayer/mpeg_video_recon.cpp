@@ -5,6 +5,10 @@
 #include "plugins/mpgplayer/mpeg_output.h"
 #include "plugins/mpgplayer/mpeg_stream.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 uint8_t crop_table[6144];
 
 namespace {
@@ -61,19 +65,52 @@ inline const uint8_t* source_of(const uint8_t* plane, int line, int column, int 
   return plane + y * stride + x;
 }
 
-// The prediction of one direction into an 8 x 8 scratch block.
-void predict(const uint8_t* src, int stride, const offsets& o, bool use_half, uint8_t* out) {
-  if (!use_half || (!o.right_half && !o.down_half)) {
-    for (int y = 0; y < 8; y++) memcpy(out + y * 8, src + y * stride, 8);
+#if defined(__SSE2__)
+
+// Eight samples of prediction, in the low half of a register, written with
+// the residual's row added and clamped (a saturating 16-bit sum, then the
+// unsigned pack's clamp, gives the clamp of the exact sum).
+inline void write_row(uint8_t* dst, __m128i pred, const int16_t* coef, int zero) {
+  if (!zero) {
+    __m128i wide = _mm_unpacklo_epi8(pred, _mm_setzero_si128());
+    wide = _mm_adds_epi16(wide, _mm_loadu_si128(reinterpret_cast<const __m128i*>(coef)));
+    pred = _mm_packus_epi16(wide, wide);
+  }
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), pred);
+}
+
+inline __m128i load8(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+
+// (a + b) >> 1 per byte: pavgb rounds up, one less where the sum is odd.
+inline __m128i average_down(__m128i a, __m128i b) {
+  return _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
+}
+
+// One direction's prediction, (a + b + 1) >> 1 of the two sources with a
+// half-pel step (pavgb's own rounding), plus the residual.
+void predict_write(const uint8_t* src, int stride, const offsets& o, uint8_t* dst,
+                   const int16_t* coef, int zero) {
+  if (!o.right_half && !o.down_half) {
+    for (int y = 0; y < 8; y++) write_row(dst + y * stride, load8(src + y * stride), coef + 8 * y, zero);
     return;
   }
   const uint8_t* b = src + o.right_half + o.down_half * stride;
   for (int y = 0; y < 8; y++) {
-    for (int x = 0; x < 8; x++) out[y * 8 + x] = static_cast<uint8_t>((src[x] + b[x] + 1) >> 1);
-    src += stride;
-    b += stride;
+    __m128i p = _mm_avg_epu8(load8(src + y * stride), load8(b + y * stride));
+    write_row(dst + y * stride, p, coef + 8 * y, zero);
   }
 }
+
+// Both directions' full-pel predictions averaged and rounded down.
+void bidir_write(const uint8_t* fs, const uint8_t* bs, int stride, uint8_t* dst,
+                 const int16_t* coef, int zero) {
+  for (int y = 0; y < 8; y++) {
+    write_row(dst + y * stride, average_down(load8(fs + y * stride), load8(bs + y * stride)), coef + 8 * y,
+              zero);
+  }
+}
+
+#else
 
 void write_block(uint8_t* dst, int stride, const uint8_t* pred, const int16_t* coef, int zero) {
   if (zero) {
@@ -88,6 +125,35 @@ void write_block(uint8_t* dst, int stride, const uint8_t* pred, const int16_t* c
   }
 }
 
+void predict_write(const uint8_t* src, int stride, const offsets& o, uint8_t* dst,
+                   const int16_t* coef, int zero) {
+  uint8_t pred[64];
+  if (!o.right_half && !o.down_half) {
+    for (int y = 0; y < 8; y++) memcpy(pred + y * 8, src + y * stride, 8);
+  } else {
+    const uint8_t* b = src + o.right_half + o.down_half * stride;
+    for (int y = 0; y < 8; y++) {
+      for (int x = 0; x < 8; x++) pred[y * 8 + x] = static_cast<uint8_t>((src[x] + b[x] + 1) >> 1);
+      src += stride;
+      b += stride;
+    }
+  }
+  write_block(dst, stride, pred, coef, zero);
+}
+
+void bidir_write(const uint8_t* fs, const uint8_t* bs, int stride, uint8_t* dst,
+                 const int16_t* coef, int zero) {
+  uint8_t pred[64];
+  for (int y = 0; y < 8; y++) {
+    for (int x = 0; x < 8; x++) pred[y * 8 + x] = static_cast<uint8_t>((fs[x] + bs[x]) >> 1);
+    fs += stride;
+    bs += stride;
+  }
+  write_block(dst, stride, pred, coef, zero);
+}
+
+#endif
+
 void recon_one(MpegStream* s, int block, const MpegPicture* ref, int right, int down, int zero,
                bool keep_offsets) {
   if (!ref || !s->current_pic) return;
@@ -100,10 +166,8 @@ void recon_one(MpegStream* s, int block, const MpegPicture* ref, int right, int 
     s->pred_down_half = o.down_half;
   }
   const uint8_t* src = source_of(ref->*at.plane, at.line, at.column, at.stride, at.lines, o, 8);
-  uint8_t pred[64];
-  predict(src, at.stride, o, true, pred);
   uint8_t* dst = s->current_pic->*at.plane + at.line * at.stride + at.column;
-  write_block(dst, at.stride, pred, s->coefficients, zero);
+  predict_write(src, at.stride, o, dst, s->coefficients, zero);
 }
 
 }  // namespace
@@ -120,6 +184,21 @@ void ReconIntraBlock(MpegStream* s, int block) {
   block_place at = place_of(s, block);
   uint8_t* dst = s->current_pic->*at.plane + at.line * at.stride + at.column;
   const int16_t* c = s->coefficients;
+#if defined(__SSE2__)
+  // The unsigned pack clamps each value to 0..255 as the crop table does.
+  const __m128i low = _mm_set1_epi16(-2048), high = _mm_set1_epi16(4095);
+  __m128i rows[8], outside = _mm_setzero_si128();
+  for (int y = 0; y < 8; y++) {
+    rows[y] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 8 * y));
+    outside = _mm_or_si128(outside, _mm_or_si128(_mm_cmplt_epi16(rows[y], low), _mm_cmpgt_epi16(rows[y], high)));
+  }
+  if (!_mm_movemask_epi8(outside)) {
+    for (int y = 0; y < 8; y++) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + y * at.stride), _mm_packus_epi16(rows[y], rows[y]));
+    }
+    return;
+  }
+#endif
   int lowest = 0, highest = 0;
   for (int i = 0; i < 64; i++) {
     lowest = c[i] < lowest ? c[i] : lowest;
@@ -167,14 +246,8 @@ void ReconBidirBlock(MpegStream* s, int block, int forw_right, int forw_down, in
                                 f, 8);
   const uint8_t* bs = source_of(s->newer_ref->*at.plane, at.line, at.column, at.stride, at.lines,
                                 b, 8);
-  uint8_t pred[64];
-  for (int y = 0; y < 8; y++) {
-    for (int x = 0; x < 8; x++) pred[y * 8 + x] = static_cast<uint8_t>((fs[x] + bs[x]) >> 1);
-    fs += at.stride;
-    bs += at.stride;
-  }
   uint8_t* dst = s->current_pic->*at.plane + at.line * at.stride + at.column;
-  write_block(dst, at.stride, pred, s->coefficients, zero);
+  bidir_write(fs, bs, at.stride, dst, s->coefficients, zero);
 }
 
 void PredictSkippedBlock(const uint8_t* reference, uint8_t* scratch, int line, int column,
@@ -191,6 +264,29 @@ void PredictSkippedBlock(const uint8_t* reference, uint8_t* scratch, int line, i
     return;
   }
   const uint8_t* b = src + right_half + down_half * line_length;
+#if defined(__SSE2__)
+  if (size == 16 || size == 8) {
+    for (int y = 0; y < size; y++) {
+      __m128i p, q;
+      if (size == 16) {
+        p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+      } else {
+        p = load8(src);
+        q = load8(b);
+      }
+      __m128i m = average_down(p, q);
+      if (size == 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(scratch + y * 16), m);
+      } else {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(scratch + y * 8), m);
+      }
+      src += line_length;
+      b += line_length;
+    }
+    return;
+  }
+#endif
   for (int y = 0; y < size; y++) {
     for (int x = 0; x < size; x++) {
       scratch[y * size + x] = static_cast<uint8_t>((src[x] + b[x]) >> 1);

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "actions/media.h"
-#include "display/classes/media.h"
+#include "display/classes/media_private.h"
 #include "display/frames/frames.h"
 #include "display/model/node_tree.h"
 #include "display/test_support/instrument_panel_test_support.h"

@@ -2,6 +2,7 @@
 // everything in it when the object goes.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -25,6 +26,14 @@ class temp_dir_for_tests {
 
   // Empty when the directory could not be made.
   const std::string& path() const { return path_; }
+
+  // The file name in the directory, holding text.
+  void write(const char* name, const std::string& text) const {
+    FILE* f = fopen((path_ + "/" + name).c_str(), "w");
+    if (!f) return;
+    fputs(text.c_str(), f);
+    fclose(f);
+  }
 
  private:
   std::string path_;

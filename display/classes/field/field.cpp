@@ -1,4 +1,4 @@
-#include "display/classes/field/field.h"
+#include "display/classes/field/field_private.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include "display/plugs/plugs.h"
 #include "display/plugs/system_plugs.h"
 #include "display/model/class_record.h"
-#include "display/frames/crt_record.h"
+#include "display/model/crt_record.h"
 #include "display/model/display_hooks.h"
 #include "display/input/event_generator.h"
 #include "display/classes/field/field_edit.h"
@@ -18,7 +18,7 @@
 #include "display/model/lookup.h"
 #include "display/model/node_tree.h"
 #include "display/update/redraw.h"
-#include "display/port/font_front.h"
+#include "graphics/port/font_front.h"
 #include "kernel/events/events.h"
 #include "kernel/main/runtime_flags.h"
 #include "support/util/msg.h"
@@ -310,6 +310,58 @@ void KX_input_field_receive_plugs(gobject* object) {
 
 void KX_set_i_field_cursor(uint8_t on) { i_field_cursor = on; }
 uint8_t KX_get_i_field_cursor() { return i_field_cursor; }
+
+field_object* KX_as_field(gobject* object) {
+  const class_code code = KX_class_code(object);
+  return code == KX_CLASS_INPUT_FIELD || code == KX_CLASS_OUTPUT_FIELD ? static_cast<field_object*>(object) : nullptr;
+}
+
+// The Output Field's record names both field classes.
+void KX_field_report_not_field(const char* name) { KX_report_wrong_class(name, KX_CLASS_OUTPUT_FIELD); }
+
+const char* KX_field_text(const field_object* f) { return f->text; }
+
+void KX_field_recall(field_object* f) {
+  if (!f->text || !f->recall) return;
+  const auto w = static_cast<size_t>(KX_field_width(f));
+  std::memcpy(f->text, f->recall, std::min(std::strlen(f->recall), w) + 1);
+  f->text[w] = '\0';
+  KX_field_redraw(f);
+}
+
+void KX_field_redraw(field_object* f) { KX_set_gnode_dirty(f, KX_REDRAW_ERASE); }
+
+namespace {
+
+void scratchpad_changed(field_object* f) {
+  f->number_shown = 0;
+  KX_field_redraw(f);
+}
+
+}  // namespace
+
+void KX_field_clear_scratchpad(field_object* f) {
+  if (!f->text) return;
+  const auto w = static_cast<size_t>(KX_field_width(f));
+  std::memset(f->text, ' ', w);
+  f->text[w] = '\0';
+  scratchpad_changed(f);
+}
+
+void KX_field_write_scratchpad(field_object* f, int32_t p, const char* text, bool blank_first) {
+  if (!f->text) return;
+  const int32_t w = KX_field_width(f);
+  if (p < 0 || p >= w) return;
+  if (blank_first) std::memset(f->text, ' ', static_cast<size_t>(w));
+  // A text that ends before p would hide what is written there: the gap
+  // becomes blanks.
+  const auto shown = static_cast<int32_t>(strnlen(f->text, static_cast<size_t>(w)));
+  if (shown < p) std::memset(f->text + shown, ' ', static_cast<size_t>(p - shown));
+  for (const char* s = text ? text : ""; *s && p < w; ++s, ++p) f->text[p] = *s;
+  f->text[std::max(shown, p)] = '\0';
+  f->text[w] = '\0';
+  scratchpad_changed(f);
+}
 
 namespace {
 const int32_t input_plug_directions[2] = {0, 0};

@@ -8,9 +8,9 @@
 
 #include "display/plugs/plugs.h"
 #include "display/model/class_record.h"
-#include "display/frames/crt_record.h"
+#include "display/model/crt_record.h"
 #include "display/input/dialog_order.h"
-#include "display/classes/field/field.h"
+#include "display/classes/field/field_private.h"
 #include "display/classes/instrument.h"
 #include "display/input/keyboard.h"
 #include "display/model/node_tree.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "display/classes/field/field_edit_record.h"
+#include "display/model/field_edit_record.h"
 
 struct crt_record;
 struct field_object;

@@ -5,10 +5,11 @@
 #include <cstring>
 #include <memory>
 
-#include "display/frames/crt_record.h"
+#include "display/model/crt_record.h"
 #include "display/input/dialog_order.h"
-#include "display/classes/field/field.h"
+#include "display/classes/field/field_private.h"
 #include "display/input/input_record.h"
+#include "display/classes/field/field_case_test_support.h"
 #include "display/test_support/instrument_panel_test_support.h"
 #include "display/input/keyboard.h"
 #include "display/model/node_tree.h"

@@ -1,11 +1,12 @@
-#include "display/classes/field/field.h"
+#include "display/classes/field/field_private.h"
 
 #include <cmath>
 #include <cstring>
 #include <memory>
 
-#include "display/classes/field/field_edit_record.h"
+#include "display/model/field_edit_record.h"
 #include "display/input/input_record.h"
+#include "display/classes/field/field_case_test_support.h"
 #include "display/test_support/instrument_panel_test_support.h"
 #include "display/model/node_tree.h"
 #include "display/test_support/probe_channel_test_support.h"

@@ -15,8 +15,9 @@
 
 #include "display/model/class_record.h"
 #include "display/input/event_generator.h"
+#include "display/classes/field/field_private.h"
+#include "display/model/field_edit_record.h"
 #include "display/classes/field/field.h"
-#include "display/classes/field/field_edit_record.h"
 #include "display/classes/instrument.h"
 #include "display/model/lookup.h"
 #include "display/update/redraw.h"

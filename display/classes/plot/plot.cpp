@@ -1,5 +1,5 @@
 // The Plot class: creation, the class operations and the frame-removal hook.
-#include "display/classes/plot/plot.h"
+#include "display/classes/plot/plot_private.h"
 
 #include "display/classes/plot/plot_internal.h"
 

@@ -8,83 +8,12 @@
 #include <cstdint>
 
 #include "display/model/gnode.h"
-#include "display/model/object_desc.h"
 
 struct class_record;
 struct frame_instance;
-
-struct plot_label {
-  uint8_t visible;
-  int32_t kind;  // 0 integer, 1 real, 2 time
-  int32_t precision;  // real: precision; time: the time style
-  float offset;  // from the axis, across it
-  int32_t alignment;  // 0 left, 1 right, 2 centred
-  int16_t font_row;
-  int16_t font_size;
-  int16_t color;
-  int16_t line_style;
-  char format[64];  // printf (kinds 0, 1) or strftime (kind 2)
-};
-
-struct plot_tick {
-  uint8_t visible;
-  float interval;
-  float start;  // ticks are aligned to it
-  int16_t color;
-  int16_t line_style;
-  float offset;  // of the tick centre from the axis
-  float length;
-  plot_label* label;
-};
-
-struct plot_grid {
-  uint8_t visible;
-  float interval;
-  float start;
-  int16_t color;
-  int16_t line_style;
-};
+struct plot_object;
 
 enum : int32_t { KX_PLOT_LINEAR = 0, KX_PLOT_LOGARITHMIC = 1 };
-
-struct plot_axis {
-  int32_t type;
-  float base;
-  float range;  // pair 0: the visible range; further pairs: the offset against pair 0
-  float minimum;  // pair 0: the visible minimum; further pairs: the scale against pair 0
-  uint8_t scroll_forward;
-  uint8_t scroll_backward;
-  uint8_t line_visible;
-  uint8_t spare;
-  int16_t line_color;
-  int16_t line_style;
-  plot_tick* major;
-  plot_tick* minor;
-  plot_grid* grid;
-};
-
-struct plot_axis_pair {
-  float cross_x;  // where the pair's Y axis is drawn
-  float cross_y;  // where its X axis is drawn
-  int16_t representation_count;  // read from pair 0 only
-  const int32_t* representation_modes;  // 0 marker at the point, else a bar from the X axis
-  const float* representation_heights;  // of a bar at vertical scale 1
-  plot_axis* x;
-  plot_axis* y;
-};
-
-// mode: lines 0 off, 1 or 2 drawn; filled area: non-zero drawn. style: a
-// line style, or for a filled area a texture row.
-struct plot_trace_style {
-  uint8_t mode;
-  uint8_t spare;
-  int16_t color;
-  int16_t style;
-};
-
-struct plot_attr_row {
-  plot_trace_style lines, drops, fill;
-};
 
 // Colour word of a point.
 enum : uint32_t {
@@ -101,64 +30,10 @@ enum : uint32_t {
   KX_PLOT_USE_FILLED_AREAS = 8,
 };
 
-struct plot_redraw_record {
-  int32_t level;  // 0 only new points, 2 all points, 8 full redraw
-  int32_t new_count;
-  int32_t first_new;
-};
-
 enum : int32_t { KX_PLOT_REDRAW_NEW = 0, KX_PLOT_REDRAW_POINTS = 2, KX_PLOT_REDRAW_FULL = 8 };
-
-struct plot_point_store {
-  int32_t write_index;  // slot of the oldest point
-  int32_t filled;  // -1 empty; 0 after a reset
-  float* xy;  // capacity × {x, y}
-  uint32_t* colors;
-  plot_redraw_record redraw[2];  // the buffer being drawn, the other one
-};
-
-struct plot_data_set_node {
-  plot_data_set_node* next;
-  plot_data_set_node* previous;
-  int32_t capacity;
-  plot_point_store* store;  // node 0
-  uint32_t data_set;  // attached nodes
-  uint32_t flags;
-  plot_trace_style* drops;
-  plot_trace_style* lines;
-  plot_trace_style* fill;
-  uint32_t* links;  // zero-terminated; the first is the direct partner
-};
-
-struct plot_descriptor {
-  object_desc head;
-  float box[4];  // x1, x2, y1, y2: the data area
-  uint8_t pair_count;
-  const plot_axis_pair* pairs;
-  int32_t attr_row_count;
-  const plot_attr_row* attr_rows;
-  const plot_data_set_node* builtin;  // template of node 0
-};
-
-struct plot_object : gobject {
-  const plot_descriptor* desc;
-  plot_axis_pair* pairs;  // the plot's own copies
-  int32_t pair_count;
-  plot_data_set_node node0;
-  sub_gnode* representations;  // marker representations, n at [n - 1]
-  Pixel_Rect viewport;
-  Matrix_2D viewport_matrix;
-  uint8_t viewport_valid;
-  uint8_t optimised;
-  plot_attr_row* attr_rows;
-  int32_t attr_row_count;
-  sub_gnode data_area;  // the moving part
-};
 
 extern const class_record KX_plot_class;
 
-// Creation and the class operations.
-void KX_plot_create(plot_object* plot, const plot_descriptor* desc, sub_gnode* representations);
 gnode* KX_plot_get_state_node(gobject* plot, int n, int* is_new);
 gnode* KX_plot_get_moving_node(gobject* plot);
 void KX_plot_draw(gnode* plot);
@@ -167,23 +42,10 @@ void KX_plot_set_optimization_all(int on);
 // "XAXIS", "YAXIS", "NXAXIS(k)", "NYAXIS(k)"; buffer of at least 32 bytes.
 char* KX_plot_axis_name(char* buffer, size_t size, int32_t axis);
 void KX_plot_frame_removed(frame_instance* frame);
-// The plot whose node this is, null for any other node.
+// The plot whose node this is, null for any other node; the plot of that
+// name (lookup's messages when there is none).
 plot_object* KX_as_plot(gnode* node);
-
-// Axes and layout.
-bool KX_plot_axis_extent(const plot_object* plot, int32_t pair, bool y, float* minimum, float* range);
-struct plot_tick_layout {
-  int32_t n;
-  float p0, w0, d;
-};
-plot_tick_layout KX_plot_tick_layout(float length, float minimum, float range, float interval, float start,
-                                     int32_t max_count);
-// The text of a label for a value; empty when the kind draws nothing.
-void KX_plot_format_label(const plot_label* label, double value, char* out, size_t size);
-void KX_plot_draw_axes(plot_object* plot);
-void KX_plot_draw_fills(plot_object* plot);
-void KX_plot_draw_droplines(plot_object* plot);
-void KX_plot_draw_points(plot_object* plot);
+plot_object* KX_find_plot(const char* frame, const char* name);
 
 // Point input.
 int32_t KX_plot_add_points(plot_object* plot, uint8_t mode, int16_t start, int16_t trace, int16_t count,
@@ -201,3 +63,48 @@ void KX_plot_parse_protocol(plot_object* plot, const unsigned char* bytes, size_
 
 // The send plugs.
 enum : int32_t { KX_PLOT_X_MIN_PLUG = 8, KX_PLOT_X_RANGE_PLUG = 9, KX_PLOT_Y_MIN_PLUG = 10, KX_PLOT_Y_RANGE_PLUG = 11 };
+
+// What the plot routines set and read. An axis is numbered as the routines
+// number it (2k the X axis of pair k, 2k + 1 its Y axis); type, base and
+// scrolling belong to pair 0's axes whatever the pair. A getter leaves its
+// outputs alone, and a setter changes nothing, when the plot lacks the part.
+bool KX_plot_has_pair(const plot_object* plot, int32_t pair);
+bool KX_plot_get_axis(plot_object* plot, int32_t axis, float* minimum, float* range);
+// Pair 0's axes send a changed minimum or range through their plugs.
+void KX_plot_set_axis(plot_object* plot, int32_t axis, float minimum, float range);
+bool KX_plot_get_axis_type(plot_object* plot, int32_t axis, int32_t* type, float* base);
+void KX_plot_set_axis_type(plot_object* plot, int32_t axis, int32_t type, float base);
+// Scrolling forward (positive) or backward; nothing without axes.
+void KX_plot_set_scroll(plot_object* plot, int32_t axis, bool positive, bool on);
+int32_t KX_plot_get_scroll(plot_object* plot, int32_t axis, bool positive);
+// Where a pair's axes cross; the pair must be there (KX_plot_has_pair).
+void KX_plot_get_intersect(plot_object* plot, int32_t pair, float* x, float* y);
+void KX_plot_set_intersect(plot_object* plot, int32_t pair, float x, float y);
+// Line, grid, major and minor ticks, major and minor labels: 1 visible, 0
+// hidden, any other value unchanged.
+void KX_plot_set_axis_visibility(plot_object* plot, int32_t axis, const int32_t visible[6]);
+bool KX_plot_get_axis_visibility(plot_object* plot, int32_t axis, int32_t visible[6]);
+void KX_plot_set_gridlines(plot_object* plot, int32_t axis, float interval, float start);
+bool KX_plot_get_gridlines(plot_object* plot, int32_t axis, float* interval, float* start);
+// kind 0 the major ticks, 1 the minor ones.
+void KX_plot_set_tickmarks(plot_object* plot, int32_t axis, int32_t kind, float interval, float start);
+bool KX_plot_get_tickmarks(plot_object* plot, int32_t axis, int32_t kind, float* interval, float* start);
+// The label's format, 63 bytes at most and its zero, into out.
+bool KX_plot_get_tick_label_format(plot_object* plot, int32_t axis, int32_t kind, char* out);
+// Row entry (1-based) of the attribute table, grown as needed with rows
+// that carry the trace's own styles: the lines' and the droplines' mode,
+// colour name and line style name (a mode other than 0 or 1, or a name not
+// known, keeps what the row has).
+void KX_plot_set_attr_row(plot_object* plot, int32_t entry, int32_t lines_mode, const char* lines_color,
+                          const char* lines_style, int32_t drops_mode, const char* drops_color,
+                          const char* drops_style);
+// The built-in trace's points: their number (0 when empty), and the number
+// kept cut to n (between 0 and the ring's size).
+int32_t KX_plot_point_count(const plot_object* plot);
+void KX_plot_set_point_count(plot_object* plot, int32_t n);
+// The built-in trace's connecting lines.
+void KX_plot_connect_points(plot_object* plot, bool connect);
+int32_t KX_plot_connectivity(const plot_object* plot);
+void KX_plot_set_optimised(plot_object* plot, bool on);
+// The plot drawn again: its layers alone (new points only), or erased first.
+void KX_plot_redraw(plot_object* plot, bool layers_only);

@@ -8,12 +8,12 @@
 #include <ctime>
 
 #include "display/classes/instrument.h"
-#include "display/classes/plot/plot.h"
+#include "display/classes/plot/plot_private.h"
 #include "display/classes/plot/plot_internal.h"
 #include "display/frames/frames.h"
 #include "display/model/node_tree.h"
-#include "display/port/font_front.h"
 #include "display/update/redraw.h"
+#include "graphics/port/font_front.h"
 #include "support/data_set/buffer.h"
 #include "support/data_set/data_set.h"
 

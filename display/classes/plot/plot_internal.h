@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "display/classes/plot/plot.h"
+#include "display/classes/plot/plot_private.h"
 
 // Releases an attached node, its style groups and its links list.
 void KX_plot_release_node(plot_data_set_node* node);

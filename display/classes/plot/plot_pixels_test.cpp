@@ -3,7 +3,7 @@
 // markers and a logarithmic axis.
 #include <gtest/gtest.h>
 
-#include "display/classes/plot/plot.h"
+#include "display/classes/plot/plot_private.h"
 #include "display/classes/plot/plot_pixels_test_support.h"
 #include "display/classes/plot/plot_test_support.h"
 #include "display/model/node_tree.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "display/classes/plot/plot.h"
+#include "display/classes/plot/plot_private.h"
 #include "display/classes/plot/plot_test_support.h"
 #include "display/input/pointer_input.h"
 #include "display/model/node_tree.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "display/classes/instrument.h"
-#include "display/classes/plot/plot.h"
+#include "display/classes/plot/plot_private.h"
 #include "display/classes/plot/plot_internal.h"
 #include "display/plugs/plugs.h"
 #include "display/update/redraw.h"

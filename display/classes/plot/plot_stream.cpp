@@ -2,7 +2,7 @@
 // blocks of point records, ended by a zero token.
 #include <cstring>
 
-#include "display/classes/plot/plot.h"
+#include "display/classes/plot/plot_private.h"
 #include "support/util/msg.h"
 
 namespace {

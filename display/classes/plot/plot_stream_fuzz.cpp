@@ -10,7 +10,7 @@
 #include <initializer_list>
 
 #include "display/classes/instrument.h"
-#include "display/classes/plot/plot.h"
+#include "display/classes/plot/plot_private.h"
 #include "display/plugs/plugs.h"
 #include "display/update/redraw.h"
 #include "kernel/main/options.h"

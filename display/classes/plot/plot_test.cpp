@@ -1,4 +1,4 @@
-#include "display/classes/plot/plot.h"
+#include "display/classes/plot/plot_private.h"
 
 #include <climits>
 #include <cmath>

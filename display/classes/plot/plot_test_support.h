@@ -6,13 +6,17 @@
 
 #include <functional>
 
+#include "display/classes/plot/plot_private.h"
+#include "display/classes/plot/plot_routines_test_support.h"
+#include "display/model/frame_instance.h"
 #include "display/classes/plot/plot.h"
-#include "display/frames/frame_instance.h"
 
 struct plot_fixture {
   // The frame's colour rows: 0 black, 1 red, 2 green, 3 blue, 4 white (the
   // run-time indexes the pixel tests define).
-  static constexpr int16_t kBlack = 0, kRed = 1, kGreen = 2, kBlue = 3, kWhite = 4;
+  static constexpr int16_t kBlack = plot_test_colour::black, kRed = plot_test_colour::red,
+                           kGreen = plot_test_colour::green, kBlue = plot_test_colour::blue,
+                           kWhite = plot_test_colour::white;
 
   plot_label int_label{}, real_label{}, time_label{};
   plot_tick x_major{}, x_minor{}, y_major{}, y_minor{}, x2_major{};

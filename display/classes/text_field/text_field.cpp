@@ -1,13 +1,13 @@
 // The Text Field class: creation, plugs, drawing in pixels and pointer
 // input on the text, the scroll bars and their thumbs.
-#include "display/classes/text_field/text_field.h"
+#include "display/classes/text_field/text_field_private.h"
 
 #include <cmath>
 #include <cstring>
 
 #include "display/classes/field/field_edit.h"
 #include "display/classes/instrument.h"
-#include "display/frames/crt_record.h"
+#include "display/model/crt_record.h"
 #include "display/frames/frames.h"
 #include "display/input/input_record.h"
 #include "display/model/class_record.h"
@@ -15,9 +15,9 @@
 #include "display/model/node_tree.h"
 #include "display/model/object_services.h"
 #include "display/plugs/plugs.h"
-#include "display/port/font_front.h"
 #include "display/update/redraw.h"
 #include "graphics/gil/gil.h"
+#include "graphics/port/font_front.h"
 #include "support/util/mem.h"
 
 namespace {

@@ -7,78 +7,41 @@
 
 #include <cstdint>
 
-#include "display/input/dialog_order.h"
 #include "display/model/gnode.h"
-#include "display/model/object_desc.h"
 
 struct class_record;
 struct input_record;
 
-// What drawing measured, so that pointer input (in world coordinates) maps
-// back onto the same pixels. Pixel y grows upwards (y1 is the bottom edge).
-struct tf_layout {
-  float matrix[6];
-  int16_t viewport[4];  // x1, x2, y1, y2
-  int16_t text_area[4];
-  int16_t hbar[4];  // inner rectangles of the scroll bars
-  int16_t vbar[4];
-  uint8_t hbar_active, vbar_active;
-  uint8_t highlight;
-  int32_t line_count;
-  float hscroll, vscroll;  // pixels of text hidden left of and above the text area
-  int32_t spare[2];
-  float caret_x, caret_y;  // from the text's start: x along the line, y down from the top
-  float text_width, text_height;
-};
-
-// The generated description's own part; a field keeps a copy it may change.
-struct tf_fields {
-  float box[4];  // x1, x2, y1, y2
-  int32_t input;  // 1: takes keyboard input (dialog order, focus on click)
-  int16_t dialog_rank;
-  int16_t font_row, font_size;
-  int16_t text_color, text_color2, background_color;
-  uint8_t background;
-  int16_t background_texture;
-  int16_t border_color;
-  int32_t border_width;
-  int16_t bevel_light, bevel_dark;
-  int32_t bevel_width;
-  int32_t scroll_bar_mode;  // 0 when the text does not fit, 1 always, other never
-  int16_t trough_color, bar_light, bar_dark;
-  int32_t bar_bevel_width;
-  int32_t hbar_place;  // 0 below the text, other above
-  int32_t vbar_place;  // 1 left of the text, other right
-  uint8_t hbar, vbar;
-  uint8_t editable;
-  uint8_t caret_shown;  // draw the caret and place it by pointer
-  uint8_t further;
-  int32_t multi_line;
-  int32_t caret;  // byte index, 0 .. characters
-  uint8_t auto_scroll;
-};
-
-struct tf_desc {
-  object_desc head;
-  tf_fields f;
-  const char* text;
-  int32_t length;  // characters + 1; 0: no text
-  int32_t max_length;  // most characters
-};
-
-struct tf_record {
-  object_desc head;
-  tf_fields f;
-  char* text;  // null when there is no text
-  int32_t length;  // characters + 1; 0 without text
-  int32_t max_length;
-  intptr_t spare[2];
-  tf_layout* layout;
-};
-
-struct tf_object : gobject {
-  dialog_member dialog;
-  tf_record* rec;  // from the frame's pool; null when the field could not be made
+// Attribute codes of TF_Set_Values and TF_Get_Values.
+enum : int32_t {
+  KX_TF_ATTR_TEXT_COLOR = 1,
+  KX_TF_ATTR_BACKGROUND_COLOR = 2,
+  KX_TF_ATTR_FONT = 3,
+  KX_TF_ATTR_TEXT_COLOR2 = 4,
+  KX_TF_ATTR_BACKGROUND = 5,
+  KX_TF_ATTR_FOCUS_COLOR = 7,
+  KX_TF_ATTR_FOCUS_WIDTH = 8,
+  KX_TF_ATTR_BORDER_LIGHT = 9,
+  KX_TF_ATTR_BORDER_DARK = 10,
+  KX_TF_ATTR_BORDER_WIDTH = 11,
+  KX_TF_ATTR_SCROLL_BARS = 12,
+  KX_TF_ATTR_BAR_TROUGH = 13,
+  KX_TF_ATTR_BAR_LIGHT = 14,
+  KX_TF_ATTR_BAR_DARK = 15,
+  KX_TF_ATTR_BAR_BEVEL = 16,
+  KX_TF_ATTR_HBAR_PLACE = 17,
+  KX_TF_ATTR_VBAR_PLACE = 18,
+  KX_TF_ATTR_HBAR = 19,
+  KX_TF_ATTR_VBAR = 20,
+  KX_TF_ATTR_EDITABLE = 21,
+  KX_TF_ATTR_CARET_SHOWN = 22,
+  KX_TF_ATTR_FURTHER = 23,
+  KX_TF_ATTR_CARET = 24,
+  KX_TF_ATTR_MAX_LENGTH = 25,
+  KX_TF_ATTR_AUTO_SCROLL = 26,
+  KX_TF_ATTR_TEXT = 27,
+  KX_TF_ATTR_LENGTH = 28,
+  KX_TF_ATTR_MULTI_LINE = 29,
 };
 
 enum : int32_t { KX_TF_BLOCK = 128, KX_TF_MAX_ACTIONS = 8, KX_TF_MAX_BINDINGS = 256, KX_TF_MAX_BIND_COUNT = 255 };
@@ -118,8 +81,27 @@ struct tf_key_binding {
 
 extern const class_record KX_text_field_class;
 
-void KX_tf_init(tf_object* object, const tf_desc* desc);
 void KX_tf_receive_plugs(gobject* object);
+
+// Whether the object is a Text Field whose record its frame could make; one
+// that takes keyboard input.
+bool KX_tf_has_record(gobject* object);
+bool KX_tf_takes_input(gobject* object);
+// One attribute of TF_Set_Values: a colour or font name, the text (null
+// empties the field), or an int for the other codes; nothing for a field
+// without its record.
+void KX_tf_set_attribute(gobject* object, int32_t code, const char* text, int32_t value);
+// One attribute of TF_Get_Values written at out: the text and its zero byte
+// for KX_TF_ATTR_TEXT, an int32_t for the others.
+void KX_tf_get_attribute(gobject* object, int32_t code, void* out);
+// The text, null when there is none.
+const char* KX_tf_text(gobject* object);
+// TF_Insert_Text and TF_Replace_Text (first .. last, both included): the
+// caret moves with the characters after it, and the field is redrawn.
+void KX_tf_insert_text(gobject* object, int32_t position, const char* text);
+void KX_tf_replace_text(gobject* object, int32_t first, int32_t last, const char* text);
+// The field drawn again, erased first.
+void KX_tf_redraw(gobject* object);
 void KX_tf_key(gobject* object, int32_t keysym);
 void KX_tf_key_and_redraw(gobject* object, int32_t keysym);
 
@@ -150,6 +132,11 @@ int32_t KX_tf_get_binding_count();
 
 tf_key_mask* KX_tf_get_key_mask_table();
 int32_t KX_tf_get_key_mask_count();
+// The keysyms first .. first + count - 1 get flag as their display (which
+// 1) or generate-event (which 0) flag, entries added as needed; the whole
+// call refused with a message for more than 255 keys, keys past the last
+// keysym or a table that would pass 255 entries.
+void KX_tf_set_key_masks(uint32_t first, uint32_t count, uint8_t flag, int which);
 void KX_tf_set_key_mask_table(tf_key_mask* table);
 void KX_tf_set_key_mask_count(int32_t count);
 int KX_tf_compare_keysyms(const void* a, const void* b);
@@ -161,8 +148,6 @@ void KX_tf_draw_contents(gobject* object);
 void KX_tf_input(input_record* record, int notify, int active, int end, float x, float y, int part);
 void KX_tf_caret_from_point(gobject* object, float x, float y);
 
-// The field's record, or null for any other node.
-tf_object* KX_as_text_field(gnode* node);
 
 // Tests only: empties both key tables (freeing them) and the drag state.
 void KX_tf_reset_for_tests();

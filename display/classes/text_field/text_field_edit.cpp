@@ -5,17 +5,18 @@
 #include <cstring>
 #include <cwchar>
 
+#include "display/classes/text_field/text_field_private.h"
+#include "display/model/field_edit_record.h"
 #include "display/classes/text_field/text_field.h"
-#include "display/classes/field/field_edit_record.h"
 #include "display/classes/instrument.h"
 #include "display/frames/crt.h"
-#include "display/frames/crt_record.h"
+#include "display/model/crt_record.h"
 #include "display/model/object_desc.h"
 #include "display/input/keyboard.h"
 #include "display/model/class_record.h"
 #include "display/model/lookup.h"
 #include "display/model/node_tree.h"
-#include "display/port/font_front.h"
+#include "graphics/port/font_front.h"
 #include "display/update/redraw.h"
 #include "kernel/events/events.h"
 #include "kernel/main/runtime_flags.h"
@@ -210,6 +211,63 @@ void KX_tf_set_key_mask_count(int32_t count) {
     return;
   }
   mask_count = count;
+}
+
+namespace {
+
+tf_key_mask* mask_entry(uint32_t keysym) {
+  const int32_t i = find_entry(mask_table, mask_count, keysym);
+  return i < 0 ? nullptr : &mask_table[i];
+}
+
+// A new entry for a keysym the table does not hold, in its place; null when
+// the memory is not there.
+tf_key_mask* add_mask_entry(uint32_t keysym) {
+  tf_key_mask* table = KX_tf_get_key_mask_table();
+  const int32_t count = KX_tf_get_key_mask_count();
+  int32_t at = 0;
+  while (at < count && table[at].keysym < keysym) ++at;
+  auto* grown = static_cast<tf_key_mask*>(mem_alloc(sizeof(tf_key_mask) * static_cast<size_t>(count + 1)));
+  if (!grown) return nullptr;
+  if (table) {
+    memcpy(grown, table, sizeof(tf_key_mask) * static_cast<size_t>(at));
+    memcpy(grown + at + 1, table + at, sizeof(tf_key_mask) * static_cast<size_t>(count - at));
+    mem_free(table, sizeof(tf_key_mask) * static_cast<size_t>(count));
+  }
+  grown[at] = tf_key_mask{keysym, 1, 1};
+  KX_tf_set_key_mask_table(grown);
+  KX_tf_set_key_mask_count(count + 1);
+  return &grown[at];
+}
+
+}  // namespace
+
+void KX_tf_set_key_masks(uint32_t first, uint32_t count, uint8_t flag, int which) {
+  const char* routine = which ? "TF_Set_Display_Mask" : "TF_Set_Generate_Event_Mask";
+  if (count > 255) {
+    KX_PRINT_ERROR("Run error : %s: count %u is more than 255 keys\n", routine, count);
+    return;
+  }
+  if (static_cast<uint64_t>(first) + count > 0x100000000ull) {
+    KX_PRINT_ERROR("Run error : %s: keys from %u pass the last keysym\n", routine, first);
+    return;
+  }
+  int32_t added = 0;
+  for (uint32_t k = 0; k < count; ++k) added += mask_entry(first + k) == nullptr;
+  if (KX_tf_get_key_mask_count() + added > 255) {
+    KX_PRINT_ERROR("Run error : %s: the key mask table holds at most 255 keys\n", routine);
+    return;
+  }
+  for (uint32_t k = 0; k < count; ++k) {
+    tf_key_mask* e = mask_entry(first + k);
+    if (!e) e = add_mask_entry(first + k);
+    if (!e) return;
+    if (which) {
+      e->display = flag;
+    } else {
+      e->event = flag;
+    }
+  }
 }
 
 const tf_key_binding* KX_tf_find_binding(uint32_t keysym) {

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "display/classes/field/field_case_test_support.h"
 #include "display/classes/field/field_edit.h"
+#include "display/classes/text_field/text_field_private.h"
+#include "display/model/crt_record.h"
 #include "display/classes/text_field/text_field.h"
-#include "display/frames/crt_record.h"
 #include "display/model/node_tree.h"
 #include "display/test_support/probe_channel_test_support.h"
 #include "display/test_support/instrument_panel_test_support.h"

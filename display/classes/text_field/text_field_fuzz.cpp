@@ -12,7 +12,7 @@
 #include <string>
 
 #include "display/classes/field/field_edit.h"
-#include "display/classes/text_field/text_field.h"
+#include "display/classes/text_field/text_field_private.h"
 #include "display/input/input_record.h"
 #include "display/model/node_tree.h"
 #include "display/test_support/instrument_panel_test_support.h"

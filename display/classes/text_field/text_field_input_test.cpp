@@ -9,14 +9,15 @@
 #include <vector>
 
 #include "display/classes/field/field_edit.h"
+#include "display/classes/text_field/text_field_private.h"
+#include "display/model/frame_template.h"
 #include "display/classes/text_field/text_field.h"
-#include "display/frames/frame_template.h"
 #include "display/input/pointer_input.h"
 #include "display/model/node_tree.h"
-#include "display/port/font_front.h"
 #include "display/test_support/instrument_panel_test_support.h"
 #include "display/test_support/probe_panel_test_support.h"
 #include "graphics/kxgl/font_manager.h"
+#include "graphics/port/font_front.h"
 #include "support/util/mem.h"
 
 namespace {

@@ -9,15 +9,16 @@
 #include <string>
 
 #include "display/classes/field/field_edit.h"
+#include "display/classes/text_field/text_field_private.h"
+#include "display/model/frame_template.h"
 #include "display/classes/text_field/text_field.h"
-#include "display/frames/frame_template.h"
 #include "display/model/node_tree.h"
-#include "display/port/font_front.h"
 #include "display/test_support/instrument_panel_test_support.h"
 #include "display/update/redraw.h"
 #include "graphics/gil/gil.h"
 #include "graphics/kxgl/font_manager.h"
 #include "graphics/kxgl/wingdi/dc_test_support.h"
+#include "graphics/port/font_front.h"
 
 namespace {
 

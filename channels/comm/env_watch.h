@@ -1,0 +1,74 @@
+#pragma once
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstring>
+
+// One environment variable read as often as getenv would be, without a walk
+// through the whole environment on every read: the entry found last time is
+// kept with the array it sat in, and only looked for again when that array
+// or that entry may have changed (setenv, putenv, unsetenv, clearenv). The
+// entry's text is read again on every call, so a string given to putenv and
+// edited in place is seen too; only a string put under another name and
+// renamed in place to this one afterwards is missed, until the environment
+// changes otherwise.
+class env_watch {
+ public:
+  // The name must outlive the watch.
+  explicit env_watch(const char* name) : name_(name), length_(strlen(name)) {}
+
+  // The variable's value, as getenv gives it; none when it is not set.
+  const char* value() {
+    char** const environment = environ;
+    if (environment && environment == array_) {
+      const char* const entry = environment[index_];
+      if (found_) {
+        // The entry still in its place and still ours: setenv of a new value
+        // and unsetenv both put another string there, an edit keeps the name.
+        if (entry == entry_ && names_us(entry)) return entry + length_ + 1;
+      } else if (!entry) {
+        // Absent: setenv and putenv append a new last entry, unsetenv of
+        // another variable moves the end; either leaves a different string
+        // before the end or the variable itself there.
+        const char* const last = index_ ? environment[index_ - 1] : nullptr;
+        if (last == entry_ && !(last && names_us(last))) return nullptr;
+      }
+    }
+    return scan(environment);
+  }
+
+ private:
+  // Inline and byte by byte: most entries differ in their first bytes, and
+  // a shorter entry stops the loop at its end.
+  bool names_us(const char* entry) const {
+    for (size_t i = 0; i < length_; ++i) {
+      if (entry[i] != name_[i]) return false;
+    }
+    return entry[length_] == '=';
+  }
+
+  const char* scan(char** environment) {
+    array_ = environment;
+    index_ = 0;
+    entry_ = nullptr;
+    found_ = false;
+    if (!environment) return nullptr;
+    for (; environment[index_]; ++index_) {
+      if (names_us(environment[index_])) {
+        found_ = true;
+        entry_ = environment[index_];
+        return entry_ + length_ + 1;
+      }
+    }
+    entry_ = index_ ? environment[index_ - 1] : nullptr;
+    return nullptr;
+  }
+
+  const char* name_;
+  size_t length_;
+  char** array_ = nullptr;  // the environment array of the last scan
+  size_t index_ = 0;        // where the entry was, or the number of entries
+  const char* entry_ = nullptr;  // the entry found, or the last entry when none
+  bool found_ = false;
+};

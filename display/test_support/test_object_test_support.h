@@ -1,0 +1,14 @@
+// Tests only: an object a class's fixture makes and only the fixture's own
+// file can see inside, owned by the test that asked for it.
+#pragma once
+
+#include <memory>
+
+// The fixture's header declares the member for its T and the fixture's
+// file, where T is whole, defines it.
+template <class T>
+struct test_object_free {
+  void operator()(T* object) const;
+};
+template <class T>
+using test_object_ptr = std::unique_ptr<T, test_object_free<T>>;
