@@ -10,7 +10,7 @@
 #   test-panel.sh offscreen <panel> [option...]  without a display: the
 #                                    program runs on SDL's offscreen driver and
 #                                    ends with code 0 on SIGTERM sent once it
-#                                    catches it
+#                                    catches it and has run its first iteration
 # Exits 77 (skipped) when a tool it needs is missing.
 set -uo pipefail
 mode=$1
@@ -113,12 +113,20 @@ case $mode in
   offscreen)
     log=$(mktemp)
     trap 'rm -f "$log"' EXIT
-    env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$panel" "${options[@]}" 2>"$log" &
+    env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$panel" -trace_logic_full "${options[@]}" 2>"$log" &
     pid=$!
     # A SIGTERM that comes before the window system has set its handler ends
     # the program at once (code 143), and start-up under load can take
     # seconds: wait until the panel catches SIGTERM, not for a fixed time.
     wait_handler "$pid" || { kill -9 "$pid" 2>/dev/null; wait "$pid"; fail "the panel ended by itself or never caught SIGTERM (code $?)"; }
+    # The run has its grace to end from its loop once the signal comes, so
+    # the signal waits until the loop runs: its first iteration's ATN step.
+    for _ in $(seq 1200); do
+      grep -q "NEXT STATE :Wait" "$log" && break
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    grep -q "NEXT STATE :Wait" "$log" || { kill -9 "$pid" 2>/dev/null; wait "$pid"; fail "the panel never ran its first iteration"; }
     kill -TERM "$pid"
     wait_end "$pid"
     [ "$code" = 0 ] || fail "exit code $code after SIGTERM"

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -25,6 +27,8 @@ int wake_pipe[2] = {-1, -1};
 uint32_t grace = 0, fuse = 0;
 std::atomic<bool> exiting{false};
 bool installed = false;
+pthread_t main_thread;
+std::atomic<bool> main_parked{false};
 
 int slot_of(int sig) {
   for (int i = 0; i < watched_count; ++i) {
@@ -61,6 +65,28 @@ void say(const char* text) {
   (void)ignored;
 }
 
+// The main thread waits here, interrupted wherever it was, while the exit
+// handlers run on the watchdog's thread: they free what it may be using.
+void park(int) {
+  main_parked.store(true);
+  for (;;) pause();
+}
+
+void park_main_thread() {
+  if (pthread_equal(pthread_self(), main_thread)) return;
+  struct sigaction p = {};
+  p.sa_handler = park;
+  sigfillset(&p.sa_mask);
+  if (sigaction(SIGRTMIN, &p, nullptr) != 0 || pthread_kill(main_thread, SIGRTMIN) != 0) return;
+  // A main thread that blocks the signal, or has ended, is not waited for
+  // beyond a second; the fuse bounds the rest.
+  const int64_t deadline = os_tick_ms() + 1000;
+  while (!main_parked.load() && os_tick_ms() < deadline) {
+    const timespec pause_ms{0, 1000 * 1000};
+    nanosleep(&pause_ms, nullptr);
+  }
+}
+
 // The next signal number, or 0 when the wait (ms, -1 for ever) ran out.
 int next_signal(int64_t wait_ms) {
   for (;;) {
@@ -93,6 +119,7 @@ void watch() {
   alarm((fuse + 999) / 1000);
   if (exiting.exchange(true)) return;  // the exit handlers are running already
   say(waited && !again ? "The run did not end after the signal; it is ended now\n" : "The run is ended by a signal\n");
+  park_main_thread();
   exit(128 + sig);
 }
 
@@ -107,6 +134,7 @@ bool os_stop_signal_install(uint32_t grace_ms, uint32_t fuse_ms) {
   fcntl(wake_pipe[0], F_SETFL, fcntl(wake_pipe[0], F_GETFL) & ~O_NONBLOCK);
   grace = grace_ms;
   fuse = fuse_ms ? fuse_ms : 1000;
+  main_thread = pthread_self();
   // Run before the exit handlers registered earlier, so that the watchdog
   // knows an exit has begun and does not start a second one.
   atexit(mark_exiting);

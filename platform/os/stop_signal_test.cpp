@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,15 +25,32 @@ void hanging_exit_handler() {
   for (;;) pause();
 }
 
-// A run stuck outside its event loop: the signals arrive and it goes on.
+// Set while the exit handlers take down what a busy run works on.
+std::atomic<bool> taking_down{false};
+void exit_handler_taking_down() {
+  taking_down.store(true);
+  // Long enough for a main thread still running to see it.
+  const timespec window{0, 300 * 1000 * 1000};
+  nanosleep(&window, nullptr);
+  say("exit handlers ran\n");
+}
+
+// A run stuck outside its event loop: the signals arrive and it goes on,
+// waiting or (busy) working on what the exit handlers take down.
 [[noreturn]] void stuck_run(bool earlier_handler, uint32_t grace_ms, int second_signal,
-                            void (*at_exit)() = exit_handler) {
+                            void (*at_exit)() = exit_handler, bool busy = false) {
   if (earlier_handler) signal(SIGTERM, quit_for_the_loop);
   atexit(at_exit);  // registered before the watchdog, as the run's are
   if (!os_stop_signal_install(grace_ms, 500)) _exit(3);
   raise(SIGTERM);
   if (second_signal) raise(second_signal);
-  for (;;) pause();
+  for (;;) {
+    if (!busy) pause();
+    if (taking_down.load()) {
+      say("the run went on while the exit handlers ran\n");
+      _exit(7);
+    }
+  }
 }
 
 class StopSignal : public ::testing::Test {
@@ -44,6 +63,12 @@ class StopSignal : public ::testing::Test {
 TEST_F(StopSignal, AStuckRunEndsThroughItsExitHandlersAfterTheGrace) {
   EXPECT_EXIT(stuck_run(true, 50, 0), ::testing::ExitedWithCode(128 + SIGTERM),
               "quit left for the loop\n(.|\n)*The run did not end after the signal; it is ended now\nexit handlers ran\n");
+}
+
+// The run, busy elsewhere, is held while the exit handlers run.
+TEST_F(StopSignal, ABusyRunIsHeldWhileTheExitHandlersRun) {
+  EXPECT_EXIT(stuck_run(true, 50, 0, exit_handler_taking_down, true), ::testing::ExitedWithCode(128 + SIGTERM),
+              "The run did not end after the signal; it is ended now\nexit handlers ran\n");
 }
 
 // The grace is far longer than any test waits: only the second signal can
