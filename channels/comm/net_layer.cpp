@@ -460,15 +460,23 @@ bool netl_connect(int nickname, int mode) {
 namespace {
 
 // Serves a slot's handshake when it has arrived; drops a slot whose
-// connection ended or stayed silent too long.
+// connection ended or stayed silent too long. The slot's own socket is
+// polled before each read: a request that came in while a slow pass ran is
+// read whole now (header, then body), so the time-out judges the peer's
+// silence and not the listener's pace, and no slot is closed over a
+// request it left unread (which would reset the peer).
 void read_slot(int i) {
   if (!slots[i] || slots[i]->state != EP_MADE) return;
-  const int got = netl_read(slots[i], 0, nullptr);
+  int got = 0;
+  for (int read = 0; read < 2 && got == 0 && comm_poll_one(slots[i]); ++read) {
+    got = netl_read(slots[i], 0, nullptr);
+  }
   if (got == -2) {
     close_slot(i);
   } else if (got == 1) {
     handle_slot_message(i);
   } else if (now_ms() - slot_since_ms[i] > handshake_seconds * int64_t{1000}) {
+    netl_trace(3, "handshake of a connection silent for %d s dropped\n", handshake_seconds);
     close_slot(i);
   }
 }
