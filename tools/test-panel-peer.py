@@ -40,6 +40,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -393,8 +394,13 @@ def main():
         for report in ("AddressSanitizer", "LeakSanitizer", "runtime error:"):
             check(report not in text, "sanitizer report in the panel's output")
         return 0
-    except (Fail, show.Fail) as e:
-        print("test-panel-peer: " + str(e))
+    except show.Skip:
+        raise
+    except Exception as e:  # the panel's output explains a socket error or a crash as well as a failed check
+        if isinstance(e, (Fail, show.Fail)):
+            print("test-panel-peer: " + str(e))
+        else:
+            traceback.print_exc(file=sys.stdout)
         print("--- panel's output (last 4000 characters):")
         print(log_text(log)[-4000:] if os.path.exists(log) else "")
         return 1
