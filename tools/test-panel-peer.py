@@ -40,6 +40,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -92,7 +93,6 @@ class Peer:
     def __init__(self, port):
         self.udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self.udp.bind(("127.0.0.1", 0))
-        self.tcp = remote.connect(port)
         self.pending = b""
         # Channels whose begin-read carried the peer's id: the panel reads them.
         self.read_by_panel = set()
@@ -100,8 +100,12 @@ class Peer:
         self.panel_ids, self.values = {}, {}
         self.revision = BIG
         self.requests = 0
+        # The request is ready before the connection is made, and goes out
+        # at once: the panel drops a connection that stays silent too long.
         body = field("peer", 256) + field("127.0.0.1", 256) + field("UDP_%d" % self.udp.getsockname()[1], 256)
-        self.tcp.sendall(frame(61, PEER_NICK, PANEL_NICK, body))
+        request = frame(61, PEER_NICK, PANEL_NICK, body)
+        self.tcp = remote.connect(port)
+        self.tcp.sendall(request)
         kind, answer = self.read(timeout=15)
         check(kind == 62, "no connect reply, got %r" % kind)
         service = answer[512:768].split(b"\0")[0].decode()
@@ -393,8 +397,13 @@ def main():
         for report in ("AddressSanitizer", "LeakSanitizer", "runtime error:"):
             check(report not in text, "sanitizer report in the panel's output")
         return 0
-    except (Fail, show.Fail) as e:
-        print("test-panel-peer: " + str(e))
+    except show.Skip:
+        raise
+    except Exception as e:  # the panel's output explains a socket error or a crash as well as a failed check
+        if isinstance(e, (Fail, show.Fail)):
+            print("test-panel-peer: " + str(e))
+        else:
+            traceback.print_exc(file=sys.stdout)
         print("--- panel's output (last 4000 characters):")
         print(log_text(log)[-4000:] if os.path.exists(log) else "")
         return 1

@@ -28,6 +28,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import traceback
 
 
 def free_port():
@@ -115,9 +116,12 @@ class Peer:
         self.nick, self.panel_nick = nick, panel_nick
         self.udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self.udp.bind(("127.0.0.1", 0))
-        self.tcp = connect(port)
+        # Ready before the connection is made, and sent at once: the panel
+        # drops a connection that stays silent too long.
         body = field(name, 256) + field("127.0.0.1", 256) + field("UDP_%d" % self.udp.getsockname()[1], 256)
-        self.tcp.sendall(frame(61, nick, panel_nick, body))
+        request = frame(61, nick, panel_nick, body)
+        self.tcp = connect(port)
+        self.tcp.sendall(request)
         self.pending = b""
         kind, _ = self.read(timeout=15)
         if kind != 62:
@@ -283,8 +287,11 @@ def main():
             listener.close()
             stop_all()
         return 0
-    except Fail as e:
-        print("FAILED:", e)
+    except Exception as e:  # the panels' output explains a socket error as well as a failed check
+        if isinstance(e, Fail):
+            print("FAILED:", e)
+        else:
+            traceback.print_exc(file=sys.stdout)
         print_logs(logs)
         return 1
     finally:

@@ -2,6 +2,7 @@
 // on loopback: handshakes both ways, framing, channel control and data in
 // both byte orders, id requests, closing notices and hostile peers.
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -64,6 +65,9 @@ std::vector<uint8_t> control(uint8_t op, const char* name, const char* local, in
   return body;
 }
 
+int64_t fake_ms = 0;
+int64_t fake_clock() { return fake_ms; }
+
 class CommNetTest : public ::testing::Test {
  public:
   void SetUp() override {
@@ -91,6 +95,7 @@ class CommNetTest : public ::testing::Test {
     ncom_close();
     chan_tbl_destroy(nullptr);
     comm_set_error_output(0, nullptr);
+    netl_set_clock_for_tests(nullptr);
     netl_set_retry_seconds(4);
     netl_set_handshake_seconds(10);
     unsetenv("KIVO_COMM_SWAP");
@@ -222,6 +227,36 @@ TEST_F(CommNetTest, LibraryConnectsToTheLowerNickname) {
   EXPECT_EQ(size, 11u);  // a datagram is exactly header and body
   EXPECT_EQ(m.header[0], 4);
   EXPECT_EQ(m.header[2], 1);
+}
+
+// The peer's answer came in whole while the library's pass ran late, past
+// the handshake time-out: it is read and accepted, not taken for a peer
+// that never answered.
+TEST_F(CommNetTest, AnAnswerThatArrivedDuringALatePassIsAccepted) {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  // Far past any attempt made on the real clock, so the library tries at once.
+  fake_ms = (static_cast<int64_t>(t.tv_sec) + 100000) * 1000;
+  netl_set_clock_for_tests(fake_clock);
+  raw_listener listener(low_port);
+  raw_peer p;
+  ASSERT_TRUE(accept_library(listener, p));
+  message m;
+  ASSERT_TRUE(next_tcp(p, &m));
+  ASSERT_EQ(m.type(), 61);
+  p.send_tcp(frame(62, 1, 0, 1, connect_body("low", "127.0.0.1", p.udp_port)));
+  // Every byte of the answer is in the library's socket (acknowledged).
+  ASSERT_TRUE(until([&] {
+    int unacknowledged = -1;
+    return ioctl(p.tcp, TIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0;
+  }));
+  fake_ms += 5000;
+  ASSERT_TRUE(until([&] {
+    ncom_poll();
+    return netl_peer_connected(0) == 1 || has_code(80);
+  }));
+  EXPECT_EQ(netl_peer_connected(0), 1);
+  EXPECT_FALSE(has_code(80));
 }
 
 TEST_F(CommNetTest, AnswerWithAForeignNameIsRefused) {

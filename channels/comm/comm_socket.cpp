@@ -407,6 +407,14 @@ bool comm_select(bool wait) {
   return !ready.empty();
 }
 
+bool comm_poll_one(Net_Endpoint* ep) {
+  if (ep->socket < 0) return false;
+  pollfd p{ep->socket, POLLIN, 0};
+  if (retry([&] { return poll(&p, 1, 0); }) <= 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR))) return false;
+  if (!comm_is_ready(ep->socket)) ready.push_back(ep->socket);
+  return true;
+}
+
 void comm_grow_rcvbuf(Net_Endpoint* ep, int size) {
   if (ep->socket < 0 || size <= ep->rcvbuf_size) return;
   if (setsockopt(ep->socket, SOL_SOCKET, SO_RCVBUF, &size, sizeof size) == 0) ep->rcvbuf_size = size;

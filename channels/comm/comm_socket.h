@@ -58,6 +58,9 @@ int comm_recv(Net_Endpoint* ep, uint8_t* buffer, int length, int flags);
 void comm_close(Net_Endpoint* ep);
 int comm_wait_writable(Net_Endpoint* ep);
 bool comm_select(bool wait);
+// Polls one socket without waiting; when it can be read (or has closed) it
+// counts as ready, as after comm_select. True then.
+bool comm_poll_one(Net_Endpoint* ep);
 void comm_grow_rcvbuf(Net_Endpoint* ep, int size);
 void comm_set_extra_fds(int count, const int* descriptors);
 void comm_set_bufsize(int size);

@@ -239,6 +239,22 @@ void handle_slot_message(int i) {
   comm_error("netl_accept_connection", 52, name_of(source));
 }
 
+// Reads one handshake message from the end point kept in `held`. Its own
+// socket is polled before each receive, so a message that has arrived is
+// read whole (header, then body) in this pass: a handshake time-out then
+// judges the other side's silence, not this process's pace, and no end
+// point is closed over a message it left unread (which would reset the
+// other side). A refusal read here may free the end point, which ends the
+// reading.
+int read_handshake(Net_Endpoint*& held) {
+  Net_Endpoint* const ep = held;
+  int got = 0;
+  for (int read = 0; read < 2 && got == 0 && held == ep && comm_poll_one(ep); ++read) {
+    got = netl_read(ep, 0, nullptr);
+  }
+  return got;
+}
+
 void read_debug_variable() {
   const char* value = getenv("KIVO_DEBUG_COMM");
   if (!value) return;
@@ -418,7 +434,7 @@ bool netl_connect(int nickname, int mode) {
   // Awaiting the answer.
   if (ep->sent) netl_send(ep);
   comm_select(false);
-  const int got = netl_read(ep, 0, nullptr);
+  const int got = read_handshake(node->tcp);
   // A refusal from the peer may have closed and freed the end point.
   if (node->tcp != ep) return false;
   if (got == -2) {
@@ -463,12 +479,13 @@ namespace {
 // connection ended or stayed silent too long.
 void read_slot(int i) {
   if (!slots[i] || slots[i]->state != EP_MADE) return;
-  const int got = netl_read(slots[i], 0, nullptr);
+  const int got = read_handshake(slots[i]);
   if (got == -2) {
     close_slot(i);
   } else if (got == 1) {
     handle_slot_message(i);
   } else if (now_ms() - slot_since_ms[i] > handshake_seconds * int64_t{1000}) {
+    netl_trace(3, "handshake of a connection silent for %d s dropped\n", handshake_seconds);
     close_slot(i);
   }
 }

@@ -2,6 +2,7 @@
 // sockets: what they send is printed escaped, and neither silent connections
 // nor a connect flood keep a listed peer from connecting and being served.
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -60,6 +61,9 @@ std::vector<uint8_t> connect_body_of(const std::string& name, const std::string&
   return body;
 }
 
+int64_t fake_ms = 0;
+int64_t fake_clock() { return fake_ms; }
+
 class NetListener : public ::testing::Test {
  public:
   void SetUp() override {
@@ -83,6 +87,7 @@ class NetListener : public ::testing::Test {
     ncom_close();
     chan_tbl_destroy(nullptr);
     comm_set_error_output(0, nullptr);
+    netl_set_clock_for_tests(nullptr);
     netl_set_retry_seconds(4);
     netl_set_handshake_seconds(0);
   }
@@ -161,6 +166,48 @@ TEST_F(NetListener, RejectedHandshakesAndABadNetworkFileArePrintedEscaped) {
   EXPECT_FALSE(ncom_init(dir.path().c_str(), "bad_net", "alpha"));
   ASSERT_EQ(count_code_text("Bad character [\\x1b]"), 1) << (printed.empty() ? "" : printed[0]);
   for (const std::string& m : printed) EXPECT_EQ(m.find('\x1b'), std::string::npos) << m;
+}
+
+// A listed peer's request that came in whole while the listener's pass ran
+// late, past the handshake time-out, is answered: the time-out is for peers
+// that stay silent, and a busy listener must not take its own slowness for
+// theirs (nor reset a peer whose request it left unread).
+TEST_F(NetListener, ARequestThatArrivedDuringALatePassIsAnswered) {
+  netl_set_clock_for_tests(fake_clock);
+  fake_ms = 1000000;
+  // Beside it, a connection that never speaks.
+  raw_peer silent, peer;
+  ASSERT_TRUE(silent.connect_tcp(alpha_port));
+  ASSERT_TRUE(peer.connect_tcp(alpha_port));
+  ASSERT_TRUE(until([&] {
+    ncom_poll();
+    return netl_slots_in_use() == 2;
+  }));
+  peer.send_tcp(frame(61, 1, 2, 1, connect_body("peer", "127.0.0.1", peer.udp_port)));
+  // Every byte of the request is in the listener's socket (acknowledged).
+  ASSERT_TRUE(until([&] {
+    int unacknowledged = -1;
+    return ioctl(peer.tcp, TIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0;
+  }));
+  // The next pass comes long after the time-out.
+  fake_ms += 601 * 1000;
+  message m;
+  bool answered = false;
+  ASSERT_TRUE(until(
+      [&] {
+        ncom_poll();
+        answered = peer.read_tcp(&m);
+        return answered || closed_by_listener(peer.tcp);
+      },
+      60));
+  ASSERT_TRUE(answered) << "the listener closed the connection instead of answering";
+  EXPECT_EQ(m.type(), 62);
+  EXPECT_EQ(netl_peer_connected(2), 1);
+  // The silent one is still dropped by the time-out.
+  EXPECT_TRUE(until([&] {
+    ncom_poll();
+    return closed_by_listener(silent.tcp);
+  }));
 }
 
 TEST_F(NetListener, FiftySilentConnectionsDoNotKeepAListedPeerOut) {
