@@ -55,6 +55,8 @@ TEST_F(XvfbWindow, APictureDrawnThroughWinGdiReachesTheScreen) {
   if (const char* d = getenv("DISPLAY")) had_display_ = true, saved_display_ = d;
   setenv("DISPLAY", server_.display().c_str(), 1);
   setenv("SDL_VIDEODRIVER", "x11", 1);
+  // A test before may have left the window system up on another driver.
+  win_shutdown();
   ASSERT_EQ(win_init(), 1);
   ASSERT_STREQ(win_driver_name(), "x11");
   fake_display::install();
