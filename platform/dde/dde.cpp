@@ -495,31 +495,43 @@ bool dde_name_service(dde_instance* inst, const char* name) {
   sockaddr_un address;
   std::string path;
   if (!socket_path(name, address, &path)) return false;
+  // The socket listens under a name no service can have and only then takes
+  // the service's name: a client never finds the name with no listener
+  // behind it, and another program never takes a live service's socket,
+  // caught between its bind and its listen, for a dead one.
+  static unsigned serial = 0;
+  const std::string temp = path.substr(0, path.rfind('/') + 1) + ".bind-" + std::to_string(getpid()) + "-" +
+                           std::to_string(++serial);
+  sockaddr_un temp_address{};
+  if (temp.size() >= sizeof temp_address.sun_path) return fail(DDE_ERR_TOO_LONG);
+  temp_address.sun_family = AF_UNIX;
+  memcpy(temp_address.sun_path, temp.c_str(), temp.size() + 1);
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return fail(DDE_ERR_SOCKET);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    if (errno != EADDRINUSE) {
-      close(fd);
-      return fail(DDE_ERR_SOCKET);
+  unlink(temp.c_str());
+  if (bind(fd, reinterpret_cast<sockaddr*>(&temp_address), sizeof temp_address) != 0 || listen(fd, 16) != 0) {
+    close(fd);
+    unlink(temp.c_str());
+    return fail(DDE_ERR_SOCKET);
+  }
+  // A socket of that name: a live service keeps it, a dead one's is ours.
+  struct stat s{};
+  if (lstat(path.c_str(), &s) == 0) {
+    bool live = false;
+    if (S_ISSOCK(s.st_mode)) {
+      const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      live = probe >= 0 && connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+      if (probe >= 0) close(probe);
     }
-    // A socket of that name: a live service keeps it, a dead one's is ours.
-    const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const bool live = probe >= 0 && connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    if (probe >= 0) close(probe);
-    struct stat s{};
-    if (live || lstat(path.c_str(), &s) != 0 || !S_ISSOCK(s.st_mode)) {
+    if (live || !S_ISSOCK(s.st_mode)) {
       close(fd);
+      unlink(temp.c_str());
       return fail(live ? DDE_ERR_IN_USE : DDE_ERR_SOCKET);
     }
-    unlink(path.c_str());
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-      close(fd);
-      return fail(DDE_ERR_SOCKET);
-    }
   }
-  if (listen(fd, 16) != 0) {
+  if (rename(temp.c_str(), path.c_str()) != 0) {
     close(fd);
-    unlink(path.c_str());
+    unlink(temp.c_str());
     return fail(DDE_ERR_SOCKET);
   }
   set_nonblocking(fd);

@@ -4,6 +4,7 @@
 // frame can be.
 #include "platform/dde/dde.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -266,6 +267,16 @@ TEST_F(LocalExchange, ALiveNameIsRefusedAndAStaleOneReplaced) {
   dde_uninitialize(other);
   struct stat s{};
   EXPECT_NE(lstat(a.sun_path, &s), 0) << "the service's socket goes with it";
+  // A name is taken by renaming a socket that listens already; neither a
+  // refused nor a granted name leaves that socket's own name behind.
+  DIR* d = opendir((root + "/kivo-dde").c_str());
+  ASSERT_NE(d, nullptr);
+  std::vector<std::string> left;
+  while (const dirent* e = readdir(d)) {
+    if (e->d_name[0] == '.' && strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) left.push_back(e->d_name);
+  }
+  closedir(d);
+  EXPECT_TRUE(left.empty()) << left.front();
 }
 
 TEST_F(LocalExchange, ADirectoryOthersMayEnterIsNotUsed) {
