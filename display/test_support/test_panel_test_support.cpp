@@ -27,6 +27,7 @@
 #include "graphics/kxgl/flat_api.h"
 #include "graphics/kxgl/record_backend_test_support.h"
 #include "graphics/kxgl/settings.h"
+#include "graphics/port/font_front.h"
 #include "kernel/atn/atn.h"
 #include "kernel/events/events.h"
 #include "support/util/mem.h"
@@ -106,6 +107,9 @@ void start_graphics() {
 
 void stop_graphics() {
   KX_gil_reset_for_tests();
+  // A box set for a field whose stand-in drawing routine draws no text
+  // would otherwise shift the next test's first text.
+  KX_font_front_reset_for_tests();
   kxgl_terminate();
   kxgl_clear_current_driver();
   kxgl_record_reset();

@@ -267,6 +267,8 @@ void KX_set_text_box(float half_width, int32_t mode) {
   st.box_mode = mode;
 }
 
+void KX_font_front_reset_for_tests() { st = front_state{}; }
+
 void KX_set_char_font_table(const KX_char_font_table* table) { st.char_fonts = table; }
 
 void KX_draw_text(float x, float y, const char* text) {

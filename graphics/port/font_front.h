@@ -90,6 +90,9 @@ void KX_draw_text_plain(float x, float y, const char* text);
 int32_t KX_text_width(const char* text);
 void KX_get_char_size(float* width, float* height);
 void KX_set_default_char_height(float height);
+// Tests only: selection unlocked, no text box or per-character fonts
+// waiting for the next text, the default character height back.
+void KX_font_front_reset_for_tests();
 // a receives the font's descent; height, width and correction are replaced
 // only when they hold a non-zero value.
 void KX_get_font_metrics(int32_t id, float* a, float* height, float* width, float* correction);
