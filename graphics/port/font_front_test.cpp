@@ -58,10 +58,7 @@ class FontFront : public kxgl_test::RecordTest {
     drawn.clear();
   }
   void TearDown() override {
-    KX_unlock_font_selection();
-    KX_set_text_box(0, 0);
-    KX_set_char_font_table(nullptr);
-    KX_set_default_char_height(14);
+    KX_font_front_reset_for_tests();
     KX_select_font(-1, 0);
     RecordTest::TearDown();
   }
