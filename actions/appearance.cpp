@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "actions/core/ar_wrapper.h"
 #include "actions/core/dispatch.h"
 #include "actions/named_attrs.h"
 #include "channels/comm/ar_forward.h"
@@ -114,16 +115,6 @@ void hide_frame(gobject* object) {
 
 // Only while Decrement_Color_Usage calls itself for a collection's members.
 bool decrementing_members = false;
-
-void call2(ar_id id, const char* a, const char* b) {
-  ar_value v[] = {{.text = a}, {.text = b}};
-  KX_call_ar(id, v);
-}
-
-const char* call_get(ar_id id, const char* path) {
-  ar_value v[] = {{.text = path}};
-  return ar_text_result(KX_call_ar(id, v));
-}
 
 }  // namespace
 
@@ -361,48 +352,50 @@ intptr_t ar_transform_object(ar_call& call) {
 
 // The routines ------------------------------------------------------------------------
 
-void Hide_Object(const char* frame, const char* object) { call2(AR_Hide_Object, frame, object); }
-void Appear_Object(const char* frame, const char* object) { call2(AR_Appear_Object, frame, object); }
-void Change_Color(const char* frame, const char* object) { call2(AR_Change_Color, frame, object); }
-void Change_Fill_Color(const char* frame, const char* object) { call2(AR_Change_Fill_Color, frame, object); }
-void Change_Pen_Color(const char* frame, const char* object) { call2(AR_Change_Pen_Color, frame, object); }
-void Change_Haloing_Color(const char* frame, const char* object) { call2(AR_Change_Haloing_Color, frame, object); }
-void Change_Linestyle(const char* frame, const char* object) { call2(AR_Change_Linestyle, frame, object); }
-void Change_Pen_Linestyle(const char* frame, const char* object) { call2(AR_Change_Pen_Linestyle, frame, object); }
-void Change_Haloing_Linestyle(const char* frame, const char* object) {
-  call2(AR_Change_Haloing_Linestyle, frame, object);
+void Hide_Object(const char* frame, const char* object) { return AR_CALL(Hide_Object, frame, object); }
+void Appear_Object(const char* frame, const char* object) { return AR_CALL(Appear_Object, frame, object); }
+void Change_Color(const char* frame, const char* object) { return AR_CALL(Change_Color, frame, object); }
+void Change_Fill_Color(const char* frame, const char* object) { return AR_CALL(Change_Fill_Color, frame, object); }
+void Change_Pen_Color(const char* frame, const char* object) { return AR_CALL(Change_Pen_Color, frame, object); }
+void Change_Haloing_Color(const char* frame, const char* object) {
+  return AR_CALL(Change_Haloing_Color, frame, object);
 }
-void Change_Texture(const char* frame, const char* object) { call2(AR_Change_Texture, frame, object); }
+void Change_Linestyle(const char* frame, const char* object) { return AR_CALL(Change_Linestyle, frame, object); }
+void Change_Pen_Linestyle(const char* frame, const char* object) {
+  return AR_CALL(Change_Pen_Linestyle, frame, object);
+}
+void Change_Haloing_Linestyle(const char* frame, const char* object) {
+  return AR_CALL(Change_Haloing_Linestyle, frame, object);
+}
+void Change_Texture(const char* frame, const char* object) { return AR_CALL(Change_Texture, frame, object); }
 
 void Decrement_Color_Usage(const char* crt, const char* frame, const char* color) {
-  ar_value v[] = {{.text = crt}, {.text = frame}, {.text = color}};
-  KX_call_ar(AR_Decrement_Color_Usage, v);
+  return AR_CALL(Decrement_Color_Usage, crt, frame, color);
 }
 
-void Set_Color(const char* path, const char* color) { call2(AR_Set_Color, path, color); }
-void Set_Fill_Color(const char* path, const char* color) { call2(AR_Set_Fill_Color, path, color); }
-void Set_Pen_Color(const char* path, const char* color) { call2(AR_Set_Pen_Color, path, color); }
-void Set_Haloing_Color(const char* path, const char* color) { call2(AR_Set_Haloing_Color, path, color); }
-void Set_Linestyle(const char* path, const char* linestyle) { call2(AR_Set_Linestyle, path, linestyle); }
-void Set_Pen_Linestyle(const char* path, const char* linestyle) { call2(AR_Set_Pen_Linestyle, path, linestyle); }
+void Set_Color(const char* path, const char* color) { return AR_CALL(Set_Color, path, color); }
+void Set_Fill_Color(const char* path, const char* color) { return AR_CALL(Set_Fill_Color, path, color); }
+void Set_Pen_Color(const char* path, const char* color) { return AR_CALL(Set_Pen_Color, path, color); }
+void Set_Haloing_Color(const char* path, const char* color) { return AR_CALL(Set_Haloing_Color, path, color); }
+void Set_Linestyle(const char* path, const char* linestyle) { return AR_CALL(Set_Linestyle, path, linestyle); }
+void Set_Pen_Linestyle(const char* path, const char* linestyle) { return AR_CALL(Set_Pen_Linestyle, path, linestyle); }
 void Set_Haloing_Linestyle(const char* path, const char* linestyle) {
-  call2(AR_Set_Haloing_Linestyle, path, linestyle);
+  return AR_CALL(Set_Haloing_Linestyle, path, linestyle);
 }
-void Set_Texture(const char* path, const char* texture) { call2(AR_Set_Texture, path, texture); }
-void Set_Font(const char* path, const char* font) { call2(AR_Set_Font, path, font); }
+void Set_Texture(const char* path, const char* texture) { return AR_CALL(Set_Texture, path, texture); }
+void Set_Font(const char* path, const char* font) { return AR_CALL(Set_Font, path, font); }
 
-const char* Get_Object_Color(const char* path) { return call_get(AR_Get_Object_Color, path); }
-const char* Get_Fill_Color(const char* path) { return call_get(AR_Get_Fill_Color, path); }
-const char* Get_Pen_Color(const char* path) { return call_get(AR_Get_Pen_Color, path); }
-const char* Get_Haloing_Color(const char* path) { return call_get(AR_Get_Haloing_Color, path); }
-const char* Get_Object_Linestyle(const char* path) { return call_get(AR_Get_Object_Linestyle, path); }
-const char* Get_Pen_Linestyle(const char* path) { return call_get(AR_Get_Pen_Linestyle, path); }
-const char* Get_Haloing_Linestyle(const char* path) { return call_get(AR_Get_Haloing_Linestyle, path); }
-const char* Get_Object_Texture(const char* path) { return call_get(AR_Get_Object_Texture, path); }
-const char* Get_Object_Font(const char* path) { return call_get(AR_Get_Object_Font, path); }
+const char* Get_Object_Color(const char* path) { return AR_CALL(Get_Object_Color, path); }
+const char* Get_Fill_Color(const char* path) { return AR_CALL(Get_Fill_Color, path); }
+const char* Get_Pen_Color(const char* path) { return AR_CALL(Get_Pen_Color, path); }
+const char* Get_Haloing_Color(const char* path) { return AR_CALL(Get_Haloing_Color, path); }
+const char* Get_Object_Linestyle(const char* path) { return AR_CALL(Get_Object_Linestyle, path); }
+const char* Get_Pen_Linestyle(const char* path) { return AR_CALL(Get_Pen_Linestyle, path); }
+const char* Get_Haloing_Linestyle(const char* path) { return AR_CALL(Get_Haloing_Linestyle, path); }
+const char* Get_Object_Texture(const char* path) { return AR_CALL(Get_Object_Texture, path); }
+const char* Get_Object_Font(const char* path) { return AR_CALL(Get_Object_Font, path); }
 
 void Transform_Object(const char* frame, const char* object, int16_t count, const int32_t* steps,
                       const float* values) {
-  ar_value v[] = {{.text = frame}, {.text = object}, {.i = count}, {.data = steps}, {.data = values}};
-  KX_call_ar(AR_Transform_Object, v);
+  return AR_CALL(Transform_Object, frame, object, count, steps, values);
 }

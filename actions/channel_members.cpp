@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <string>
 
+#include "actions/core/ar_wrapper.h"
 #include "actions/core/dispatch.h"
 #include "channels/dde/dde_link.h"
 #include "channels/table/channel.h"
@@ -301,28 +302,20 @@ int32_t Channel_Member_Get_Buffer(const char* channel, const char* frame, const 
 int32_t Channel_Member_Get_Buffer1(const char* channel, const char* frame, const char* object,
                                    const char* member, int32_t i, int32_t count, int32_t type,
                                    void* buffer, int32_t size, int32_t op_type) {
-  ar_value a[] = {{.text = channel}, {.text = frame}, {.text = object}, {.text = member}, {.i = i},
-                  {.i = count},      {.i = type},     {.data = buffer}, {.i = size},      {.i = op_type}};
-  return static_cast<int32_t>(KX_call_ar(AR_Channel_Member_Get_Buffer1, a));
+  return AR_CALL(Channel_Member_Get_Buffer1, channel, frame, object, member, i, count, type, buffer, size, op_type);
 }
 
 int32_t Channel_Member_Get_Buffer2(const char* channel, const char* frame, const char* object,
                                    const char* member, int32_t i, int32_t j, int32_t count,
                                    int32_t type, void* buffer, int32_t size, int32_t op_type) {
-  ar_value a[] = {{.text = channel}, {.text = frame}, {.text = object},  {.text = member},
-                  {.i = i},          {.i = j},        {.i = count},     {.i = type},
-                  {.data = buffer},  {.i = size},     {.i = op_type}};
-  return static_cast<int32_t>(KX_call_ar(AR_Channel_Member_Get_Buffer2, a));
+  return AR_CALL(Channel_Member_Get_Buffer2, channel, frame, object, member, i, j, count, type, buffer, size, op_type);
 }
 
 int32_t Channel_Member_Get_Buffer3(const char* channel, const char* frame, const char* object,
                                    const char* member, int32_t i, int32_t j, int32_t k,
                                    int32_t count, int32_t type, void* buffer, int32_t size,
                                    int32_t op_type) {
-  ar_value a[] = {{.text = channel}, {.text = frame}, {.text = object}, {.text = member},
-                  {.i = i},          {.i = j},        {.i = k},         {.i = count},
-                  {.i = type},       {.data = buffer}, {.i = size},     {.i = op_type}};
-  return static_cast<int32_t>(KX_call_ar(AR_Channel_Member_Get_Buffer3, a));
+  return AR_CALL(Channel_Member_Get_Buffer3, channel, frame, object, member, i, j, k, count, type, buffer, size, op_type);
 }
 
 int32_t Channel_Member_Put_Buffer(const char* channel, const char* frame, const char* object,
@@ -338,29 +331,21 @@ int32_t Channel_Member_Put_Buffer(const char* channel, const char* frame, const 
 int32_t Channel_Member_Put_Buffer1(const char* channel, const char* frame, const char* object,
                                    const char* member, int32_t i, int32_t count, int32_t type,
                                    const void* buffer, int32_t size, int32_t op_type) {
-  ar_value a[] = {{.text = channel}, {.text = frame}, {.text = object}, {.text = member}, {.i = i},
-                  {.i = count},      {.i = type},     {.data = buffer}, {.i = size},      {.i = op_type}};
-  return static_cast<int32_t>(KX_call_ar(AR_Channel_Member_Put_Buffer1, a));
+  return AR_CALL(Channel_Member_Put_Buffer1, channel, frame, object, member, i, count, type, buffer, size, op_type);
 }
 
 int32_t Channel_Member_Put_Buffer2(const char* channel, const char* frame, const char* object,
                                    const char* member, int32_t i, int32_t j, int32_t count,
                                    int32_t type, const void* buffer, int32_t size,
                                    int32_t op_type) {
-  ar_value a[] = {{.text = channel}, {.text = frame}, {.text = object},  {.text = member},
-                  {.i = i},          {.i = j},        {.i = count},     {.i = type},
-                  {.data = buffer},  {.i = size},     {.i = op_type}};
-  return static_cast<int32_t>(KX_call_ar(AR_Channel_Member_Put_Buffer2, a));
+  return AR_CALL(Channel_Member_Put_Buffer2, channel, frame, object, member, i, j, count, type, buffer, size, op_type);
 }
 
 int32_t Channel_Member_Put_Buffer3(const char* channel, const char* frame, const char* object,
                                    const char* member, int32_t i, int32_t j, int32_t k,
                                    int32_t count, int32_t type, const void* buffer, int32_t size,
                                    int32_t op_type) {
-  ar_value a[] = {{.text = channel}, {.text = frame}, {.text = object}, {.text = member},
-                  {.i = i},          {.i = j},        {.i = k},         {.i = count},
-                  {.i = type},       {.data = buffer}, {.i = size},     {.i = op_type}};
-  return static_cast<int32_t>(KX_call_ar(AR_Channel_Member_Put_Buffer3, a));
+  return AR_CALL(Channel_Member_Put_Buffer3, channel, frame, object, member, i, j, k, count, type, buffer, size, op_type);
 }
 
 void* Channel_Member_Get_Address(const char* channel, const char* frame, const char* object,
@@ -416,13 +401,11 @@ void* KX_chan_member_address(const char* channel, const char* frame, const char*
 
 int32_t Channel_Put_Whole_Buffer(const char* channel, const char* frame, const char* object,
                                  const void* data, int32_t length) {
-  ar_value a[] = {{.text = channel}, {.text = frame}, {.text = object}, {.data = data}, {.i = length}};
-  return static_cast<int32_t>(KX_call_ar(AR_Channel_Put_Whole_Buffer, a));
+  return AR_CALL(Channel_Put_Whole_Buffer, channel, frame, object, data, length);
 }
 
 void Channel_Set_Updated(const char* channel, const char* frame, const char* object) {
-  ar_value a[] = {{.text = channel}, {.text = frame}, {.text = object}};
-  KX_call_ar(AR_Channel_Set_Updated, a);
+  return AR_CALL(Channel_Set_Updated, channel, frame, object);
 }
 
 // ---- The rows' bodies -------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "actions/core/ar_wrapper.h"
 #include "actions/core/dispatch.h"
 #include "actions/core/own_steps.h"
 #include "display/frames/crt.h"
@@ -178,74 +179,40 @@ intptr_t ar_toggle_real_size_on_root_crt(ar_call& c) {
   return 0;
 }
 
-void Drive_Crt_Azi(const char* crt, float degrees) {
-  ar_value a[] = {{.text = crt}, {.f = degrees}};
-  KX_call_ar(AR_Drive_Crt_Azi, a);
-}
+void Drive_Crt_Azi(const char* crt, float degrees) { return AR_CALL(Drive_Crt_Azi, crt, degrees); }
 
-void Drive_Crt_Pos(const char* crt, float x, float y) {
-  ar_value a[] = {{.text = crt}, {.f = x}, {.f = y}};
-  KX_call_ar(AR_Drive_Crt_Pos, a);
-}
+void Drive_Crt_Pos(const char* crt, float x, float y) { return AR_CALL(Drive_Crt_Pos, crt, x, y); }
 
 void Drive_Crt_Range(const char* crt, float range_x, float range_y) {
-  ar_value a[] = {{.text = crt}, {.f = range_x}, {.f = range_y}};
-  KX_call_ar(AR_Drive_Crt_Range, a);
+  return AR_CALL(Drive_Crt_Range, crt, range_x, range_y);
 }
 
-void Drive_Crt_X_Range(const char* crt, float range_x) {
-  ar_value a[] = {{.text = crt}, {.f = range_x}};
-  KX_call_ar(AR_Drive_Crt_X_Range, a);
-}
+void Drive_Crt_X_Range(const char* crt, float range_x) { return AR_CALL(Drive_Crt_X_Range, crt, range_x); }
 
-void Drive_Crt_Y_Range(const char* crt, float range_y) {
-  ar_value a[] = {{.text = crt}, {.f = range_y}};
-  KX_call_ar(AR_Drive_Crt_Y_Range, a);
-}
+void Drive_Crt_Y_Range(const char* crt, float range_y) { return AR_CALL(Drive_Crt_Y_Range, crt, range_y); }
 
-void Remove_Frames(const char* crt) {
-  ar_value a[] = {{.text = crt}};
-  KX_call_ar(AR_Remove_Frames, a);
-}
+void Remove_Frames(const char* crt) { return AR_CALL(Remove_Frames, crt); }
 
 void Replace_Frame(const char* crt, const char* old_frame, const char* new_frame) {
-  ar_value a[] = {{.text = crt}, {.text = old_frame}, {.text = new_frame}};
-  KX_call_ar(AR_Replace_Frame, a);
+  return AR_CALL(Replace_Frame, crt, old_frame, new_frame);
 }
 
 void Get_Ortho(const char* crt, float* left, float* right, float* bottom, float* top) {
-  ar_value a[] = {{.text = crt}, {.out = left}, {.out = right}, {.out = bottom}, {.out = top}};
-  KX_call_ar(AR_Get_Ortho, a);
+  return AR_CALL(Get_Ortho, crt, left, right, bottom, top);
 }
 
-void Set_Crt_Unit(const char* crt, const char* unit, float factor) {
-  ar_value a[] = {{.text = crt}, {.text = unit}, {.f = factor}};
-  KX_call_ar(AR_Set_Crt_Unit, a);
-}
+void Set_Crt_Unit(const char* crt, const char* unit, float factor) { return AR_CALL(Set_Crt_Unit, crt, unit, factor); }
 
-void Get_Crt_Unit(const char* crt, char* unit, float* factor) {
-  ar_value a[] = {{.text = crt}, {.out = unit}, {.out = factor}};
-  KX_call_ar(AR_Get_Crt_Unit, a);
-}
+void Get_Crt_Unit(const char* crt, char* unit, float* factor) { return AR_CALL(Get_Crt_Unit, crt, unit, factor); }
 
 void Set_Crt_Display(const char* crt, float left, float right, float bottom, float top) {
-  ar_value a[] = {{.text = crt}, {.f = left}, {.f = right}, {.f = bottom}, {.f = top}};
-  KX_call_ar(AR_Set_Crt_Display, a);
+  return AR_CALL(Set_Crt_Display, crt, left, right, bottom, top);
 }
 
-void Pan_Root_Crt(float dx, float dy) {
-  ar_value a[] = {{.f = dx}, {.f = dy}};
-  KX_call_ar(AR_Pan_Root_Crt, a);
-}
+void Pan_Root_Crt(float dx, float dy) { return AR_CALL(Pan_Root_Crt, dx, dy); }
 
-void Zoom_Root_Crt(float percent, uint8_t zoom_set) {
-  ar_value a[] = {{.f = percent}, {.i = zoom_set}};
-  KX_call_ar(AR_Zoom_Root_Crt, a);
-}
+void Zoom_Root_Crt(float percent, uint8_t zoom_set) { return AR_CALL(Zoom_Root_Crt, percent, zoom_set); }
 
-void Reset_Pan_Zoom_Root_Crt() { KX_call_ar(AR_Reset_Pan_Zoom_Root_Crt, nullptr); }
+void Reset_Pan_Zoom_Root_Crt() { return AR_CALL(Reset_Pan_Zoom_Root_Crt); }
 
-void Toggle_Real_Size_On_Root_Crt(uint8_t on) {
-  ar_value a[] = {{.i = on}};
-  KX_call_ar(AR_Toggle_Real_Size_On_Root_Crt, a);
-}
+void Toggle_Real_Size_On_Root_Crt(uint8_t on) { return AR_CALL(Toggle_Real_Size_On_Root_Crt, on); }

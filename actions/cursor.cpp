@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "actions/core/ar_table.h"
+#include "actions/core/ar_wrapper.h"
 #include "actions/core/dispatch.h"
 #include "display/classes/cursor.h"
 #include "support/util/msg.h"
@@ -19,40 +20,31 @@ int16_t representation_number(int32_t n) { return static_cast<int16_t>(std::clam
 }  // namespace
 
 void Drive_Cursor_Vertical_Azimuth(const char* frame, const char* cursor, float azimuth) {
-  ar_value a[] = {{.text = frame}, {.text = cursor}, {.f = azimuth}};
-  KX_call_ar(AR_Drive_Cursor_Vertical_Azimuth, a);
+  return AR_CALL(Drive_Cursor_Vertical_Azimuth, frame, cursor, azimuth);
 }
 void Drive_Cursor_Range(const char* frame, const char* cursor, float x_range, float y_range) {
-  ar_value a[] = {{.text = frame}, {.text = cursor}, {.f = x_range}, {.f = y_range}};
-  KX_call_ar(AR_Drive_Cursor_Range, a);
+  return AR_CALL(Drive_Cursor_Range, frame, cursor, x_range, y_range);
 }
 void Drive_Cursor_X_Range(const char* frame, const char* cursor, float x_range) {
-  ar_value a[] = {{.text = frame}, {.text = cursor}, {.f = x_range}};
-  KX_call_ar(AR_Drive_Cursor_X_Range, a);
+  return AR_CALL(Drive_Cursor_X_Range, frame, cursor, x_range);
 }
 void Drive_Cursor_Y_Range(const char* frame, const char* cursor, float y_range) {
-  ar_value a[] = {{.text = frame}, {.text = cursor}, {.f = y_range}};
-  KX_call_ar(AR_Drive_Cursor_Y_Range, a);
+  return AR_CALL(Drive_Cursor_Y_Range, frame, cursor, y_range);
 }
 void Drive_Cursor_Ref_Value(const char* frame, const char* cursor, float x_reference, float y_reference) {
-  ar_value a[] = {{.text = frame}, {.text = cursor}, {.f = x_reference}, {.f = y_reference}};
-  KX_call_ar(AR_Drive_Cursor_Ref_Value, a);
+  return AR_CALL(Drive_Cursor_Ref_Value, frame, cursor, x_reference, y_reference);
 }
 void Drive_Cursor_Trigger(const char* frame, const char* cursor, int32_t state) {
-  ar_value a[] = {{.text = frame}, {.text = cursor}, {.i = state}};
-  KX_call_ar(AR_Drive_Cursor_Trigger, a);
+  return AR_CALL(Drive_Cursor_Trigger, frame, cursor, state);
 }
 void Set_Cursor_Selection_Rep(const char* frame, const char* cursor, int32_t representation) {
-  ar_value a[] = {{.text = frame}, {.text = cursor}, {.i = representation}};
-  KX_call_ar(AR_Set_Cursor_Selection_Rep, a);
+  return AR_CALL(Set_Cursor_Selection_Rep, frame, cursor, representation);
 }
 void Set_Cursor_Deselection_Rep(const char* frame, const char* cursor, int32_t representation) {
-  ar_value a[] = {{.text = frame}, {.text = cursor}, {.i = representation}};
-  KX_call_ar(AR_Set_Cursor_Deselection_Rep, a);
+  return AR_CALL(Set_Cursor_Deselection_Rep, frame, cursor, representation);
 }
 void Move_Cursor(const char* frame, const char* cursor, float x, float y) {
-  ar_value a[] = {{.text = frame}, {.text = cursor}, {.f = x}, {.f = y}};
-  KX_call_ar(AR_Move_Cursor, a);
+  return AR_CALL(Move_Cursor, frame, cursor, x, y);
 }
 
 intptr_t ar_drive_cursor_vertical_azimuth(ar_call& c) {

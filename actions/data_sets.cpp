@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "actions/core/ar_wrapper.h"
 #include "actions/core/dispatch.h"
 #include "display/classes/plot/plot.h"
 #include "display/model/class_record.h"
@@ -86,8 +87,7 @@ const char* KX_dset_link_style_name(int32_t bits) {
 }
 
 int32_t Create_Buffer(int32_t mode, int32_t type, int32_t capacity) {
-  ar_value a[] = {{.i = mode}, {.i = type}, {.i = capacity}};
-  return static_cast<int32_t>(KX_call_ar(AR_Create_Buffer, a));
+  return AR_CALL(Create_Buffer, mode, type, capacity);
 }
 
 intptr_t ar_create_buffer(ar_call& c) {
@@ -95,10 +95,7 @@ intptr_t ar_create_buffer(ar_call& c) {
   return static_cast<int32_t>(buf_create(0, c.args[0].i, c.args[1].i, c.args[2].i));
 }
 
-void Delete_Buffer(int32_t buffer) {
-  ar_value a[] = {{.i = buffer}};
-  KX_call_ar(AR_Delete_Buffer, a);
-}
+void Delete_Buffer(int32_t buffer) { return AR_CALL(Delete_Buffer, buffer); }
 
 intptr_t ar_delete_buffer(ar_call& c) {
   buf_release(handle(c.args[0]));
@@ -106,18 +103,14 @@ intptr_t ar_delete_buffer(ar_call& c) {
 }
 
 int32_t Create_Data_Set(int32_t x_hint, int32_t y_hint, int32_t color_hint, int32_t capacity) {
-  ar_value a[] = {{.i = x_hint}, {.i = y_hint}, {.i = color_hint}, {.i = capacity}};
-  return static_cast<int32_t>(KX_call_ar(AR_Create_Data_Set, a));
+  return AR_CALL(Create_Data_Set, x_hint, y_hint, color_hint, capacity);
 }
 
 intptr_t ar_create_data_set(ar_call& c) {
   return static_cast<int32_t>(data_set_create(handle(c.args[0]), handle(c.args[1]), handle(c.args[2]), c.args[3].i));
 }
 
-void Delete_Data_Set(int32_t set) {
-  ar_value a[] = {{.i = set}};
-  KX_call_ar(AR_Delete_Data_Set, a);
-}
+void Delete_Data_Set(int32_t set) { return AR_CALL(Delete_Data_Set, set); }
 
 intptr_t ar_delete_data_set(ar_call& c) {
   data_set_delete(handle(c.args[0]));
@@ -125,13 +118,11 @@ intptr_t ar_delete_data_set(ar_call& c) {
 }
 
 void Attach_Data_Set(int32_t set, const char* frame, const char* plot) {
-  ar_value a[] = {{.i = set}, {.text = frame}, {.text = plot}};
-  KX_call_ar(AR_Attach_Data_Set, a);
+  return AR_CALL(Attach_Data_Set, set, frame, plot);
 }
 
 void Detach_Data_Set(int32_t set, const char* frame, const char* plot) {
-  ar_value a[] = {{.i = set}, {.text = frame}, {.text = plot}};
-  KX_call_ar(AR_Detach_Data_Set, a);
+  return AR_CALL(Detach_Data_Set, set, frame, plot);
 }
 
 intptr_t ar_attach_data_set(ar_call& c) {
@@ -155,17 +146,11 @@ intptr_t ar_attach_data_set(ar_call& c) {
   return 0;
 }
 
-int32_t Get_Nbr_Data_Set_Points(int32_t set) {
-  ar_value a[] = {{.i = set}};
-  return static_cast<int32_t>(KX_call_ar(AR_Get_Nbr_Data_Set_Points, a));
-}
+int32_t Get_Nbr_Data_Set_Points(int32_t set) { return AR_CALL(Get_Nbr_Data_Set_Points, set); }
 
 intptr_t ar_get_nbr_data_set_points(ar_call& c) { return data_set_capacity(handle(c.args[0])); }
 
-void Reset_Nbr_Data_Set_Points(int32_t set, int32_t count) {
-  ar_value a[] = {{.i = set}, {.i = count}};
-  KX_call_ar(AR_Reset_Nbr_Data_Set_Points, a);
-}
+void Reset_Nbr_Data_Set_Points(int32_t set, int32_t count) { return AR_CALL(Reset_Nbr_Data_Set_Points, set, count); }
 
 intptr_t ar_reset_nbr_data_set_points(ar_call& c) {
   data_set_set_count(handle(c.args[0]), c.args[1].i);
@@ -173,14 +158,12 @@ intptr_t ar_reset_nbr_data_set_points(ar_call& c) {
 }
 
 void Drive_Data_Set_Add_Data(int32_t set, int32_t count, const float* x, const float* y, const int32_t* colors) {
-  ar_value a[] = {{.i = set}, {.i = count}, {.data = x}, {.data = y}, {.data = colors}};
-  KX_call_ar(AR_Drive_Data_Set_Add_Data, a);
+  return AR_CALL(Drive_Data_Set_Add_Data, set, count, x, y, colors);
 }
 
 void Drive_Data_Set_Modify_Data(int32_t set, int32_t count, int32_t start, const float* x, const float* y,
                                 const int32_t* colors) {
-  ar_value a[] = {{.i = set}, {.i = count}, {.i = start}, {.data = x}, {.data = y}, {.data = colors}};
-  KX_call_ar(AR_Drive_Data_Set_Modify_Data, a);
+  return AR_CALL(Drive_Data_Set_Modify_Data, set, count, start, x, y, colors);
 }
 
 intptr_t ar_drive_data_set_add_data(ar_call& c) {
@@ -198,8 +181,7 @@ intptr_t ar_drive_data_set_add_data(ar_call& c) {
 
 void Link_Data_Sets(int32_t set, const char* frame, const char* plot, int32_t other, int32_t value_mode,
                     int32_t style) {
-  ar_value a[] = {{.i = set}, {.text = frame}, {.text = plot}, {.i = other}, {.i = value_mode}, {.i = style}};
-  KX_call_ar(AR_Link_Data_Sets, a);
+  return AR_CALL(Link_Data_Sets, set, frame, plot, other, value_mode, style);
 }
 
 intptr_t ar_link_data_sets(ar_call& c) {

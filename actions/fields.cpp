@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "actions/core/ar_wrapper.h"
 #include "actions/core/dispatch.h"
 #include "display/classes/field/field.h"
 #include "display/classes/field/field_edit.h"
@@ -214,102 +215,56 @@ intptr_t ar_set_i_field_cursor(ar_call& call) {
 }
 
 void Write_Field(const char* frame, const char* field, const char* text) {
-  ar_value a[] = {{.text = frame}, {.text = field}, {.text = text}};
-  KX_call_ar(AR_Write_Field, a);
+  return AR_CALL(Write_Field, frame, field, text);
 }
 
 void Write_Field_Float(const char* frame, const char* field, float value) {
-  ar_value a[] = {{.text = frame}, {.text = field}, {.f = value}};
-  KX_call_ar(AR_Write_Field_Float, a);
+  return AR_CALL(Write_Field_Float, frame, field, value);
 }
 
 void Write_Field_Int(const char* frame, const char* field, int32_t value) {
-  ar_value a[] = {{.text = frame}, {.text = field}, {.i = value}};
-  KX_call_ar(AR_Write_Field_Int, a);
+  return AR_CALL(Write_Field_Int, frame, field, value);
 }
 
-void Recall_Field(const char* frame, const char* field) {
-  ar_value a[] = {{.text = frame}, {.text = field}};
-  KX_call_ar(AR_Recall_Field, a);
-}
+void Recall_Field(const char* frame, const char* field) { return AR_CALL(Recall_Field, frame, field); }
 
-void Clear_Field(const char* frame, const char* field) {
-  ar_value a[] = {{.text = frame}, {.text = field}};
-  KX_call_ar(AR_Clear_Field, a);
-}
+void Clear_Field(const char* frame, const char* field) { return AR_CALL(Clear_Field, frame, field); }
 
-void Read_Field(const char* frame, const char* field) {
-  ar_value a[] = {{.text = frame}, {.text = field}};
-  KX_call_ar(AR_Read_Field, a);
-}
+void Read_Field(const char* frame, const char* field) { return AR_CALL(Read_Field, frame, field); }
 
 void Read_Field_Pos(const char* frame, const char* field, int16_t position) {
-  ar_value a[] = {{.text = frame}, {.text = field}, {.i = position}};
-  KX_call_ar(AR_Read_Field_Pos, a);
+  return AR_CALL(Read_Field_Pos, frame, field, position);
 }
 
 const char* Get_Field(const char* frame, const char* field) {
-  ar_value a[] = {{.text = frame}, {.text = field}};
-  const char* text = ar_text_result(KX_call_ar(AR_Get_Field, a));
+  const char* text = AR_CALL(Get_Field, frame, field);
   return text ? text : "";
 }
 
-void Validate_Field(const char* frame, const char* field) {
-  ar_value a[] = {{.text = frame}, {.text = field}};
-  KX_call_ar(AR_Validate_Field, a);
-}
+void Validate_Field(const char* frame, const char* field) { return AR_CALL(Validate_Field, frame, field); }
 
-void Hilite_Field(const char* frame, const char* field, int16_t on) {
-  ar_value a[] = {{.text = frame}, {.text = field}, {.i = on}};
-  KX_call_ar(AR_Hilite_Field, a);
-}
+void Hilite_Field(const char* frame, const char* field, int16_t on) { return AR_CALL(Hilite_Field, frame, field, on); }
 
-void Set_Edit_Mode(const char* crt, int32_t mode) {
-  ar_value a[] = {{.text = crt}, {.i = mode}};
-  KX_call_ar(AR_Set_Edit_Mode, a);
-}
+void Set_Edit_Mode(const char* crt, int32_t mode) { return AR_CALL(Set_Edit_Mode, crt, mode); }
 
-void Color_Of_Scratchpad(const char* path, int16_t color) {
-  ar_value a[] = {{.text = path}, {.i = color}};
-  KX_call_ar(AR_Color_Of_Scratchpad, a);
-}
+void Color_Of_Scratchpad(const char* path, int16_t color) { return AR_CALL(Color_Of_Scratchpad, path, color); }
 
-void Clear_Scratchpad(const char* path) {
-  ar_value a[] = {{.text = path}};
-  KX_call_ar(AR_Clear_Scratchpad, a);
-}
+void Clear_Scratchpad(const char* path) { return AR_CALL(Clear_Scratchpad, path); }
 
 void Write_In_Scratchpad(const char* path, int16_t position, const char* text) {
-  ar_value a[] = {{.text = path}, {.i = position}, {.text = text}};
-  KX_call_ar(AR_Write_In_Scratchpad, a);
+  return AR_CALL(Write_In_Scratchpad, path, position, text);
 }
 
 void Update_Scratchpad(const char* path, int16_t position, const char* text) {
-  ar_value a[] = {{.text = path}, {.i = position}, {.text = text}};
-  KX_call_ar(AR_Update_Scratchpad, a);
+  return AR_CALL(Update_Scratchpad, path, position, text);
 }
 
-void Write_Key_String(const char* crt, const char* text) {
-  ar_value a[] = {{.text = crt}, {.text = text}};
-  KX_call_ar(AR_Write_Key_String, a);
-}
+void Write_Key_String(const char* crt, const char* text) { return AR_CALL(Write_Key_String, crt, text); }
 
-void Write_Key_Value(const char* crt, int32_t key) {
-  ar_value a[] = {{.text = crt}, {.i = key}};
-  KX_call_ar(AR_Write_Key_Value, a);
-}
+void Write_Key_Value(const char* crt, int32_t key) { return AR_CALL(Write_Key_Value, crt, key); }
 
-void Connect_Keyboard(const char* crt) {
-  ar_value a[] = {{.text = crt}};
-  KX_call_ar(AR_Connect_Keyboard, a);
-}
+void Connect_Keyboard(const char* crt) { return AR_CALL(Connect_Keyboard, crt); }
 
-void Disconnect_Keyboard(const char* crt) {
-  ar_value a[] = {{.text = crt}};
-  KX_call_ar(AR_Disconnect_Keyboard, a);
-}
+void Disconnect_Keyboard(const char* crt) { return AR_CALL(Disconnect_Keyboard, crt); }
 
-void Set_I_Field_Cursor(uint8_t on) {
-  ar_value a[] = {{.i = on}};
-  KX_call_ar(AR_Set_I_Field_Cursor, a);
-}
+void Set_I_Field_Cursor(uint8_t on) { return AR_CALL(Set_I_Field_Cursor, on); }

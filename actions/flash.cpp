@@ -1,5 +1,6 @@
 #include "actions/flash.h"
 
+#include "actions/core/ar_wrapper.h"
 #include "actions/core/dispatch.h"
 #include "display/model/node_tree.h"
 #include "display/update/flashing.h"
@@ -12,35 +13,17 @@ object_desc* flash_words(gobject* object) { return const_cast<object_desc*>(KX_o
 
 }  // namespace
 
-void Flash_Object(const char* path, int16_t period) {
-  ar_value a[] = {{.text = path}, {.i = period}};
-  KX_call_ar(AR_Flash_Object, a);
-}
+void Flash_Object(const char* path, int16_t period) { return AR_CALL(Flash_Object, path, period); }
 
-void Unflash_Object(const char* path) {
-  ar_value a[] = {{.text = path}};
-  KX_call_ar(AR_Unflash_Object, a);
-}
+void Unflash_Object(const char* path) { return AR_CALL(Unflash_Object, path); }
 
-void Start_Flash(const char* path) {
-  ar_value a[] = {{.text = path}};
-  KX_call_ar(AR_Start_Flash, a);
-}
+void Start_Flash(const char* path) { return AR_CALL(Start_Flash, path); }
 
-void Stop_Flash(const char* path) {
-  ar_value a[] = {{.text = path}};
-  KX_call_ar(AR_Stop_Flash, a);
-}
+void Stop_Flash(const char* path) { return AR_CALL(Stop_Flash, path); }
 
-void Set_Flash_Period(const char* path, int32_t period) {
-  ar_value a[] = {{.text = path}, {.i = period}};
-  KX_call_ar(AR_Set_Flash_Period, a);
-}
+void Set_Flash_Period(const char* path, int32_t period) { return AR_CALL(Set_Flash_Period, path, period); }
 
-void Set_Flash_Duty_Cycle(const char* path, int32_t duty) {
-  ar_value a[] = {{.text = path}, {.i = duty}};
-  KX_call_ar(AR_Set_Flash_Duty_Cycle, a);
-}
+void Set_Flash_Duty_Cycle(const char* path, int32_t duty) { return AR_CALL(Set_Flash_Duty_Cycle, path, duty); }
 
 intptr_t ar_flash_object(ar_call& c) {
   // A peer's value is a 16-bit field: keep it one.

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "actions/core/ar_wrapper.h"
 #include "actions/core/dispatch.h"
 #include "channels/comm/ar_forward.h"
 #include "display/frames/crt.h"
@@ -388,66 +389,45 @@ intptr_t ar_swap_object(ar_call& c) {
 }
 
 void Scale_Frame(const char* crt, const char* frame, float scale_x, float scale_y) {
-  ar_value a[] = {{.text = crt}, {.text = frame}, {.f = scale_x}, {.f = scale_y}};
-  KX_call_ar(AR_Scale_Frame, a);
+  return AR_CALL(Scale_Frame, crt, frame, scale_x, scale_y);
 }
 
 void Rotate_Frame(const char* crt, const char* frame, int16_t angle) {
-  ar_value a[] = {{.text = crt}, {.text = frame}, {.i = angle}};
-  KX_call_ar(AR_Rotate_Frame, a);
+  return AR_CALL(Rotate_Frame, crt, frame, angle);
 }
 
 void Rotate_Frame_Float(const char* crt, const char* frame, float degrees) {
-  ar_value a[] = {{.text = crt}, {.text = frame}, {.f = degrees}};
-  KX_call_ar(AR_Rotate_Frame_Float, a);
+  return AR_CALL(Rotate_Frame_Float, crt, frame, degrees);
 }
 
 void Set_Frame_VPL(const char* crt, const char* frame, int32_t level) {
-  ar_value a[] = {{.text = crt}, {.text = frame}, {.i = level}};
-  KX_call_ar(AR_Set_Frame_VPL, a);
+  return AR_CALL(Set_Frame_VPL, crt, frame, level);
 }
 
-void Pop_Frame(const char* crt, const char* frame) {
-  ar_value a[] = {{.text = crt}, {.text = frame}};
-  KX_call_ar(AR_Pop_Frame, a);
-}
+void Pop_Frame(const char* crt, const char* frame) { return AR_CALL(Pop_Frame, crt, frame); }
 
-void Push_Frame(const char* crt, const char* frame) {
-  ar_value a[] = {{.text = crt}, {.text = frame}};
-  KX_call_ar(AR_Push_Frame, a);
-}
+void Push_Frame(const char* crt, const char* frame) { return AR_CALL(Push_Frame, crt, frame); }
 
-void Pop_Foreground(const char* crt) {
-  ar_value a[] = {{.text = crt}};
-  KX_call_ar(AR_Pop_Foreground, a);
-}
+void Pop_Foreground(const char* crt) { return AR_CALL(Pop_Foreground, crt); }
 
-void Push_Foreground(const char* crt) {
-  ar_value a[] = {{.text = crt}};
-  KX_call_ar(AR_Push_Foreground, a);
-}
+void Push_Foreground(const char* crt) { return AR_CALL(Push_Foreground, crt); }
 
 void Rotate_VPL(const char* crt, int16_t angle, int32_t first, int32_t last, int32_t kind) {
-  ar_value a[] = {{.text = crt}, {.i = angle}, {.i = first}, {.i = last}, {.i = kind}};
-  KX_call_ar(AR_Rotate_VPL, a);
+  return AR_CALL(Rotate_VPL, crt, angle, first, last, kind);
 }
 
 void Scale_VPL(const char* crt, float scale_x, float scale_y, int32_t first, int32_t last, int32_t kind) {
-  ar_value a[] = {{.text = crt}, {.f = scale_x}, {.f = scale_y}, {.i = first}, {.i = last}, {.i = kind}};
-  KX_call_ar(AR_Scale_VPL, a);
+  return AR_CALL(Scale_VPL, crt, scale_x, scale_y, first, last, kind);
 }
 
 void Move_VPL(const char* crt, float x, float y, int32_t first, int32_t last, int32_t kind) {
-  ar_value a[] = {{.text = crt}, {.f = x}, {.f = y}, {.i = first}, {.i = last}, {.i = kind}};
-  KX_call_ar(AR_Move_VPL, a);
+  return AR_CALL(Move_VPL, crt, x, y, first, last, kind);
 }
 
 void Swap_Frame(const char* crt, const char* frame1, const char* frame2) {
-  ar_value a[] = {{.text = crt}, {.text = frame1}, {.text = frame2}};
-  KX_call_ar(AR_Swap_Frame, a);
+  return AR_CALL(Swap_Frame, crt, frame1, frame2);
 }
 
 void Swap_Object(const char* frame, const char* object1, const char* object2) {
-  ar_value a[] = {{.text = frame}, {.text = object1}, {.text = object2}};
-  KX_call_ar(AR_Swap_Object, a);
+  return AR_CALL(Swap_Object, frame, object1, object2);
 }

@@ -1,5 +1,6 @@
 #include "actions/gdi.h"
 
+#include "actions/core/ar_wrapper.h"
 #include "actions/core/dispatch.h"
 #include "display/classes/gdi.h"
 #include "kernel/events/events.h"
@@ -12,8 +13,7 @@ const char* text_or_empty(const char* t) { return t ? t : ""; }
 }  // namespace
 
 int32_t Drive_Gdi(const char* frame, const char* object, int16_t length, const void* data) {
-  ar_value a[] = {{.text = frame}, {.text = object}, {.i = length}, {.data = data}};
-  return static_cast<int32_t>(KX_call_ar(AR_Drive_Gdi, a));
+  return AR_CALL(Drive_Gdi, frame, object, length, data);
 }
 
 // Its own steps: the trace prints the data's address, which the row's

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <string>
 
+#include "actions/core/ar_wrapper.h"
 #include "actions/core/dispatch.h"
 #include "actions/geo_description.h"
 
 int32_t Ogdi_Geo_To_Pixel(const char* name, int32_t* column, int32_t* row, float latitude, float longitude) {
-  ar_value a[] = {{.text = name}, {.out = column}, {.out = row}, {.f = latitude}, {.f = longitude}};
-  return static_cast<int32_t>(KX_call_ar(AR_Ogdi_Geo_To_Pixel, a));
+  return AR_CALL(Ogdi_Geo_To_Pixel, name, column, row, latitude, longitude);
 }
 
 intptr_t ar_ogdi_geo_to_pixel(ar_call& c) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "actions/core/ar_wrapper.h"
 #include "actions/core/dispatch.h"
 #include "channels/comm/ar_forward.h"
 #include "display/classes/adi.h"
@@ -72,78 +73,53 @@ void refuse_menu(const ar_call& c, bool bad_state) {
 }  // namespace
 
 void Drive_Menu(const char* frame, const char* menu, int16_t action, int16_t state, int16_t events) {
-  ar_value a[] = {{.text = frame}, {.text = menu}, {.i = action}, {.i = state}, {.i = events}};
-  KX_call_ar(AR_Drive_Menu, a);
+  return AR_CALL(Drive_Menu, frame, menu, action, state, events);
 }
 
 void Drive_Rotor(const char* frame, const char* rotor, int16_t position) {
-  ar_value a[] = {{.text = frame}, {.text = rotor}, {.i = position}};
-  KX_call_ar(AR_Drive_Rotor, a);
+  return AR_CALL(Drive_Rotor, frame, rotor, position);
 }
 
 void Drive_Scale(const char* frame, const char* scale, float value) {
-  ar_value a[] = {{.text = frame}, {.text = scale}, {.f = value}};
-  KX_call_ar(AR_Drive_Scale, a);
+  return AR_CALL(Drive_Scale, frame, scale, value);
 }
 
-void Reset_Scale(const char* frame, const char* scale) {
-  ar_value a[] = {{.text = frame}, {.text = scale}};
-  KX_call_ar(AR_Reset_Scale, a);
-}
+void Reset_Scale(const char* frame, const char* scale) { return AR_CALL(Reset_Scale, frame, scale); }
 
 void Drive_Pot(const char* frame, const char* potentiometer, float value) {
-  ar_value a[] = {{.text = frame}, {.text = potentiometer}, {.f = value}};
-  KX_call_ar(AR_Drive_Pot, a);
+  return AR_CALL(Drive_Pot, frame, potentiometer, value);
 }
 
-void Drive_Dial(const char* frame, const char* dial, float value) {
-  ar_value a[] = {{.text = frame}, {.text = dial}, {.f = value}};
-  KX_call_ar(AR_Drive_Dial, a);
-}
+void Drive_Dial(const char* frame, const char* dial, float value) { return AR_CALL(Drive_Dial, frame, dial, value); }
 
-void Reset_Dial(const char* frame, const char* dial) {
-  ar_value a[] = {{.text = frame}, {.text = dial}};
-  KX_call_ar(AR_Reset_Dial, a);
-}
+void Reset_Dial(const char* frame, const char* dial) { return AR_CALL(Reset_Dial, frame, dial); }
 
-void Drive_Knob(const char* frame, const char* knob, float value) {
-  ar_value a[] = {{.text = frame}, {.text = knob}, {.f = value}};
-  KX_call_ar(AR_Drive_Knob, a);
-}
+void Drive_Knob(const char* frame, const char* knob, float value) { return AR_CALL(Drive_Knob, frame, knob, value); }
 
 void Drive_Light(const char* frame, const char* light, int16_t state) {
-  ar_value a[] = {{.text = frame}, {.text = light}, {.i = state}};
-  KX_call_ar(AR_Drive_Light, a);
+  return AR_CALL(Drive_Light, frame, light, state);
 }
 
 void Drive_Button(const char* frame, const char* button, int16_t state) {
-  ar_value a[] = {{.text = frame}, {.text = button}, {.i = state}};
-  KX_call_ar(AR_Drive_Button, a);
+  return AR_CALL(Drive_Button, frame, button, state);
 }
 
 void Drive_Switch(const char* frame, const char* switch_name, int16_t state) {
-  ar_value a[] = {{.text = frame}, {.text = switch_name}, {.i = state}};
-  KX_call_ar(AR_Drive_Switch, a);
+  return AR_CALL(Drive_Switch, frame, switch_name, state);
 }
 
 void Drive_Barchart(const char* frame, const char* barchart, float value) {
-  ar_value a[] = {{.text = frame}, {.text = barchart}, {.f = value}};
-  KX_call_ar(AR_Drive_Barchart, a);
+  return AR_CALL(Drive_Barchart, frame, barchart, value);
 }
 
 void Drive_Adi(const char* frame, const char* adi, float roll, float pitch) {
-  ar_value a[] = {{.text = frame}, {.text = adi}, {.f = roll}, {.f = pitch}};
-  KX_call_ar(AR_Drive_Adi, a);
+  return AR_CALL(Drive_Adi, frame, adi, roll, pitch);
 }
 
-void Drive_Tape(const char* frame, const char* tape, float value) {
-  ar_value a[] = {{.text = frame}, {.text = tape}, {.f = value}};
-  KX_call_ar(AR_Drive_Tape, a);
-}
+void Drive_Tape(const char* frame, const char* tape, float value) { return AR_CALL(Drive_Tape, frame, tape, value); }
 
 void Move_Object(const char* frame, const char* object, float x, float y) {
-  ar_value a[] = {{.text = frame}, {.text = object}, {.f = x}, {.f = y}};
-  KX_call_ar(AR_Move_Object, a);
+  return AR_CALL(Move_Object, frame, object, x, y);
 }
 
 intptr_t ar_drive_menu(ar_call& c) {

@@ -2,6 +2,7 @@
 
 #include <bitset>
 
+#include "actions/core/ar_wrapper.h"
 #include "actions/core/dispatch.h"
 #include "display/frames/crt.h"
 #include "display/model/frame_instance.h"
@@ -96,8 +97,7 @@ void set_frame_layers(frame_instance* frame, uint32_t id) {
 // Transparency.
 
 void Set_Transparency(const char* frame, const char* object, int16_t value) {
-  ar_value a[] = {{.text = frame}, {.text = object}, {.i = value}};
-  KX_call_ar(AR_Set_Transparency, a);
+  return AR_CALL(Set_Transparency, frame, object, value);
 }
 
 intptr_t ar_set_transparency(ar_call& c) {
@@ -120,8 +120,7 @@ intptr_t ar_set_transparency(ar_call& c) {
 // The palette.
 
 int32_t Modify_Palette(const uint8_t* colours, int32_t first, int32_t count) {
-  ar_value a[] = {{.data = colours}, {.i = first}, {.i = count}};
-  return static_cast<int32_t>(KX_call_ar(AR_Modify_Palette, a));
+  return AR_CALL(Modify_Palette, colours, first, count);
 }
 
 intptr_t ar_modify_palette(ar_call& c) {
@@ -135,10 +134,7 @@ intptr_t ar_modify_palette(ar_call& c) {
   return result;
 }
 
-int32_t Modify_Color(const uint8_t* colour, int32_t index) {
-  ar_value a[] = {{.data = colour}, {.i = index}};
-  return static_cast<int32_t>(KX_call_ar(AR_Modify_Color, a));
-}
+int32_t Modify_Color(const uint8_t* colour, int32_t index) { return AR_CALL(Modify_Color, colour, index); }
 
 intptr_t ar_modify_color(ar_call& c) {
   // The trace shows the colour's four bytes, which the row's one argument
@@ -158,17 +154,14 @@ intptr_t ar_modify_color(ar_call& c) {
   return result;
 }
 
-void Reset_Palette() { KX_call_ar(AR_Reset_Palette, nullptr); }
+void Reset_Palette() { return AR_CALL(Reset_Palette); }
 
 intptr_t ar_reset_palette(ar_call&) {
   KX_restore_colormap();
   return 0;
 }
 
-int32_t Dim_Colors(int32_t first, int32_t last, float dimming) {
-  ar_value a[] = {{.i = first}, {.i = last}, {.f = dimming}};
-  return static_cast<int32_t>(KX_call_ar(AR_Dim_Colors, a));
-}
+int32_t Dim_Colors(int32_t first, int32_t last, float dimming) { return AR_CALL(Dim_Colors, first, last, dimming); }
 
 intptr_t ar_dim_colors(ar_call& c) {
   const int32_t first = c.args[0].i, last = c.args[1].i;
@@ -189,10 +182,7 @@ intptr_t ar_dim_colors(ar_call& c) {
 
 // Layers.
 
-int32_t Set_Current_Layer(int32_t id) {
-  ar_value a[] = {{.i = id}};
-  return static_cast<int32_t>(KX_call_ar(AR_Set_Current_Layer, a));
-}
+int32_t Set_Current_Layer(int32_t id) { return AR_CALL(Set_Current_Layer, id); }
 
 intptr_t ar_set_current_layer(ar_call& c) {
   const int32_t id = c.args[0].i;
@@ -206,8 +196,7 @@ intptr_t ar_set_current_layer(ar_call& c) {
 }
 
 int32_t Create_Layer(int32_t priority, int32_t a, int32_t b, int32_t c, int32_t d) {
-  ar_value v[] = {{.i = priority}, {.i = a}, {.i = b}, {.i = c}, {.i = d}};
-  return static_cast<int32_t>(KX_call_ar(AR_Create_Layer, v));
+  return AR_CALL(Create_Layer, priority, a, b, c, d);
 }
 
 intptr_t ar_create_layer(ar_call& c) {
@@ -254,17 +243,11 @@ intptr_t ar_create_layer(ar_call& c) {
   return id;
 }
 
-int32_t Modify_Layer(int32_t id, int32_t a, int32_t b, int32_t c) {
-  ar_value v[] = {{.i = id}, {.i = a}, {.i = b}, {.i = c}};
-  return static_cast<int32_t>(KX_call_ar(AR_Modify_Layer, v));
-}
+int32_t Modify_Layer(int32_t id, int32_t a, int32_t b, int32_t c) { return AR_CALL(Modify_Layer, id, a, b, c); }
 
 intptr_t ar_modify_layer(ar_call&) { return 0; }
 
-void Remove_Layer(int32_t id) {
-  ar_value a[] = {{.i = id}};
-  KX_call_ar(AR_Remove_Layer, a);
-}
+void Remove_Layer(int32_t id) { return AR_CALL(Remove_Layer, id); }
 
 intptr_t ar_remove_layer(ar_call& c) {
   const int32_t id = c.args[0].i;
@@ -282,7 +265,7 @@ intptr_t ar_remove_layer(ar_call& c) {
   return 0;
 }
 
-void Remove_Layers() { KX_call_ar(AR_Remove_Layers, nullptr); }
+void Remove_Layers() { return AR_CALL(Remove_Layers); }
 
 intptr_t ar_remove_layers(ar_call&) {
   if (!layering_usable("Remove_Layers")) return 0;
@@ -292,30 +275,21 @@ intptr_t ar_remove_layers(ar_call&) {
   return 0;
 }
 
-void Appear_Layer(int32_t id) {
-  ar_value a[] = {{.i = id}};
-  KX_call_ar(AR_Appear_Layer, a);
-}
+void Appear_Layer(int32_t id) { return AR_CALL(Appear_Layer, id); }
 
 intptr_t ar_appear_layer(ar_call& c) {
   set_visible(c.args[0].i, 1, "Appear_Layer");
   return 0;
 }
 
-void Hide_Layer(int32_t id) {
-  ar_value a[] = {{.i = id}};
-  KX_call_ar(AR_Hide_Layer, a);
-}
+void Hide_Layer(int32_t id) { return AR_CALL(Hide_Layer, id); }
 
 intptr_t ar_hide_layer(ar_call& c) {
   set_visible(c.args[0].i, 0, "Hide_Layer");
   return 0;
 }
 
-void Set_Layer_Priority(int32_t id, int32_t priority) {
-  ar_value a[] = {{.i = id}, {.i = priority}};
-  KX_call_ar(AR_Set_Layer_Priority, a);
-}
+void Set_Layer_Priority(int32_t id, int32_t priority) { return AR_CALL(Set_Layer_Priority, id, priority); }
 
 intptr_t ar_set_layer_priority(ar_call& c) {
   const int32_t id = c.args[0].i;
@@ -326,8 +300,7 @@ intptr_t ar_set_layer_priority(ar_call& c) {
 }
 
 void Set_Frame_Layer(const char* crt, const char* frame, int32_t id) {
-  ar_value a[] = {{.text = crt}, {.text = frame}, {.i = id}};
-  KX_call_ar(AR_Set_Frame_Layer, a);
+  return AR_CALL(Set_Frame_Layer, crt, frame, id);
 }
 
 intptr_t ar_set_frame_layer(ar_call& c) {

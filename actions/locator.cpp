@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "actions/core/ar_wrapper.h"
 #include "actions/core/dispatch.h"
 #include "display/classes/locator.h"
 #include "display/model/lookup.h"
@@ -43,43 +44,35 @@ void trace_drive(const ar_row& row, const ar_value* args) {
 }  // namespace
 
 void Drive_LD_X_Range(const char* frame, const char* locator, float x_range) {
-  ar_value a[] = {{.text = frame}, {.text = locator}, {.f = x_range}};
-  KX_call_ar(AR_Drive_LD_X_Range, a);
+  return AR_CALL(Drive_LD_X_Range, frame, locator, x_range);
 }
 
 void Drive_LD_Y_Range(const char* frame, const char* locator, float y_range) {
-  ar_value a[] = {{.text = frame}, {.text = locator}, {.f = y_range}};
-  KX_call_ar(AR_Drive_LD_Y_Range, a);
+  return AR_CALL(Drive_LD_Y_Range, frame, locator, y_range);
 }
 
 void Drive_LD_Range(const char* frame, const char* locator, float x_range, float y_range) {
-  ar_value a[] = {{.text = frame}, {.text = locator}, {.f = x_range}, {.f = y_range}};
-  KX_call_ar(AR_Drive_LD_Range, a);
+  return AR_CALL(Drive_LD_Range, frame, locator, x_range, y_range);
 }
 
 void Drive_LD_Ref_Value(const char* frame, const char* locator, float x_reference, float y_reference) {
-  ar_value a[] = {{.text = frame}, {.text = locator}, {.f = x_reference}, {.f = y_reference}};
-  KX_call_ar(AR_Drive_LD_Ref_Value, a);
+  return AR_CALL(Drive_LD_Ref_Value, frame, locator, x_reference, y_reference);
 }
 
 void Drive_LD_Vertical_Azimuth(const char* frame, const char* locator, float azimuth) {
-  ar_value a[] = {{.text = frame}, {.text = locator}, {.f = azimuth}};
-  KX_call_ar(AR_Drive_LD_Vertical_Azimuth, a);
+  return AR_CALL(Drive_LD_Vertical_Azimuth, frame, locator, azimuth);
 }
 
 void Drive_Locator(const char* frame, const char* locator, int32_t action, float x, float y, int32_t flags) {
-  ar_value a[] = {{.text = frame}, {.text = locator}, {.i = action}, {.f = x}, {.f = y}, {.i = flags}};
-  KX_call_ar(AR_Drive_Locator, a);
+  return AR_CALL(Drive_Locator, frame, locator, action, x, y, flags);
 }
 
 void Scale_Loc_Moving_Part(const char* frame, const char* locator, float scale_x, float scale_y) {
-  ar_value a[] = {{.text = frame}, {.text = locator}, {.f = scale_x}, {.f = scale_y}};
-  KX_call_ar(AR_Scale_Loc_Moving_Part, a);
+  return AR_CALL(Scale_Loc_Moving_Part, frame, locator, scale_x, scale_y);
 }
 
 void Align_Locators(const char* frame, const char* locator_1, const char* locator_2) {
-  ar_value a[] = {{.text = frame}, {.text = locator_1}, {.text = locator_2}};
-  KX_call_ar(AR_Align_Locators, a);
+  return AR_CALL(Align_Locators, frame, locator_1, locator_2);
 }
 
 intptr_t ar_drive_ld_x_range(ar_call& c) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "actions/core/ar_wrapper.h"
 #include "actions/core/dispatch.h"
 #include "display/classes/media.h"
 #include "display/media/media_records.h"
@@ -175,72 +176,47 @@ intptr_t set_flag(ar_call& c, uint8_t Rec::*field) {
   });
 }
 
-void call3(ar_id id, const char* frame, const char* object, int32_t value) {
-  ar_value a[] = {{.text = frame}, {.text = object}, {.i = value}};
-  KX_call_ar(id, a);
-}
-
-int32_t call3_result(ar_id id, const char* frame, const char* object, int32_t value) {
-  ar_value a[] = {{.text = frame}, {.text = object}, {.i = value}};
-  return static_cast<int32_t>(KX_call_ar(id, a));
-}
-
-int32_t call2_result(ar_id id, const char* frame, const char* object) {
-  ar_value a[] = {{.text = frame}, {.text = object}};
-  return static_cast<int32_t>(KX_call_ar(id, a));
-}
-
-void call_file(ar_id id, const char* frame, const char* object, const char* file_name) {
-  ar_value a[] = {{.text = frame}, {.text = object}, {.text = file_name}};
-  KX_call_ar(id, a);
-}
-
-void call_start(ar_id id, const char* frame, const char* object, int32_t position, int32_t unit) {
-  ar_value a[] = {{.text = frame}, {.text = object}, {.i = position}, {.i = unit}};
-  KX_call_ar(id, a);
-}
-
 }  // namespace
 
 void Video_File(const char* frame, const char* object, const char* file_name) {
-  call_file(AR_Video_File, frame, object, file_name);
+  return AR_CALL(Video_File, frame, object, file_name);
 }
 void Video_START(const char* frame, const char* object, int32_t position, int32_t unit) {
-  call_start(AR_Video_START, frame, object, position, unit);
+  return AR_CALL(Video_START, frame, object, position, unit);
 }
 int32_t Video_STOP(const char* frame, const char* object, int32_t unit) {
-  return call3_result(AR_Video_STOP, frame, object, unit);
+  return AR_CALL(Video_STOP, frame, object, unit);
 }
 void Video_SET_VOL(const char* frame, const char* object, int32_t volume) {
-  call3(AR_Video_SET_VOL, frame, object, volume);
+  return AR_CALL(Video_SET_VOL, frame, object, volume);
 }
-int32_t Video_GET_VOL(const char* frame, const char* object) { return call2_result(AR_Video_GET_VOL, frame, object); }
+int32_t Video_GET_VOL(const char* frame, const char* object) { return AR_CALL(Video_GET_VOL, frame, object); }
 void Video_SET_BAL(const char* frame, const char* object, int32_t balance) {
-  call3(AR_Video_SET_BAL, frame, object, balance);
+  return AR_CALL(Video_SET_BAL, frame, object, balance);
 }
-int32_t Video_GET_BAL(const char* frame, const char* object) { return call2_result(AR_Video_GET_BAL, frame, object); }
-void Video_MUTE(const char* frame, const char* object, int32_t on) { call3(AR_Video_MUTE, frame, object, on); }
-void Video_LOOP(const char* frame, const char* object, int32_t on) { call3(AR_Video_LOOP, frame, object, on); }
+int32_t Video_GET_BAL(const char* frame, const char* object) { return AR_CALL(Video_GET_BAL, frame, object); }
+void Video_MUTE(const char* frame, const char* object, int32_t on) { return AR_CALL(Video_MUTE, frame, object, on); }
+void Video_LOOP(const char* frame, const char* object, int32_t on) { return AR_CALL(Video_LOOP, frame, object, on); }
 
 void Audio_File(const char* frame, const char* object, const char* file_name) {
-  call_file(AR_Audio_File, frame, object, file_name);
+  return AR_CALL(Audio_File, frame, object, file_name);
 }
 void Audio_START(const char* frame, const char* object, int32_t position, int32_t unit) {
-  call_start(AR_Audio_START, frame, object, position, unit);
+  return AR_CALL(Audio_START, frame, object, position, unit);
 }
 int32_t Audio_STOP(const char* frame, const char* object, int32_t unit) {
-  return call3_result(AR_Audio_STOP, frame, object, unit);
+  return AR_CALL(Audio_STOP, frame, object, unit);
 }
 void Audio_SET_VOL(const char* frame, const char* object, int32_t volume) {
-  call3(AR_Audio_SET_VOL, frame, object, volume);
+  return AR_CALL(Audio_SET_VOL, frame, object, volume);
 }
-int32_t Audio_GET_VOL(const char* frame, const char* object) { return call2_result(AR_Audio_GET_VOL, frame, object); }
+int32_t Audio_GET_VOL(const char* frame, const char* object) { return AR_CALL(Audio_GET_VOL, frame, object); }
 void Audio_SET_BAL(const char* frame, const char* object, int32_t balance) {
-  call3(AR_Audio_SET_BAL, frame, object, balance);
+  return AR_CALL(Audio_SET_BAL, frame, object, balance);
 }
-int32_t Audio_GET_BAL(const char* frame, const char* object) { return call2_result(AR_Audio_GET_BAL, frame, object); }
-void Audio_MUTE(const char* frame, const char* object, int32_t on) { call3(AR_Audio_MUTE, frame, object, on); }
-void Audio_LOOP(const char* frame, const char* object, int32_t on) { call3(AR_Audio_LOOP, frame, object, on); }
+int32_t Audio_GET_BAL(const char* frame, const char* object) { return AR_CALL(Audio_GET_BAL, frame, object); }
+void Audio_MUTE(const char* frame, const char* object, int32_t on) { return AR_CALL(Audio_MUTE, frame, object, on); }
+void Audio_LOOP(const char* frame, const char* object, int32_t on) { return AR_CALL(Audio_LOOP, frame, object, on); }
 
 intptr_t ar_video_file(ar_call& c) { return file<video_kind>(c); }
 intptr_t ar_video_start(ar_call& c) { return start<video_kind>(c); }

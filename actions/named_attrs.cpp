@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "actions/core/ar_wrapper.h"
 #include "actions/core/dispatch.h"
 #include "display/model/named_attr.h"
 #include "graphics/gil/gil.h"
@@ -151,41 +152,24 @@ intptr_t ar_create_default_colors(ar_call&) {
   return 0;
 }
 
-void Set_Current_Color(int16_t index) {
-  ar_value a[] = {{.i = index}};
-  KX_call_ar(AR_Set_Current_Color, a);
-}
+void Set_Current_Color(int16_t index) { return AR_CALL(Set_Current_Color, index); }
 
-void Set_Current_Linestyle(int16_t index) {
-  ar_value a[] = {{.i = index}};
-  KX_call_ar(AR_Set_Current_Linestyle, a);
-}
+void Set_Current_Linestyle(int16_t index) { return AR_CALL(Set_Current_Linestyle, index); }
 
-void Set_Current_Texture(int16_t index) {
-  ar_value a[] = {{.i = index}};
-  KX_call_ar(AR_Set_Current_Texture, a);
-}
+void Set_Current_Texture(int16_t index) { return AR_CALL(Set_Current_Texture, index); }
 
 void Add_Color(const char* name, int16_t mode, int16_t a, int16_t b, int16_t c) {
-  ar_value v[] = {{.text = name}, {.i = mode}, {.i = a}, {.i = b}, {.i = c}};
-  KX_call_ar(AR_Add_Color, v);
+  return AR_CALL(Add_Color, name, mode, a, b, c);
 }
 
-void Add_Linestyle(const char* name, int16_t pattern) {
-  ar_value a[] = {{.text = name}, {.i = pattern}};
-  KX_call_ar(AR_Add_Linestyle, a);
-}
+void Add_Linestyle(const char* name, int16_t pattern) { return AR_CALL(Add_Linestyle, name, pattern); }
 
 void Add_Linestylethick(const char* name, uint16_t pattern, float width) {
-  ar_value a[] = {{.text = name}, {.i = pattern}, {.f = width}};
-  KX_call_ar(AR_Add_Linestylethick, a);
+  return AR_CALL(Add_Linestylethick, name, pattern, width);
 }
 
-void Add_Texture(const char* name, const uint16_t* pattern) {
-  ar_value a[] = {{.text = name}, {.data = pattern}};
-  KX_call_ar(AR_Add_Texture, a);
-}
+void Add_Texture(const char* name, const uint16_t* pattern) { return AR_CALL(Add_Texture, name, pattern); }
 
-void Create_Default_Linestyles() { KX_call_ar(AR_Create_Default_Linestyles, nullptr); }
-void Create_Default_Textures() { KX_call_ar(AR_Create_Default_Textures, nullptr); }
-void Create_Default_Colors() { KX_call_ar(AR_Create_Default_Colors, nullptr); }
+void Create_Default_Linestyles() { return AR_CALL(Create_Default_Linestyles); }
+void Create_Default_Textures() { return AR_CALL(Create_Default_Textures); }
+void Create_Default_Colors() { return AR_CALL(Create_Default_Colors); }

@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "actions/core/ar_wrapper.h"
 #include "actions/core/dispatch.h"
 #include "display/classes/plot/plot.h"
 #include "display/frames/frame_colors.h"
@@ -65,16 +66,12 @@ const char* tick_name(int32_t kind) { return kind == 0 ? "MAJOR_TICK" : "MINOR_T
 
 void Drive_Plot_Add_Data(const char* frame, const char* plot, int16_t trace, int16_t count, const float* x,
                          const float* y, const int32_t* colors) {
-  ar_value a[] = {{.text = frame}, {.text = plot}, {.i = trace}, {.i = count},
-                  {.data = x},     {.data = y},    {.data = colors}};
-  KX_call_ar(AR_Drive_Plot_Add_Data, a);
+  return AR_CALL(Drive_Plot_Add_Data, frame, plot, trace, count, x, y, colors);
 }
 
 void Drive_Plot_Modify_Data(const char* frame, const char* plot, int16_t trace, int16_t count, int16_t start,
                             const float* x, const float* y, const int32_t* colors) {
-  ar_value a[] = {{.text = frame}, {.text = plot}, {.i = trace}, {.i = count},
-                  {.i = start},    {.data = x},    {.data = y},  {.data = colors}};
-  KX_call_ar(AR_Drive_Plot_Modify_Data, a);
+  return AR_CALL(Drive_Plot_Modify_Data, frame, plot, trace, count, start, x, y, colors);
 }
 
 intptr_t ar_drive_plot_add_data(ar_call& c) {
@@ -100,8 +97,7 @@ intptr_t ar_drive_plot_add_data(ar_call& c) {
 }
 
 void Drive_Plot_Protocol(const char* frame, const char* plot, const char* message, int32_t length) {
-  ar_value a[] = {{.text = frame}, {.text = plot}, {.data = message}, {.i = length}};
-  KX_call_ar(AR_Drive_Plot_Protocol, a);
+  return AR_CALL(Drive_Plot_Protocol, frame, plot, message, length);
 }
 
 intptr_t ar_drive_plot_protocol(ar_call& c) {
@@ -130,8 +126,7 @@ intptr_t ar_drive_plot_protocol(ar_call& c) {
 }
 
 void Reset_Nbr_Plot_Points(const char* frame, const char* plot, int16_t trace, int16_t count) {
-  ar_value a[] = {{.text = frame}, {.text = plot}, {.i = trace}, {.i = count}};
-  KX_call_ar(AR_Reset_Nbr_Plot_Points, a);
+  return AR_CALL(Reset_Nbr_Plot_Points, frame, plot, trace, count);
 }
 
 intptr_t ar_reset_nbr_plot_points(ar_call& c) {
@@ -140,8 +135,7 @@ intptr_t ar_reset_nbr_plot_points(ar_call& c) {
 }
 
 int32_t Get_Nbr_Plot_Points(const char* frame, const char* plot, int16_t trace) {
-  ar_value a[] = {{.text = frame}, {.text = plot}, {.i = trace}};
-  return static_cast<int32_t>(KX_call_ar(AR_Get_Nbr_Plot_Points, a));
+  return AR_CALL(Get_Nbr_Plot_Points, frame, plot, trace);
 }
 
 intptr_t ar_get_nbr_plot_points(ar_call& c) {
@@ -152,8 +146,7 @@ intptr_t ar_get_nbr_plot_points(ar_call& c) {
 // Axes.
 
 void Get_Plot_Axis(const char* frame, const char* plot, int32_t axis, float* minimum, float* range) {
-  ar_value a[] = {{.text = frame}, {.text = plot}, {.i = axis}, {.out = minimum}, {.out = range}};
-  KX_call_ar(AR_Get_Plot_Axis, a);
+  return AR_CALL(Get_Plot_Axis, frame, plot, axis, minimum, range);
 }
 
 intptr_t ar_get_plot_axis(ar_call& c) {
@@ -166,8 +159,7 @@ intptr_t ar_get_plot_axis(ar_call& c) {
 }
 
 void Set_Plot_Axis(const char* frame, const char* plot, int32_t axis, float minimum, float range) {
-  ar_value a[] = {{.text = frame}, {.text = plot}, {.i = axis}, {.f = minimum}, {.f = range}};
-  KX_call_ar(AR_Set_Plot_Axis, a);
+  return AR_CALL(Set_Plot_Axis, frame, plot, axis, minimum, range);
 }
 
 intptr_t ar_set_plot_axis(ar_call& c) {
@@ -190,8 +182,7 @@ intptr_t ar_set_plot_axis(ar_call& c) {
 }
 
 void Get_Plot_Axis_Type(const char* frame, const char* plot, int32_t axis, int32_t* type, float* base) {
-  ar_value a[] = {{.text = frame}, {.text = plot}, {.i = axis}, {.out = type}, {.out = base}};
-  KX_call_ar(AR_Get_Plot_Axis_Type, a);
+  return AR_CALL(Get_Plot_Axis_Type, frame, plot, axis, type, base);
 }
 
 intptr_t ar_get_plot_axis_type(ar_call& c) {
@@ -204,8 +195,7 @@ intptr_t ar_get_plot_axis_type(ar_call& c) {
 }
 
 void Set_Plot_Axis_Type(const char* frame, const char* plot, int32_t axis, int32_t type, float base) {
-  ar_value a[] = {{.text = frame}, {.text = plot}, {.i = axis}, {.i = type}, {.f = base}};
-  KX_call_ar(AR_Set_Plot_Axis_Type, a);
+  return AR_CALL(Set_Plot_Axis_Type, frame, plot, axis, type, base);
 }
 
 intptr_t ar_set_plot_axis_type(ar_call& c) {
@@ -218,24 +208,17 @@ intptr_t ar_set_plot_axis_type(ar_call& c) {
   return 0;
 }
 
-namespace {
-void call_scroll(ar_id id, const char* frame, const char* plot, int32_t axis) {
-  ar_value a[] = {{.text = frame}, {.text = plot}, {.i = axis}};
-  KX_call_ar(id, a);
-}
-}  // namespace
-
 void Enable_Plot_Scroll_Positive(const char* f, const char* p, int32_t axis) {
-  call_scroll(AR_Enable_Plot_Scroll_Positive, f, p, axis);
+  return AR_CALL(Enable_Plot_Scroll_Positive, f, p, axis);
 }
 void Disable_Plot_Scroll_Positive(const char* f, const char* p, int32_t axis) {
-  call_scroll(AR_Disable_Plot_Scroll_Positive, f, p, axis);
+  return AR_CALL(Disable_Plot_Scroll_Positive, f, p, axis);
 }
 void Enable_Plot_Scroll_Negative(const char* f, const char* p, int32_t axis) {
-  call_scroll(AR_Enable_Plot_Scroll_Negative, f, p, axis);
+  return AR_CALL(Enable_Plot_Scroll_Negative, f, p, axis);
 }
 void Disable_Plot_Scroll_Negative(const char* f, const char* p, int32_t axis) {
-  call_scroll(AR_Disable_Plot_Scroll_Negative, f, p, axis);
+  return AR_CALL(Disable_Plot_Scroll_Negative, f, p, axis);
 }
 
 intptr_t ar_set_plot_scroll(ar_call& c) {
@@ -252,13 +235,11 @@ intptr_t ar_set_plot_scroll(ar_call& c) {
 }
 
 int16_t Get_Plot_Scroll_Positive(const char* frame, const char* plot, int32_t axis) {
-  ar_value a[] = {{.text = frame}, {.text = plot}, {.i = axis}};
-  return static_cast<int16_t>(KX_call_ar(AR_Get_Plot_Scroll_Positive, a));
+  return AR_CALL(Get_Plot_Scroll_Positive, frame, plot, axis);
 }
 
 int16_t Get_Plot_Scroll_Negative(const char* frame, const char* plot, int32_t axis) {
-  ar_value a[] = {{.text = frame}, {.text = plot}, {.i = axis}};
-  return static_cast<int16_t>(KX_call_ar(AR_Get_Plot_Scroll_Negative, a));
+  return AR_CALL(Get_Plot_Scroll_Negative, frame, plot, axis);
 }
 
 intptr_t ar_get_plot_scroll(ar_call& c) {
@@ -270,20 +251,16 @@ intptr_t ar_get_plot_scroll(ar_call& c) {
 }
 
 void Get_Plot_Axes_Intersect(const char* frame, const char* plot, float* x, float* y) {
-  ar_value a[] = {{.text = frame}, {.text = plot}, {.out = x}, {.out = y}};
-  KX_call_ar(AR_Get_Plot_Axes_Intersect, a);
+  return AR_CALL(Get_Plot_Axes_Intersect, frame, plot, x, y);
 }
 void Set_Plot_Axes_Intersect(const char* frame, const char* plot, float x, float y) {
-  ar_value a[] = {{.text = frame}, {.text = plot}, {.f = x}, {.f = y}};
-  KX_call_ar(AR_Set_Plot_Axes_Intersect, a);
+  return AR_CALL(Set_Plot_Axes_Intersect, frame, plot, x, y);
 }
 void Get_Plot_Axes_Pair_Intersect(const char* frame, const char* plot, int32_t pair, float* x, float* y) {
-  ar_value a[] = {{.text = frame}, {.text = plot}, {.i = pair}, {.out = x}, {.out = y}};
-  KX_call_ar(AR_Get_Plot_Axes_Pair_Intersect, a);
+  return AR_CALL(Get_Plot_Axes_Pair_Intersect, frame, plot, pair, x, y);
 }
 void Set_Plot_Axes_Pair_Intersect(const char* frame, const char* plot, int32_t pair, float x, float y) {
-  ar_value a[] = {{.text = frame}, {.text = plot}, {.i = pair}, {.f = x}, {.f = y}};
-  KX_call_ar(AR_Set_Plot_Axes_Pair_Intersect, a);
+  return AR_CALL(Set_Plot_Axes_Pair_Intersect, frame, plot, pair, x, y);
 }
 
 namespace {
@@ -324,9 +301,7 @@ intptr_t ar_set_plot_axes_intersect(ar_call& c) {
 
 void Set_Plot_Axis_Visibility(const char* frame, const char* plot, int32_t axis, int32_t line, int32_t grid,
                               int32_t major, int32_t minor, int32_t major_labels, int32_t minor_labels) {
-  ar_value a[] = {{.text = frame}, {.text = plot},  {.i = axis},         {.i = line},        {.i = grid},
-                  {.i = major},    {.i = minor},    {.i = major_labels}, {.i = minor_labels}};
-  KX_call_ar(AR_Set_Plot_Axis_Visibility, a);
+  return AR_CALL(Set_Plot_Axis_Visibility, frame, plot, axis, line, grid, major, minor, major_labels, minor_labels);
 }
 
 intptr_t ar_set_plot_axis_visibility(ar_call& c) {
@@ -349,9 +324,7 @@ intptr_t ar_set_plot_axis_visibility(ar_call& c) {
 
 void Get_Plot_Axis_Visibility(const char* frame, const char* plot, int32_t axis, int32_t* line, int32_t* grid,
                               int32_t* major, int32_t* minor, int32_t* major_labels, int32_t* minor_labels) {
-  ar_value a[] = {{.text = frame}, {.text = plot},    {.i = axis},           {.out = line},        {.out = grid},
-                  {.out = major},  {.out = minor},    {.out = major_labels}, {.out = minor_labels}};
-  KX_call_ar(AR_Get_Plot_Axis_Visibility, a);
+  return AR_CALL(Get_Plot_Axis_Visibility, frame, plot, axis, line, grid, major, minor, major_labels, minor_labels);
 }
 
 intptr_t ar_get_plot_axis_visibility(ar_call& c) {
@@ -366,8 +339,7 @@ intptr_t ar_get_plot_axis_visibility(ar_call& c) {
 }
 
 void Set_Plot_Gridlines(const char* frame, const char* plot, int32_t axis, float interval, float start) {
-  ar_value a[] = {{.text = frame}, {.text = plot}, {.i = axis}, {.f = interval}, {.f = start}};
-  KX_call_ar(AR_Set_Plot_Gridlines, a);
+  return AR_CALL(Set_Plot_Gridlines, frame, plot, axis, interval, start);
 }
 
 intptr_t ar_set_plot_gridlines(ar_call& c) {
@@ -387,8 +359,7 @@ intptr_t ar_set_plot_gridlines(ar_call& c) {
 }
 
 void Get_Plot_Gridlines(const char* frame, const char* plot, int32_t axis, float* interval, float* start) {
-  ar_value a[] = {{.text = frame}, {.text = plot}, {.i = axis}, {.out = interval}, {.out = start}};
-  KX_call_ar(AR_Get_Plot_Gridlines, a);
+  return AR_CALL(Get_Plot_Gridlines, frame, plot, axis, interval, start);
 }
 
 intptr_t ar_get_plot_gridlines(ar_call& c) {
@@ -401,8 +372,7 @@ intptr_t ar_get_plot_gridlines(ar_call& c) {
 }
 
 void Set_Plot_Tickmarks(const char* frame, const char* plot, int32_t axis, int32_t kind, float interval, float start) {
-  ar_value a[] = {{.text = frame}, {.text = plot}, {.i = axis}, {.i = kind}, {.f = interval}, {.f = start}};
-  KX_call_ar(AR_Set_Plot_Tickmarks, a);
+  return AR_CALL(Set_Plot_Tickmarks, frame, plot, axis, kind, interval, start);
 }
 
 intptr_t ar_set_plot_tickmarks(ar_call& c) {
@@ -417,8 +387,7 @@ intptr_t ar_set_plot_tickmarks(ar_call& c) {
 
 void Get_Plot_Tickmarks(const char* frame, const char* plot, int32_t axis, int32_t kind, float* interval,
                         float* start) {
-  ar_value a[] = {{.text = frame}, {.text = plot}, {.i = axis}, {.i = kind}, {.out = interval}, {.out = start}};
-  KX_call_ar(AR_Get_Plot_Tickmarks, a);
+  return AR_CALL(Get_Plot_Tickmarks, frame, plot, axis, kind, interval, start);
 }
 
 intptr_t ar_get_plot_tickmarks(ar_call& c) {
@@ -431,8 +400,7 @@ intptr_t ar_get_plot_tickmarks(ar_call& c) {
 }
 
 void Get_Plot_Tick_Label_Format(const char* frame, const char* plot, int32_t axis, int32_t kind, char* buffer) {
-  ar_value a[] = {{.text = frame}, {.text = plot}, {.i = axis}, {.i = kind}, {.out = buffer}};
-  KX_call_ar(AR_Get_Plot_Tick_Label_Format, a);
+  return AR_CALL(Get_Plot_Tick_Label_Format, frame, plot, axis, kind, buffer);
 }
 
 intptr_t ar_get_plot_tick_label_format(ar_call& c) {
@@ -445,9 +413,7 @@ intptr_t ar_get_plot_tick_label_format(ar_call& c) {
 
 void Set_Plot_Attr_Tbl_Entry(const char* frame, const char* plot, int32_t entry, int32_t mode1, const char* color1,
                              const char* style1, int32_t mode2, const char* color2, const char* style2) {
-  ar_value a[] = {{.text = frame},  {.text = plot},   {.i = entry},      {.i = mode1},     {.text = color1},
-                  {.text = style1}, {.i = mode2},     {.text = color2},  {.text = style2}};
-  KX_call_ar(AR_Set_Plot_Attr_Tbl_Entry, a);
+  return AR_CALL(Set_Plot_Attr_Tbl_Entry, frame, plot, entry, mode1, color1, style1, mode2, color2, style2);
 }
 
 intptr_t ar_set_plot_attr_tbl_entry(ar_call& c) {
@@ -462,18 +428,11 @@ intptr_t ar_set_plot_attr_tbl_entry(ar_call& c) {
   return 0;
 }
 
-namespace {
-void call_trace_routine(ar_id id, const char* frame, const char* plot, int16_t trace) {
-  ar_value a[] = {{.text = frame}, {.text = plot}, {.i = trace}};
-  KX_call_ar(id, a);
-}
-}  // namespace
-
 void Connect_Plot_Data_Points(const char* f, const char* p, int16_t trace) {
-  call_trace_routine(AR_Connect_Plot_Data_Points, f, p, trace);
+  return AR_CALL(Connect_Plot_Data_Points, f, p, trace);
 }
 void Disconnect_Plot_Data_Points(const char* f, const char* p, int16_t trace) {
-  call_trace_routine(AR_Disconnect_Plot_Data_Points, f, p, trace);
+  return AR_CALL(Disconnect_Plot_Data_Points, f, p, trace);
 }
 
 intptr_t ar_connect_plot_data_points(ar_call& c) {
@@ -482,8 +441,7 @@ intptr_t ar_connect_plot_data_points(ar_call& c) {
 }
 
 int16_t Get_Plot_Connectivity(const char* frame, const char* plot, int16_t trace) {
-  ar_value a[] = {{.text = frame}, {.text = plot}, {.i = trace}};
-  return static_cast<int16_t>(KX_call_ar(AR_Get_Plot_Connectivity, a));
+  return AR_CALL(Get_Plot_Connectivity, frame, plot, trace);
 }
 
 intptr_t ar_get_plot_connectivity(ar_call& c) {
@@ -491,12 +449,10 @@ intptr_t ar_get_plot_connectivity(ar_call& c) {
 }
 
 void Disable_Plot_Optimizations(const char* frame, const char* plot) {
-  ar_value a[] = {{.text = frame}, {.text = plot}};
-  KX_call_ar(AR_Disable_Plot_Optimizations, a);
+  return AR_CALL(Disable_Plot_Optimizations, frame, plot);
 }
 void Enable_Plot_Optimizations(const char* frame, const char* plot) {
-  ar_value a[] = {{.text = frame}, {.text = plot}};
-  KX_call_ar(AR_Enable_Plot_Optimizations, a);
+  return AR_CALL(Enable_Plot_Optimizations, frame, plot);
 }
 
 intptr_t ar_set_plot_optimizations(ar_call& c) {
@@ -504,8 +460,8 @@ intptr_t ar_set_plot_optimizations(ar_call& c) {
   return 0;
 }
 
-void Enable_Optimizations_All_Plot() { KX_call_ar(AR_Enable_Optimizations_All_Plot, nullptr); }
-void Diable_Optimizations_All_Plot() { KX_call_ar(AR_Diable_Optimizations_All_Plot, nullptr); }
+void Enable_Optimizations_All_Plot() { return AR_CALL(Enable_Optimizations_All_Plot); }
+void Diable_Optimizations_All_Plot() { return AR_CALL(Diable_Optimizations_All_Plot); }
 
 intptr_t ar_set_optimizations_all_plot(ar_call& c) {
   KX_plot_set_optimization_all(c.row->id == AR_Enable_Optimizations_All_Plot ? 1 : 0);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdarg>
 
+#include "actions/core/ar_wrapper.h"
 #include "actions/core/dispatch.h"
 #include "channels/comm/ar_forward.h"
 #include "channels/table/channel.h"
@@ -112,40 +113,29 @@ int32_t Connect_Plug(const char* frame, const char* object, int32_t plug, const 
 
 int32_t Connect_Plug1(const char* frame, const char* object, int32_t plug, const char* channel,
                       const char* member, int32_t i) {
-  ar_value a[] = {{.text = frame}, {.text = object}, {.i = plug}, {.text = channel}, {.text = member}, {.i = i}};
-  return static_cast<int32_t>(KX_call_ar(AR_Connect_Plug1, a));
+  return AR_CALL(Connect_Plug1, frame, object, plug, channel, member, i);
 }
 
 int32_t Connect_Plug2(const char* frame, const char* object, int32_t plug, const char* channel,
                       const char* member, int32_t i, int32_t j) {
-  ar_value a[] = {{.text = frame},  {.text = object}, {.i = plug}, {.text = channel},
-                  {.text = member}, {.i = i},         {.i = j}};
-  return static_cast<int32_t>(KX_call_ar(AR_Connect_Plug2, a));
+  return AR_CALL(Connect_Plug2, frame, object, plug, channel, member, i, j);
 }
 
 int32_t Connect_Plug3(const char* frame, const char* object, int32_t plug, const char* channel,
                       const char* member, int32_t i, int32_t j, int32_t k) {
-  ar_value a[] = {{.text = frame}, {.text = object}, {.i = plug}, {.text = channel},
-                  {.text = member}, {.i = i},        {.i = j},    {.i = k}};
-  return static_cast<int32_t>(KX_call_ar(AR_Connect_Plug3, a));
+  return AR_CALL(Connect_Plug3, frame, object, plug, channel, member, i, j, k);
 }
 
 void Disconnect_Plug(const char* frame, const char* object, int32_t plug) {
-  ar_value a[] = {{.text = frame}, {.text = object}, {.i = plug}};
-  KX_call_ar(AR_Disconnect_Plug, a);
+  return AR_CALL(Disconnect_Plug, frame, object, plug);
 }
 
 void Set_Plug_Connection(const char* frame, const char* object, int32_t plug, int32_t flags,
                          float scale, float offset, int32_t period) {
-  ar_value a[] = {{.text = frame}, {.text = object}, {.i = plug},     {.i = flags},
-                  {.f = scale},    {.f = offset},    {.i = period}};
-  KX_call_ar(AR_Set_Plug_Connection, a);
+  return AR_CALL(Set_Plug_Connection, frame, object, plug, flags, scale, offset, period);
 }
 
-void Turn_Object(const char* path, int16_t state) {
-  ar_value a[] = {{.text = path}, {.i = state}};
-  KX_call_ar(AR_Turn_Object, a);
-}
+void Turn_Object(const char* path, int16_t state) { return AR_CALL(Turn_Object, path, state); }
 
 intptr_t ar_connect_plug(ar_call& c) {
   const auto* indices = static_cast<const ar_indices*>(c.args[5].data);

@@ -1,5 +1,6 @@
 #include "actions/ppi.h"
 
+#include "actions/core/ar_wrapper.h"
 #include "actions/core/dispatch.h"
 #include "display/classes/ppi.h"
 #include "display/frames/crt.h"
@@ -62,41 +63,21 @@ intptr_t ar_drive_ppi_transmit_range(ar_call& c) {
 }
 
 void Set_Target_Intensity(const char* ppi, const char* frame, int16_t level) {
-  ar_value a[] = {{.text = ppi}, {.text = frame}, {.i = level}};
-  KX_call_ar(AR_Set_Target_Intensity, a);
+  return AR_CALL(Set_Target_Intensity, ppi, frame, level);
 }
 
-void Drive_Ppi_Pos(const char* ppi, float x, float y) {
-  ar_value a[] = {{.text = ppi}, {.f = x}, {.f = y}};
-  KX_call_ar(AR_Drive_Ppi_Pos, a);
-}
+void Drive_Ppi_Pos(const char* ppi, float x, float y) { return AR_CALL(Drive_Ppi_Pos, ppi, x, y); }
 
 void Drive_Ppi_Range(const char* ppi, float range_x, float range_y) {
-  ar_value a[] = {{.text = ppi}, {.f = range_x}, {.f = range_y}};
-  KX_call_ar(AR_Drive_Ppi_Range, a);
+  return AR_CALL(Drive_Ppi_Range, ppi, range_x, range_y);
 }
 
-void Drive_Ppi_X_Range(const char* ppi, float range_x) {
-  ar_value a[] = {{.text = ppi}, {.f = range_x}};
-  KX_call_ar(AR_Drive_Ppi_X_Range, a);
-}
+void Drive_Ppi_X_Range(const char* ppi, float range_x) { return AR_CALL(Drive_Ppi_X_Range, ppi, range_x); }
 
-void Drive_Ppi_Y_Range(const char* ppi, float range_y) {
-  ar_value a[] = {{.text = ppi}, {.f = range_y}};
-  KX_call_ar(AR_Drive_Ppi_Y_Range, a);
-}
+void Drive_Ppi_Y_Range(const char* ppi, float range_y) { return AR_CALL(Drive_Ppi_Y_Range, ppi, range_y); }
 
-void Drive_Ppi_Azi(const char* ppi, int16_t degrees) {
-  ar_value a[] = {{.text = ppi}, {.i = degrees}};
-  KX_call_ar(AR_Drive_Ppi_Azi, a);
-}
+void Drive_Ppi_Azi(const char* ppi, int16_t degrees) { return AR_CALL(Drive_Ppi_Azi, ppi, degrees); }
 
-void Drive_Ppi_Sweep_Rate(const char* ppi, float rate) {
-  ar_value a[] = {{.text = ppi}, {.f = rate}};
-  KX_call_ar(AR_Drive_Ppi_Sweep_Rate, a);
-}
+void Drive_Ppi_Sweep_Rate(const char* ppi, float rate) { return AR_CALL(Drive_Ppi_Sweep_Rate, ppi, rate); }
 
-void Drive_Ppi_Transmit_Range(const char* ppi, float range) {
-  ar_value a[] = {{.text = ppi}, {.f = range}};
-  KX_call_ar(AR_Drive_Ppi_Transmit_Range, a);
-}
+void Drive_Ppi_Transmit_Range(const char* ppi, float range) { return AR_CALL(Drive_Ppi_Transmit_Range, ppi, range); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "actions/core/ar_wrapper.h"
 #include "actions/core/dispatch.h"
 #include "display/classes/primitive.h"
 #include "kernel/events/events.h"
@@ -142,108 +143,80 @@ intptr_t ar_reset_primobj(ar_call& c) {
 }
 
 void Drive_Circle(const char* frame, const char* object, float x, float y, float radius) {
-  ar_value a[] = {{.text = frame}, {.text = object}, {.f = x}, {.f = y}, {.f = radius}};
-  KX_call_ar(AR_Drive_Circle, a);
+  return AR_CALL(Drive_Circle, frame, object, x, y, radius);
 }
 void Drive_Circle_Radius(const char* frame, const char* object, float radius) {
-  ar_value a[] = {{.text = frame}, {.text = object}, {.f = radius}};
-  KX_call_ar(AR_Drive_Circle_Radius, a);
+  return AR_CALL(Drive_Circle_Radius, frame, object, radius);
 }
 void Drive_Circle_Center(const char* frame, const char* object, float x, float y) {
-  ar_value a[] = {{.text = frame}, {.text = object}, {.f = x}, {.f = y}};
-  KX_call_ar(AR_Drive_Circle_Center, a);
+  return AR_CALL(Drive_Circle_Center, frame, object, x, y);
 }
 void Drive_Rect_Pt1(const char* frame, const char* object, float x, float y) {
-  ar_value a[] = {{.text = frame}, {.text = object}, {.f = x}, {.f = y}};
-  KX_call_ar(AR_Drive_Rect_Pt1, a);
+  return AR_CALL(Drive_Rect_Pt1, frame, object, x, y);
 }
 void Drive_Rect_Pt2(const char* frame, const char* object, float x, float y) {
-  ar_value a[] = {{.text = frame}, {.text = object}, {.f = x}, {.f = y}};
-  KX_call_ar(AR_Drive_Rect_Pt2, a);
+  return AR_CALL(Drive_Rect_Pt2, frame, object, x, y);
 }
 void Drive_Rect_Size(const char* frame, const char* object, float width, float height) {
-  ar_value a[] = {{.text = frame}, {.text = object}, {.f = width}, {.f = height}};
-  KX_call_ar(AR_Drive_Rect_Size, a);
+  return AR_CALL(Drive_Rect_Size, frame, object, width, height);
 }
 void Drive_Rect_Corners(const char* frame, const char* object, float x1, float y1, float x2, float y2) {
-  ar_value a[] = {{.text = frame}, {.text = object}, {.f = x1}, {.f = y1}, {.f = x2}, {.f = y2}};
-  KX_call_ar(AR_Drive_Rect_Corners, a);
+  return AR_CALL(Drive_Rect_Corners, frame, object, x1, y1, x2, y2);
 }
 void Drive_Rect_Extent(const char* frame, const char* object, float x, float y, float width, float height) {
-  ar_value a[] = {{.text = frame}, {.text = object}, {.f = x}, {.f = y}, {.f = width}, {.f = height}};
-  KX_call_ar(AR_Drive_Rect_Extent, a);
+  return AR_CALL(Drive_Rect_Extent, frame, object, x, y, width, height);
 }
 void Drive_Line_Pt1(const char* frame, const char* object, float x, float y) {
-  ar_value a[] = {{.text = frame}, {.text = object}, {.f = x}, {.f = y}};
-  KX_call_ar(AR_Drive_Line_Pt1, a);
+  return AR_CALL(Drive_Line_Pt1, frame, object, x, y);
 }
 void Drive_Line_Pt2(const char* frame, const char* object, float x, float y) {
-  ar_value a[] = {{.text = frame}, {.text = object}, {.f = x}, {.f = y}};
-  KX_call_ar(AR_Drive_Line_Pt2, a);
+  return AR_CALL(Drive_Line_Pt2, frame, object, x, y);
 }
 void Drive_Line_Polar_Extent(const char* frame, const char* object, float length, int16_t angle) {
-  ar_value a[] = {{.text = frame}, {.text = object}, {.f = length}, {.i = angle}};
-  KX_call_ar(AR_Drive_Line_Polar_Extent, a);
+  return AR_CALL(Drive_Line_Polar_Extent, frame, object, length, angle);
 }
 void Drive_Line_Points(const char* frame, const char* object, float x1, float y1, float x2, float y2) {
-  ar_value a[] = {{.text = frame}, {.text = object}, {.f = x1}, {.f = y1}, {.f = x2}, {.f = y2}};
-  KX_call_ar(AR_Drive_Line_Points, a);
+  return AR_CALL(Drive_Line_Points, frame, object, x1, y1, x2, y2);
 }
 void Drive_Line_Polar(const char* frame, const char* object, float x, float y, float length, int16_t angle) {
-  ar_value a[] = {{.text = frame}, {.text = object}, {.f = x}, {.f = y}, {.f = length}, {.i = angle}};
-  KX_call_ar(AR_Drive_Line_Polar, a);
+  return AR_CALL(Drive_Line_Polar, frame, object, x, y, length, angle);
 }
 void Drive_Arc_Radius(const char* frame, const char* object, float radius) {
-  ar_value a[] = {{.text = frame}, {.text = object}, {.f = radius}};
-  KX_call_ar(AR_Drive_Arc_Radius, a);
+  return AR_CALL(Drive_Arc_Radius, frame, object, radius);
 }
 void Drive_Arc_Center(const char* frame, const char* object, float x, float y) {
-  ar_value a[] = {{.text = frame}, {.text = object}, {.f = x}, {.f = y}};
-  KX_call_ar(AR_Drive_Arc_Center, a);
+  return AR_CALL(Drive_Arc_Center, frame, object, x, y);
 }
 void Drive_Arc_Start_Ang(const char* frame, const char* object, int16_t start) {
-  ar_value a[] = {{.text = frame}, {.text = object}, {.i = start}};
-  KX_call_ar(AR_Drive_Arc_Start_Ang, a);
+  return AR_CALL(Drive_Arc_Start_Ang, frame, object, start);
 }
 void Drive_Arc_Rel_Ang(const char* frame, const char* object, int16_t sweep) {
-  ar_value a[] = {{.text = frame}, {.text = object}, {.i = sweep}};
-  KX_call_ar(AR_Drive_Arc_Rel_Ang, a);
+  return AR_CALL(Drive_Arc_Rel_Ang, frame, object, sweep);
 }
 void Drive_Arc_Abs_Ang(const char* frame, const char* object, int16_t end) {
-  ar_value a[] = {{.text = frame}, {.text = object}, {.i = end}};
-  KX_call_ar(AR_Drive_Arc_Abs_Ang, a);
+  return AR_CALL(Drive_Arc_Abs_Ang, frame, object, end);
 }
 void Drive_Arc_Rel(const char* frame, const char* object, float x, float y, float radius, int16_t start,
                    int16_t sweep) {
-  ar_value a[] = {{.text = frame}, {.text = object}, {.f = x}, {.f = y}, {.f = radius}, {.i = start}, {.i = sweep}};
-  KX_call_ar(AR_Drive_Arc_Rel, a);
+  return AR_CALL(Drive_Arc_Rel, frame, object, x, y, radius, start, sweep);
 }
 void Drive_Arc_Abs(const char* frame, const char* object, float x, float y, float radius, int16_t start,
                    int16_t end) {
-  ar_value a[] = {{.text = frame}, {.text = object}, {.f = x}, {.f = y}, {.f = radius}, {.i = start}, {.i = end}};
-  KX_call_ar(AR_Drive_Arc_Abs, a);
+  return AR_CALL(Drive_Arc_Abs, frame, object, x, y, radius, start, end);
 }
 void Drive_Text_Start(const char* frame, const char* object, float x, float y) {
-  ar_value a[] = {{.text = frame}, {.text = object}, {.f = x}, {.f = y}};
-  KX_call_ar(AR_Drive_Text_Start, a);
+  return AR_CALL(Drive_Text_Start, frame, object, x, y);
 }
 void Drive_Polygon_Vertex_Rel(const char* frame, const char* object, int32_t vertex, float dx, float dy) {
-  ar_value a[] = {{.text = frame}, {.text = object}, {.i = vertex}, {.f = dx}, {.f = dy}};
-  KX_call_ar(AR_Drive_Polygon_Vertex_Rel, a);
+  return AR_CALL(Drive_Polygon_Vertex_Rel, frame, object, vertex, dx, dy);
 }
 void Drive_Polygon_Vertex_Abs(const char* frame, const char* object, int32_t vertex, float x, float y) {
-  ar_value a[] = {{.text = frame}, {.text = object}, {.i = vertex}, {.f = x}, {.f = y}};
-  KX_call_ar(AR_Drive_Polygon_Vertex_Abs, a);
+  return AR_CALL(Drive_Polygon_Vertex_Abs, frame, object, vertex, x, y);
 }
 void Drive_Polygon_All_Vtx_Rel(const char* frame, const char* object, int32_t count, const float* pairs) {
-  ar_value a[] = {{.text = frame}, {.text = object}, {.i = count}, {.data = pairs}};
-  KX_call_ar(AR_Drive_Polygon_All_Vtx_Rel, a);
+  return AR_CALL(Drive_Polygon_All_Vtx_Rel, frame, object, count, pairs);
 }
 void Drive_Polygon_All_Vtx_Abs(const char* frame, const char* object, int32_t count, const float* pairs) {
-  ar_value a[] = {{.text = frame}, {.text = object}, {.i = count}, {.data = pairs}};
-  KX_call_ar(AR_Drive_Polygon_All_Vtx_Abs, a);
+  return AR_CALL(Drive_Polygon_All_Vtx_Abs, frame, object, count, pairs);
 }
-void Reset_Primobj(const char* frame, const char* object) {
-  ar_value a[] = {{.text = frame}, {.text = object}};
-  KX_call_ar(AR_Reset_Primobj, a);
-}
+void Reset_Primobj(const char* frame, const char* object) { return AR_CALL(Reset_Primobj, frame, object); }

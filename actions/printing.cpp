@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "actions/core/ar_wrapper.h"
 #include "actions/core/dispatch.h"
 #include "display/frames/crt.h"
 #include "display/update/update_cycle.h"
@@ -130,8 +131,7 @@ intptr_t ar_set_print_options(ar_call& c) {
 }
 
 void Print_Crt(const char* crt, const char* directory, const char* name, int32_t numbered) {
-  ar_value a[] = {{.text = crt}, {.text = directory}, {.text = name}, {.i = numbered}};
-  KX_call_ar(AR_Print_Crt, a);
+  return AR_CALL(Print_Crt, crt, directory, name, numbered);
 }
 
 intptr_t ar_print_crt(ar_call& c) {

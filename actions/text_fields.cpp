@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 
+#include "actions/core/ar_wrapper.h"
 #include "actions/core/dispatch.h"
 #include "display/classes/text_field/text_field.h"
 #include "display/frames/frame_colors.h"
@@ -163,34 +164,26 @@ void TF_Get_Values(const char* frame, const char* field, ...) {
 }
 
 const char* TF_Get_String_Value(const char* frame, const char* field, int32_t code) {
-  ar_value a[] = {{.text = frame}, {.text = field}, {.i = code}};
-  const char* text = ar_text_result(KX_call_ar(AR_TF_Get_String_Value, a));
+  const char* text = AR_CALL(TF_Get_String_Value, frame, field, code);
   return text ? text : "";
 }
 
-void TF_Set_Focus(const char* frame, const char* field, uint8_t on) {
-  ar_value a[] = {{.text = frame}, {.text = field}, {.i = on}};
-  KX_call_ar(AR_TF_Set_Focus, a);
-}
+void TF_Set_Focus(const char* frame, const char* field, uint8_t on) { return AR_CALL(TF_Set_Focus, frame, field, on); }
 
 void TF_Insert_Text(const char* frame, const char* field, int32_t position, const char* text) {
-  ar_value a[] = {{.text = frame}, {.text = field}, {.i = position}, {.text = text}};
-  KX_call_ar(AR_TF_Insert_Text, a);
+  return AR_CALL(TF_Insert_Text, frame, field, position, text);
 }
 
 void TF_Replace_Text(const char* frame, const char* field, int32_t first, int32_t last, const char* text) {
-  ar_value a[] = {{.text = frame}, {.text = field}, {.i = first}, {.i = last}, {.text = text}};
-  KX_call_ar(AR_TF_Replace_Text, a);
+  return AR_CALL(TF_Replace_Text, frame, field, first, last, text);
 }
 
 void TF_Set_Display_Mask(uint32_t first, uint32_t count, uint8_t flag) {
-  ar_value a[] = {{.i = static_cast<int32_t>(first)}, {.i = static_cast<int32_t>(count)}, {.i = flag}};
-  KX_call_ar(AR_TF_Set_Display_Mask, a);
+  return AR_CALL(TF_Set_Display_Mask, first, count, flag);
 }
 
 void TF_Set_Generate_Event_Mask(uint32_t first, uint32_t count, uint8_t flag) {
-  ar_value a[] = {{.i = static_cast<int32_t>(first)}, {.i = static_cast<int32_t>(count)}, {.i = flag}};
-  KX_call_ar(AR_TF_Set_Generate_Event_Mask, a);
+  return AR_CALL(TF_Set_Generate_Event_Mask, first, count, flag);
 }
 
 void TF_Set_Key_Bindings(uint32_t first, uint32_t count, ...) {

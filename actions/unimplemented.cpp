@@ -1,5 +1,6 @@
 #include "actions/unimplemented.h"
 
+#include "actions/core/ar_wrapper.h"
 #include "actions/core/dispatch.h"
 #include "support/util/msg.h"
 
@@ -64,32 +65,15 @@ int Remove_Gbl_Shm(...) { return reached(AR_Remove_Gbl_Shm); }
 
 int Drive_XY_Object(const char* frame, const char* object, int32_t x, int16_t mode, int32_t y, int32_t z,
                     int16_t state, int32_t spare) {
-  ar_value a[] = {{.text = frame}, {.text = object}, {.i = x}, {.i = mode},
-                  {.i = y},        {.i = z},         {.i = state}, {.i = spare}};
-  return static_cast<int>(KX_call_ar(AR_Drive_XY_Object, a));
+  return AR_CALL(Drive_XY_Object, frame, object, x, mode, y, z, state, spare);
 }
 
-int Flash_Color(const char* name, int16_t period) {
-  ar_value a[] = {{.text = name}, {.i = period}};
-  return static_cast<int>(KX_call_ar(AR_Flash_Color, a));
-}
+int Flash_Color(const char* name, int16_t period) { return AR_CALL(Flash_Color, name, period); }
 
-int Save_Screen(const char* frame, const char* name) {
-  ar_value a[] = {{.text = frame}, {.text = name}};
-  return static_cast<int>(KX_call_ar(AR_Save_Screen, a));
-}
+int Save_Screen(const char* frame, const char* name) { return AR_CALL(Save_Screen, frame, name); }
 
-int Set_AR_Call_Lock(const char* name, int32_t lock) {
-  ar_value a[] = {{.text = name}, {.i = lock}};
-  return static_cast<int>(KX_call_ar(AR_Set_AR_Call_Lock, a));
-}
+int Set_AR_Call_Lock(const char* name, int32_t lock) { return AR_CALL(Set_AR_Call_Lock, name, lock); }
 
-int Set_AR_Call_Limit(const char* name, int32_t limit) {
-  ar_value a[] = {{.text = name}, {.i = limit}};
-  return static_cast<int>(KX_call_ar(AR_Set_AR_Call_Limit, a));
-}
+int Set_AR_Call_Limit(const char* name, int32_t limit) { return AR_CALL(Set_AR_Call_Limit, name, limit); }
 
-int Set_Warehouse(const char* name) {
-  ar_value a[] = {{.text = name}};
-  return static_cast<int>(KX_call_ar(AR_Set_Warehouse, a));
-}
+int Set_Warehouse(const char* name) { return AR_CALL(Set_Warehouse, name); }

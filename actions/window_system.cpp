@@ -1,5 +1,6 @@
 #include "actions/window_system.h"
 
+#include "actions/core/ar_wrapper.h"
 #include "actions/core/dispatch.h"
 #include "display/model/named_attr.h"
 #include "graphics/gil/gil.h"
@@ -19,8 +20,7 @@ uint32_t packed(int16_t red, int16_t green, int16_t blue) {
 }  // namespace
 
 void Set_XCursor(const char* window, int32_t shape, const char* colour) {
-  ar_value a[] = {{.text = window}, {.i = shape}, {.text = colour}};
-  KX_call_ar(AR_Set_XCursor, a);
+  return AR_CALL(Set_XCursor, window, shape, colour);
 }
 
 intptr_t ar_set_xcursor(ar_call& c) {
@@ -40,7 +40,7 @@ intptr_t ar_set_xcursor(ar_call& c) {
   return 0;
 }
 
-void Update_Colormap() { KX_call_ar(AR_Update_Colormap, nullptr); }
+void Update_Colormap() { return AR_CALL(Update_Colormap); }
 
 intptr_t ar_update_colormap(ar_call& c) {
   KX_MSG_ERROR(48, 1, "Unimplemented AR %s is accessed\n", c.row->name);

@@ -1,6 +1,6 @@
-// The one table of action-routine rows (kernel/main/ar_row.h) and the
+// The one table of action-routine rows (channels/comm/ar_row.h) and the
 // names of its rows. Each area of routines has one block here and the
-// matching block of rows in ar_table.cpp, in the same order: the table is
+// matching block of rows in ar_rows.h, in the same order: the table is
 // indexed by these ids, which the build checks.
 #pragma once
 
@@ -376,7 +376,8 @@ enum ar_id : int16_t {
   AR_COUNT
 };
 
-extern const ar_row KX_ar_table[AR_COUNT];
+// The rows themselves are in ar_rows.h.
+extern const ar_row (&KX_ar_table)[AR_COUNT];
 
 inline const ar_row& KX_ar_row(ar_id id) { return KX_ar_table[id]; }
 // The row of that name, or null.

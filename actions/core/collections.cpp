@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "actions/core/ar_wrapper.h"
 #include "actions/core/dispatch.h"
 #include "display/update/redraw.h"
 #include "support/util/name_hash.h"
@@ -116,17 +117,12 @@ void KX_reset_collections() {
 }
 
 void Add_To_Collection(const char* collection, const char* frame, const char* object) {
-  ar_value a[] = {{.text = collection}, {.text = frame}, {.text = object}};
-  KX_call_ar(AR_Add_To_Collection, a);
+  return AR_CALL(Add_To_Collection, collection, frame, object);
 }
 
 void Delete_From_Collection(const char* collection, const char* frame, const char* object) {
-  ar_value a[] = {{.text = collection}, {.text = frame}, {.text = object}};
-  KX_call_ar(AR_Delete_From_Collection, a);
+  return AR_CALL(Delete_From_Collection, collection, frame, object);
 }
 
-void Update_Object(const char* frame, const char* object) {
-  ar_value a[] = {{.text = frame}, {.text = object}};
-  KX_call_ar(AR_Update_Object, a);
-}
+void Update_Object(const char* frame, const char* object) { return AR_CALL(Update_Object, frame, object); }
 

@@ -1,5 +1,6 @@
 #include "actions/core/own_steps.h"
 
+#include "actions/core/ar_wrapper.h"
 #include "actions/core/dispatch.h"
 #include "display/classes/graphic_object.h"
 #include "display/frames/frames.h"
@@ -13,14 +14,10 @@
 #include "kernel/input/mouse_buttons.h"
 
 void Get_Frame(const char* crt_name, const char* frame_name, int32_t instance, int32_t kind) {
-  ar_value a[] = {{.text = crt_name}, {.text = frame_name}, {.i = instance}, {.i = kind}};
-  KX_call_ar(AR_Get_Frame, a);
+  return AR_CALL(Get_Frame, crt_name, frame_name, instance, kind);
 }
 
-void Remove_Frame(const char* crt_name, const char* frame_name) {
-  ar_value a[] = {{.text = crt_name}, {.text = frame_name}};
-  KX_call_ar(AR_Remove_Frame, a);
-}
+void Remove_Frame(const char* crt_name, const char* frame_name) { return AR_CALL(Remove_Frame, crt_name, frame_name); }
 
 intptr_t ar_get_frame(ar_call& c) {
   KX_get_frame(c.args[0].text, c.args[1].text, c.args[2].i, c.args[3].i);
