@@ -6,7 +6,6 @@
 #include "actions/core/ar_wrapper.h"
 #include "actions/core/dispatch.h"
 #include "actions/named_attrs.h"
-#include "channels/comm/ar_forward.h"
 #include "display/model/crt_record.h"
 #include "display/frames/frame_colors.h"
 #include "display/model/frame_instance.h"
@@ -260,18 +259,16 @@ intptr_t ar_set_haloing_linestyle(ar_call& call) {
 }
 
 // The texture name is looked up before the object.
-intptr_t ar_set_texture(ar_call& call) {
-  const ar_row& row = *call.row;
-  if (KX_forward_ar_call(row, call.args) & 0xFF) return 0;
-  if (KX_ar_expand(row, call.args, call.from_peer)) return 0;
-  KX_ar_trace(row, call.args);
+bool ar_texture_check(const ar_call& call) {
   const char* name = call.args[1].text;
-  const named_attr* e = KX_named_table_find(name, NAMED_TEXTURES);
-  if (!e) {
-    KX_MSG_ERROR(62, 9, "Set_Texture: Undefined texture name %s \n", or_empty(name));
-    return 0;
-  }
-  if (gobject* object = KX_ar_lookup(row, call.args)) KX_set_object_attribute(object, e->value, KX_ATTR_TEXTURE);
+  if (KX_named_table_find(name, NAMED_TEXTURES)) return true;
+  KX_MSG_ERROR(62, 9, "Set_Texture: Undefined texture name %s \n", or_empty(name));
+  return false;
+}
+
+intptr_t ar_set_texture(ar_call& call) {
+  const named_attr* e = KX_named_table_find(call.args[1].text, NAMED_TEXTURES);
+  KX_set_object_attribute(call.object, e->value, KX_ATTR_TEXTURE);
   return 0;
 }
 

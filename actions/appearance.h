@@ -76,6 +76,7 @@ intptr_t ar_set_linestyle(ar_call& call);
 intptr_t ar_set_pen_linestyle(ar_call& call);
 intptr_t ar_set_haloing_linestyle(ar_call& call);
 intptr_t ar_set_texture(ar_call& call);
+bool ar_texture_check(const ar_call& call);
 intptr_t ar_set_font(ar_call& call);
 intptr_t ar_get_object_color(ar_call& call);
 intptr_t ar_get_fill_color(ar_call& call);

@@ -104,14 +104,16 @@ intptr_t ar_get_crt_unit(ar_call& c) {
   return 0;
 }
 
-intptr_t ar_set_crt_display(ar_call& c) {
-  const ar_row& row = *c.row;
-  KX_ar_trace(row, c.args);
+// A rectangle turned inside out is refused without a word.
+bool ar_crt_display_check(const ar_call& c) {
   const float left = c.args[1].f, right = c.args[2].f, bottom = c.args[3].f, top = c.args[4].f;
-  if (!KX_ar_finite("Set_Crt_Display", {left, right, bottom, top})) return 0;
-  if (left > right || bottom > top) return 0;
-  auto* crt = static_cast<crt_record*>(KX_ar_lookup(row, c.args));
-  if (!crt || !crt->parent) return 0;
+  return KX_ar_finite("Set_Crt_Display", {left, right, bottom, top}) && left <= right && bottom <= top;
+}
+
+intptr_t ar_set_crt_display(ar_call& c) {
+  const float left = c.args[1].f, right = c.args[2].f, bottom = c.args[3].f, top = c.args[4].f;
+  auto* crt = static_cast<crt_record*>(c.object);
+  if (!crt->parent) return 0;
   // Generated descriptions live in writable memory: the new rectangle is the
   // CRT's from now on.
   auto* desc = const_cast<crt_desc*>(KX_crt_description(crt));
@@ -152,17 +154,14 @@ intptr_t ar_pan_root_crt(ar_call& c) {
   return 0;
 }
 
+// The mode prints by name.
+const char* ar_zoom_mode_word(int index, const ar_value* args, char*) {
+  if (index != 1) return nullptr;
+  return args[1].i != 0 ? "ZOOM_SET" : "ZOOM_ADD";
+}
+
 intptr_t ar_zoom_root_crt(ar_call& c) {
-  const ar_row& row = *c.row;
   const bool zoom_set = c.args[1].i != 0;
-  if (KX_ar_trace_on(row)) {
-    // The mode prints by name.
-    static constexpr ar_row shown{.args = {{"percent", ar_type::f32}, {"mode", ar_type::text}}};
-    ar_value v[] = {c.args[0], {.text = zoom_set ? "ZOOM_SET" : "ZOOM_ADD"}};
-    KX_print_trace_prefix();
-    const std::string line = KX_ar_format(kx_msg_lookup(row.trace.set, row.trace.number, row.trace.format), shown, v);
-    if (msg_trace_hook) msg_trace_hook("%s", line.c_str());
-  }
   const float percent = c.args[0].f;
   if (!KX_ar_finite("Zoom_Root_Crt", {percent})) return 0;
   if (root_crt_ready()) KX_zoom_root_crt(percent / 100.0f, zoom_set);

@@ -98,9 +98,7 @@ intptr_t ar_set_cursor_deselection_rep(ar_call& c) {
 }
 
 intptr_t ar_move_cursor(ar_call& c) {
-  if (KX_ar_expand(*c.row, c.args, c.from_peer)) return 0;
-  KX_ar_trace(*c.row, c.args);
-  gobject* o = KX_ar_lookup(*c.row, c.args);
+  gobject* o = c.object;
   if (!o) {
     KX_MSG_ERROR(6, 4, "Run error  : Cannot perform Move_Object on device [%s]\n", text_or_empty(c.args[1].text));
     return 0;

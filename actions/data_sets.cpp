@@ -17,19 +17,6 @@ const char* or_null(const char* t) { return t ? t : "(null)"; }
 
 uint32_t handle(const ar_value& v) { return static_cast<uint32_t>(v.i); }
 
-// The trace with some arguments printed as words.
-void trace_with(const ar_call& c, std::initializer_list<std::pair<int, const char*>> words) {
-  if (!KX_ar_trace_on(*c.row)) return;
-  ar_row row = *c.row;
-  ar_value values[AR_MAX_ARGS];
-  for (int i = 0; i < ar_arg_count(row); ++i) values[i] = c.args[i];
-  for (auto [index, text] : words) {
-    row.args[index] = {row.args[index].name, ar_type::text};
-    values[index].text = text;
-  }
-  KX_ar_trace(row, values);
-}
-
 // The set's handle comes first and the plot's names after it: the members
 // of a collection are visited here, each through the row again.
 bool expanded(ar_call& c) {
@@ -90,8 +77,18 @@ int32_t Create_Buffer(int32_t mode, int32_t type, int32_t capacity) {
   return AR_CALL(Create_Buffer, mode, type, capacity);
 }
 
+// The traces print the codes by their names.
+const char* ar_buffer_type_word(int index, const ar_value* args, char*) {
+  if (index == 0) return KX_dset_buffer_type_name(args[0].i);
+  return index == 1 ? or_null(KX_dset_data_type_name(args[1].i)) : nullptr;
+}
+
+const char* ar_link_style_word(int index, const ar_value* args, char*) {
+  if (index == 4) return or_null(KX_dset_value_mode_name(args[4].i));
+  return index == 5 ? or_null(KX_dset_link_style_name(args[5].i)) : nullptr;
+}
+
 intptr_t ar_create_buffer(ar_call& c) {
-  trace_with(c, {{0, KX_dset_buffer_type_name(c.args[0].i)}, {1, or_null(KX_dset_data_type_name(c.args[1].i))}});
   return static_cast<int32_t>(buf_create(0, c.args[0].i, c.args[1].i, c.args[2].i));
 }
 
@@ -185,7 +182,6 @@ void Link_Data_Sets(int32_t set, const char* frame, const char* plot, int32_t ot
 }
 
 intptr_t ar_link_data_sets(ar_call& c) {
-  trace_with(c, {{4, or_null(KX_dset_value_mode_name(c.args[4].i))}, {5, or_null(KX_dset_link_style_name(c.args[5].i))}});
   plot_object* p = find_plot(c);
   if (!p) return 0;
   KX_plot_link_data_sets(p, handle(c.args[0]), handle(c.args[3]), static_cast<uint32_t>(c.args[4].i),

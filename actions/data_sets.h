@@ -28,6 +28,7 @@ const char* KX_dset_link_style_name(int32_t bits);
 
 // The rows' bodies (actions/core/ar_table.cpp).
 intptr_t ar_create_buffer(ar_call& call);
+const char* ar_buffer_type_word(int index, const ar_value* args, char* buffer);
 intptr_t ar_delete_buffer(ar_call& call);
 intptr_t ar_create_data_set(ar_call& call);
 intptr_t ar_delete_data_set(ar_call& call);
@@ -36,3 +37,4 @@ intptr_t ar_get_nbr_data_set_points(ar_call& call);
 intptr_t ar_reset_nbr_data_set_points(ar_call& call);
 intptr_t ar_drive_data_set_add_data(ar_call& call);
 intptr_t ar_link_data_sets(ar_call& call);
+const char* ar_link_style_word(int index, const ar_value* args, char* buffer);

@@ -37,12 +37,6 @@ crt_record* crt_of(ar_call& call) {
   return KX_is_crt(call.object) ? static_cast<crt_record*>(call.object) : nullptr;
 }
 
-// Set_Edit_Mode's trace names the mode, which is no argument of the call.
-constexpr ar_row edit_mode_trace_row = {
-    .name = "Set_Edit_Mode",
-    .args = {{"crt", ar_type::text}, {"mode", ar_type::text}},
-};
-
 struct edit_mode {
   int32_t asked;
   const char* name;
@@ -138,17 +132,13 @@ intptr_t ar_hilite_field(ar_call& call) {
   return 0;
 }
 
+// The trace names the mode.
+const char* ar_edit_mode_word(int index, const ar_value* args, char*) {
+  return index == 1 ? edit_mode_of(args[1].i).name : nullptr;
+}
+
 intptr_t ar_set_edit_mode(ar_call& call) {
-  const ar_row& row = *call.row;
   const edit_mode& mode = edit_mode_of(call.args[1].i);
-  if (KX_ar_trace_on(row)) {
-    KX_print_trace_prefix();
-    const ar_value shown[] = {call.args[0], {.text = mode.name}};
-    const std::string line =
-        KX_ar_format(kx_msg_lookup(row.trace.set, row.trace.number, row.trace.format), edit_mode_trace_row, shown);
-    if (msg_trace_hook) msg_trace_hook("%s", line.c_str());
-  }
-  call.object = KX_ar_lookup(row, call.args);
   if (crt_record* crt = crt_of(call)) crt->edit.insert_mode = mode.stored;
   return 0;
 }

@@ -54,6 +54,7 @@ intptr_t ar_get_field(ar_call& call);
 intptr_t ar_validate_field(ar_call& call);
 intptr_t ar_hilite_field(ar_call& call);
 intptr_t ar_set_edit_mode(ar_call& call);
+const char* ar_edit_mode_word(int index, const ar_value* args, char* buffer);
 intptr_t ar_color_of_scratchpad(ar_call& call);
 intptr_t ar_clear_scratchpad(ar_call& call);
 intptr_t ar_write_in_scratchpad(ar_call& call);

@@ -459,7 +459,7 @@ TEST_F(Fields, RowsCarryTheirNumbersAndLayouts) {
       {AR_Get_Field, 39, ar_form::frame_object, 35, 0, {t::text, t::text}},
       {AR_Validate_Field, 59, ar_form::frame_object, 22, AR_FORWARDS | AR_COLLECTIONS, {t::text, t::text}},
       {AR_Hilite_Field, 20, ar_form::frame_object, 35, AR_COLLECTIONS, {t::text, t::text, t::i16}},
-      {AR_Set_Edit_Mode, 140, ar_form::path, 19, AR_OWN_STEPS, {t::text, t::i32}},
+      {AR_Set_Edit_Mode, 140, ar_form::path, 19, 0, {t::text, t::i32}},
       {AR_Color_Of_Scratchpad, 23, ar_form::path, 7, AR_COLLECTIONS | AR_PLAIN_TRACE, {t::text, t::i16}},
       {AR_Clear_Scratchpad, 22, ar_form::path, 7, AR_COLLECTIONS | AR_PLAIN_TRACE, {t::text}},
       {AR_Write_In_Scratchpad, 21, ar_form::path, 7, AR_COLLECTIONS | AR_PLAIN_TRACE, {t::text, t::i16, t::text}},

@@ -5,7 +5,6 @@
 
 #include "actions/core/ar_wrapper.h"
 #include "actions/core/dispatch.h"
-#include "channels/comm/ar_forward.h"
 #include "display/classes/adi.h"
 #include "display/classes/button.h"
 #include "display/classes/dial.h"
@@ -26,31 +25,12 @@ const char* text_or_empty(const char* t) { return t ? t : ""; }
 // A peer's 16-bit field arrives widened: keep it 16 bits.
 int16_t as_i16(const ar_value& v) { return static_cast<int16_t>(v.i); }
 
-// Forwarding and collection expansion, for the rows that take their own
-// steps: true when nothing is left to do here.
-bool handled_elsewhere(ar_call& c) {
-  const ar_row& row = *c.row;
-  if ((row.flags & AR_FORWARDS) && (KX_forward_ar_call(row, c.args) & 0xFF)) return true;
-  return KX_ar_expand(row, c.args, c.from_peer);
-}
-
 const char* menu_action_name(int16_t action) {
   switch (action) {
     case AR_MENU_HIGHLIGHT: return "AR_MENU_HIGHLIGHT";
     case AR_MENU_SELECT: return "AR_MENU_SELECT";
     default: return "UNKNOWN_ACTION";
   }
-}
-
-// The trace prints the action by its name where the row has a number.
-void trace_menu(const ar_row& row, const ar_value* args) {
-  if (!KX_ar_trace_on(row)) return;
-  ar_row shown = row;
-  shown.args[2] = {"action", ar_type::text};
-  ar_value named[5];
-  for (int i = 0; i < 5; ++i) named[i] = args[i];
-  named[2].text = menu_action_name(as_i16(args[2]));
-  KX_ar_trace(shown, named);
 }
 
 // A bad item or action ends the run; a peer's bad call must not end this
@@ -122,12 +102,13 @@ void Move_Object(const char* frame, const char* object, float x, float y) {
   return AR_CALL(Move_Object, frame, object, x, y);
 }
 
+// The trace prints the action by its name where the row has a number.
+const char* ar_menu_action_word(int index, const ar_value* args, char*) {
+  return index == 2 ? menu_action_name(as_i16(args[2])) : nullptr;
+}
+
 intptr_t ar_drive_menu(ar_call& c) {
-  const ar_row& row = *c.row;
-  if (KX_ar_expand(row, c.args, c.from_peer)) return 0;
-  trace_menu(row, c.args);
-  gobject* o = KX_ar_lookup(row, c.args);
-  if (!o) return 0;
+  gobject* o = c.object;
   const class_record* cls = o->cls;
   menu_drive_view view{};
   if (!cls->menu_view || !cls->menu_set_state || !cls->menu_view(o, &view)) return 0;
@@ -221,9 +202,7 @@ intptr_t ar_drive_tape(ar_call& c) {
 }
 
 intptr_t ar_move_object(ar_call& c) {
-  if (handled_elsewhere(c)) return 0;
-  KX_ar_trace(*c.row, c.args);
-  gobject* o = KX_ar_lookup(*c.row, c.args);
+  gobject* o = c.object;
   const float x = c.args[2].f;
   const float y = c.args[3].f;
   if (o && KX_is_frame(o)) {

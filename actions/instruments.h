@@ -36,6 +36,7 @@ void Move_Object(const char* frame, const char* object, float x, float y);
 
 // The rows' bodies (actions/core/ar_table.cpp).
 intptr_t ar_drive_menu(ar_call& call);
+const char* ar_menu_action_word(int index, const ar_value* args, char* buffer);
 intptr_t ar_drive_rotor(ar_call& call);
 intptr_t ar_drive_scale(ar_call& call);
 intptr_t ar_reset_scale(ar_call& call);

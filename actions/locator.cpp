@@ -1,5 +1,6 @@
 #include "actions/locator.h"
 
+#include <cstdio>
 #include <string>
 
 #include "actions/core/ar_wrapper.h"
@@ -20,26 +21,6 @@ intptr_t set_mapping(ar_call& c, int32_t mask, float azimuth, float reference_x,
   return 0;
 }
 
-// The trace prints the action by its name, or its number when it has none.
-void trace_drive(const ar_row& row, const ar_value* args) {
-  if (!KX_ar_trace_on(row)) return;
-  std::string number;
-  const char* name = nullptr;
-  switch (args[2].i) {
-    case AR_LOCATOR_PRESS: name = "AR_LOCATOR_PRESS"; break;
-    case AR_LOCATOR_RELEASE: name = "AR_LOCATOR_RELEASE"; break;
-    case AR_LOCATOR_DRAG: name = "AR_LOCATOR_DRAG"; break;
-    default:
-      number = std::to_string(args[2].i);
-      name = number.c_str();
-  }
-  ar_row shown = row;
-  shown.args[2] = {"action", ar_type::text};
-  ar_value named[6];
-  for (int i = 0; i < 6; ++i) named[i] = args[i];
-  named[2].text = name;
-  KX_ar_trace(shown, named);
-}
 
 }  // namespace
 
@@ -95,12 +76,20 @@ intptr_t ar_drive_ld_vertical_azimuth(ar_call& c) {
   return set_mapping(c, KX_LOCATOR_SET_AZIMUTH, c.args[2].f, 0, 0, 0, 0);
 }
 
+// The trace prints the action by its name, or its number when it has none.
+const char* ar_locator_action_word(int index, const ar_value* args, char* buffer) {
+  if (index != 2) return nullptr;
+  switch (args[2].i) {
+    case AR_LOCATOR_PRESS: return "AR_LOCATOR_PRESS";
+    case AR_LOCATOR_RELEASE: return "AR_LOCATOR_RELEASE";
+    case AR_LOCATOR_DRAG: return "AR_LOCATOR_DRAG";
+    default: snprintf(buffer, AR_WORD_SIZE, "%d", args[2].i); return buffer;
+  }
+}
+
 intptr_t ar_drive_locator(ar_call& c) {
-  const ar_row& row = *c.row;
-  if (KX_ar_expand(row, c.args, c.from_peer)) return 0;
-  trace_drive(row, c.args);
-  gobject* o = KX_ar_lookup(row, c.args);
-  if (!o || !KX_locator_usable(o)) return 0;
+  gobject* o = c.object;
+  if (!KX_locator_usable(o)) return 0;
   const int32_t action = c.args[2].i;
   if (action != AR_LOCATOR_PRESS && action != AR_LOCATOR_RELEASE && action != AR_LOCATOR_DRAG) {
     // A peer's bad call must not end this process: it is refused and the
@@ -113,7 +102,7 @@ intptr_t ar_drive_locator(ar_call& c) {
     }
     return 0;
   }
-  if (!KX_ar_finite(row.name, {c.args[3].f, c.args[4].f})) return 0;
+  if (!KX_ar_finite(c.row->name, {c.args[3].f, c.args[4].f})) return 0;
   float px = 0, py = 0;
   KX_locator_value_to_point(o, c.args[3].f, c.args[4].f, &px, &py);
   int32_t flags = c.args[5].i;

@@ -41,5 +41,6 @@ intptr_t ar_drive_ld_range(ar_call& call);
 intptr_t ar_drive_ld_ref_value(ar_call& call);
 intptr_t ar_drive_ld_vertical_azimuth(ar_call& call);
 intptr_t ar_drive_locator(ar_call& call);
+const char* ar_locator_action_word(int index, const ar_value* args, char* buffer);
 intptr_t ar_scale_loc_moving_part(ar_call& call);
 intptr_t ar_align_locators(ar_call& call);

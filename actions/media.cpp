@@ -47,16 +47,12 @@ struct audio_kind {
   static int32_t stopped_at(const rec* r, int32_t unit) { return unit == 2 ? r->percent : r->time; }
 };
 
-// The shared steps of every media routine: expansion (rows that say so),
-// trace, lookup; an object of the class without its record counts as not
-// found, and either way the kind's own message follows the lookup's.
+// The object the lookup found, when it has its record: an object of the
+// class without one counts as not found, and either way the kind's own
+// message follows the lookup's.
 template <typename Kind>
-gobject* find(ar_call& c, bool* expanded) {
-  const ar_row& row = *c.row;
-  *expanded = (row.flags & AR_COLLECTIONS) && KX_ar_expand(row, c.args, c.from_peer);
-  if (*expanded) return nullptr;
-  KX_ar_trace(row, c.args);
-  gobject* o = KX_ar_lookup(row, c.args);
+gobject* find(const ar_call& c) {
+  gobject* o = c.object;
   bool usable = false;
   if (o && o->class_descriptor) {
     std::lock_guard<std::mutex> hold(Kind::lock());
@@ -73,8 +69,7 @@ gobject* find(ar_call& c, bool* expanded) {
 // count it, wake the controller and give it the chance to run.
 template <typename Kind, typename Store>
 intptr_t request(ar_call& c, Store store, bool pause = true) {
-  bool expanded = false;
-  gobject* o = find<Kind>(c, &expanded);
+  gobject* o = find<Kind>(c);
   if (!o) return c.row->failure;
   intptr_t result = 0;
   {
@@ -91,8 +86,7 @@ intptr_t request(ar_call& c, Store store, bool pause = true) {
 
 template <typename Kind, typename Rec>
 intptr_t read(ar_call& c, int32_t Rec::*field) {
-  bool expanded = false;
-  gobject* o = find<Kind>(c, &expanded);
+  gobject* o = find<Kind>(c);
   if (!o) return c.row->failure;
   std::lock_guard<std::mutex> hold(Kind::lock());
   typename Kind::rec* r = Kind::record_of(o);
@@ -101,8 +95,7 @@ intptr_t read(ar_call& c, int32_t Rec::*field) {
 
 template <typename Kind>
 intptr_t file(ar_call& c) {
-  bool expanded = false;
-  gobject* o = find<Kind>(c, &expanded);
+  gobject* o = find<Kind>(c);
   if (!o) return 0;
   const char* name = c.args[2].text;
   if (!Kind::exists(name)) {

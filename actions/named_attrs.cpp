@@ -37,14 +37,6 @@ void bind(const char* name, int32_t index, int kind) {
   }
 }
 
-// Add_Color's trace names the mode in words, which is no argument of the
-// call: the line is filled from this description of what it prints.
-constexpr ar_row add_color_trace_row = {
-    .name = "Add_Color",
-    .args = {{"name", ar_type::text}, {"mode", ar_type::text}, {"a", ar_type::i16}, {"b", ar_type::i16},
-             {"c", ar_type::i16}},
-};
-
 struct named_rgb {
   const char* name;
   int16_t red, green, blue;
@@ -96,18 +88,16 @@ intptr_t ar_set_current_texture(ar_call& call) {
   return 0;
 }
 
+// The trace names the mode in words.
+const char* ar_color_mode_word(int index, const ar_value* args, char*) {
+  if (index != 1) return nullptr;
+  return args[1].i ? "HSV" : "RGB";
+}
+
 intptr_t ar_add_color(ar_call& call) {
-  const ar_row& row = *call.row;
   const char* name = call.args[0].text;
   const int32_t mode = call.args[1].i;
   const int32_t a = call.args[2].i, b = call.args[3].i, c = call.args[4].i;
-  if (KX_ar_trace_on(row)) {
-    KX_print_trace_prefix();
-    const ar_value shown[] = {{.text = name}, {.text = mode ? "HSV" : "RGB"}, {.i = a}, {.i = b}, {.i = c}};
-    const std::string line =
-        KX_ar_format(kx_msg_lookup(row.trace.set, row.trace.number, row.trace.format), add_color_trace_row, shown);
-    if (msg_trace_hook) msg_trace_hook("%s", line.c_str());
-  }
   int32_t red = a, green = b, blue = c;
   if (mode) {
     uint16_t r = 0, g = 0, bl = 0;

@@ -35,6 +35,7 @@ intptr_t ar_set_current_color(ar_call& call);
 intptr_t ar_set_current_linestyle(ar_call& call);
 intptr_t ar_set_current_texture(ar_call& call);
 intptr_t ar_add_color(ar_call& call);
+const char* ar_color_mode_word(int index, const ar_value* args, char* buffer);
 intptr_t ar_add_linestyle(ar_call& call);
 intptr_t ar_add_texture(ar_call& call);
 intptr_t ar_create_default_linestyles(ar_call& call);

@@ -41,11 +41,6 @@ bool expanded(ar_call& c) { return (c.row->flags & AR_COLLECTIONS) && KX_ar_expa
 
 plot_object* look_up(const ar_call& c) { return KX_as_plot(KX_ar_lookup(*c.row, c.args)); }
 
-struct axis_name {
-  char text[32];
-  explicit axis_name(int32_t axis) { KX_plot_axis_name(text, sizeof text, axis); }
-};
-
 const char* xy_name(int32_t axis) { return (axis & 1) ? "YAXIS" : "XAXIS"; }
 
 // The pair an axis number names, when the plot has it.
@@ -59,7 +54,37 @@ bool pair_ok(const ar_call& c, const plot_object* p, int32_t pair) {
 const char* visibility_name(int32_t v) { return v == 1 ? "VISIBLE" : v == 0 ? "INVISIBLE" : "DO_NOT_CHANGE"; }
 const char* tick_name(int32_t kind) { return kind == 0 ? "MAJOR_TICK" : "MINOR_TICK"; }
 
+const char* axis_word(const ar_value* args, char* buffer) {
+  return KX_plot_axis_name(buffer, AR_WORD_SIZE, args[2].i);
+}
+
 }  // namespace
+
+// How the traces print an axis and the codes that go with it.
+
+const char* ar_plot_axis_word(int index, const ar_value* args, char* buffer) {
+  return index == 2 ? axis_word(args, buffer) : nullptr;
+}
+
+const char* ar_plot_xy_word(int index, const ar_value* args, char*) {
+  return index == 2 ? xy_name(args[2].i) : nullptr;
+}
+
+const char* ar_plot_axis_type_word(int index, const ar_value* args, char*) {
+  if (index == 2) return xy_name(args[2].i);
+  if (index == 3) return args[3].i == 0 ? "LINEAR_TYPE" : "LOGARITHMIC_TYPE";
+  return nullptr;
+}
+
+const char* ar_plot_visibility_word(int index, const ar_value* args, char* buffer) {
+  if (index == 2) return axis_word(args, buffer);
+  return index >= 3 && index <= 8 ? visibility_name(args[index].i) : nullptr;
+}
+
+const char* ar_plot_tick_word(int index, const ar_value* args, char* buffer) {
+  if (index == 2) return axis_word(args, buffer);
+  return index == 3 ? tick_name(args[3].i) : nullptr;
+}
 
 // ---------------------------------------------------------------------------
 // Points.
@@ -74,20 +99,26 @@ void Drive_Plot_Modify_Data(const char* frame, const char* plot, int16_t trace, 
   return AR_CALL(Drive_Plot_Modify_Data, frame, plot, trace, count, start, x, y, colors);
 }
 
-intptr_t ar_drive_plot_add_data(ar_call& c) {
-  if (expanded(c)) return 0;
-  trace_with(c, {});
-  const bool add = c.row->id == AR_Drive_Plot_Add_Data;
-  const int first_array = add ? 4 : 5;
-  const auto* x = static_cast<const float*>(c.args[first_array].data);
-  const auto* y = static_cast<const float*>(c.args[first_array + 1].data);
-  const auto* colors = static_cast<const uint32_t*>(c.args[first_array + 2].data);
-  if (!y) {
+namespace {
+int first_array(const ar_call& c) { return c.row->id == AR_Drive_Plot_Add_Data ? 4 : 5; }
+}  // namespace
+
+// Missing values are reported and the call goes on: the plot takes what
+// there is.
+bool ar_plot_data_check(const ar_call& c) {
+  if (!c.args[first_array(c) + 1].data) {
     KX_MSG_ERROR(37, 4, "Y data values missing for lu_id = %s, plot = %s\n", text_or_empty(c.args[0].text),
                  text_or_empty(c.args[1].text));
   }
-  plot_object* p = look_up(c);
-  if (!p) return 0;
+  return true;
+}
+
+intptr_t ar_drive_plot_add_data(ar_call& c) {
+  const bool add = c.row->id == AR_Drive_Plot_Add_Data;
+  const auto* x = static_cast<const float*>(c.args[first_array(c)].data);
+  const auto* y = static_cast<const float*>(c.args[first_array(c) + 1].data);
+  const auto* colors = static_cast<const uint32_t*>(c.args[first_array(c) + 2].data);
+  plot_object* p = KX_as_plot(c.object);
   const auto trace = static_cast<int16_t>(c.args[2].i), count = static_cast<int16_t>(c.args[3].i);
   const int16_t start = add ? 0 : static_cast<int16_t>(c.args[4].i);
   const int32_t r = KX_plot_add_points(p, add ? 1 : 0, start, trace, count, x, y, colors, 10, nullptr);
@@ -151,9 +182,8 @@ void Get_Plot_Axis(const char* frame, const char* plot, int32_t axis, float* min
 
 intptr_t ar_get_plot_axis(ar_call& c) {
   const int32_t axis = c.args[2].i;
-  trace_with(c, {{2, axis_name(axis).text}});
-  plot_object* p = look_up(c);
-  if (!p || !pair_ok(c, p, axis >> 1)) return 0;
+  plot_object* p = KX_as_plot(c.object);
+  if (!pair_ok(c, p, axis >> 1)) return 0;
   KX_plot_get_axis(p, axis, static_cast<float*>(c.args[3].out), static_cast<float*>(c.args[4].out));
   return 0;
 }
@@ -162,19 +192,20 @@ void Set_Plot_Axis(const char* frame, const char* plot, int32_t axis, float mini
   return AR_CALL(Set_Plot_Axis, frame, plot, axis, minimum, range);
 }
 
-intptr_t ar_set_plot_axis(ar_call& c) {
-  if (expanded(c)) return 0;
-  const int32_t axis = c.args[2].i;
-  const float minimum = c.args[3].f, range = c.args[4].f;
-  trace_with(c, {{2, axis_name(axis).text}});
-  const int32_t pair = axis >> 1;
-  if (pair == 0 && !(range > 0.0f)) {
+bool ar_plot_range_check(const ar_call& c) {
+  if ((c.args[2].i >> 1) == 0 && !(c.args[4].f > 0.0f)) {
     KX_MSG_ERROR(37, 5, "Invalid Axis Range: range must be larger than 0 for lu_id = %s, plot = %s\n",
                  text_or_empty(c.args[0].text), text_or_empty(c.args[1].text));
-    return 0;
+    return false;
   }
-  plot_object* p = look_up(c);
-  if (!p || !pair_ok(c, p, pair)) return 0;
+  return true;
+}
+
+intptr_t ar_set_plot_axis(ar_call& c) {
+  const int32_t axis = c.args[2].i;
+  const float minimum = c.args[3].f, range = c.args[4].f;
+  plot_object* p = KX_as_plot(c.object);
+  if (!pair_ok(c, p, axis >> 1)) return 0;
   // Values that are no finite numbers would put the axis at infinity.
   if (!KX_ar_finite(c.row->name, {minimum, range})) return 0;
   KX_plot_set_axis(p, axis, minimum, range);
@@ -187,9 +218,8 @@ void Get_Plot_Axis_Type(const char* frame, const char* plot, int32_t axis, int32
 
 intptr_t ar_get_plot_axis_type(ar_call& c) {
   const int32_t axis = c.args[2].i;
-  trace_with(c, {{2, xy_name(axis)}});
-  plot_object* p = look_up(c);
-  if (!p || !pair_ok(c, p, axis >> 1)) return 0;
+  plot_object* p = KX_as_plot(c.object);
+  if (!pair_ok(c, p, axis >> 1)) return 0;
   KX_plot_get_axis_type(p, axis, static_cast<int32_t*>(c.args[3].out), static_cast<float*>(c.args[4].out));
   return 0;
 }
@@ -199,11 +229,9 @@ void Set_Plot_Axis_Type(const char* frame, const char* plot, int32_t axis, int32
 }
 
 intptr_t ar_set_plot_axis_type(ar_call& c) {
-  if (expanded(c)) return 0;
   const int32_t axis = c.args[2].i;
-  trace_with(c, {{2, xy_name(axis)}, {3, c.args[3].i == 0 ? "LINEAR_TYPE" : "LOGARITHMIC_TYPE"}});
-  plot_object* p = look_up(c);
-  if (!p || !pair_ok(c, p, axis >> 1)) return 0;
+  plot_object* p = KX_as_plot(c.object);
+  if (!pair_ok(c, p, axis >> 1)) return 0;
   KX_plot_set_axis_type(p, axis, c.args[3].i, c.args[4].f);
   return 0;
 }
@@ -222,11 +250,8 @@ void Disable_Plot_Scroll_Negative(const char* f, const char* p, int32_t axis) {
 }
 
 intptr_t ar_set_plot_scroll(ar_call& c) {
-  if (expanded(c)) return 0;
   const int32_t axis = c.args[2].i;
-  trace_with(c, {{2, xy_name(axis)}});
-  plot_object* p = look_up(c);
-  if (!p) return 0;
+  plot_object* p = KX_as_plot(c.object);
   const int id = c.row->id;
   const bool positive = id == AR_Enable_Plot_Scroll_Positive || id == AR_Disable_Plot_Scroll_Positive;
   const bool on = id == AR_Enable_Plot_Scroll_Positive || id == AR_Enable_Plot_Scroll_Negative;
@@ -244,9 +269,7 @@ int16_t Get_Plot_Scroll_Negative(const char* frame, const char* plot, int32_t ax
 
 intptr_t ar_get_plot_scroll(ar_call& c) {
   const int32_t axis = c.args[2].i;
-  trace_with(c, {{2, xy_name(axis)}});
-  plot_object* p = look_up(c);
-  if (!p) return 0;
+  plot_object* p = KX_as_plot(c.object);
   return KX_plot_get_scroll(p, axis, c.row->id == AR_Get_Plot_Scroll_Positive);
 }
 
@@ -305,18 +328,10 @@ void Set_Plot_Axis_Visibility(const char* frame, const char* plot, int32_t axis,
 }
 
 intptr_t ar_set_plot_axis_visibility(ar_call& c) {
-  if (expanded(c)) return 0;
   const int32_t axis = c.args[2].i;
   const ar_value* v = c.args + 3;
-  trace_with(c, {{2, axis_name(axis).text},
-                 {3, visibility_name(v[0].i)},
-                 {4, visibility_name(v[1].i)},
-                 {5, visibility_name(v[2].i)},
-                 {6, visibility_name(v[3].i)},
-                 {7, visibility_name(v[4].i)},
-                 {8, visibility_name(v[5].i)}});
-  plot_object* p = look_up(c);
-  if (!p || !pair_ok(c, p, axis >> 1)) return 0;
+  plot_object* p = KX_as_plot(c.object);
+  if (!pair_ok(c, p, axis >> 1)) return 0;
   const int32_t visible[6] = {v[0].i, v[1].i, v[2].i, v[3].i, v[4].i, v[5].i};
   KX_plot_set_axis_visibility(p, axis, visible);
   return 0;
@@ -329,9 +344,8 @@ void Get_Plot_Axis_Visibility(const char* frame, const char* plot, int32_t axis,
 
 intptr_t ar_get_plot_axis_visibility(ar_call& c) {
   const int32_t axis = c.args[2].i;
-  trace_with(c, {{2, axis_name(axis).text}});
-  plot_object* p = look_up(c);
-  if (!p || !pair_ok(c, p, axis >> 1)) return 0;
+  plot_object* p = KX_as_plot(c.object);
+  if (!pair_ok(c, p, axis >> 1)) return 0;
   int32_t visible[6];
   if (!KX_plot_get_axis_visibility(p, axis, visible)) return 0;
   for (int i = 0; i < 6; ++i) *static_cast<int32_t*>(c.args[3 + i].out) = visible[i];
@@ -342,18 +356,20 @@ void Set_Plot_Gridlines(const char* frame, const char* plot, int32_t axis, float
   return AR_CALL(Set_Plot_Gridlines, frame, plot, axis, interval, start);
 }
 
-intptr_t ar_set_plot_gridlines(ar_call& c) {
-  if (expanded(c)) return 0;
-  const int32_t axis = c.args[2].i;
-  const float interval = c.args[3].f, start = c.args[4].f;
-  trace_with(c, {{2, axis_name(axis).text}});
-  if (!(interval > 0.0f)) {
+bool ar_plot_interval_check(const ar_call& c) {
+  if (!(c.args[3].f > 0.0f)) {
     KX_MSG_ERROR(37, 7, "Invalid Gridline Interval: must be larger than 0 for lu_id = %s, plot = %s\n",
                  text_or_empty(c.args[0].text), text_or_empty(c.args[1].text));
-    return 0;
+    return false;
   }
-  plot_object* p = look_up(c);
-  if (!p || !pair_ok(c, p, axis >> 1)) return 0;
+  return true;
+}
+
+intptr_t ar_set_plot_gridlines(ar_call& c) {
+  const int32_t axis = c.args[2].i;
+  const float interval = c.args[3].f, start = c.args[4].f;
+  plot_object* p = KX_as_plot(c.object);
+  if (!pair_ok(c, p, axis >> 1)) return 0;
   KX_plot_set_gridlines(p, axis, interval, start);
   return 0;
 }
@@ -364,9 +380,8 @@ void Get_Plot_Gridlines(const char* frame, const char* plot, int32_t axis, float
 
 intptr_t ar_get_plot_gridlines(ar_call& c) {
   const int32_t axis = c.args[2].i;
-  trace_with(c, {{2, axis_name(axis).text}});
-  plot_object* p = look_up(c);
-  if (!p || !pair_ok(c, p, axis >> 1)) return 0;
+  plot_object* p = KX_as_plot(c.object);
+  if (!pair_ok(c, p, axis >> 1)) return 0;
   KX_plot_get_gridlines(p, axis, static_cast<float*>(c.args[3].out), static_cast<float*>(c.args[4].out));
   return 0;
 }
@@ -376,11 +391,9 @@ void Set_Plot_Tickmarks(const char* frame, const char* plot, int32_t axis, int32
 }
 
 intptr_t ar_set_plot_tickmarks(ar_call& c) {
-  if (expanded(c)) return 0;
   const int32_t axis = c.args[2].i, kind = c.args[3].i;
-  trace_with(c, {{2, axis_name(axis).text}, {3, tick_name(kind)}});
-  plot_object* p = look_up(c);
-  if (!p || !pair_ok(c, p, axis >> 1)) return 0;
+  plot_object* p = KX_as_plot(c.object);
+  if (!pair_ok(c, p, axis >> 1)) return 0;
   KX_plot_set_tickmarks(p, axis, kind, c.args[4].f, c.args[5].f);
   return 0;
 }
@@ -392,9 +405,8 @@ void Get_Plot_Tickmarks(const char* frame, const char* plot, int32_t axis, int32
 
 intptr_t ar_get_plot_tickmarks(ar_call& c) {
   const int32_t axis = c.args[2].i, kind = c.args[3].i;
-  trace_with(c, {{2, axis_name(axis).text}, {3, tick_name(kind)}});
-  plot_object* p = look_up(c);
-  if (!p || !pair_ok(c, p, axis >> 1)) return 0;
+  plot_object* p = KX_as_plot(c.object);
+  if (!pair_ok(c, p, axis >> 1)) return 0;
   KX_plot_get_tickmarks(p, axis, kind, static_cast<float*>(c.args[4].out), static_cast<float*>(c.args[5].out));
   return 0;
 }

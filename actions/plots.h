@@ -75,3 +75,13 @@ intptr_t ar_connect_plot_data_points(ar_call& call);
 intptr_t ar_get_plot_connectivity(ar_call& call);
 intptr_t ar_set_plot_optimizations(ar_call& call);
 intptr_t ar_set_optimizations_all_plot(ar_call& call);
+// What the rows' traces print in place of an axis and its codes, and the
+// rows' checks of their values.
+const char* ar_plot_axis_word(int index, const ar_value* args, char* buffer);
+const char* ar_plot_xy_word(int index, const ar_value* args, char* buffer);
+const char* ar_plot_axis_type_word(int index, const ar_value* args, char* buffer);
+const char* ar_plot_visibility_word(int index, const ar_value* args, char* buffer);
+const char* ar_plot_tick_word(int index, const ar_value* args, char* buffer);
+bool ar_plot_data_check(const ar_call& call);
+bool ar_plot_range_check(const ar_call& call);
+bool ar_plot_interval_check(const ar_call& call);

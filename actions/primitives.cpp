@@ -10,15 +10,8 @@
 
 namespace {
 
-// Collections first, then the lookup, then the trace, so that the trace
-// line follows a failed lookup too.
-gobject* own_steps(ar_call& c) {
-  const ar_row& row = *c.row;
-  if (KX_ar_expand(row, c.args, c.from_peer)) return nullptr;
-  gobject* found = KX_ar_lookup(row, c.args);
-  KX_ar_trace(row, c.args);
-  return found && KX_primobj_description(found) ? found : nullptr;
-}
+// An object of the class that has lost its description is left alone.
+gobject* described(const ar_call& c) { return KX_primobj_description(c.object) ? c.object : nullptr; }
 
 float f(const ar_call& c, int i) { return c.args[i].f; }
 float deg(const ar_call& c, int i) { return float(c.args[i].i); }
@@ -104,7 +97,7 @@ bool drive(ar_call& c, gobject* o) {
 }  // namespace
 
 intptr_t ar_drive_primitive(ar_call& c) {
-  gobject* o = own_steps(c);
+  gobject* o = described(c);
   if (!o || !KX_primobj_check_kind(o, kind_of(c.row->id))) return 0;
   if (drive(c, o)) KX_primobj_changed(o);
   return 0;
@@ -113,7 +106,7 @@ intptr_t ar_drive_primitive(ar_call& c) {
 // One header line, then one line per pair; the pairs a polygon cannot take
 // are neither read nor printed.
 intptr_t ar_drive_polygon_all(ar_call& c) {
-  gobject* o = own_steps(c);
+  gobject* o = described(c);
   const bool relative = c.row->id == AR_Drive_Polygon_All_Vtx_Rel;
   const int32_t count = c.args[2].i;
   const auto* pairs = static_cast<const float*>(c.args[3].data);

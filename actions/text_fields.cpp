@@ -85,18 +85,6 @@ void too_many(const char* routine) {
                  static_cast<int>(KX_TF_MAX_ATTRS));
 }
 
-// The flag argument of a row printed as "TRUE" or "FALSE".
-void trace_with_flag(const ar_row& row, const ar_value* args, int flag_arg) {
-  if (!KX_ar_trace_on(row)) return;
-  ar_row shown = row;
-  shown.args[flag_arg] = ar_arg{row.args[flag_arg].name, ar_type::text};
-  ar_value values[AR_MAX_ARGS] = {};
-  const int count = ar_arg_count(row);
-  for (int i = 0; i < count; ++i) values[i] = args[i];
-  values[flag_arg].text = args[flag_arg].i ? "TRUE" : "FALSE";
-  KX_ar_trace(shown, values);
-}
-
 }  // namespace
 
 void TF_Set_Values(const char* frame, const char* field, ...) {
@@ -246,9 +234,14 @@ intptr_t ar_tf_get_string_value(ar_call& c) {
   return ar_text(text ? text : "");
 }
 
+// The flag, the third argument, prints as "TRUE" or "FALSE".
+const char* ar_tf_flag_word(int index, const ar_value* args, char*) {
+  if (index != 2) return nullptr;
+  return args[2].i ? "TRUE" : "FALSE";
+}
+
 intptr_t ar_tf_set_focus(ar_call& c) {
-  trace_with_flag(*c.row, c.args, 2);
-  gobject* o = KX_ar_lookup(*c.row, c.args);
+  gobject* o = c.object;
   if (!KX_tf_takes_input(o)) return 0;
   if (c.args[2].i) {
     KX_tf_focus_in(o);
@@ -270,14 +263,12 @@ intptr_t ar_tf_replace_text(ar_call& c) {
 }
 
 intptr_t ar_tf_set_display_mask(ar_call& c) {
-  trace_with_flag(*c.row, c.args, 2);
   KX_tf_set_key_masks(static_cast<uint32_t>(c.args[0].i), static_cast<uint32_t>(c.args[1].i),
                       static_cast<uint8_t>(c.args[2].i != 0), 1);
   return 0;
 }
 
 intptr_t ar_tf_set_generate_event_mask(ar_call& c) {
-  trace_with_flag(*c.row, c.args, 2);
   KX_tf_set_key_masks(static_cast<uint32_t>(c.args[0].i), static_cast<uint32_t>(c.args[1].i),
                       static_cast<uint8_t>(c.args[2].i != 0), 0);
   return 0;

@@ -45,6 +45,7 @@ intptr_t ar_tf_set_values(ar_call& call);
 intptr_t ar_tf_get_values(ar_call& call);
 intptr_t ar_tf_get_string_value(ar_call& call);
 intptr_t ar_tf_set_focus(ar_call& call);
+const char* ar_tf_flag_word(int index, const ar_value* args, char* buffer);
 intptr_t ar_tf_insert_text(ar_call& call);
 intptr_t ar_tf_replace_text(ar_call& call);
 intptr_t ar_tf_set_display_mask(ar_call& call);

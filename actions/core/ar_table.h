@@ -14,7 +14,7 @@ enum ar_id : int16_t {
   AR_Delete_From_Collection,
   AR_Update_Object,
 
-  // Routines of the display and the kernel that take their own steps.
+  // Routines of the display and the kernel that trace and look up themselves.
   AR_Get_Frame,
   AR_Remove_Frame,
   AR_Set_Path,

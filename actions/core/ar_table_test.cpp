@@ -16,6 +16,7 @@
 #include "actions/core/collections.h"
 #include "actions/core/dispatch.h"
 #include "display/frames/frames.h"
+#include "display/model/class_record.h"
 #include "display/test_support/test_panel_test_support.h"
 #include "kernel/main/runtime_flags.h"
 #include "support/util/msg.h"
@@ -50,6 +51,20 @@ TEST(ArTable, RowsAreNamedOnceAndHaveBodies) {
     }
     if (row.form != ar_form::none) {
       EXPECT_EQ(row.args[0].type, ar_type::text);
+    }
+    // The steps a row asks of the lookup need one.
+    if (row.flags & (AR_LOOKUP_BEFORE_TRACE | AR_TRACE_AFTER_LOOKUP | AR_BODY_ON_FAILED_LOOKUP)) {
+      EXPECT_NE(row.class_code, KX_CLASS_NONE);
+      EXPECT_NE(row.form, ar_form::none);
+    }
+    if (row.word) {
+      EXPECT_NE(row.trace.format, nullptr);
+    }
+    // The dispatcher never reaches the words and checks of a row that takes
+    // its own steps.
+    if (row.flags & AR_OWN_STEPS) {
+      EXPECT_EQ(row.word, nullptr);
+      EXPECT_EQ(row.check, nullptr);
     }
   }
   EXPECT_EQ(KX_find_ar_row("No_Such_Routine"), nullptr);
@@ -133,9 +148,13 @@ TEST(ArTable, EveryTraceFormatFitsTheArgumentsItPrints) {
     }
     std::string convs = conversions(row.trace.format);
     ASSERT_EQ(convs.size(), printed.size()) << row.trace.format;
+    // An argument the row prints as a word is printed as a text.
+    const ar_value zeros[AR_MAX_ARGS] = {};
+    char word[AR_WORD_SIZE];
     for (size_t i = 0; i < convs.size(); ++i) {
       ASSERT_LT(printed[i], ar_arg_count(row));
-      EXPECT_TRUE(fits(convs[i], row.args[printed[i]].type))
+      const bool as_word = row.word && row.word(printed[i], zeros, word);
+      EXPECT_TRUE(fits(convs[i], as_word ? ar_type::text : row.args[printed[i]].type))
           << "%" << convs[i] << " for " << row.args[printed[i]].name;
     }
     // The catalogue's text is the row's own.
@@ -305,6 +324,8 @@ TEST_F(ArSweep, ObjectsOfAnotherClassAreRefusedByTheLookupAndRequestNoRedraw) {
     if (skipped(row) || row.form == ar_form::none || row.class_code == KX_CLASS_NONE || row.class_code == KX_CLASS_ANY ||
         (row.flags & AR_OWN_STEPS))
       continue;
+    // A class without a name for messages is refused quietly.
+    if (!KX_find_class(row.class_code)->message_name) continue;
     SCOPED_TRACE(row.name);
     // The panel's frame, or its graphical object where a frame is wanted.
     const bool wants_frame = row.class_code == KX_CLASS_FRAME;
@@ -323,6 +344,22 @@ TEST_F(ArSweep, ObjectsOfAnotherClassAreRefusedByTheLookupAndRequestNoRedraw) {
   EXPECT_GT(tried, 10);
 }
 
+// The line a row's trace prints: its format filled with the values, the
+// row's words in place of theirs.
+std::string traced_line(const ar_row& row, const ar_value* values) {
+  ar_row shown = row;
+  ar_value filled[AR_MAX_ARGS] = {};
+  char words[AR_MAX_ARGS][AR_WORD_SIZE];
+  for (int i = 0; i < ar_arg_count(row); ++i) {
+    filled[i] = values[i];
+    if (const char* word = row.word ? row.word(i, values, words[i]) : nullptr) {
+      shown.args[i].type = ar_type::text;
+      filled[i].text = word;
+    }
+  }
+  return KX_ar_format(row.trace.format, shown, filled);
+}
+
 TEST_F(ArSweep, EachRowTracesItsLineUnderTheLogicTraceAndOnlyMarkedRowsUnderTheColourTrace) {
   const pattern benign{"", 0, 1.0f, 0, 0};
   for (int mode = 0; mode < 2; ++mode) {
@@ -334,7 +371,7 @@ TEST_F(ArSweep, EachRowTracesItsLineUnderTheLogicTraceAndOnlyMarkedRowsUnderTheC
       call_args c;
       fill(row, benign, "NOFRAME", "noobj", c);
       if (row.form == ar_form::crt) c.values[0].text = "NOCRT";
-      std::string expected = KX_ar_format(row.trace.format, row, c.values);
+      std::string expected = traced_line(row, c.values);
       captured_traces.clear();
       KX_call_ar_row(row, c.values, false);
       std::string all;

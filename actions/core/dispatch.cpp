@@ -216,6 +216,21 @@ bool KX_ar_trace_on(const ar_row& row) {
 
 void KX_ar_trace(const ar_row& row, const ar_value* args) {
   if (!KX_ar_trace_on(row)) return;
+  if (row.word) {
+    ar_row shown = row;
+    shown.word = nullptr;
+    ar_value values[AR_MAX_ARGS];
+    char words[AR_MAX_ARGS][AR_WORD_SIZE];
+    for (int i = 0; i < ar_arg_count(row); ++i) {
+      values[i] = args[i];
+      if (const char* word = row.word(i, args, words[i])) {
+        shown.args[i] = {row.args[i].name, ar_type::text};
+        values[i].text = word;
+      }
+    }
+    KX_ar_trace(shown, values);
+    return;
+  }
   KX_print_trace_prefix();
   const char* format = (row.flags & AR_PLAIN_TRACE) || row.trace.set == 0
                            ? row.trace.format
@@ -271,17 +286,17 @@ intptr_t KX_call_ar_row(const ar_row& row, ar_value* args, bool from_peer) {
   if (row.flags & AR_OWN_STEPS) return row.body(call);
   if ((row.flags & AR_FORWARDS) && (KX_forward_ar_call(row, args) & 0xFF)) return failure_of(row);
   if (KX_ar_expand(row, args, from_peer)) return failure_of(row);
-  bool look_up = row.class_code != KX_CLASS_NONE && row.form != ar_form::none;
-  if (look_up && (row.flags & AR_LOOKUP_BEFORE_TRACE)) {
+  const bool look_up = row.class_code != KX_CLASS_NONE && row.form != ar_form::none;
+  const bool body_on_failure = row.flags & AR_BODY_ON_FAILED_LOOKUP;
+  const bool first = look_up && (row.flags & (AR_LOOKUP_BEFORE_TRACE | AR_TRACE_AFTER_LOOKUP));
+  if (first) {
     call.object = KX_ar_lookup(row, args);
-    if (!call.object) return failure_of(row);
-    look_up = false;
+    if (!call.object && !body_on_failure && !(row.flags & AR_TRACE_AFTER_LOOKUP)) return failure_of(row);
   }
   KX_ar_trace(row, args);
-  if (look_up) {
-    call.object = KX_ar_lookup(row, args);
-    if (!call.object) return failure_of(row);
-  }
+  if (row.check && !row.check(call)) return failure_of(row);
+  if (look_up && !first) call.object = KX_ar_lookup(row, args);
+  if (look_up && !call.object && !body_on_failure) return failure_of(row);
   return row.body(call);
 }
 

@@ -97,7 +97,13 @@ enum ar_flag : uint16_t {
   // The routine looks up, traces and expands in its own order; the row's
   // class and trace describe what it does.
   AR_OWN_STEPS = 1 << 4,
+  // The lookup comes before the trace, and a failed one prints no trace.
   AR_LOOKUP_BEFORE_TRACE = 1 << 5,
+  // The lookup comes before the trace, which follows a failed one too.
+  AR_TRACE_AFTER_LOOKUP = 1 << 6,
+  // A failed lookup still reaches the body (its object null), which has its
+  // own message or answer for it.
+  AR_BODY_ON_FAILED_LOOKUP = 1 << 7,
 };
 
 // A number under which peers ask for the routine; selector is the sub-code
@@ -117,6 +123,12 @@ struct ar_trace {
   const char* args = nullptr;
 };
 
+// The word a trace line prints in place of the value of argument index (a
+// name for a code, TRUE or FALSE for a flag), or null for the value itself.
+// A word made up on the spot goes into buffer, of AR_WORD_SIZE bytes.
+constexpr int AR_WORD_SIZE = 32;
+using ar_word = const char* (*)(int index, const ar_value* args, char* buffer);
+
 enum class ar_result : uint8_t { none, i32, text, f32 };
 
 struct ar_row;
@@ -129,6 +141,9 @@ struct ar_call {
 // The routine's own work, once the shared steps have run. A text result is
 // returned as a pointer cast to intptr_t, a float result in its bits.
 using ar_body = intptr_t (*)(ar_call& call);
+// Checks of the arguments, each with its own message, that come after the
+// trace and before the lookup: false ends the call with the row's failure.
+using ar_check = bool (*)(const ar_call& call);
 
 constexpr int AR_MAX_ARGS = 12;
 constexpr int AR_MAX_NUMBERS = 3;
@@ -142,9 +157,11 @@ struct ar_row {
   uint16_t flags = 0;
   int16_t forward = 0;  // the number a forwarded call goes under
   ar_trace trace = {};
+  ar_word word = nullptr;  // null: the trace prints every value as it is
   ar_result result = ar_result::none;
   int32_t failure = 0;  // the result of a failed lookup (text results give "")
   ar_arg args[AR_MAX_ARGS] = {};
+  ar_check check = nullptr;
   ar_body body = nullptr;
 };
 
