@@ -360,23 +360,18 @@ void* Channel_Member_Get_Address(const char* channel, const char* frame, const c
 
 void* Channel_Member_Get_Address1(const char* channel, const char* frame, const char* object,
                                   const char* member, int32_t i, int32_t op_type) {
-  ar_value a[] = {{.text = channel}, {.text = frame}, {.text = object}, {.text = member}, {.i = i}, {.i = op_type}};
-  return as_pointer(KX_call_ar(AR_Channel_Member_Get_Address1, a));
+  return AR_CALL(Channel_Member_Get_Address1, channel, frame, object, member, i, op_type);
 }
 
 void* Channel_Member_Get_Address2(const char* channel, const char* frame, const char* object,
                                   const char* member, int32_t i, int32_t j, int32_t op_type) {
-  ar_value a[] = {{.text = channel}, {.text = frame}, {.text = object}, {.text = member},
-                  {.i = i},          {.i = j},        {.i = op_type}};
-  return as_pointer(KX_call_ar(AR_Channel_Member_Get_Address2, a));
+  return AR_CALL(Channel_Member_Get_Address2, channel, frame, object, member, i, j, op_type);
 }
 
 void* Channel_Member_Get_Address3(const char* channel, const char* frame, const char* object,
                                   const char* member, int32_t i, int32_t j, int32_t k,
                                   int32_t op_type) {
-  ar_value a[] = {{.text = channel}, {.text = frame}, {.text = object}, {.text = member},
-                  {.i = i},          {.i = j},        {.i = k},         {.i = op_type}};
-  return as_pointer(KX_call_ar(AR_Channel_Member_Get_Address3, a));
+  return AR_CALL(Channel_Member_Get_Address3, channel, frame, object, member, i, j, k, op_type);
 }
 
 int32_t KX_get_chan_member_raw(const char* channel, const char* frame, const char* object,

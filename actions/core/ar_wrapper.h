@@ -57,6 +57,7 @@ constexpr bool ar_answers(ar_result r) {
     case ar_result::i32: return ar_one_of<R, int32_t, int16_t>;
     case ar_result::text: return ar_one_of<R, const char*>;
     case ar_result::f32: return ar_one_of<R, float>;
+    case ar_result::address: return ar_one_of<R, void*>;
   }
   return false;
 }
@@ -105,6 +106,8 @@ struct ar_wrapper<Id, R(P...)> {
       return ar_text_result(r);
     } else if constexpr (std::is_same_v<R, float>) {
       return std::bit_cast<float>(static_cast<uint32_t>(r));
+    } else if constexpr (std::is_pointer_v<R>) {
+      return reinterpret_cast<R>(r);
     } else {
       return static_cast<R>(r);
     }

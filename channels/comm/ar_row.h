@@ -129,7 +129,8 @@ struct ar_trace {
 constexpr int AR_WORD_SIZE = 32;
 using ar_word = const char* (*)(int index, const ar_value* args, char* buffer);
 
-enum class ar_result : uint8_t { none, i32, text, f32 };
+// address: a pointer into this process, for its own callers only.
+enum class ar_result : uint8_t { none, i32, text, f32, address };
 
 struct ar_row;
 struct ar_call {
