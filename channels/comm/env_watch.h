@@ -21,7 +21,7 @@ class env_watch {
   // The variable's value, as getenv gives it; none when it is not set.
   const char* value() {
     char** const environment = environ;
-    if (environment && environment == array_) {
+    if (environment && environment == array_ && holds(environment, index_)) {
       const char* const entry = environment[index_];
       if (found_) {
         // The entry still in its place and still ours: setenv of a new value
@@ -46,6 +46,17 @@ class env_watch {
       if (entry[i] != name_[i]) return false;
     }
     return entry[length_] == '=';
+  }
+
+  // Whether the array still has at least count entries before its end. An
+  // array at the same address may be a new, shorter one (cleared, then set
+  // again, and given the same memory back): reading entry by entry up to its
+  // first null never goes past its end.
+  static bool holds(char** environment, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      if (!environment[i]) return false;
+    }
+    return true;
   }
 
   const char* scan(char** environment) {

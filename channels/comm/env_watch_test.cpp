@@ -114,6 +114,15 @@ TEST_F(EnvWatchTest, EntriesChangedInTheSameArrayAreSeen) {
          array[1] = nullptr;
        }},
       {"another come after it", [&] { array[1] = more; }},
+      {"ours moved behind another", [&] {
+         array[0] = other;
+         array[1] = ours;
+         array[2] = nullptr;
+       }},
+      // A shorter array at the same address: what lies past its end is no
+      // longer the environment, even where ours was.
+      {"the array cut short before ours, which lingers past the end", [&] { array[0] = nullptr; }},
+      {"ours first again", [&] { array[0] = ours; }},
   };
   env_watch watch(watched);
   for (const step& s : steps) {
