@@ -51,9 +51,15 @@ class env_watch {
   // Whether the array still has at least count entries before its end. An
   // array at the same address may be a new, shorter one (cleared, then set
   // again, and given the same memory back): reading entry by entry up to its
-  // first null never goes past its end.
+  // first null never goes past its end. Eight to a turn: this runs for every
+  // read, and a turn of one entry would cost more than its test.
   static bool holds(char** environment, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+      char** const e = environment + i;
+      if (!e[0] || !e[1] || !e[2] || !e[3] || !e[4] || !e[5] || !e[6] || !e[7]) return false;
+    }
+    for (; i < count; ++i) {
       if (!environment[i]) return false;
     }
     return true;
