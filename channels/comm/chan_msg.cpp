@@ -84,8 +84,12 @@ uint64_t reverse64(uint64_t v) { return __builtin_bswap64(v); }
 
 // The S, L, F and D members of a channel's block, each element's bytes
 // reversed on the way from one place to another (the same: in place), within
-// limit bytes of the block.
-void convert_members(const Comm_Chan* channel, uint8_t* to, const uint8_t* from, int limit) {
+// limit bytes of the block. With a length, the bytes between and after them
+// up to that length are copied too, each byte of the block written once;
+// false, the block then not whole, when a member starts inside the one
+// before it.
+bool convert_members(const Comm_Chan* channel, uint8_t* to, const uint8_t* from, int limit, int length = -1) {
+  int done = 0;
   for (const Comm_Member* m = channel->first_member; m; m = m->next) {
     // Widths as powers of two: the count of whole elements is a shift, not
     // a division, on the path of every message.
@@ -100,6 +104,11 @@ void convert_members(const Comm_Chan* channel, uint8_t* to, const uint8_t* from,
     const int size = 1 << shift;
     if (m->offset < 0 || m->count <= 0 || m->offset + size > limit) continue;
     const int count = std::min(m->count, (limit - m->offset) >> shift);
+    if (length >= 0) {
+      if (m->offset < done) return false;
+      memcpy(to + done, from + done, static_cast<size_t>(m->offset - done));
+      done = m->offset + (count << shift);
+    }
     if (size == 2) {
       reverse_block_elements<2, uint16_t, reverse16>(to + m->offset, from + m->offset, count);
     } else if (size == 4) {
@@ -108,6 +117,8 @@ void convert_members(const Comm_Chan* channel, uint8_t* to, const uint8_t* from,
       reverse_block_elements<8, uint64_t, reverse64>(to + m->offset, from + m->offset, count);
     }
   }
+  if (length > done) memcpy(to + done, from + done, static_cast<size_t>(length - done));
+  return true;
 }
 
 std::vector<uint8_t> control_body(int operation, const std::string& name,
@@ -207,14 +218,17 @@ int frame_and_send(int nickname, int kind, int type, int source, const uint8_t* 
   uint8_t* const body = netl_conn_body(ep, head_length + length);
   if (!body) return -1;
   memcpy(body, head, 4);
-  memcpy(body + 4, bytes, static_cast<size_t>(length));
   const swap_choice choice = swap_choice_now();
   if (choice.flag) ep->send_buf[1] |= 0x80;
-  if (choice.convert) {
-    // The layout of the id in the head, as the conversion handler finds it.
-    const Comm_Chan* layout = chan_id_lookup(get16(head));
-    if (layout && layout != CHAN_ID_END) {
-      convert_members(layout, body + 4, bytes, std::min<int>({length, get16(head + 2), layout->block_length}));
+  // The layout of the id in the head, as the conversion handler finds it.
+  const Comm_Chan* layout = choice.convert ? chan_id_lookup(get16(head)) : nullptr;
+  if (!layout || layout == CHAN_ID_END) {
+    memcpy(body + 4, bytes, static_cast<size_t>(length));
+  } else {
+    const int limit = std::min<int>({length, get16(head + 2), layout->block_length});
+    if (!convert_members(layout, body + 4, bytes, limit, length)) {
+      memcpy(body + 4, bytes, static_cast<size_t>(length));
+      convert_members(layout, body + 4, body + 4, limit);
     }
   }
   netl_conn_end_body(ep);

@@ -521,6 +521,20 @@ TEST_F(CommNetTest, ChannelDataGoesOutTheSameWithATraceAndThroughARegisteredHand
         << c.what;
     EXPECT_EQ(std::vector<uint8_t>(m.body.begin() + 4, m.body.end()), *c.sent) << c.what;
   }
+  // A layout whose members overlap (the short integer inside the float)
+  // comes out the same framed either way too.
+  speed->member_table["count"]->offset = 10;
+  std::vector<uint8_t> bodies[2];
+  for (int level : {5, -1}) {
+    netl_set_debug(trace, level, nullptr);
+    chan_putbuf(speed, values.data(), 15, CHAN_PUT_COMPLETE);
+    EXPECT_EQ(chan_send_all(speed), 2);
+    chan_advance(speed);
+    message m;
+    ASSERT_TRUE(next_udp(p, &m)) << level;
+    bodies[level < 0] = m.body;
+  }
+  EXPECT_EQ(bodies[0], bodies[1]);
   netl_set_debug(nullptr, -1, nullptr);
   fclose(trace);
 }
