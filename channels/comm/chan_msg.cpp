@@ -106,7 +106,8 @@ bool convert_members(const Comm_Chan* channel, uint8_t* to, const uint8_t* from,
     const int count = std::min(m->count, (limit - m->offset) >> shift);
     if (length >= 0) {
       if (m->offset < done) return false;
-      memcpy(to + done, from + done, static_cast<size_t>(m->offset - done));
+      // Members mostly follow one another without a gap: no call then.
+      if (m->offset > done) memcpy(to + done, from + done, static_cast<size_t>(m->offset - done));
       done = m->offset + (count << shift);
     }
     if (size == 2) {
