@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -74,6 +75,9 @@ TEST_F(EnvWatchTest, EveryChangeBetweenTwoReadsIsSeen) {
       {"put string edited in place", [] { put_value[sizeof put_value - 2] = 'T'; }},
       {"put string renamed in place", [] { put_value[0] = 'X'; }},
       {"another string put", [] { putenv(put_other); }},
+      {"the other string, last, renamed in place to ours", [] { strcpy(put_other, "KIVO_ENV_WATCH_TEST=xx"); }},
+      {"that string cut short to a part of our name", [] { strcpy(put_other, "KIVO_ENV_WATCH_T"); }},
+      {"and grown back to ours", [] { strcpy(put_other, "KIVO_ENV_WATCH_TEST=y"); }},
       {"cleared", [] { clearenv(); }},
       {"set into an empty environment", [] { setenv(watched, "six", 1); }},
       {"cleared again", [] { clearenv(); }},
