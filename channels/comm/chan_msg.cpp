@@ -44,14 +44,15 @@ bool started() { return ncfg_own_chosen() && netl_own_tcp() != nullptr; }
 
 constexpr bool little_endian() { return std::endian::native == std::endian::little; }
 
-// Reverses the bytes of count elements of one width in place.
+// Reverses the bytes of count elements of one width on their way from one
+// place to another (the same place: in place).
 template <typename T, T (*reverse)(T)>
-void reverse_elements(uint8_t* at, int count) {
-  for (int e = 0; e < count; ++e, at += sizeof(T)) {
+void reverse_elements(uint8_t* to, const uint8_t* from, int count) {
+  for (int e = 0; e < count; ++e, to += sizeof(T), from += sizeof(T)) {
     T value;
-    memcpy(&value, at, sizeof value);
+    memcpy(&value, from, sizeof value);
     value = reverse(value);
-    memcpy(at, &value, sizeof value);
+    memcpy(to, &value, sizeof value);
   }
 }
 
@@ -63,23 +64,63 @@ using lanes64 = uint64_t __attribute__((vector_size(16)));
 // here. The halves of each element change places from the widest down,
 // with shifts that every vector unit of the platform has.
 template <int width, typename T, T (*reverse)(T)>
-void reverse_block_elements(uint8_t* at, int count) {
+void reverse_block_elements(uint8_t* to, const uint8_t* from, int count) {
   constexpr int per_block = 16 / width;
-  for (; count >= per_block; count -= per_block, at += 16) {
+  for (; count >= per_block; count -= per_block, to += 16, from += 16) {
     lanes64 q;
-    memcpy(&q, at, 16);
+    memcpy(&q, from, 16);
     if constexpr (width == 8) q = (q << 32) | (q >> 32);
     lanes32 d = std::bit_cast<lanes32>(q);
     if constexpr (width >= 4) d = (d << 16) | (d >> 16);
     lanes16 w = std::bit_cast<lanes16>(d);
     w = (w << 8) | (w >> 8);
-    memcpy(at, &w, 16);
+    memcpy(to, &w, 16);
   }
-  reverse_elements<T, reverse>(at, count);
+  reverse_elements<T, reverse>(to, from, count);
 }
 uint16_t reverse16(uint16_t v) { return __builtin_bswap16(v); }
 uint32_t reverse32(uint32_t v) { return __builtin_bswap32(v); }
 uint64_t reverse64(uint64_t v) { return __builtin_bswap64(v); }
+
+// The S, L, F and D members of a channel's block, each element's bytes
+// reversed on the way from one place to another (the same: in place), within
+// limit bytes of the block. With a length, the bytes between and after them
+// up to that length are copied too, each byte of the block written once;
+// false, the block then not whole, when a member starts inside the one
+// before it.
+bool convert_members(const Comm_Chan* channel, uint8_t* to, const uint8_t* from, int limit, int length = -1) {
+  int done = 0;
+  for (const Comm_Member* m = channel->first_member; m; m = m->next) {
+    // Widths as powers of two: the count of whole elements is a shift, not
+    // a division, on the path of every message.
+    int shift;
+    switch (m->type) {
+      case DT_S: shift = 1; break;
+      case DT_L:
+      case DT_F: shift = 2; break;
+      case DT_D: shift = 3; break;
+      default: continue;
+    }
+    const int size = 1 << shift;
+    if (m->offset < 0 || m->count <= 0 || m->offset + size > limit) continue;
+    const int count = std::min(m->count, (limit - m->offset) >> shift);
+    if (length >= 0) {
+      if (m->offset < done) return false;
+      // Members mostly follow one another without a gap: no call then.
+      if (m->offset > done) memcpy(to + done, from + done, static_cast<size_t>(m->offset - done));
+      done = m->offset + (count << shift);
+    }
+    if (size == 2) {
+      reverse_block_elements<2, uint16_t, reverse16>(to + m->offset, from + m->offset, count);
+    } else if (size == 4) {
+      reverse_block_elements<4, uint32_t, reverse32>(to + m->offset, from + m->offset, count);
+    } else {
+      reverse_block_elements<8, uint64_t, reverse64>(to + m->offset, from + m->offset, count);
+    }
+  }
+  if (length > done) memcpy(to + done, from + done, static_cast<size_t>(length - done));
+  return true;
+}
 
 std::vector<uint8_t> control_body(int operation, const std::string& name,
                                   const std::string& local_name, int id) {
@@ -134,20 +175,81 @@ struct data_head {
   }
 };
 
+// How a body going out now is ordered, by KIVO_COMM_SWAP as it reads at
+// this message: whether the header flags it little-endian, and whether it
+// is converted.
+struct swap_choice {
+  bool flag = false;
+  bool convert = little_endian();
+};
+
+swap_choice swap_choice_now() {
+  constexpr bool l = little_endian();
+  const char* value = swap_setting.value();
+  swap_choice choice;
+  if (value) {
+    switch (value[0] | 0x20) {
+      case 'f':
+      case 'n': choice = {l, false}; break;
+      case 'h': choice = {false, l}; break;
+      case 'l': choice = {true, !l}; break;
+      case 't':
+      case 'y': choice = {!l, true}; break;
+      default: choice = {l, false}; break;
+    }
+  }
+  return choice;
+}
+
+// Sends a message of a head and a body to one peer; a channel's data
+// message (channel given) is written straight into the connection's send
+// buffer, its block converted on the way, as cmsg_swap_send and
+// cmsg_swap_chan_msg would convert it there afterwards. Where other
+// conversion handlers are in place, or a trace shows the steps, the layer
+// frames it as any other message.
+int frame_and_send(int nickname, int kind, int type, int source, const uint8_t* head, int head_length,
+                   const uint8_t* bytes, int length, const Comm_Chan* channel) {
+  if (!channel || netl_get_swap_hook() != cmsg_swap_send || type > 5 ||
+      swap_handlers[type] != cmsg_swap_chan_msg || netl_trace_level() >= 4 || head_length != 4 ||
+      length > 65535 - head_length) {
+    return netl_send_parts_to(nickname, kind, type, source, head, head_length, bytes, length);
+  }
+  Net_Endpoint* const ep = netl_connected_ep(nickname, kind);
+  if (!ep || !conn_put_hdr(ep, type, source, nickname)) return -1;
+  uint8_t* const body = netl_conn_body(ep, head_length + length);
+  if (!body) return -1;
+  memcpy(body, head, 4);
+  const swap_choice choice = swap_choice_now();
+  if (choice.flag) ep->send_buf[1] |= 0x80;
+  // The layout of the id in the head, as the conversion handler finds it.
+  const Comm_Chan* layout = choice.convert ? chan_id_lookup(get16(head)) : nullptr;
+  if (!layout || layout == CHAN_ID_END) {
+    memcpy(body + 4, bytes, static_cast<size_t>(length));
+  } else {
+    const int limit = std::min<int>({length, get16(head + 2), layout->block_length});
+    if (!convert_members(layout, body + 4, bytes, limit, length)) {
+      memcpy(body + 4, bytes, static_cast<size_t>(length));
+      convert_members(layout, body + 4, body + 4, limit);
+    }
+  }
+  netl_conn_end_body(ep);
+  return netl_send_to(nickname, kind);
+}
+
 int send_parts_to(int nickname, int kind, int type, const uint8_t* head, int head_length,
-                  const uint8_t* bytes, int length) {
+                  const uint8_t* bytes, int length, const Comm_Chan* channel = nullptr) {
   if (!started() || !peer_connected(nickname, kind)) return 2;
-  return netl_send_parts_to(nickname, kind, type, ncfg_own_nick(), head, head_length, bytes, length);
+  return frame_and_send(nickname, kind, type, ncfg_own_nick(), head, head_length, bytes, length, channel);
 }
 
 int send_parts_all(int kind, int type, const uint8_t* head, int head_length, const uint8_t* bytes,
-                   int length) {
+                   int length, const Comm_Chan* channel = nullptr) {
   if (!started()) return 2;
   int lowest = 2;
   for (int n = 0; n < NCFG_MAX_PROCS; ++n) {
     const Ncfg_Entry* row = ncfg_row(n);
     if (n == ncfg_own_nick() || !row->process_name[0]) continue;
-    const int result = send_parts_to(n, kind, type, head, head_length, bytes, length);
+    const int result = send_parts_to(n, kind, type, head, head_length, bytes, length, channel);
     if (result < lowest) lowest = result;
   }
   return lowest;
@@ -346,7 +448,7 @@ int chan_send_all(Comm_Chan* channel) {
   announce_to_new_peers();
   if (channel->any_consumer) {
     return send_parts_all(proto_get(channel->type == CHAN_QUEUED ? PROTO_QC : PROTO_FC), type, head.bytes,
-                          sizeof head.bytes, data, length);
+                          sizeof head.bytes, data, length, channel);
   }
   int result = -1;
   for (Chan_User& user : channel->consumers) {
@@ -356,8 +458,8 @@ int chan_send_all(Comm_Chan* channel) {
       result = -1;
       continue;
     }
-    result = netl_send_parts_to(user.nickname, channel->protocol_kind, type, own, head.bytes, sizeof head.bytes,
-                                data, length);
+    result = frame_and_send(user.nickname, channel->protocol_kind, type, own, head.bytes, sizeof head.bytes, data,
+                            length, channel);
   }
   return result;
 }
@@ -375,8 +477,8 @@ int chan_send(Comm_Chan* channel, int nickname) {
   }
   const data_head head(channel);
   const int type = channel->scope == CHAN_SESSION ? MSG_SESSION_DATA : MSG_LOCAL_DATA;
-  return netl_send_parts_to(nickname, channel->protocol_kind, type, own, head.bytes, sizeof head.bytes,
-                            channel->current, channel->block_length);
+  return frame_and_send(nickname, channel->protocol_kind, type, own, head.bytes, sizeof head.bytes,
+                        channel->current, channel->block_length, channel);
 }
 
 void chan_echo_read(Comm_Chan* channel, int nickname) {
@@ -405,23 +507,10 @@ void chan_echo_write_all(int nickname) {
 }
 
 void cmsg_swap_send(uint8_t* header, uint8_t* body, int length) {
-  const bool l = little_endian();
-  const char* value = swap_setting.value();
-  bool flag = false, convert = l;
-  if (value) {
-    switch (value[0] | 0x20) {
-      case 'f':
-      case 'n': flag = l, convert = false; break;
-      case 'h': flag = false, convert = l; break;
-      case 'l': flag = true, convert = !l; break;
-      case 't':
-      case 'y': flag = !l, convert = true; break;
-      default: flag = l, convert = false; break;
-    }
-  }
-  netl_trace(4, "cmsg_swap_send %d\n", convert);
-  if (flag) header[1] |= 0x80;
-  if (!convert) return;
+  const swap_choice choice = swap_choice_now();
+  netl_trace(4, "cmsg_swap_send %d\n", choice.convert);
+  if (choice.flag) header[1] |= 0x80;
+  if (!choice.convert) return;
   const uint8_t type = header[0];
   if (type < 6 && swap_handlers[type]) {
     swap_handlers[type](ncfg_own_nick(), body, length);
@@ -446,30 +535,7 @@ void cmsg_swap_chan_msg(int nickname, uint8_t* body, int length) {
   netl_trace(4, "cmsg_swap_chan_msg %s\n", channel->name.c_str());
   // Only what the body holds and the channel defines is converted.
   const int limit = std::min<int>(length - 4, std::min<int>(get16(body + 2), channel->block_length));
-  uint8_t* data = body + 4;
-  for (Comm_Member* m = channel->first_member; m; m = m->next) {
-    // Widths as powers of two: the count of whole elements is a shift, not
-    // a division, on the path of every message.
-    int shift;
-    switch (m->type) {
-      case DT_S: shift = 1; break;
-      case DT_L:
-      case DT_F: shift = 2; break;
-      case DT_D: shift = 3; break;
-      default: continue;
-    }
-    const int size = 1 << shift;
-    if (m->offset < 0 || m->count <= 0 || m->offset + size > limit) continue;
-    const int count = std::min(m->count, (limit - m->offset) >> shift);
-    uint8_t* at = data + m->offset;
-    if (size == 2) {
-      reverse_block_elements<2, uint16_t, reverse16>(at, count);
-    } else if (size == 4) {
-      reverse_block_elements<4, uint32_t, reverse32>(at, count);
-    } else {
-      reverse_block_elements<8, uint64_t, reverse64>(at, count);
-    }
-  }
+  convert_members(channel, body + 4, body + 4, limit);
 }
 
 void cmsg_init() { netl_set_swap_hook(cmsg_swap_send); }

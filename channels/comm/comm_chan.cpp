@@ -309,7 +309,11 @@ int chan_putbuf(Comm_Chan* channel, const void* bytes, int length, int operation
     storage_guard guard(channel, 1);
     if (!guard.held) return -1;
     if (n) memcpy(channel->live + 8, bytes, n);
-    if (operation == CHAN_PUT_COMPLETE || channel->new_block_pending) chan_update(channel);
+    // chan_update's work, under the lock already held.
+    if ((operation == CHAN_PUT_COMPLETE || channel->new_block_pending) && !channel->update_disabled) {
+      channel->new_block_pending = 0;
+      set_updated(channel, 1);
+    }
     return n;
   }
   if (channel->queue.empty() || channel->new_block_pending) {
@@ -499,7 +503,7 @@ int chan_memb_getbuf(Comm_Chan* channel, Comm_Member* member, int first, int las
 
 // ---- users and control ------------------------------------------------------
 
-bool chan_user_resolve_nick(Chan_User* user) {
+bool chan_user_resolve_by_name(Chan_User* user) {
   if (!user) return false;
   if (user->nickname != CHAN_NICK_BY_NAME) return user->nickname < CHAN_NICK_BY_NAME;
   if (!ncfg_own_chosen()) return false;

@@ -122,7 +122,13 @@ int chan_memb_getbuf(Comm_Chan* channel, Comm_Member* member, int first, int las
                      int target_type, void* target, int target_count, int which);
 
 // Users and control.
-bool chan_user_resolve_nick(Chan_User* user);
+// A user named in a file gets its nickname once the process table is read.
+// Inline for a user already resolved, which every send asks about.
+bool chan_user_resolve_by_name(Chan_User* user);
+inline bool chan_user_resolve_nick(Chan_User* user) {
+  if (user && user->nickname != CHAN_NICK_BY_NAME) return user->nickname < CHAN_NICK_BY_NAME;
+  return chan_user_resolve_by_name(user);
+}
 bool chan_is_consumer(Comm_Chan* channel, int nickname);
 bool chan_is_producer(Comm_Chan* channel, int nickname);
 // The user is a nickname, or (name not null) a process name from a file.

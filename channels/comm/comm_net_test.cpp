@@ -468,6 +468,77 @@ TEST_F(CommNetTest, ByteOrderFollowsTheVariableFromOneMessageToTheNext) {
   unsetenv("KIVO_COMM_SWAP_NEIGHBOUR");
 }
 
+// A registered conversion handler marks every byte of the block it is given.
+void mark_block(int, uint8_t* body, int length) {
+  for (int i = 4; i < length; ++i) body[i] = 0xa5;
+}
+
+// Channel data goes out the same whichever way it is framed: with the
+// library's own conversion and no trace, with a trace that shows each step,
+// and through a conversion handler registered in its place.
+TEST_F(CommNetTest, ChannelDataGoesOutTheSameWithATraceAndThroughARegisteredHandler) {
+  raw_peer p;
+  connect_peer(p);
+  Comm_Chan* speed = channel("Speed");
+  std::vector<uint8_t> values;
+  put_le(values, 3.5);
+  put_le(values, -8.0f);
+  put_le(values, int16_t{-300});
+  values.push_back(9);
+  std::vector<uint8_t> big;
+  put_be(big, 3.5);
+  put_be(big, -8.0f);
+  put_be(big, int16_t{-300});
+  big.push_back(9);
+  const std::vector<uint8_t> marked(15, 0xa5);
+  struct restore {
+    ~restore() {
+      netl_set_debug(nullptr, -1, nullptr);
+      cmsg_set_swap_handler(MSG_SESSION_DATA, cmsg_swap_chan_msg);
+    }
+  } restore_afterwards;
+  FILE* trace = fopen("/dev/null", "w");
+  ASSERT_NE(trace, nullptr);
+  struct { const char* what; int trace_level; cmsg_swap_fn handler; const std::vector<uint8_t>* sent; } cases[] = {
+      {"no trace", -1, cmsg_swap_chan_msg, &big},
+      {"trace of every step", 5, cmsg_swap_chan_msg, &big},
+      {"registered handler", -1, mark_block, &marked},
+      {"registered handler with a trace", 5, mark_block, &marked},
+      {"own conversion again", -1, cmsg_swap_chan_msg, &big},
+  };
+  for (const auto& c : cases) {
+    netl_set_debug(trace, c.trace_level, nullptr);
+    cmsg_set_swap_handler(MSG_SESSION_DATA, c.handler);
+    chan_putbuf(speed, values.data(), 15, CHAN_PUT_COMPLETE);
+    EXPECT_EQ(chan_send_all(speed), 2) << c.what;
+    chan_advance(speed);
+    message m;
+    ASSERT_TRUE(next_udp(p, &m)) << c.what;
+    EXPECT_EQ(m.header[1], 0x01) << c.what;
+    EXPECT_EQ(std::vector<uint8_t>(m.body.begin(), m.body.begin() + 4),
+              (std::vector<uint8_t>{static_cast<uint8_t>(speed->own_id >> 8), static_cast<uint8_t>(speed->own_id), 0,
+                                    15}))
+        << c.what;
+    EXPECT_EQ(std::vector<uint8_t>(m.body.begin() + 4, m.body.end()), *c.sent) << c.what;
+  }
+  // A layout whose members overlap (the short integer inside the float)
+  // comes out the same framed either way too.
+  speed->member_table["count"]->offset = 10;
+  std::vector<uint8_t> bodies[2];
+  for (int level : {5, -1}) {
+    netl_set_debug(trace, level, nullptr);
+    chan_putbuf(speed, values.data(), 15, CHAN_PUT_COMPLETE);
+    EXPECT_EQ(chan_send_all(speed), 2);
+    chan_advance(speed);
+    message m;
+    ASSERT_TRUE(next_udp(p, &m)) << level;
+    bodies[level < 0] = m.body;
+  }
+  EXPECT_EQ(bodies[0], bodies[1]);
+  netl_set_debug(nullptr, -1, nullptr);
+  fclose(trace);
+}
+
 TEST_F(CommNetTest, UnknownIdsAskForTheIdAndIdRequestsAreAnswered) {
   raw_peer p;
   connect_peer(p);

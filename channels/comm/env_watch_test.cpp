@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -74,6 +75,9 @@ TEST_F(EnvWatchTest, EveryChangeBetweenTwoReadsIsSeen) {
       {"put string edited in place", [] { put_value[sizeof put_value - 2] = 'T'; }},
       {"put string renamed in place", [] { put_value[0] = 'X'; }},
       {"another string put", [] { putenv(put_other); }},
+      {"the other string, last, renamed in place to ours", [] { strcpy(put_other, "KIVO_ENV_WATCH_TEST=xx"); }},
+      {"that string cut short to a part of our name", [] { strcpy(put_other, "KIVO_ENV_WATCH_T"); }},
+      {"and grown back to ours", [] { strcpy(put_other, "KIVO_ENV_WATCH_TEST=y"); }},
       {"cleared", [] { clearenv(); }},
       {"set into an empty environment", [] { setenv(watched, "six", 1); }},
       {"cleared again", [] { clearenv(); }},
@@ -114,6 +118,15 @@ TEST_F(EnvWatchTest, EntriesChangedInTheSameArrayAreSeen) {
          array[1] = nullptr;
        }},
       {"another come after it", [&] { array[1] = more; }},
+      {"ours moved behind another", [&] {
+         array[0] = other;
+         array[1] = ours;
+         array[2] = nullptr;
+       }},
+      // A shorter array at the same address: what lies past its end is no
+      // longer the environment, even where ours was.
+      {"the array cut short before ours, which lingers past the end", [&] { array[0] = nullptr; }},
+      {"ours first again", [&] { array[0] = ours; }},
   };
   env_watch watch(watched);
   for (const step& s : steps) {

@@ -11,11 +11,13 @@
 #include "channels/comm/def_parse.h"
 #include "support/osi/osi.h"
 
+Ncfg_Entry* ncfg_detail::my_row = nullptr;
+using ncfg_detail::my_row;
+
 namespace {
 
 Ncfg_Entry rows[NCFG_MAX_PROCS];
 int process_count = 0;
-Ncfg_Entry* my_row = nullptr;
 int cursor = 0;
 std::string test_hostname;
 bool test_hostname_set = false;
@@ -233,8 +235,5 @@ void ncfg_set_hostname_for_tests(const char* name) {
   test_hostname_set = name != nullptr;
   test_hostname = name ? name : "";
 }
-
-bool ncfg_own_chosen() { return my_row != nullptr; }
-int ncfg_own_nick() { return my_row ? my_row->nickname : 255; }
 
 void ncfg_set_name_lookup_for_tests(bool on) { names_resolved = on; }

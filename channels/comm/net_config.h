@@ -50,10 +50,14 @@ Ncfg_Entry* ncfg_row(int nickname);
 // For tests: the machine name used when choosing the own process (null: the
 // real one).
 void ncfg_set_hostname_for_tests(const char* name);
+namespace ncfg_detail {
+extern Ncfg_Entry* my_row;  // the own process's row, null until chosen
+}
 // Whether the own process was chosen (the library is started); no report.
-bool ncfg_own_chosen();
+// Inline, as every message asks it.
+inline bool ncfg_own_chosen() { return ncfg_detail::my_row != nullptr; }
 // The own nickname, 255 before it is chosen; no report.
-int ncfg_own_nick();
+inline int ncfg_own_nick() { return ncfg_detail::my_row ? ncfg_detail::my_row->nickname : 255; }
 // Fuzzing: host names other than addresses and "localhost" stay unresolved
 // (no name service is asked).
 void ncfg_set_name_lookup_for_tests(bool on);

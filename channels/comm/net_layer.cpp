@@ -16,6 +16,14 @@
 #include "support/util/text_util.h"
 
 int netl_detail::trace_level = -1;  // -1: no trace
+Net_Node* netl_detail::nodes[NCFG_MAX_PROCS] = {};
+Net_Node* netl_detail::own = nullptr;
+uint32_t netl_detail::newly_connected = 0;
+netl_swap_hook netl_detail::swap_hook = nullptr;
+using netl_detail::newly_connected;
+using netl_detail::nodes;
+using netl_detail::own;
+using netl_detail::swap_hook;
 using netl_detail::trace_level;
 
 namespace {
@@ -31,19 +39,13 @@ constexpr int default_handshake_seconds = 3;
 // A handshake that does not complete in this time is dropped.
 int handshake_seconds = default_handshake_seconds;
 
-Net_Node* nodes[NCFG_MAX_PROCS] = {};
-Net_Node* own = nullptr;
 Net_Endpoint* slots[slot_count] = {};
 int64_t slot_since_ms[slot_count] = {};
 int own_nick = 255;
 bool started = false;
 uint8_t options = 7;
 int retry_seconds = 4;
-// Bit n: peer n is newly connected (flag 1); spares the senders a look at
-// every node for each message.
-uint32_t newly_connected = 0;
 netl_connection_hook connection_hook = nullptr;
-netl_swap_hook swap_hook = nullptr;
 FILE* trace_file = nullptr;
 netl_trace_hook trace_hook = nullptr;
 int64_t (*clock_for_tests)() = nullptr;
@@ -371,7 +373,6 @@ bool netl_init() {
   return started;
 }
 
-Net_Endpoint* netl_own_tcp() { return own ? own->tcp : nullptr; }
 
 void netl_set_retry_seconds(int seconds) { retry_seconds = seconds > 0 ? seconds : 4; }
 void netl_set_handshake_seconds(int seconds) {
@@ -559,19 +560,9 @@ int netl_state(int nickname, int kind) {
   return ep ? ep->state : EP_NONE;
 }
 
-static Net_Endpoint* choose_ep(int nickname, int kind) {
-  if (nickname < 0 || nickname >= NCFG_MAX_PROCS || !nodes[nickname]) return nullptr;
-  Net_Node* node = nodes[nickname];
-  auto connected = [](Net_Endpoint* ep) { return ep && ep->state == EP_CONNECTED; };
-  if (kind == EP_UDP && connected(node->udp)) return node->udp;
-  if (kind == EP_TCP && connected(node->tcp)) return node->tcp;
-  if (connected(node->tcp)) return node->tcp;
-  if (connected(node->udp)) return node->udp;
-  return nullptr;
-}
 
 bool netl_put_hdr_to(int nickname, int kind, int type, int source) {
-  Net_Endpoint* ep = choose_ep(nickname, kind);
+  Net_Endpoint* ep = netl_connected_ep(nickname, kind);
   return ep && conn_put_hdr(ep, type, source, nickname);
 }
 
@@ -581,13 +572,13 @@ bool netl_put_data_to(int nickname, int kind, const uint8_t* bytes, int length) 
 
 bool netl_put_parts_to(int nickname, int kind, const uint8_t* head, int head_length, const uint8_t* bytes,
                        int length) {
-  Net_Endpoint* ep = choose_ep(nickname, kind);
+  Net_Endpoint* ep = netl_connected_ep(nickname, kind);
   return ep && netl_conn_put_parts(ep, head, head_length, bytes, length);
 }
 
 int netl_send_parts_to(int nickname, int kind, int type, int source, const uint8_t* head, int head_length,
                        const uint8_t* bytes, int length) {
-  Net_Endpoint* ep = choose_ep(nickname, kind);
+  Net_Endpoint* ep = netl_connected_ep(nickname, kind);
   if (!ep || !conn_put_hdr(ep, type, source, nickname) ||
       !netl_conn_put_parts(ep, head, head_length, bytes, length)) {
     return -1;
@@ -737,11 +728,6 @@ uint8_t netl_get_options() { return options; }
 
 void netl_set_peer_connected(int nickname, int flag) { set_flag(nickname, flag); }
 
-int netl_peer_connected(int nickname) {
-  return nickname >= 0 && nickname < NCFG_MAX_PROCS && nodes[nickname] ? nodes[nickname]->connected : 0;
-}
-
-bool netl_any_newly_connected() { return newly_connected != 0; }
 
 int netl_find_peer_by_flag(int flag) {
   for (int n = 0; n < NCFG_MAX_PROCS; ++n) {
@@ -786,19 +772,16 @@ bool netl_conn_put_data(Net_Endpoint* ep, const uint8_t* bytes, int length) {
   return netl_conn_put_parts(ep, nullptr, 0, bytes, length);
 }
 
-bool netl_conn_put_parts(Net_Endpoint* ep, const uint8_t* head, int head_length, const uint8_t* bytes,
-                         int rest) {
-  if (!ep) return false;
+uint8_t* netl_conn_body(Net_Endpoint* ep, int length) {
+  if (!ep) return nullptr;
   if (ep->sent) {
     comm_error("netl_conn_put_data", 57, name_of(ep->send_buf[3]));
-    return false;
+    return nullptr;
   }
-  if (head_length < 0 || (head_length > 0 && !head) || rest < 0 || rest > 65535 - head_length ||
-      (rest > 0 && !bytes)) {
+  if (length < 0 || length > 65535) {
     comm_error("netl_conn_put_data", 60, "length");
-    return false;
+    return nullptr;
   }
-  const int length = head_length + rest;
   uint8_t* h = ep->send_buf.data();
   put16(h + 6, static_cast<uint16_t>(length));
   if (length > ep->send_capacity) {
@@ -809,18 +792,42 @@ bool netl_conn_put_parts(Net_Endpoint* ep, const uint8_t* head, int head_length,
       // Primes the receiver: it grows its buffer for this length and drops
       // this datagram. Its body is zeroes, never stale bytes.
       memset(h + NET_HEADER, 0, static_cast<size_t>(length));
-      if (comm_send(ep, h, length + NET_HEADER) < 0) return false;
+      if (comm_send(ep, h, length + NET_HEADER) < 0) return nullptr;
     }
   }
-  if (head_length) memcpy(h + NET_HEADER, head, static_cast<size_t>(head_length));
-  if (rest) memcpy(h + NET_HEADER + head_length, bytes, static_cast<size_t>(rest));
-  if (h[0] < MSG_CONNECT_UDP && swap_hook) swap_hook(h, h + NET_HEADER, length);
-  int total = length + NET_HEADER;
+  return h + NET_HEADER;
+}
+
+void netl_conn_end_body(Net_Endpoint* ep) {
+  uint8_t* h = ep->send_buf.data();
+  int total = get16(h + 6) + NET_HEADER;
   if (ep->kind == EP_TCP && total < NET_MIN_TCP) {
     memset(h + total, 0, static_cast<size_t>(NET_MIN_TCP - total));
     total = NET_MIN_TCP;
   }
   ep->send_total = total;
+}
+
+bool netl_conn_put_parts(Net_Endpoint* ep, const uint8_t* head, int head_length, const uint8_t* bytes,
+                         int rest) {
+  if (!ep) return false;
+  if (head_length < 0 || (head_length > 0 && !head) || rest < 0 || rest > 65535 - head_length ||
+      (rest > 0 && !bytes)) {
+    if (ep->sent) {
+      comm_error("netl_conn_put_data", 57, name_of(ep->send_buf[3]));
+    } else {
+      comm_error("netl_conn_put_data", 60, "length");
+    }
+    return false;
+  }
+  const int length = head_length + rest;
+  uint8_t* const body = netl_conn_body(ep, length);
+  if (!body) return false;
+  if (head_length) memcpy(body, head, static_cast<size_t>(head_length));
+  if (rest) memcpy(body + head_length, bytes, static_cast<size_t>(rest));
+  uint8_t* const h = ep->send_buf.data();
+  if (h[0] < MSG_CONNECT_UDP && swap_hook) swap_hook(h, body, length);
+  netl_conn_end_body(ep);
   return true;
 }
 
@@ -923,8 +930,3 @@ void netl_close_ep(Net_Endpoint* ep) {
   fresh_buffers(ep);
 }
 
-int netl_state_quiet(int nickname, int kind) {
-  if (nickname < 0 || nickname >= NCFG_MAX_PROCS || !nodes[nickname]) return EP_NONE;
-  Net_Endpoint* ep = kind == EP_UDP ? nodes[nickname]->udp : nodes[nickname]->tcp;
-  return ep ? ep->state : EP_NONE;
-}

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "channels/comm/comm_socket.h"
+#include "channels/comm/net_config.h"
 
 enum : uint8_t {
   MSG_CONTROL = 0, MSG_SESSION_DATA = 1, MSG_LOCAL_DATA = 2, MSG_AR_CALL = 3, MSG_AR_REPLY = 4,
@@ -58,18 +59,41 @@ int netl_count_connected();
 void netl_set_options(bool on, uint8_t bits);
 uint8_t netl_get_options();
 void netl_set_peer_connected(int nickname, int flag);
-int netl_peer_connected(int nickname);
 int netl_find_peer_by_flag(int flag);
-// Whether any peer's connected flag is 1.
-bool netl_any_newly_connected();
 void netl_set_connection_hook(netl_connection_hook hook);
 void netl_set_swap_hook(netl_swap_hook hook);
 void netl_set_debug(FILE* file, int level, netl_trace_hook hook);
 void netl_get_debug(FILE** file, int* level, netl_trace_hook* hook);
+// The layer's state that the path of every message reads, for the inline
+// accessors below: a call each would cost more than the reading.
 namespace netl_detail {
 extern int trace_level;
-}
+extern Net_Node* nodes[NCFG_MAX_PROCS];  // by nickname
+extern Net_Node* own;
+// Bit n: peer n is newly connected (flag 1); spares the senders a look at
+// every node for each message.
+extern uint32_t newly_connected;
+extern netl_swap_hook swap_hook;
+}  // namespace netl_detail
 inline int netl_trace_level() { return netl_detail::trace_level; }
+inline int netl_peer_connected(int nickname) {
+  using netl_detail::nodes;
+  return nickname >= 0 && nickname < NCFG_MAX_PROCS && nodes[nickname] ? nodes[nickname]->connected : 0;
+}
+// Whether any peer's connected flag is 1.
+inline bool netl_any_newly_connected() { return netl_detail::newly_connected != 0; }
+inline netl_swap_hook netl_get_swap_hook() { return netl_detail::swap_hook; }
+// The peer's connected end point of that kind, else its first connected one
+// (TCP first); none when nothing of it is connected.
+inline Net_Endpoint* netl_connected_ep(int nickname, int kind) {
+  if (nickname < 0 || nickname >= NCFG_MAX_PROCS || !netl_detail::nodes[nickname]) return nullptr;
+  const Net_Node* node = netl_detail::nodes[nickname];
+  auto connected = [](const Net_Endpoint* ep) { return ep && ep->state == EP_CONNECTED; };
+  if (kind == EP_UDP && connected(node->udp)) return node->udp;
+  if (connected(node->tcp)) return node->tcp;
+  if (connected(node->udp)) return node->udp;
+  return nullptr;
+}
 void netl_trace_write(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // A trace above the level in force costs one comparison: its text is not
 // formatted, nor its arguments passed, which matters on the path of every
@@ -80,7 +104,7 @@ void netl_trace_write(int level, const char* format, ...) __attribute__((format(
   } while (0)
 void netl_grow_rcvbuf(int nickname, int size);
 // The listening TCP end point (tests).
-Net_Endpoint* netl_own_tcp();
+inline Net_Endpoint* netl_own_tcp() { return netl_detail::own ? netl_detail::own->tcp : nullptr; }
 // Frees every end point and node; the layer can start again.
 void netl_shutdown();
 // Seconds between connection attempts to one peer (4 unless tests change it).
@@ -109,8 +133,19 @@ bool conn_put_hdr(Net_Endpoint* ep, int type, int source, int destination);
 bool netl_conn_put_data(Net_Endpoint* ep, const uint8_t* bytes, int length);
 bool netl_conn_put_parts(Net_Endpoint* ep, const uint8_t* head, int head_length, const uint8_t* bytes,
                          int rest);
+// A message's body written in place: after conn_put_hdr, room for a body of
+// length bytes in the send buffer (its address; none, with a report, when
+// another message is still going out or the length does not fit), then,
+// once the caller wrote the body and converted its byte order, the message
+// made ready to send. Spares the body a copy on its way to the wire.
+uint8_t* netl_conn_body(Net_Endpoint* ep, int length);
+void netl_conn_end_body(Net_Endpoint* ep);
 int netl_send(Net_Endpoint* ep);
 int netl_read(Net_Endpoint* ep, int flags, netl_handler handler);
 void netl_close_ep(Net_Endpoint* ep);
 // The state of a peer's end point (kind 0 or 1) without polling.
-int netl_state_quiet(int nickname, int kind);
+inline int netl_state_quiet(int nickname, int kind) {
+  if (nickname < 0 || nickname >= NCFG_MAX_PROCS || !netl_detail::nodes[nickname]) return EP_NONE;
+  const Net_Endpoint* ep = kind == EP_UDP ? netl_detail::nodes[nickname]->udp : netl_detail::nodes[nickname]->tcp;
+  return ep ? ep->state : EP_NONE;
+}
