@@ -86,7 +86,8 @@ TEST_F(ComxTest, ChannelsThatCannotBeMadeFailTheSetUp) {
 }
 
 // beta (a forked process) echoes alpha's rpm and a grid element back,
-// doubled, on its own channel; its exit code says what it saw.
+// doubled, on its own channel, then stays until alpha leaves; its exit code
+// says what it saw.
 int run_beta(const std::string& directory) {
   alarm(20);  // a hung exchange ends the child instead of the test run
   char name[32] = "beta";
@@ -109,13 +110,15 @@ int run_beta(const std::string& directory) {
     ComxPutMember(gauge, "v", DT_D, &twice);
     ComxPutMember(gauge, "n", DT_L, &twice_cell);
     ComxWriteAll();
-    // Stay until alpha has read it: alpha closes first.
-    for (int i = 0; i < 400; ++i) {
+    // alpha closes once it has read the echo, and its closing notice is what
+    // ends the stay: a close of ours before it arrives could cut the echo off
+    // on a machine slow to let alpha read it.
+    const bool alpha_left = peer_test::until([] {
       ComxReadAll();
-      if (!netl_peer_connected(0)) break;
-    }
+      return netl_peer_connected(0) == 0;
+    });
     ComxClose();
-    return 0;
+    return alpha_left ? 0 : 5;
   }
 }
 
