@@ -76,12 +76,12 @@ class CommNetTest : public ::testing::Test {
     unsetenv("KIVO_PROTO");
     unsetenv("KIVO_DEBUG_COMM");
     comm_set_error_output(1, capture);
-    alpha_port = free_port();
-    peer_port = free_port();
-    low_port = free_port();
+    alpha_port = ports[0].port;
+    peer_port = ports[1].port;
+    low_port = ports[2].port;
     write("net", "low 0 127.0.0.1 TCP_" + std::to_string(low_port) + "\nalpha 1 127.0.0.1 TCP_" +
                      std::to_string(alpha_port) + "\npeer 2 127.0.0.1 TCP_" + std::to_string(peer_port) +
-                     "\nother 3 127.0.0.1 TCP_" + std::to_string(free_port()) + "\n");
+                     "\nother 3 127.0.0.1 TCP_" + std::to_string(ports[3].port) + "\n");
     write("Speed.CHA", "SCOPE SESSION\nCONSUMERS peer\nPRODUCER alpha\nTYPE FAST\nd 1 D\nrpm 1 F\ncount 1 S\nb 1 C\n");
     write("Gauge.CHA", "SCOPE SESSION\nCONSUMERS alpha\nPRODUCER peer\nTYPE FAST\nv 1 F\nn 1 S\n");
     write("Log.CHA", "SCOPE SESSION\nCONSUMERS alpha\nPRODUCER peer\nTYPE QUEUED\nn 1 L\n");
@@ -169,6 +169,7 @@ class CommNetTest : public ::testing::Test {
     });
   }
   temp_dir_for_tests dir{"comm_net"};
+  held_port ports[4];
   int alpha_port = 0, peer_port = 0, low_port = 0;
 };
 

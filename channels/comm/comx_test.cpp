@@ -21,7 +21,6 @@
 
 namespace {
 
-using peer_test::free_port;
 
 int read_hook_calls = 0;
 void count_read_hook() { ++read_hook_calls; }
@@ -49,10 +48,11 @@ class ComxTest : public ::testing::Test {
   }
   void write(const char* name, const std::string& text) { dir.write(name, text); }
   temp_dir_for_tests dir{"comx"};
+  peer_test::held_port ports[2];
 };
 
 TEST_F(ComxTest, AloneTheSetUpReturnsAtOnceAndAReadFindsNothing) {
-  write("net", "solo 0 127.0.0.1 TCP_" + std::to_string(free_port()) + "\n");
+  write("net", "solo 0 127.0.0.1 TCP_" + std::to_string(ports[0].port) + "\n");
   write("Own.CHA", "SCOPE SESSION\nCONSUMERS solo\nPRODUCER solo\nTYPE FAST\nv 1 F\n");
   char name[32] = "solo";
   int nickname = -1;
@@ -68,7 +68,7 @@ TEST_F(ComxTest, AloneTheSetUpReturnsAtOnceAndAReadFindsNothing) {
 TEST_F(ComxTest, AProcessUnderAnotherNameTakesTheOneRowOfItsHost) {
   // The host's name as the network file gives it.
   ncfg_set_hostname_for_tests("127.0.0.1");
-  write("net", "solo 0 127.0.0.1 TCP_" + std::to_string(free_port()) + "\n");
+  write("net", "solo 0 127.0.0.1 TCP_" + std::to_string(ports[0].port) + "\n");
   char name[32] = "renamed";
   int nickname = -1;
   Comx_Chan_Row table[] = {{}};
@@ -78,7 +78,7 @@ TEST_F(ComxTest, AProcessUnderAnotherNameTakesTheOneRowOfItsHost) {
 }
 
 TEST_F(ComxTest, ChannelsThatCannotBeMadeFailTheSetUp) {
-  write("net", "solo 0 127.0.0.1 TCP_" + std::to_string(free_port()) + "\n");
+  write("net", "solo 0 127.0.0.1 TCP_" + std::to_string(ports[0].port) + "\n");
   char name[32] = "solo";
   Comx_Chan_Row table[] = {{dir.path().c_str(), "Missing", COMX_READ, nullptr, nullptr}, {}};
   EXPECT_FALSE(ComxSetUp(name, sizeof name, nullptr, table));
@@ -123,8 +123,8 @@ int run_beta(const std::string& directory) {
 }
 
 TEST_F(ComxTest, TwoProcessesExchangeMembersAndElements) {
-  write("net", "alpha 0 127.0.0.1 TCP_" + std::to_string(free_port()) + "\nbeta 1 127.0.0.1 TCP_" +
-                   std::to_string(free_port()) + "\n");
+  write("net", "alpha 0 127.0.0.1 TCP_" + std::to_string(ports[0].port) + "\nbeta 1 127.0.0.1 TCP_" +
+                   std::to_string(ports[1].port) + "\n");
   write("Speed.CHA", "SCOPE SESSION\nCONSUMERS beta\nPRODUCER alpha\nTYPE FAST\nrpm 1 F\ngrid [2][3] L\n");
   write("Gauge.CHA", "SCOPE SESSION\nCONSUMERS alpha\nPRODUCER beta\nTYPE FAST\nv 1 F\nn 1 L\n");
   fflush(nullptr);
@@ -161,7 +161,7 @@ TEST_F(ComxTest, TwoProcessesExchangeMembersAndElements) {
 }
 
 TEST_F(ComxTest, ElementsOutsideTheMemberAreRefused) {
-  write("net", "solo 0 127.0.0.1 TCP_" + std::to_string(free_port()) + "\n");
+  write("net", "solo 0 127.0.0.1 TCP_" + std::to_string(ports[0].port) + "\n");
   write("Own.CHA", "SCOPE SESSION\nCONSUMERS solo\nPRODUCER solo\nTYPE FAST\ngrid [2][3] L\n");
   char name[32] = "solo";
   Comx_Chan_Row table[] = {{dir.path().c_str(), "Own", COMX_BY_DEFINITION, nullptr, nullptr}, {}};
