@@ -76,12 +76,12 @@ class CommNetTest : public ::testing::Test {
     unsetenv("KIVO_PROTO");
     unsetenv("KIVO_DEBUG_COMM");
     comm_set_error_output(1, capture);
-    alpha_port = free_port();
-    peer_port = free_port();
-    low_port = free_port();
+    alpha_port = ports[0].port;
+    peer_port = ports[1].port;
+    low_port = ports[2].port;
     write("net", "low 0 127.0.0.1 TCP_" + std::to_string(low_port) + "\nalpha 1 127.0.0.1 TCP_" +
                      std::to_string(alpha_port) + "\npeer 2 127.0.0.1 TCP_" + std::to_string(peer_port) +
-                     "\nother 3 127.0.0.1 TCP_" + std::to_string(free_port()) + "\n");
+                     "\nother 3 127.0.0.1 TCP_" + std::to_string(ports[3].port) + "\n");
     write("Speed.CHA", "SCOPE SESSION\nCONSUMERS peer\nPRODUCER alpha\nTYPE FAST\nd 1 D\nrpm 1 F\ncount 1 S\nb 1 C\n");
     write("Gauge.CHA", "SCOPE SESSION\nCONSUMERS alpha\nPRODUCER peer\nTYPE FAST\nv 1 F\nn 1 S\n");
     write("Log.CHA", "SCOPE SESSION\nCONSUMERS alpha\nPRODUCER peer\nTYPE QUEUED\nn 1 L\n");
@@ -169,6 +169,7 @@ class CommNetTest : public ::testing::Test {
     });
   }
   temp_dir_for_tests dir{"comm_net"};
+  held_port ports[4];
   int alpha_port = 0, peer_port = 0, low_port = 0;
 };
 
@@ -178,18 +179,21 @@ TEST_F(CommNetTest, PeerConnectsAndShortBodiesGoOutAs68Bytes) {
   EXPECT_TRUE(has_code(52));
   const uint8_t ten[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
   EXPECT_EQ(ncom_send_to(2, PROTO_TCP, 4, ten, 10), 2);
+  // A second message follows: where it begins shows where the first ended,
+  // without a guess at when all of the first has come.
+  const uint8_t two[2] = {7, 7};
+  EXPECT_EQ(ncom_send_to(2, PROTO_TCP, 4, two, 2), 2);
   ASSERT_TRUE(until([&] {
     uint8_t chunk[200];
     const ssize_t n = recv(p.tcp, chunk, sizeof chunk, MSG_DONTWAIT);
     if (n > 0) p.pending.insert(p.pending.end(), chunk, chunk + n);
-    return p.pending.size() >= 68;
+    return p.pending.size() >= 2 * 68;
   }));
-  usleep(20000);
-  uint8_t more[10];
-  EXPECT_LT(recv(p.tcp, more, sizeof more, MSG_DONTWAIT), 1);
-  ASSERT_EQ(p.pending.size(), 68u);
+  ASSERT_EQ(p.pending.size(), 2 * 68u);
   EXPECT_EQ(std::vector<uint8_t>(p.pending.begin(), p.pending.begin() + 18),
             (std::vector<uint8_t>{4, 1, 1, 2, 0, 0, 0, 10, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(std::vector<uint8_t>(p.pending.begin() + 68, p.pending.begin() + 78),
+            (std::vector<uint8_t>{4, 1, 1, 2, 0, 0, 0, 2, 7, 7}));
   // Our own nickname has no peer: nothing is sent.
   EXPECT_EQ(ncom_send_to(1, PROTO_TCP, 4, ten, 10), 2);
 

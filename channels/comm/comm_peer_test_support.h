@@ -46,6 +46,26 @@ inline int free_port(int type = SOCK_STREAM) {
   return port;
 }
 
+// A port of the kernel's choice on loopback, held while this lives by a
+// socket bound to it that does not listen. The library's listener sets
+// SO_REUSEADDR as this socket does, so it binds the port beside it, while
+// the kernel gives the port to no other socket: a port merely found free
+// could be taken, between the choice and the library's bind, by another
+// test's outgoing connection or free port on a busy machine.
+struct held_port {
+  int fd = -1;
+  int port = 0;
+  held_port() {
+    fd = socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    port = bind_loopback(fd);
+  }
+  ~held_port() { close(fd); }
+  held_port(const held_port&) = delete;
+  held_port& operator=(const held_port&) = delete;
+};
+
 // Runs step until it answers true, for at most the bound (a hung library
 // fails the test instead of hanging it).
 inline bool until(const std::function<bool()>& step, int seconds = 10) {

@@ -50,9 +50,9 @@ class CommSetupTest : public chan_test::ChannelTest {
     setenv("KIVO_DATA", dir.path().c_str(), 1);
     setenv("KIVO_NETWORK", "net", 1);
     unsetenv("DONT_CARE_YRT_CHAN_SIZE");
-    alpha_port = free_port();
+    alpha_port = ports[0].port;
     write("net", "alpha 1 127.0.0.1 TCP_" + std::to_string(alpha_port) + "\npeer 2 127.0.0.1 TCP_" +
-                     std::to_string(free_port()) + "\n");
+                     std::to_string(ports[1].port) + "\n");
     write("Engine.CHA", "SCOPE SESSION\nCONSUMERS alpha\nPRODUCER peer\nTYPE FAST\nrpm 1 F\nflow [2][3] S\n");
     netl_set_retry_seconds(1);
   }
@@ -81,6 +81,7 @@ class CommSetupTest : public chan_test::ChannelTest {
   void write(const char* name, const std::string& text) { dir.write(name, text); }
   temp_dir_for_tests dir{"comm_setup"};
   std::string saved_data;
+  held_port ports[2];
   int alpha_port = 0;
 };
 

@@ -21,7 +21,6 @@
 
 namespace {
 
-using peer_test::free_port;
 
 int read_hook_calls = 0;
 void count_read_hook() { ++read_hook_calls; }
@@ -49,10 +48,11 @@ class ComxTest : public ::testing::Test {
   }
   void write(const char* name, const std::string& text) { dir.write(name, text); }
   temp_dir_for_tests dir{"comx"};
+  peer_test::held_port ports[2];
 };
 
 TEST_F(ComxTest, AloneTheSetUpReturnsAtOnceAndAReadFindsNothing) {
-  write("net", "solo 0 127.0.0.1 TCP_" + std::to_string(free_port()) + "\n");
+  write("net", "solo 0 127.0.0.1 TCP_" + std::to_string(ports[0].port) + "\n");
   write("Own.CHA", "SCOPE SESSION\nCONSUMERS solo\nPRODUCER solo\nTYPE FAST\nv 1 F\n");
   char name[32] = "solo";
   int nickname = -1;
@@ -68,7 +68,7 @@ TEST_F(ComxTest, AloneTheSetUpReturnsAtOnceAndAReadFindsNothing) {
 TEST_F(ComxTest, AProcessUnderAnotherNameTakesTheOneRowOfItsHost) {
   // The host's name as the network file gives it.
   ncfg_set_hostname_for_tests("127.0.0.1");
-  write("net", "solo 0 127.0.0.1 TCP_" + std::to_string(free_port()) + "\n");
+  write("net", "solo 0 127.0.0.1 TCP_" + std::to_string(ports[0].port) + "\n");
   char name[32] = "renamed";
   int nickname = -1;
   Comx_Chan_Row table[] = {{}};
@@ -78,7 +78,7 @@ TEST_F(ComxTest, AProcessUnderAnotherNameTakesTheOneRowOfItsHost) {
 }
 
 TEST_F(ComxTest, ChannelsThatCannotBeMadeFailTheSetUp) {
-  write("net", "solo 0 127.0.0.1 TCP_" + std::to_string(free_port()) + "\n");
+  write("net", "solo 0 127.0.0.1 TCP_" + std::to_string(ports[0].port) + "\n");
   char name[32] = "solo";
   Comx_Chan_Row table[] = {{dir.path().c_str(), "Missing", COMX_READ, nullptr, nullptr}, {}};
   EXPECT_FALSE(ComxSetUp(name, sizeof name, nullptr, table));
@@ -86,7 +86,8 @@ TEST_F(ComxTest, ChannelsThatCannotBeMadeFailTheSetUp) {
 }
 
 // beta (a forked process) echoes alpha's rpm and a grid element back,
-// doubled, on its own channel; its exit code says what it saw.
+// doubled, on its own channel, then stays until alpha leaves; its exit code
+// says what it saw.
 int run_beta(const std::string& directory) {
   alarm(20);  // a hung exchange ends the child instead of the test run
   char name[32] = "beta";
@@ -109,19 +110,21 @@ int run_beta(const std::string& directory) {
     ComxPutMember(gauge, "v", DT_D, &twice);
     ComxPutMember(gauge, "n", DT_L, &twice_cell);
     ComxWriteAll();
-    // Stay until alpha has read it: alpha closes first.
-    for (int i = 0; i < 400; ++i) {
+    // alpha closes once it has read the echo, and its closing notice is what
+    // ends the stay: a close of ours before it arrives could cut the echo off
+    // on a machine slow to let alpha read it.
+    const bool alpha_left = peer_test::until([] {
       ComxReadAll();
-      if (!netl_peer_connected(0)) break;
-    }
+      return netl_peer_connected(0) == 0;
+    });
     ComxClose();
-    return 0;
+    return alpha_left ? 0 : 5;
   }
 }
 
 TEST_F(ComxTest, TwoProcessesExchangeMembersAndElements) {
-  write("net", "alpha 0 127.0.0.1 TCP_" + std::to_string(free_port()) + "\nbeta 1 127.0.0.1 TCP_" +
-                   std::to_string(free_port()) + "\n");
+  write("net", "alpha 0 127.0.0.1 TCP_" + std::to_string(ports[0].port) + "\nbeta 1 127.0.0.1 TCP_" +
+                   std::to_string(ports[1].port) + "\n");
   write("Speed.CHA", "SCOPE SESSION\nCONSUMERS beta\nPRODUCER alpha\nTYPE FAST\nrpm 1 F\ngrid [2][3] L\n");
   write("Gauge.CHA", "SCOPE SESSION\nCONSUMERS alpha\nPRODUCER beta\nTYPE FAST\nv 1 F\nn 1 L\n");
   fflush(nullptr);
@@ -158,7 +161,7 @@ TEST_F(ComxTest, TwoProcessesExchangeMembersAndElements) {
 }
 
 TEST_F(ComxTest, ElementsOutsideTheMemberAreRefused) {
-  write("net", "solo 0 127.0.0.1 TCP_" + std::to_string(free_port()) + "\n");
+  write("net", "solo 0 127.0.0.1 TCP_" + std::to_string(ports[0].port) + "\n");
   write("Own.CHA", "SCOPE SESSION\nCONSUMERS solo\nPRODUCER solo\nTYPE FAST\ngrid [2][3] L\n");
   char name[32] = "solo";
   Comx_Chan_Row table[] = {{dir.path().c_str(), "Own", COMX_BY_DEFINITION, nullptr, nullptr}, {}};

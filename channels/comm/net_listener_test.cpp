@@ -71,9 +71,9 @@ class NetListener : public ::testing::Test {
     unsetenv("KIVO_PROTO");
     unsetenv("KIVO_DEBUG_COMM");
     comm_set_error_output(1, capture);
-    alpha_port = free_port();
+    alpha_port = ports[0].port;
     write("net", "alpha 1 127.0.0.1 TCP_" + std::to_string(alpha_port) + "\npeer 2 127.0.0.1 TCP_" +
-                     std::to_string(free_port()) + "\n");
+                     std::to_string(ports[1].port) + "\n");
     netl_set_retry_seconds(1);
     // Long enough that only the listener's own choice frees a slot while a
     // test runs: a slot freed by the time-out would hide a starved peer.
@@ -125,6 +125,7 @@ class NetListener : public ::testing::Test {
   }
 
   temp_dir_for_tests dir{"net_listener"};
+  held_port ports[2];
   int alpha_port = 0;
   std::vector<int> held;
 };

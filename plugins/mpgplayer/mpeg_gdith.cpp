@@ -38,6 +38,19 @@ double* cb_green = nullptr;
 double* cb_blue = nullptr;
 int level_tables_size[3] = {0, 0, 0};  // the ranges the tables were made for
 
+// Whether the colour map (levels, their colours, the palette) and each
+// output type's tables, all derived from the level tables, are current.
+// Level tables made again hold no levels yet, and the player's set-up makes
+// them again for every new table of movies: what was derived from the old
+// ones must then be derived again before the next film is converted.
+bool colour_map_ready = false;
+bool type_tables_built[16] = {};
+
+void forget_colour_map() {
+  colour_map_ready = false;
+  for (bool& built : type_tables_built) built = false;
+}
+
 bool ranges_valid() {
   return lum_range > 0 && cr_range > 0 && cb_range > 0 && lum_range <= 256 && cr_range <= 256 &&
          cb_range <= 256 && lum_range * cr_range * cb_range <= 256;
@@ -186,6 +199,7 @@ int DitherLevel(int x, int k, const int32_t* v, int n) {
 }
 
 bool AllocColourLevels() {
+  forget_colour_map();
   if (!ranges_valid()) return false;
   // Every table is made, whichever fails.
   const int made = remake(lum_levels, lum_range) + remake(cr_levels, cr_range) + remake(cb_levels, cb_range);
@@ -197,6 +211,7 @@ bool AllocColourLevels() {
 }
 
 bool InitColor() {
+  forget_colour_map();
   if (!ranges_valid()) {
     fputs("Could not alloc memory in InitColor\n", stderr);
     return false;
@@ -377,15 +392,13 @@ bool MpegPrepareOutput(int type, int depth) {
     }
     return r_pixel != nullptr;
   }
-  // The colour map first, then the type's own tables, each once.
-  static bool map_ready = false;
-  if (!map_ready) {
+  // The colour map first, then the type's own tables, each once per map.
+  if (!colour_map_ready) {
     if (!InitColor()) return false;
     SetUpColourMapDisplay(nullptr, nullptr);
-    map_ready = true;
+    colour_map_ready = true;
   }
-  static bool built[16] = {};
-  if (built[type]) return true;
+  if (type_tables_built[type]) return true;
   bool ok = false;
   switch (type) {
     case 0: ok = BuildHybridTables(); break;
@@ -402,7 +415,7 @@ bool MpegPrepareOutput(int type, int depth) {
     case 13: ok = BuildMbOrderedTables(); break;
     default: break;
   }
-  built[type] = ok;
+  type_tables_built[type] = ok;
   return ok;
 }
 

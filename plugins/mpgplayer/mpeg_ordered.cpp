@@ -231,8 +231,16 @@ bool Build2x2Patterns() {
   if (lum_range <= 0 || cr_range <= 0 || cb_range <= 0) return false;
   const int lc = 4 * lum_range - 3, cc = 4 * cr_range - 3, bc = 4 * cb_range - 3;
   const size_t entries = size_t(lc) * cc * bc;
+  // Made again with the colour map, possibly for other ranges: the patterns
+  // are sized by them.
+  static size_t made_for = 0;
+  if (pattern_2x2 && made_for != entries) {
+    free(pattern_2x2);
+    pattern_2x2 = nullptr;
+  }
   if (!pattern_2x2) pattern_2x2 = table<uint8_t>(entries * 4);
   if (!pattern_2x2) return false;
+  made_for = entries;
   static const int threshold[4] = {0, 2, 4, 1};  // byte 2 is never raised
   for (size_t i = 0; i < entries; i++) {
     int l = int(i % lc), c = int((i / lc) % cc), b = int((i / (size_t(lc) * cc)) % bc);

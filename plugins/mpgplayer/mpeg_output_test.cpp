@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -556,6 +557,41 @@ TEST_F(MpegOutput, EveryFormGivesThePixelsOfItsFormulasInItsBitmap) {
     for (auto*& dib : display_.frame_ring) free(dib), dib = nullptr;
     display_.frame_ready = 0;
   }
+}
+
+// The player's set-up makes the level tables of the colour map again for
+// every new table of movies, and fresh tables hold no levels: every form of
+// the map must then work its tables out again, whichever forms were built
+// before, or a film played after another shows another film's levels, or
+// none.
+TEST_F(MpegOutput, LevelTablesMadeAgainAreFilledBeforeTheNextFilm) {
+  ASSERT_TRUE(made_) << "ffmpeg could not make the film";
+  ASSERT_TRUE(MpegPrepareOutput(9, 8));
+  for (const output_case& c : kOutputs) {
+    if (c.k != kind::map8 || c.f == kStill) continue;
+    SCOPED_TRACE("type " + std::to_string(c.type) + " depth " + std::to_string(c.depth));
+    ASSERT_TRUE(AllocColourLevels());
+    // What the fresh tables hold is no level.
+    std::fill(lum_levels, lum_levels + lum_range, 255);
+    std::fill(cr_levels, cr_levels + cr_range, 255);
+    std::fill(cb_levels, cb_levels + cb_range, 255);
+    MpegStream* s = open(c.type, c.depth);
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(MpegStepStream(s, &display_));
+    const std::vector<uint8_t> want = expected_dib(c.expect(planes_), c.k);
+    ASSERT_EQ(MpegDibBytes(MpegOutputForm(c.type, c.depth), planes_.cols, planes_.rows), want.size());
+    const uint8_t* dib = display_.frame_ring[display_.ring_index];
+    ASSERT_NE(dib, nullptr);
+    EXPECT_EQ(std::mismatch(want.begin(), want.end(), dib).first - want.begin(), long(want.size()))
+        << "first difference";
+    close(s);
+  }
+  EXPECT_EQ(DitherLevel(17, 0, lum_levels, 8), 1);
+  uint8_t r, g, b;
+  LevelsToRgb(7, 3, 0, &r, &g, &b);
+  EXPECT_EQ(r, 255);
+  EXPECT_EQ(g, 240);
+  EXPECT_EQ(b, 144);
 }
 
 // The per-macroblock ordered dither on the still scene with B pictures: the
