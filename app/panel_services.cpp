@@ -4,6 +4,7 @@
 #include "app/app_install.h"
 #include "channels/comm/actions_service.h"
 #include "channels/dde/dde_link.h"
+#include "channels/table/channel.h"
 #include "channels/table/channels_install.h"
 #include "display/classes/class_table.h"
 #include "display/frames/window_glue.h"
@@ -69,6 +70,7 @@ const kx_service_entry panel_absent_services[] = {
     KX_service_entry<kx_device_objects>("kx_device_objects"),
     KX_service_entry<kx_display_watch>("kx_display_watch"),
     KX_service_entry<kx_media_painter>("kx_media_painter"),
+    KX_service_entry<kx_chan_updated>("kx_chan_updated"),
 };
 const size_t panel_absent_service_count = sizeof panel_absent_services / sizeof panel_absent_services[0];
 
