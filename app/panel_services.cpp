@@ -71,6 +71,7 @@ const kx_service_entry panel_absent_services[] = {
     KX_service_entry<kx_display_watch>("kx_display_watch"),
     KX_service_entry<kx_media_painter>("kx_media_painter"),
     KX_service_entry<kx_chan_updated>("kx_chan_updated"),
+    KX_service_entry<kx_media_followers>("kx_media_followers"),
 };
 const size_t panel_absent_service_count = sizeof panel_absent_services / sizeof panel_absent_services[0];
 
