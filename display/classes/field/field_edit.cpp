@@ -20,8 +20,6 @@
 #include "support/mosk/uime_service.h"
 #include "support/mosk/mosk.h"
 
-void (*KX_tf_key_hook)(gobject* text_field, int32_t key) = nullptr;
-
 namespace {
 
 constexpr int32_t kInputMethodSetting = 34;
@@ -354,8 +352,8 @@ uint8_t KX_field_key_input(crt_record* crt, int32_t key, uint8_t double_byte) {
   field_edit_record* e = &crt->edit;
   gobject* editing = e->field;
   const bool text_field = KX_class_code(editing) == KX_CLASS_TEXT_FIELD;
-  if (text_field && KX_tf_key_hook && key != KX_KEY_PRIOR && key != KX_KEY_NEXT) {
-    KX_tf_key_hook(editing, key);
+  if (text_field && editing->cls->edited_key && key != KX_KEY_PRIOR && key != KX_KEY_NEXT) {
+    editing->cls->edited_key(editing, key);
     return 1;
   }
   if (is_dialog_key(key)) {
