@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "actions/core/collections.h"
 #include "actions/core/dispatch.h"
 #include "actions/named_attrs.h"
 #include "channels/comm/ar_forward.h"

@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "actions/core/collections.h"
 #include "actions/core/dispatch.h"
 #include "display/classes/plot/plot.h"
 #include "display/model/class_record.h"
