@@ -22,7 +22,9 @@
 #include "kernel/events/events.h"
 #include "kernel/input/input_devices.h"
 #include "kernel/main/kernel_services.h"
+#include "platform/gdi/gdi_metafile.h"
 #include "plugins/multimedia/media_controllers.h"
+#include "plugins/wmf2bmp/wmf2bmp.h"
 
 // Lower subsystems first: a later install may read what an earlier one set.
 const kx_install_fn panel_installs[] = {
@@ -33,6 +35,7 @@ const kx_install_fn panel_installs[] = {
     channels_install,
     actions_install,
     multimedia_install,
+    wmf2bmp_install,
     app_install,
 };
 const size_t panel_install_count = sizeof panel_installs / sizeof panel_installs[0];
@@ -62,6 +65,7 @@ const kx_service_entry panel_services[] = {
     KX_service_entry<kx_media>("kx_media"),
     KX_service_entry<kx_media_controllers>("kx_media_controllers"),
     KX_service_entry<kx_atn_engine>("kx_atn_engine"),
+    KX_service_entry<kx_metafile_reports>("kx_metafile_reports"),
 };
 const size_t panel_service_count = sizeof panel_services / sizeof panel_services[0];
 

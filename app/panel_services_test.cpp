@@ -14,6 +14,7 @@
 #include "kernel/main/kernel_services.h"
 #include "kernel/main/runtime_flags.h"
 #include "kernel/main/service_test_support.h"
+#include "platform/gdi/gdi_metafile.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ class PanelServices : public ::testing::Test {
     kx_actions = nullptr;
     kx_font_front_end = nullptr;
     kx_media_controllers = nullptr;
+    kx_metafile_reports = nullptr;
   }
 };
 
@@ -50,6 +52,7 @@ TEST_F(PanelServices, EveryInstalledServiceIsComplete) {
   EXPECT_TRUE(KX_service_complete(kx_gdi_objects));
   EXPECT_TRUE(KX_service_complete(kx_media));
   EXPECT_TRUE(KX_service_complete(kx_media_controllers));
+  EXPECT_TRUE(KX_service_complete(kx_metafile_reports));
 }
 
 // Channels between processes are there: the full communication table fills
