@@ -4,6 +4,7 @@
 #include <string>
 
 #include "actions/core/ar_wrapper.h"
+#include "actions/core/collections.h"
 #include "actions/core/dispatch.h"
 #include "actions/named_attrs.h"
 #include "display/model/crt_record.h"

@@ -507,6 +507,6 @@ intptr_t ar_channel_set_updated(ar_call& c) {
   if (!channel) return 0;
   channel->write_stamp = KX_iteration_counter;
   if (channel->write_block) channel->write_block->write_stamp = KX_iteration_counter;
-  if (KX_chan_updated_hook) KX_chan_updated_hook(channel, KX_CHAN_UPDATED_ATN);
+  KX_tell_chan_updated(channel, KX_CHAN_UPDATED_ATN);
   return 0;
 }

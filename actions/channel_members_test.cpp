@@ -49,7 +49,7 @@ class ChannelMembers : public plug_test::PlugTest {
   void TearDown() override {
     KX_trace_logic = 0;
     KX_comm_table = nullptr;
-    KX_chan_updated_hook = nullptr;
+    kx_chan_updated = nullptr;
     hooks.reset();
     PlugTest::TearDown();
   }
@@ -380,7 +380,10 @@ TEST_F(ChannelMembers, TheCommunicationLayerHearsOfEachChannelOnceAndOfFirstRead
 TEST_F(ChannelMembers, SetUpdatedStampsTheChannelAndCallsTheHook) {
   static std::string updated;
   updated.clear();
-  KX_chan_updated_hook = [](Chan_Record* c, int32_t code) { updated += std::string(c->name) + ":" + std::to_string(code); };
+  static const kx_chan_updated_service watcher = {
+      .KX_chan_updated_hook = [](Chan_Record* c, int32_t code) { updated += std::string(c->name) + ":" + std::to_string(code); },
+  };
+  kx_chan_updated = &watcher;
   KX_iteration_counter = 12;
   Channel_Set_Updated("Ship", "", "");
   EXPECT_EQ(Ship()->write_stamp, 12);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "actions/core/ar_wrapper.h"
+#include "actions/core/collections.h"
 #include "actions/core/dispatch.h"
 #include "display/classes/plot/plot.h"
 #include "display/model/class_record.h"

@@ -57,7 +57,6 @@ class Fields : public InstrumentTest {
     keys_seen.clear();
   }
   void TearDown() override {
-    KX_tf_key_hook = nullptr;
     KX_set_i_field_cursor(0);
     KX_reset_collections();
     KX_field_edit_reset_for_tests();
@@ -71,11 +70,10 @@ class Fields : public InstrumentTest {
   }
   // Keys typed into the root CRT reach record_key.
   void record_keys() {
-    static class_record text_field_class{.class_code = KX_CLASS_TEXT_FIELD};
+    static class_record text_field_class{.class_code = KX_CLASS_TEXT_FIELD, .edited_key = record_key};
     fake_text_field.kind = KX_NODE_OBJECT;
     fake_text_field.cls = &text_field_class;
     root->edit.field = &fake_text_field;
-    KX_tf_key_hook = record_key;
   }
   void stop_recording_keys() { root->edit.field = nullptr; }
 

@@ -125,7 +125,6 @@ class PpiRoutines : public DisplayTest {
     KX_remove_named_frame("", "SCOPE");
     KX_ppi_reset_for_tests();
     KX_remove_frame_unload_listener(KX_ppi_forget_frame);
-    KX_set_frame_moved_hook(nullptr);
     KX_reset_collections();
     KX_trace_logic = 0;
     register_panel();

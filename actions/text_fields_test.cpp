@@ -52,7 +52,6 @@ class TextFieldRoutines : public InstrumentTest {
     KX_reset_collections();
     KX_named_tables_reset_for_tests();
     KX_tf_reset_for_tests();
-    KX_tf_key_hook = nullptr;
     InstrumentTest::TearDown();
   }
   // Loads "tf" (and "tf2", empty) into "INSTR".

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/core/collections.h"
 #include "app/generated_app.h"
 #include "display/frames/frames.h"
 #include "display/model/lookup.h"

@@ -4,6 +4,7 @@
 #include "app/app_install.h"
 #include "channels/comm/actions_service.h"
 #include "channels/dde/dde_link.h"
+#include "channels/table/channel.h"
 #include "channels/table/channels_install.h"
 #include "display/classes/class_table.h"
 #include "display/frames/window_glue.h"
@@ -21,7 +22,9 @@
 #include "kernel/events/events.h"
 #include "kernel/input/input_devices.h"
 #include "kernel/main/kernel_services.h"
+#include "platform/gdi/gdi_metafile.h"
 #include "plugins/multimedia/media_controllers.h"
+#include "plugins/wmf2bmp/wmf2bmp.h"
 
 // Lower subsystems first: a later install may read what an earlier one set.
 const kx_install_fn panel_installs[] = {
@@ -32,6 +35,7 @@ const kx_install_fn panel_installs[] = {
     channels_install,
     actions_install,
     multimedia_install,
+    wmf2bmp_install,
     app_install,
 };
 const size_t panel_install_count = sizeof panel_installs / sizeof panel_installs[0];
@@ -61,6 +65,7 @@ const kx_service_entry panel_services[] = {
     KX_service_entry<kx_media>("kx_media"),
     KX_service_entry<kx_media_controllers>("kx_media_controllers"),
     KX_service_entry<kx_atn_engine>("kx_atn_engine"),
+    KX_service_entry<kx_metafile_reports>("kx_metafile_reports"),
 };
 const size_t panel_service_count = sizeof panel_services / sizeof panel_services[0];
 
@@ -69,6 +74,8 @@ const kx_service_entry panel_absent_services[] = {
     KX_service_entry<kx_device_objects>("kx_device_objects"),
     KX_service_entry<kx_display_watch>("kx_display_watch"),
     KX_service_entry<kx_media_painter>("kx_media_painter"),
+    KX_service_entry<kx_chan_updated>("kx_chan_updated"),
+    KX_service_entry<kx_media_followers>("kx_media_followers"),
 };
 const size_t panel_absent_service_count = sizeof panel_absent_services / sizeof panel_absent_services[0];
 

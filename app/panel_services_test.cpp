@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "channels/comm/actions_service.h"
-#include "channels/table/chan_plugs.h"
 #include "display/frames/window_crts.h"
 #include "graphics/gil/gil.h"
 #include "display/frames/window_glue.h"
@@ -15,6 +14,7 @@
 #include "kernel/main/kernel_services.h"
 #include "kernel/main/runtime_flags.h"
 #include "kernel/main/service_test_support.h"
+#include "platform/gdi/gdi_metafile.h"
 
 namespace {
 
@@ -27,17 +27,15 @@ class PanelServices : public ::testing::Test {
     kx_actions = nullptr;
     kx_font_front_end = nullptr;
     kx_media_controllers = nullptr;
-    KX_reference_chan_map = nullptr;
+    kx_metafile_reports = nullptr;
   }
 };
 
-// The engine's events name the root CRT they were made under, and a
-// Reference's description maps its frame's channels out: both reach the
-// layer that knows how.
-TEST_F(PanelServices, EventsAndReferencesReachTheLayersThatServeThem) {
+// The engine's events name the root CRT they were made under: they reach
+// the layer that knows how.
+TEST_F(PanelServices, EventsReachTheLayerThatServesThem) {
   ASSERT_NE(kx_display, nullptr);
   EXPECT_EQ(kx_display->Set_Root_Crt, &Set_Root_Crt);
-  EXPECT_NE(KX_reference_chan_map, nullptr);
 }
 
 TEST_F(PanelServices, EveryInstalledServiceIsComplete) {
@@ -54,6 +52,7 @@ TEST_F(PanelServices, EveryInstalledServiceIsComplete) {
   EXPECT_TRUE(KX_service_complete(kx_gdi_objects));
   EXPECT_TRUE(KX_service_complete(kx_media));
   EXPECT_TRUE(KX_service_complete(kx_media_controllers));
+  EXPECT_TRUE(KX_service_complete(kx_metafile_reports));
 }
 
 // Channels between processes are there: the full communication table fills

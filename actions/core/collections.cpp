@@ -9,6 +9,8 @@
 #include "display/update/redraw.h"
 #include "support/util/name_hash.h"
 
+collection_member* (*KX_collection_hook)(const char* frame_dot_object) = nullptr;
+
 namespace {
 
 // A member owns the names its list entry points at.

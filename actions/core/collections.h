@@ -5,6 +5,16 @@
 #include "channels/comm/ar_row.h"
 #include "display/model/lookup.h"
 
+// The collection lookup every routine that expands collections asks:
+// installed by the first Add_To_Collection, null before it. Given
+// "frame.object", the members when it names a collection, else null.
+struct collection_member {
+  const char* frame;
+  const char* object;
+  collection_member* next;
+};
+extern collection_member* (*KX_collection_hook)(const char* frame_dot_object);
+
 void Add_To_Collection(const char* collection, const char* frame, const char* object);
 void Delete_From_Collection(const char* collection, const char* frame, const char* object);
 // Asks for the object's full redraw.

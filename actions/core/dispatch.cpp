@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "actions/core/collections.h"
 #include "channels/comm/ar_forward.h"
 #include "channels/table/channel.h"
 #include "display/model/lookup.h"

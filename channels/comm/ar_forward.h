@@ -8,7 +8,8 @@
 // refused with its message); zero when it runs here.
 int KX_forward_ar_call(const ar_row& row, const ar_value* args);
 
-// What sends a call to another process, installed by the communication
-// set-up once it runs; null (the start) runs every call here.
+// Tests only: takes every call in place of the sending, so that a test of
+// the routines sees what would travel without a peer; null (the start)
+// sends as the program does.
 using KX_ar_forwarder_fn = int (*)(const ar_row& row, const ar_value* args);
 extern KX_ar_forwarder_fn KX_ar_forwarder;

@@ -348,7 +348,7 @@ void KX_chan_receive(Chan_Record* channel) {
   dcdde_member_modified(channel->name, channel->data, KX_chan_data_size(channel), 0);
   channel->held = 0;
   if (handle->type == CHAN_QUEUED) KX_chan_queue_block(channel);
-  if (KX_chan_updated_hook) KX_chan_updated_hook(channel, KX_CHAN_UPDATED_NETWORK);
+  KX_tell_chan_updated(channel, KX_CHAN_UPDATED_NETWORK);
 }
 
 void KX_send(Chan_Record* channel) {

@@ -13,7 +13,11 @@
 #include "support/util/mem.h"
 #include "support/util/msg.h"
 
-void (*KX_chan_updated_hook)(Chan_Record* channel, int32_t code) = nullptr;
+const kx_chan_updated_service* kx_chan_updated = nullptr;
+
+void KX_tell_chan_updated(Chan_Record* channel, int32_t code) {
+  if (kx_chan_updated) kx_chan_updated->KX_chan_updated_hook(channel, code);
+}
 uint8_t KX_any_chan_written = 1;
 uint8_t KX_always_new_present = 0;
 
@@ -95,9 +99,7 @@ int32_t KX_write_chan_member(const void* source, int32_t source_type, int32_t co
   }
 
   channel->write_stamp = block->write_stamp = KX_iteration_counter;
-  if (KX_chan_updated_hook) {
-    KX_chan_updated_hook(channel, from_plug ? KX_CHAN_UPDATED_PLUG : KX_CHAN_UPDATED_ATN);
-  }
+  KX_tell_chan_updated(channel, from_plug ? KX_CHAN_UPDATED_PLUG : KX_CHAN_UPDATED_ATN);
   dcdde_member_modified(channel->name, channel->data + byte_offset, count, member_type);
   if (channel->queued && from_plug) channel->written_this_iteration = 1;
   if ((op_type & 3) == KX_CHAN_WRITE_RELEASE) {
@@ -307,5 +309,5 @@ void KX_reset_chan_access_for_tests() {
   conversion_size = 0;
   KX_any_chan_written = 1;
   KX_always_new_present = 0;
-  KX_chan_updated_hook = nullptr;
+  kx_chan_updated = nullptr;
 }

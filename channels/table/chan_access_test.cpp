@@ -112,7 +112,10 @@ TEST_F(ChanAccess, OperatorsWithASourceOfAnotherType) {
 TEST_F(ChanAccess, HoldsAndTheUpdatedHook) {
   static std::vector<int32_t> codes;
   codes.clear();
-  KX_chan_updated_hook = [](Chan_Record*, int32_t code) { codes.push_back(code); };
+  static const kx_chan_updated_service watcher = {
+      .KX_chan_updated_hook = [](Chan_Record*, int32_t code) { codes.push_back(code); },
+  };
+  kx_chan_updated = &watcher;
   write_int(Ship(), 4, 1, HOLD, 0);
   EXPECT_EQ(Ship()->held, 1);
   write_int(Ship(), 4, 2, HOLD, 0);

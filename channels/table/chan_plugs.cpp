@@ -9,6 +9,7 @@
 #include "channels/table/stimulation.h"
 #include "display/model/class_record.h"
 #include "display/model/node_tree.h"
+#include "display/model/object_desc.h"
 #include "display/model/object_services.h"
 #include "display/plugs/plugs.h"
 #include "display/update/update_state.h"
@@ -16,9 +17,13 @@
 #include "kernel/main/runtime_flags.h"
 #include "support/util/msg.h"
 
-const Chan_Mapping* (*KX_reference_chan_map)(gobject* reference) = nullptr;
-
 namespace {
+
+// A Reference's mapping table is its generated description's.
+const Chan_Mapping* reference_mappings(const gobject* reference) {
+  const auto* desc = static_cast<const reference_desc*>(reference->class_descriptor);
+  return desc ? desc->channel_mappings : nullptr;
+}
 
 Comm_Table const* comm() { return KX_comm_table; }
 
@@ -111,9 +116,9 @@ void KX_follow_reference_binding(gnode* frame, Plug_Entry* entry) {
   // The bound only guards a malformed tree.
   for (int depth = 0; frame && entry && entry->channel && depth < 1000; ++depth) {
     gnode* parent = KX_get_gnode_parent(frame);
-    if (!KX_class_has(parent, KX_CLASS_EMBEDS_FRAME) || !KX_reference_chan_map) return;
+    if (!KX_class_has(parent, KX_CLASS_EMBEDS_FRAME)) return;
     auto* reference = static_cast<gobject*>(parent);
-    const Chan_Mapping* table = KX_reference_chan_map(reference);
+    const Chan_Mapping* table = reference_mappings(reference);
     if (!table || !table[0].inner_channel || !table[0].outer_channel) return;
     const Chan_Mapping* row = table;
     for (; row->outer_type != -1; ++row) {

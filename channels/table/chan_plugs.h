@@ -21,10 +21,6 @@ struct Chan_Mapping {
   const void* outer_element;  // inside the outer record's inline data
   int32_t outer_type;
 };
-// Where a Reference's mapping table is found (its generated description);
-// null: References map nothing.
-extern const Chan_Mapping* (*KX_reference_chan_map)(gobject* reference);
-
 int KX_chan_plug_read(Plug_Entry* entry, int32_t since, void* destination, int32_t type, int32_t n,
                       int32_t always, int32_t* got);
 int32_t KX_chan_plug_whole_count(const Plug_Entry* entry);

@@ -165,7 +165,14 @@ enum : int32_t {
   KX_CHAN_UPDATED_PLUG = 4,
   KX_CHAN_UPDATED_ATN = 8,
 };
-extern void (*KX_chan_updated_hook)(Chan_Record* channel, int32_t code);
+// A program that watches its channels above this layer is told of every
+// write: the channel and one of the codes above. The panel watches none.
+struct kx_chan_updated_service {
+  void (*KX_chan_updated_hook)(Chan_Record* channel, int32_t code);
+};
+extern const kx_chan_updated_service* kx_chan_updated;  // null until installed
+// Tells the watcher, when there is one.
+void KX_tell_chan_updated(Chan_Record* channel, int32_t code);
 
 // Set by every write (and Stimulation update) while update_only_modified_
 // channels is on; starts set. Cleared by the plug update.

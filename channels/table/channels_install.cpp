@@ -5,7 +5,6 @@
 #include "channels/table/stimulation.h"
 #include "channels/comm/comm_setup.h"
 #include "channels/dde/dde_link.h"
-#include "display/classes/reference.h"
 #include "display/plugs/plug_channels.h"
 #include "kernel/main/kernel_services.h"
 
@@ -31,11 +30,6 @@ constexpr kx_plug_channel_service plug_channels = {
     .pause_stimulation = KX_pause_stimulation,
 };
 
-const Chan_Mapping* reference_mappings(gobject* reference) {
-  const auto* desc = static_cast<const reference_desc*>(reference->class_descriptor);
-  return desc ? desc->channel_mappings : nullptr;
-}
-
 constexpr kx_dde_service dde_service = {
     .dcdde_initialize = dcdde_initialize,
     .dcdde_register_service = dcdde_register_service,
@@ -56,6 +50,5 @@ void channels_install() {
   kx_plug_channels = &plug_channels;
   kx_channels = &channels_service;
   kx_dde = &dde_service;
-  KX_reference_chan_map = reference_mappings;
   comm_install();
 }

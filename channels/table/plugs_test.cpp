@@ -398,8 +398,8 @@ TEST_F(Plugs, AReferenceMapsItsFramesChannelsToTheOuterFrames) {
   mapping[0] = {Cabin(), KX_chan_inline_data(Cabin()) + 4, Ship(), KX_chan_inline_data(Ship()),
                 KX_CHAN_FLOAT};
   mapping[1] = {nullptr, nullptr, nullptr, nullptr, -1};
-  // The mappings are the Reference's description's, as the channels'
-  // install finds them.
+  // The mappings are the Reference's description's, where the channels
+  // find them.
   plug_test::ref_desc.channel_mappings = mapping;
   KX_get_frame("", "DECK", 0, 0);
   deck_block* d = deck();

@@ -70,10 +70,9 @@ constexpr kx_device_input_service device_input = {
     .push_value = push_device_value,
 };
 
-// The exit handler closes the drivers of the GDI objects still open; the
-// hook it reads is set by the first GDI object.
+// The exit handler closes the drivers of the GDI objects still open.
 constexpr kx_gdi_objects_service gdi_objects = {
-    .gdi_exit_hook = &KX_gdi_exit_hook,
+    .KX_gdi_close = KX_gdi_close,
 };
 
 }  // namespace

@@ -17,7 +17,6 @@
 #include "support/util/mem.h"
 #include "support/util/msg.h"
 
-void (*KX_gdi_exit_hook)(gnode* object, int all) = nullptr;
 
 namespace {
 
@@ -125,13 +124,9 @@ bool goes_with(const gnode* object_frame, gnode* frame) {
 
 void frame_unloaded(frame_instance* frame) { KX_gdi_close(frame, 0); }
 
-// Frame removal and the exit handler reach GDI objects only once one
-// exists; tests take the hooks away between them, so each new object makes
-// sure they are there.
-void install_hooks() {
-  KX_add_frame_unload_listener(frame_unloaded);
-  KX_gdi_exit_hook = KX_gdi_close;
-}
+// Frame removal reaches GDI objects only once one exists; tests take the
+// listener away between them, so each new object makes sure it is there.
+void install_hooks() { KX_add_frame_unload_listener(frame_unloaded); }
 
 void pixel_box(gdi_user_object* o, const gdi_desc* d) {
   float ax = d->x1, ay = d->y1, bx = d->x2, by = d->y2;
@@ -377,7 +372,6 @@ void KX_gdi_reset_for_tests() {
   current = nullptr;
   open_word1 = open_word2 = 0;
   KX_remove_frame_unload_listener(frame_unloaded);
-  KX_gdi_exit_hook = nullptr;
 }
 
 namespace {

@@ -61,9 +61,5 @@ void KX_gdi_location(const char* file, int line);
 // The object whose callback is running, null between callbacks.
 gobject* KX_gdi_current();
 
-// What kx_gdi_objects hands the exit handler: null until the first GDI
-// object is created.
-extern void (*KX_gdi_exit_hook)(gnode* object, int all);
-
-// Tests only: an empty list (nothing closed), no hooks installed.
+// Tests only: an empty list (nothing closed), no listener for frame removal.
 void KX_gdi_reset_for_tests();

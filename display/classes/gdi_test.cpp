@@ -459,11 +459,10 @@ TEST_F(Gdi, RemovingAFrameClosesOnlyTheObjectsOfThatFrame) {
   EXPECT_EQ(listed_users(), (std::vector<int32_t>{1, 2, 3, 31, 32, 33})) << "the others stay in order";
   remove(2);
   EXPECT_EQ(taken(), lines{}) << "a frame that is not there closes nothing";
-  // The exit handler's hook closes what is left and empties the list.
+  // The exit handler's slot closes what is left and empties the list.
   display_classes_install();
   ASSERT_NE(kx_gdi_objects, nullptr);
-  ASSERT_NE(*kx_gdi_objects->gdi_exit_hook, nullptr) << "set by the first object";
-  (*kx_gdi_objects->gdi_exit_hook)(nullptr, 1);
+  kx_gdi_objects->KX_gdi_close(nullptr, 1);
   kx_gdi_objects = nullptr;
   kx_device_input = nullptr;
   EXPECT_EQ(taken(), (lines{"close 1 a", "close 2 b", "close 3 c", "close 31 a", "close 32 b", "close 33 c"}));
@@ -498,11 +497,14 @@ TEST_F(Gdi, ACloseCallbackThatRemovesAnotherFrameClosesEachObjectOnce) {
   removing_on = nullptr;
 }
 
-TEST_F(Gdi, TheHooksAreInstalledByTheFirstObject) {
-  EXPECT_EQ(KX_gdi_exit_hook, nullptr);
-  load(0);
-  EXPECT_EQ(KX_gdi_exit_hook, KX_gdi_close);
-  // The plug layer reaches every GDI object through the display's links.
+// The exit handler and the plug layer reach every GDI object through the
+// display's records.
+TEST_F(Gdi, TheExitHandlerAndThePlugsReachTheObjectsThroughTheRecords) {
+  display_classes_install();
+  ASSERT_NE(kx_gdi_objects, nullptr);
+  EXPECT_EQ(kx_gdi_objects->KX_gdi_close, KX_gdi_close);
+  kx_gdi_objects = nullptr;
+  kx_device_input = nullptr;
   ASSERT_NE(kx_plug_links, nullptr);
   EXPECT_EQ(kx_plug_links->gdi_receive, KX_gdi_io);
 }

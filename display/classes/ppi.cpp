@@ -104,10 +104,7 @@ int32_t decay_period_of(float rate) {
   return period < 1.0 ? 1 : static_cast<int32_t>(period);
 }
 
-void install_hooks() {
-  KX_add_frame_unload_listener(KX_ppi_forget_frame);
-  KX_set_frame_moved_hook(KX_ppi_locate_target);
-}
+void install_hooks() { KX_add_frame_unload_listener(KX_ppi_forget_frame); }
 
 bool hit_linear(const ppi_record* ppi, float v) {
   const float cur = ppi->radius, prev = ppi->previous_radius;

@@ -160,7 +160,6 @@ class Ppi : public DisplayTest {
     KX_remove_named_frame("", "SCOPE");
     KX_ppi_reset_for_tests();
     KX_remove_frame_unload_listener(KX_ppi_forget_frame);
-    KX_set_frame_moved_hook(nullptr);
     unsetenv("MASK_NUM");
     register_panel();
     DisplayTest::TearDown();

@@ -15,8 +15,6 @@ namespace {
 // The Frame's five receive plugs.
 enum : int32_t { kPositionXPlug, kPositionYPlug, kScaleXPlug, kScaleYPlug, kRotationPlug };
 
-void (*frame_moved_hook)(frame_instance* frame, int32_t flags) = nullptr;
-
 // While a frame is a PPI target, its position lives in the target record,
 // which starts with the frame's transform.
 node_transform* transform_to_change(frame_instance* frame) {
@@ -121,7 +119,7 @@ void KX_set_frame_transform(frame_instance* frame, uint32_t mask, int16_t rotati
   }
   if (!changed) return;
   if ((frame->frame_kind & PPI_TARGET_FRAME) && frame->ppi_target) {
-    if (frame_moved_hook) frame_moved_hook(frame, 0);
+    if (kx_display_hooks) kx_display_hooks->ppi_target_moved(frame, 0);
   } else {
     KX_set_gnode_dirty(frame, KX_REDRAW_FULL_UPDATE);
   }
@@ -187,8 +185,6 @@ void KX_frame_draw(gnode* node) {
     if (translucent) kxgl_set_alpha(255);
   }
 }
-
-void KX_set_frame_moved_hook(void (*hook)(frame_instance* frame, int32_t flags)) { frame_moved_hook = hook; }
 
 namespace {
 const int32_t frame_plug_directions[5] = {1, 1, 1, 1, 1};

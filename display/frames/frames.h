@@ -54,5 +54,3 @@ void KX_set_frame_transform(frame_instance* frame, uint32_t mask, int16_t rotati
                             float x, float y);
 void KX_frame_receive_plugs(gobject* frame);
 void KX_frame_draw(gnode* frame);
-// Called instead of a redraw when a PPI target frame moves.
-void KX_set_frame_moved_hook(void (*hook)(frame_instance* frame, int32_t flags));

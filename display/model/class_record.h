@@ -116,6 +116,9 @@ struct class_record {
   bool (*pointer_area_moves)(gobject* object) = nullptr;
   // Keyboard focus gained (1) or lost (0) by a KX_CLASS_TAKES_FOCUS class.
   void (*focus_changed)(gobject* object, int gained) = nullptr;
+  // A class edited through its CRT's field edit record that takes the keys
+  // itself (all but Page Up and Page Down) while it is being edited.
+  void (*edited_key)(gobject* object, int32_t key) = nullptr;
   // A class that keeps its transforms itself: told of each queued change
   // (first: the first of the queue), and asked to apply them; its origin
   // is then the object's own (0, 0).

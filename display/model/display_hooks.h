@@ -34,6 +34,8 @@ struct kx_display_hooks_service {
   // Raster frames and PPI targets.
   frame_instance* (*load_raster_frame)(const char* name, int32_t instance, int32_t last);
   void (*make_ppi_target)(crt_record* ppi, frame_instance* frame);
+  // A PPI target frame moved: its PPI places it again, in place of a redraw.
+  void (*ppi_target_moved)(frame_instance* frame, int32_t flags);
   // Raster frames are released by the raster module.
   void (*free_raster_frame)(frame_instance* frame);
   // The class record of raster frames (a Frame whose draw is the raster's).

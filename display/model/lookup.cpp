@@ -14,8 +14,6 @@
 #include "support/util/mem.h"
 #include "support/util/msg.h"
 
-collection_member* (*KX_collection_hook)(const char* frame_dot_object) = nullptr;
-
 namespace {
 
 constexpr size_t kMaxDottedName = 255;

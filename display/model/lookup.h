@@ -40,12 +40,3 @@ const char* KX_get_relative_name(gobject* object);
 void KX_split_object_name(gobject* object, bool relative, const char** frame_part, const char** object_part);
 int KX_count_name_parts(const char* name);
 void KX_report_wrong_class(const char* name, class_code wanted_class);
-
-// Collections: installed by the first Add_To_Collection. Given
-// "frame.object", the members when it names a collection, else null.
-struct collection_member {
-  const char* frame;
-  const char* object;
-  collection_member* next;
-};
-extern collection_member* (*KX_collection_hook)(const char* frame_dot_object);

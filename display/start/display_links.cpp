@@ -56,6 +56,7 @@ constexpr kx_display_hooks_service display_hooks = {
       return KX_load_raster_frame(name, instance, mode);
     },
     .make_ppi_target = [](crt_record*, frame_instance* frame) { KX_ppi_add_target(frame); },
+    .ppi_target_moved = KX_ppi_locate_target,
     .free_raster_frame = [](frame_instance* frame) { KX_free_raster_frame(static_cast<raster_object*>(frame)); },
     .raster_frame_class = &KX_raster_frame_class,
     .crt_released = release_crt,

@@ -335,9 +335,7 @@ void classes_register() {
 void classes_unregister() {
   KX_ppi_reset_for_tests();
   KX_tf_reset_for_tests();
-  KX_tf_key_hook = nullptr;
   KX_remove_frame_unload_listener(KX_ppi_forget_frame);
-  KX_set_frame_moved_hook(nullptr);
 }
 
 classes_block* find_classes(crt_record* crt) {

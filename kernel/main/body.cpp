@@ -142,7 +142,7 @@ void KX_iteration_output() {
 }
 
 void KX_body_exit() {
-  if (kx_gdi_objects && *kx_gdi_objects->gdi_exit_hook) (*kx_gdi_objects->gdi_exit_hook)(nullptr, 1);
+  if (kx_gdi_objects) kx_gdi_objects->KX_gdi_close(nullptr, 1);
   if (KX_options.oblog && KX_oblog_table && KX_oblog_table->write) KX_oblog_table->write();
   if (KX_comm_table) {
     if (networked() && KX_comm_table->comm_close) KX_comm_table->comm_close();

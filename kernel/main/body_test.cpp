@@ -175,13 +175,11 @@ TEST_F(Body, TheObjectLogIsReadAtStartAndWrittenAtExit) {
 
 // The exit handler, registered at start-up, runs when the process exits.
 TEST_F(Body, TheExitHandlerRunsAtExit) {
-  static kx_gdi_exit_fn gdi_hook;
-  gdi_hook = [](gnode* object, int all) {
-    fprintf(stderr, "gdi close %s %d\n", object ? "object" : "null", all);
-  };
   EXPECT_EXIT(
       {
-        kernel_test::gdi_objects().gdi_exit_hook = &gdi_hook;
+        kernel_test::gdi_objects().KX_gdi_close = [](gnode* frame, int all) {
+          fprintf(stderr, "gdi close %s %d\n", frame ? "frame" : "null", all);
+        };
         kernel_test::gil().KX_gclose = [] { fprintf(stderr, "gclose\n"); };
         start({"-comm", "-hardinput"});
         exit(0);

@@ -144,11 +144,10 @@ struct kx_device_objects_service {
 };
 extern const kx_device_objects_service* kx_device_objects;
 
-using kx_gdi_exit_fn = void (*)(gnode* object, int flag);
-
-// The GDI objects' exit hook variable (the hook itself is installed late).
+// The GDI objects: at exit every one still open is closed (all = 1; a
+// frame's objects alone when all is 0), which does nothing before the first.
 struct kx_gdi_objects_service {
-  kx_gdi_exit_fn* gdi_exit_hook;
+  void (*KX_gdi_close)(gnode* frame, int all);
 };
 extern const kx_gdi_objects_service* kx_gdi_objects;
 

@@ -19,7 +19,6 @@ inline int same_y(int y) { return y; }
 
 inline int32_t no_exit = 0;
 inline int32_t no_atn_work = 0;
-inline kx_gdi_exit_fn no_gdi_exit = nullptr;
 
 inline constexpr kx_app_service quiet_app = {
     .KX_init_mosk = nothing,
@@ -92,7 +91,7 @@ inline constexpr kx_display_service quiet_display = {
 inline constexpr kx_device_objects_service quiet_device_objects = {
     .object_device = nothing,
 };
-inline constexpr kx_gdi_objects_service quiet_gdi_objects = {.gdi_exit_hook = &no_gdi_exit};
+inline constexpr kx_gdi_objects_service quiet_gdi_objects = {.KX_gdi_close = nothing};
 inline constexpr kx_channels_service quiet_channels = {
     .stimulation_in_use = nothing,
     .KX_update_stimulation = nothing,

@@ -140,8 +140,12 @@ int gdi_metafile_draw_text(gdi_dc* dc, const gdi_metafile_text& text, int bk_mod
 void gdi_metafile_fonts_free(gdi_metafile_fonts* fonts);
 
 // Where the player and the drawing report what they leave out (a font file
-// missing); null: the standard error stream.
-void gdi_metafile_set_report_hook(void (*hook)(const char* text));
+// missing): the program's error printing, which lies above this layer; the
+// standard error stream while none is installed.
+struct kx_metafile_reports_service {
+  void (*report)(const char* text);
+};
+extern const kx_metafile_reports_service* kx_metafile_reports;
 void gdi_metafile_report(const char* text);
 
 // The most pixels a picture inside a metafile may have; a larger one is

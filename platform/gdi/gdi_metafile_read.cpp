@@ -1493,16 +1493,12 @@ bool player::play_windows(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-namespace {
-void (*report_hook)(const char*) = nullptr;
-}
-
-void gdi_metafile_set_report_hook(void (*hook)(const char* text)) { report_hook = hook; }
+const kx_metafile_reports_service* kx_metafile_reports = nullptr;
 
 void gdi_metafile_report(const char* text) {
   if (!text) return;
-  if (report_hook)
-    report_hook(text);
+  if (kx_metafile_reports)
+    kx_metafile_reports->report(text);
   else
     std::fprintf(stderr, "%s\n", text);
 }

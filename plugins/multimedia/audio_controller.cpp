@@ -6,9 +6,13 @@
 #include "plugins/multimedia/media_controller.h"
 #include "plugins/multimedia/media_controllers.h"
 
-void (*audio_status_hook)(const char* name, const char* state) = nullptr;
-
 namespace {
+
+bool tell_status(const char* name, const char* state) {
+  if (!kx_media_followers) return false;
+  kx_media_followers->audio_status_hook(name, state);
+  return true;
+}
 
 struct no_extra {};
 using controller = media_controller<audio_object_rec, Audio_Player, no_extra>;
@@ -67,7 +71,7 @@ constexpr controller::kind audio = {
     .start = audio_controller_start,
     .stop = audio_controller_stop,
     .set_status = audio_set_controller_status,
-    .status_hook = &audio_status_hook,
+    .tell_status = tell_status,
     .open = open_player,
     .read_position = get_position,
     .take_extra = nullptr,

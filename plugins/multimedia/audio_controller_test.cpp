@@ -183,16 +183,21 @@ TEST_F(AudioController, AStatusErrorIsPrintedOncePerRunOfEqualCodes) {
 
 std::vector<std::string> status_log;
 void note_status(const char* name, const char* state) { status_log.push_back(std::string(name) + " " + state); }
+constexpr kx_media_followers_service followers = {
+    .video_status_hook = note_status,
+    .video_frame_hook = [](void*) {},
+    .audio_status_hook = note_status,
+};
 
 TEST_F(AudioController, TheStatusHookHearsEachChangeOnce) {
   playing("a");
   status_log.clear();
-  audio_status_hook = note_status;
+  kx_media_followers = &followers;
   fake_player().playing = 1;
   audio_turns(2);
   fake_player().playing = 0;
   audio_turns(2);
-  audio_status_hook = nullptr;
+  kx_media_followers = nullptr;
   EXPECT_EQ(status_log, (calls{"a PLAY", "a STOP"}));
 }
 

@@ -70,7 +70,9 @@ class media_controller {
     void (*start)();
     void (*stop)();
     void (*set_status)(int32_t status);
-    void (**status_hook)(const char* name, const char* state);
+    // Tells a follower of the record's new playing state; false when none
+    // follows, and the change is told to the first that comes.
+    bool (*tell_status)(const char* name, const char* state);
 
     // The player calls whose forms differ between the kinds.
     int32_t (*open)(Player* p, const char* file_name, const requests& q);
@@ -482,9 +484,7 @@ class media_controller {
         KX_PRINT_ERROR("%s", r->last_error_text);
       }
     }
-    void (*hook)(const char*, const char*) = *k_.status_hook;
-    if (hook && playing != r->notified_state) {
-      hook(r->third_name, playing == 1 ? "PLAY" : "STOP");
+    if (playing != r->notified_state && k_.tell_status(r->third_name, playing == 1 ? "PLAY" : "STOP")) {
       r->notified_state = playing;
     }
     if (k_.after_poll) k_.after_poll(r);

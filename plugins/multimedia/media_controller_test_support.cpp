@@ -61,6 +61,7 @@ void MediaControllerTest::TearDown() {
   fake_registry_end();
   fake_players_reset();
   media_set_sleep_for_tests(nullptr);
+  kx_media_followers = nullptr;
   msg_error_hook = msg_default_error;
   for (const std::string& f : files) unlink(f.c_str());
 }

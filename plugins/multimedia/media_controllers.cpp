@@ -11,6 +11,7 @@
 #include "support/osi/osi.h"
 
 sound_holder media_sound_holder = nullptr;
+const kx_media_followers_service* kx_media_followers = nullptr;
 
 namespace {
 

@@ -27,13 +27,17 @@ intptr_t audio_controller_main(void* parameter);
 void video_controller_release_all();
 void audio_controller_release_all();
 
-// Called with a record's third name and "PLAY" or "STOP" when its playing
-// state changes; with a record's frame-hook target (the record itself, as
-// records are made) after a new frame, outside the records' lock. The
-// controller has already copied the frame for the GUI thread to paint.
-extern void (*video_status_hook)(const char* name, const char* state);
-extern void (*video_frame_hook)(void* target);
-extern void (*audio_status_hook)(const char* name, const char* state);
+// A program that follows its media above this layer: told with a record's
+// third name and "PLAY" or "STOP" when its playing state changes, and with a
+// record's frame-hook target (the record itself, as records are made) after
+// a new frame, outside the records' lock, once the controller has copied
+// the frame for the GUI thread to paint. The panel follows none.
+struct kx_media_followers_service {
+  void (*video_status_hook)(const char* name, const char* state);
+  void (*video_frame_hook)(void* target);
+  void (*audio_status_hook)(const char* name, const char* state);
+};
+extern const kx_media_followers_service* kx_media_followers;  // null until installed
 
 // The one sound object of the process, shared by both controllers' entries.
 extern sound_holder media_sound_holder;

@@ -10,10 +10,13 @@
 #include "plugins/multimedia/media_controller.h"
 #include "plugins/multimedia/media_controllers.h"
 
-void (*video_status_hook)(const char* name, const char* state) = nullptr;
-void (*video_frame_hook)(void* target) = nullptr;
-
 namespace {
+
+bool tell_status(const char* name, const char* state) {
+  if (!kx_media_followers) return false;
+  kx_media_followers->video_status_hook(name, state);
+  return true;
+}
 
 // What only the video player's open is handed.
 struct view {
@@ -112,7 +115,7 @@ void fetch_frame(video_object_rec* r) {
       target = r->frame_hook_target;
     }
   }
-  if (target && video_frame_hook) video_frame_hook(target);
+  if (target && kx_media_followers) kx_media_followers->video_frame_hook(target);
 }
 
 // A player with a window of its own shows its frames there itself.
@@ -158,7 +161,7 @@ constexpr controller::kind video = {
     .start = video_controller_start,
     .stop = video_controller_stop,
     .set_status = video_set_controller_status,
-    .status_hook = &video_status_hook,
+    .tell_status = tell_status,
     .open = open_player,
     .read_position = get_info,
     .take_extra = take_view,

@@ -226,12 +226,17 @@ std::vector<std::string> status_log;
 void note_status(const char* name, const char* state) { status_log.push_back(std::string(name) + " " + state); }
 std::vector<void*> frame_targets;
 void note_frame(void* target) { frame_targets.push_back(target); }
+constexpr kx_media_followers_service followers = {
+    .video_status_hook = note_status,
+    .video_frame_hook = note_frame,
+    .audio_status_hook = note_status,
+};
 
 TEST_F(VideoController, TheStatusHookHearsPlayAndStop) {
   video_object_rec* r = video("v");
   start_video();
   status_log.clear();
-  video_status_hook = note_status;
+  kx_media_followers = &followers;
   video_file(r, file(".fak"));
   ask(r, [](video_object_rec* v) { v->command = 1; });
   video_turns();
@@ -239,7 +244,7 @@ TEST_F(VideoController, TheStatusHookHearsPlayAndStop) {
   video_turns(2);
   fake_player().playing = 0;
   video_turns();
-  video_status_hook = nullptr;
+  kx_media_followers = nullptr;
   EXPECT_EQ(status_log, (calls{"v PLAY", "v STOP"}));
 }
 
@@ -252,7 +257,7 @@ TEST_F(VideoController, FramesGoIntoTheRingAndThePicture) {
   r->frame_hook_target = &target;
   start_video();
   frame_targets.clear();
-  video_frame_hook = note_frame;
+  kx_media_followers = &followers;
   video_file(r, file(".fak"));
   ask(r, [](video_object_rec* v) { v->command = 1; });
   video_turns();
@@ -275,7 +280,7 @@ TEST_F(VideoController, FramesGoIntoTheRingAndThePicture) {
   EXPECT_EQ(r->frame_ring[1], nullptr) << "the stale frame is not published again";
   EXPECT_EQ(r->ring_index, 0);
   EXPECT_EQ(r->picture_serial, serial);
-  video_frame_hook = nullptr;
+  kx_media_followers = nullptr;
 }
 
 TEST_F(VideoController, ASuspendStopsWhatPlaysAndResumesIt) {

@@ -13,6 +13,7 @@ constexpr size_t MAX_FILE = size_t{1} << 28;
 
 // What the player leaves out goes to the runtime's error printing.
 void report(const char* text) { KX_PRINT_ERROR("%s\n", text); }
+constexpr kx_metafile_reports_service reports = {.report = report};
 
 bool edge(double v, int32_t* out) {
   const double t = std::trunc(v);
@@ -75,8 +76,9 @@ bool wmf_render(const uint8_t* data, size_t size, raster_picture& picture, uint6
   return ok;
 }
 
+void wmf2bmp_install() { kx_metafile_reports = &reports; }
+
 char* wmf2bmp(const char* name) {
-  gdi_metafile_set_report_hook(report);
   std::vector<uint8_t> bytes;
   if (!name || !raster_read_file(name, bytes, MAX_FILE)) return nullptr;
   raster_picture picture;

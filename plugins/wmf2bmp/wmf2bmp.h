@@ -11,6 +11,8 @@
 
 // The "RASTER" rows' entry: the BMP's name (malloc'd, the caller's) or null.
 char* wmf2bmp(const char* name);
+// Points the metafile player's reports at the program's error printing.
+void wmf2bmp_install();
 
 // A frame in hundredths of a millimetre to pixels of a screen of `res`
 // pixels over `size` millimetres, each edge truncated. False when a metric

@@ -642,7 +642,6 @@ TEST_F(Wmf2BmpFiles, RefusesJunkAndFramesTooLargeWithoutAllocating) {
     EXPECT_EQ(wmf2bmp(junk.c_str()), nullptr);
     EXPECT_EQ(wmf2bmp((dir_.path() + "/missing.emf").c_str()), nullptr);
     EXPECT_EQ(wmf2bmp(nullptr), nullptr);
-    gdi_metafile_set_report_hook(nullptr);
     EXPECT_EQ(errors.text(), "") << "both captures collect into one text";
   }
 
@@ -1240,7 +1239,8 @@ std::vector<std::string> reports;
 TEST_F(MetafileFigures, TextWithoutAFontFileIsSaidOnceAndTheRestDrawn) {
   setenv("KIVO_METAFILE_FONT", "/nonexistent/font.ttf", 1);
   reports.clear();
-  gdi_metafile_set_report_hook([](const char* text) { reports.push_back(text); });
+  static constexpr kx_metafile_reports_service noted = {.report = [](const char* text) { reports.push_back(text); }};
+  kx_metafile_reports = &noted;
   emf_writer e;
   emf_font(e, -14);
   e.rec(EMR_EXTTEXTOUTW, text_words(5, 5, u"HH")).rec(EMR_EXTTEXTOUTW, text_words(5, 15, u"HH"));
@@ -1248,7 +1248,7 @@ TEST_F(MetafileFigures, TextWithoutAFontFileIsSaidOnceAndTheRestDrawn) {
   e.rec(EMR_RECTANGLE, {4, 3, 30, 20});
   bool whole = false;
   const std::vector<gdi_color> p = played(e.bytes(), &whole);
-  gdi_metafile_set_report_hook(nullptr);
+  kx_metafile_reports = nullptr;
   unsetenv("KIVO_METAFILE_FONT");
   EXPECT_TRUE(whole);
   ASSERT_EQ(reports.size(), 1u);
@@ -1317,9 +1317,10 @@ TEST_F(Wmf2BmpFiles, TextWithoutAFontFileIsPrintedAsAnErrorAndTheRestConverted) 
   ASSERT_TRUE(raster_test::write_bytes(src, e.bytes()));
   setenv("KIVO_METAFILE_FONT", "/nonexistent/font.ttf", 1);
   msg_capture errors{msg_error_hook};
+  wmf2bmp_install();
   char* bmp = wmf2bmp(src.c_str());
   unsetenv("KIVO_METAFILE_FONT");
-  gdi_metafile_set_report_hook(nullptr);
+  kx_metafile_reports = nullptr;
   EXPECT_NE(bmp, nullptr);
   free(bmp);
   EXPECT_NE(errors.text().find("/nonexistent/font.ttf"), std::string::npos) << errors.text();

@@ -15,13 +15,14 @@ constexpr uint64_t kMaxPixels = uint64_t{1} << 16;
 constexpr int kWidth = 64, kHeight = 48;
 
 void quiet(const char*) {}
+constexpr kx_metafile_reports_service quiet_reports = {.report = quiet};
 
 bool setup() {
   // 2540 dots per inch make one pixel of a 1000-pixel screen a hundredth of
   // a millimetre: the frames of small metafiles give small bitmaps.
   const gdi_screen screen{1000, 1000, 24, 2540};
   gdi_set_screen(&screen);
-  gdi_metafile_set_report_hook(quiet);
+  kx_metafile_reports = &quiet_reports;
   return true;
 }
 

@@ -20,8 +20,6 @@
 #include "support/mosk/uime_service.h"
 #include "support/mosk/mosk.h"
 
-void (*KX_tf_key_hook)(gobject* text_field, int32_t key) = nullptr;
-
 namespace {
 
 constexpr int32_t kInputMethodSetting = 34;
@@ -353,13 +351,14 @@ uint8_t KX_field_key_input(crt_record* crt, int32_t key, uint8_t double_byte) {
   if (!crt) return 0;
   field_edit_record* e = &crt->edit;
   gobject* editing = e->field;
-  const bool text_field = KX_class_code(editing) == KX_CLASS_TEXT_FIELD;
-  if (text_field && KX_tf_key_hook && key != KX_KEY_PRIOR && key != KX_KEY_NEXT) {
-    KX_tf_key_hook(editing, key);
+  // A class that takes its own keys has no field input to end.
+  const bool own_keys = KX_is_object(editing) && editing->cls->edited_key;
+  if (own_keys && key != KX_KEY_PRIOR && key != KX_KEY_NEXT) {
+    editing->cls->edited_key(editing, key);
     return 1;
   }
   if (is_dialog_key(key)) {
-    if (!editing || text_field || KX_field_end_input(e, -1)) KX_dialog_key(crt, static_cast<uint32_t>(key));
+    if (!editing || own_keys || KX_field_end_input(e, -1)) KX_dialog_key(crt, static_cast<uint32_t>(key));
     return 0;
   }
   field_object* f = field_of(e);

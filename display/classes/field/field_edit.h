@@ -50,8 +50,5 @@ void KX_field_shift_left(field_edit_record* edit);
 void KX_field_start_input_method();
 void KX_field_close_input_method();
 
-// Installed by the Text Field class: its keys while it is being edited.
-extern void (*KX_tf_key_hook)(gobject* text_field, int32_t key);
-
 // Tests only: the environment is read again, no editor, not past the end.
 void KX_field_edit_reset_for_tests();

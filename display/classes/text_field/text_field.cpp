@@ -290,7 +290,6 @@ void KX_tf_init(tf_object* o, const tf_desc* desc) {
   o->cls = &KX_text_field_class;
   KX_init_object_gnode(o, desc ? &desc->head : nullptr);
   KX_finish_object_init(o);
-  KX_tf_key_hook = KX_tf_key_and_redraw;
   o->class_descriptor = desc;
   o->dialog = dialog_member{};
   o->rec = nullptr;
@@ -603,4 +602,5 @@ const class_record KX_text_field_class = {
     .message_name = "Text Field",
     .dialog_member_of = dialog_of,
     .focus_changed = focus_changed,
+    .edited_key = KX_tf_key_and_redraw,
 };

@@ -28,7 +28,6 @@ class TextFieldEdit : public InstrumentTest {
   }
   void TearDown() override {
     KX_tf_reset_for_tests();
-    KX_tf_key_hook = nullptr;
     InstrumentTest::TearDown();
   }
   // Loads a field "tf" holding text (or no text when null).

@@ -213,7 +213,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   KX_tf_reset_for_tests();
-  KX_tf_key_hook = nullptr;
   frame.TearDown();
   return 0;
 }

@@ -40,7 +40,6 @@ class TextFieldInput : public InstrumentTest {
   }
   void TearDown() override {
     KX_tf_reset_for_tests();
-    KX_tf_key_hook = nullptr;
     InstrumentTest::TearDown();
   }
   // A field over (100, 100) - (600, 600) of the frame, in the frame's font.

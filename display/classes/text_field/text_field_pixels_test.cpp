@@ -61,7 +61,6 @@ class TextFieldPixels : public dc_test::WinGdiTest {
   void TearDown() override {
     if (KX_root_crt) KX_free_root_crt(KX_root_crt);
     KX_tf_reset_for_tests();
-    KX_tf_key_hook = nullptr;
     KX_gil_reset_for_tests();
     WinGdiTest::TearDown();
   }

@@ -185,7 +185,6 @@ Kxgl_Driver* ps_driver_new(Kxgl_Driver_List* list, Kxgl_Display_Colors* colors, 
   driver->destroy = ps_driver_destroy;
   driver->make_renderer = ps_renderer_new;
   driver->make_surface = ps_surface_new;
-  ps_glyph_font_stream_of = ps_surface_file;
   Kxgl_Settings* own = driver->settings;
   own->set(own, KXGL_KEY_SHARE_BACK_SURFACE, 1);
   own->set(own, KXGL_KEY_DOUBLE_BUFFER, 0);

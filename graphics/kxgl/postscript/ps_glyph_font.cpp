@@ -2,11 +2,10 @@
 
 #include <cstring>
 
+#include "graphics/kxgl/postscript/ps_driver.h"
 #include "graphics/kxgl/postscript/ps_renderer.h"
 #include "graphics/kxgl/renderer.h"
 #include "graphics/kxgl/surface.h"
-
-FILE* (*ps_glyph_font_stream_of)(Kxgl_Surface* surface) = nullptr;
 
 Kxgl_Font_Loader* ps_glyph_loader_new(const char* directory) {
   Kxgl_Font_Loader* loader = kxgl_glyph_loader_new(directory);
@@ -76,8 +75,7 @@ void ps_glyph_font_write_text(Kxgl_Font* base, Kxgl_Renderer* renderer, FILE* st
 
 void ps_glyph_font_draw_text(Kxgl_Font* font, Kxgl_Renderer* renderer, Kxgl_Surface* surface, const char* text,
                              int32_t length, float* x, float* y, uint8_t advance) {
-  if (!surface || surface->type_tag != KXGL_TAG_POSTSCRIPT_SURFACE || !ps_glyph_font_stream_of) return;
-  FILE* stream = ps_glyph_font_stream_of(surface);
+  FILE* stream = ps_surface_file(surface);
   if (!stream) return;
   ps_glyph_font_write_text(font, renderer, stream, text, length, x, y, advance);
   surface->stamp = kxgl_next_stamp();

@@ -17,6 +17,3 @@ void ps_glyph_font_draw_text(Kxgl_Font* font, Kxgl_Renderer* renderer, Kxgl_Surf
 // The imagemask procedures of a text, written to a stream.
 void ps_glyph_font_write_text(Kxgl_Font* font, Kxgl_Renderer* renderer, FILE* stream, const char* text,
                               int32_t length, float* x, float* y, uint8_t advance);
-// The output stream of a PostScript surface (type tag 32); set by the
-// PostScript back-end.
-extern FILE* (*ps_glyph_font_stream_of)(Kxgl_Surface* surface);
