@@ -8,6 +8,7 @@
 #include "display/classes/field/field.h"
 #include "display/classes/field/field_edit.h"
 #include "display/classes/graphic_object.h"
+#include "display/frames/crt.h"
 #include "display/model/crt_record.h"
 #include "display/input/dialog_order.h"
 #include "display/input/keyboard.h"
@@ -32,9 +33,7 @@ field_object* either_field(ar_call& call) {
   return nullptr;
 }
 
-crt_record* crt_of(ar_call& call) {
-  return KX_is_crt(call.object) ? static_cast<crt_record*>(call.object) : nullptr;
-}
+crt_record* crt_of(ar_call& call) { return KX_as_crt(call.object); }
 
 // Set_Edit_Mode's trace names the mode, which is no argument of the call.
 constexpr ar_row edit_mode_trace_row = {
@@ -148,7 +147,7 @@ intptr_t ar_set_edit_mode(ar_call& call) {
     if (msg_trace_hook) msg_trace_hook("%s", line.c_str());
   }
   call.object = KX_ar_lookup(row, call.args);
-  if (crt_record* crt = crt_of(call)) crt->edit.insert_mode = mode.stored;
+  KX_set_crt_edit_mode(crt_of(call), mode.stored);
   return 0;
 }
 
