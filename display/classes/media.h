@@ -1,5 +1,5 @@
 // Audio and Video objects: an object that owns a media record (the command
-// block the media routines write and a media controller applies). A Video
+// block the class's requests below write and a media controller applies). A Video
 // object's box, projected to its window's pixels, is the picture's
 // rectangle.
 #pragma once
