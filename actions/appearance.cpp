@@ -107,12 +107,6 @@ intptr_t linestyle_name(int16_t value) {
   return ar_text(name ? name : kx_msg_lookup(62, 47, "Unmapped Linestyle"));
 }
 
-void hide_frame(gobject* object) {
-  auto* frame = static_cast<frame_instance*>(object);
-  KX_suspend_frame_plugs(frame);
-  if (KX_frame_layering_in_use() && frame->layers[1] != KX_NO_LAYER) kxgl_select_layer(frame->layers[1]);
-}
-
 // Only while Decrement_Color_Usage calls itself for a collection's members.
 bool decrementing_members = false;
 
@@ -123,13 +117,13 @@ bool decrementing_members = false;
 intptr_t ar_hide_object(ar_call& call) {
   KX_stop_flash(call.object);
   KX_set_gnode_visible(call.object, 0);
-  if (KX_is_frame(call.object)) hide_frame(call.object);
+  if (frame_instance* frame = KX_as_frame(call.object)) KX_frame_hidden(frame);
   return 0;
 }
 
 intptr_t ar_appear_object(ar_call& call) {
   KX_set_gnode_visible(call.object, 1);
-  if (KX_is_frame(call.object)) KX_resume_frame_plugs(static_cast<frame_instance*>(call.object));
+  if (frame_instance* frame = KX_as_frame(call.object)) KX_resume_frame_plugs(frame);
   return 0;
 }
 
@@ -197,9 +191,9 @@ intptr_t ar_decrement_color_usage(ar_call& call) {
     }
   }
   KX_ar_trace(row, call.args);
-  auto* crt = static_cast<crt_record*>(KX_find_object(crt_name, "", row.class_code));
+  crt_record* crt = KX_as_crt(KX_find_object(crt_name, "", row.class_code));
   if (!crt || !frame_name) return 0;
-  auto* frame = static_cast<frame_instance*>(KX_find_in_table(&crt->names, frame_name));
+  frame_instance* frame = KX_as_frame(KX_find_in_table(&crt->names, frame_name));
   if (!frame || KX_is_rgb_mode()) return 0;
   int32_t index = -1;
   int32_t r, g, b;
@@ -336,14 +330,7 @@ intptr_t ar_transform_object(ar_call& call) {
     KX_queue_transform(object, static_cast<uint32_t>(code), values);
     values += code == KX_QUEUE_TRANSLATE_X_DMS || code == KX_QUEUE_TRANSLATE_Y_DMS ? 3 : 1;
   }
-  // A node that stood still kept the background under it; once it moves,
-  // that background is stale for it and for the nodes that kept it with it.
-  if (object->state_flags & KX_STOPS_ERASE) {
-    for (gnode* n = object; n && (n->state_flags & (KX_DISJOINT_CHILDREN | KX_STOPS_ERASE)); n = n->parent) {
-      n->state_flags = static_cast<int16_t>(n->state_flags & ~(KX_DISJOINT_CHILDREN | KX_STOPS_ERASE));
-      n->background = nullptr;
-    }
-  }
+  KX_drop_still_background(object);
   KX_apply_transforms(object);
   return 0;
 }

@@ -17,10 +17,7 @@
 
 namespace {
 
-crt_record* crt_of(ar_call& c) { return static_cast<crt_record*>(c.object); }
-
-float width_of(const float* w) { return w[1] - w[0]; }
-float height_of(const float* w) { return w[3] - w[2]; }
+crt_record* crt_of(ar_call& c) { return KX_as_crt(c.object); }
 
 bool root_crt_ready() { return KX_root_crt && KX_root_crt->window; }
 
@@ -85,9 +82,7 @@ intptr_t ar_set_crt_unit(ar_call& c) {
   crt_record* crt = crt_of(c);
   const float factor = c.args[2].f;
   if (!KX_ar_finite("Set_Crt_Unit", {factor})) return 0;
-  KX_set_crt_unit_name(crt, c.args[1].text);
-  crt->unit_factor = factor;
-  crt->world_units = factor >= 1.0f && factor < 1.0f + 0.000001f ? 1 : 0;
+  KX_set_crt_unit(crt, c.args[1].text, factor);
   return 0;
 }
 
@@ -112,38 +107,7 @@ bool ar_crt_display_check(const ar_call& c) {
 
 intptr_t ar_set_crt_display(ar_call& c) {
   const float left = c.args[1].f, right = c.args[2].f, bottom = c.args[3].f, top = c.args[4].f;
-  auto* crt = static_cast<crt_record*>(c.object);
-  if (!crt->parent) return 0;
-  // Generated descriptions live in writable memory: the new rectangle is the
-  // CRT's from now on.
-  auto* desc = const_cast<crt_desc*>(KX_crt_description(crt));
-  if (!desc) return 0;
-  float* d = desc->design;
-  // The world window keeps its scale: it grows or shrinks with the
-  // rectangle, which a zero extent on either side would make meaningless.
-  if (width_of(d) == 0 || height_of(d) == 0 || right == left || top == bottom ||
-      width_of(crt->map_window) == 0 || height_of(crt->map_window) == 0) {
-    KX_PRINT_ERROR("Run error : Set_Crt_Display: CRT [%s] cannot take or leave a rectangle without width or height\n",
-                   c.args[0].text ? c.args[0].text : "");
-    return 0;
-  }
-  // The shown window follows from the rectangle, the ranges and the world
-  // position: with the same world units per design unit, the edges of the
-  // window move with the edges of the rectangle and the position stays.
-  const float sx = crt->range_x / width_of(d), sy = crt->range_y / height_of(d);
-  const float range_x = sx * (right - left), range_y = sy * (top - bottom);
-  if (!std::isfinite(range_x) || !std::isfinite(range_y)) return 0;
-  crt->range_x = range_x;
-  crt->range_y = range_y;
-  d[0] = left;
-  d[1] = right;
-  d[2] = bottom;
-  d[3] = top;
-  KX_compute_map_window(crt);
-  // The old place is erased through the enclosing CRT; the CRT takes its
-  // new viewport at its next full update.
-  if (gobject* outer = KX_get_enclosing_crt(crt->parent)) KX_set_gnode_dirty(outer, KX_REDRAW_FULL_UPDATE);
-  KX_set_gnode_dirty(crt, KX_REDRAW_FULL_UPDATE);
+  KX_set_crt_display(KX_as_crt(c.object), c.args[0].text, left, right, bottom, top);
   return 0;
 }
 

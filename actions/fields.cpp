@@ -9,6 +9,7 @@
 #include "display/classes/field/field.h"
 #include "display/classes/field/field_edit.h"
 #include "display/classes/graphic_object.h"
+#include "display/frames/crt.h"
 #include "display/model/crt_record.h"
 #include "display/input/dialog_order.h"
 #include "display/input/keyboard.h"
@@ -33,9 +34,7 @@ field_object* either_field(ar_call& call) {
   return nullptr;
 }
 
-crt_record* crt_of(ar_call& call) {
-  return KX_is_crt(call.object) ? static_cast<crt_record*>(call.object) : nullptr;
-}
+crt_record* crt_of(ar_call& call) { return KX_as_crt(call.object); }
 
 struct edit_mode {
   int32_t asked;
@@ -139,7 +138,7 @@ const char* ar_edit_mode_word(int index, const ar_value* args, char*) {
 
 intptr_t ar_set_edit_mode(ar_call& call) {
   const edit_mode& mode = edit_mode_of(call.args[1].i);
-  if (crt_record* crt = crt_of(call)) crt->edit.insert_mode = mode.stored;
+  KX_set_crt_edit_mode(crt_of(call), mode.stored);
   return 0;
 }
 

@@ -5,14 +5,6 @@
 #include "display/model/node_tree.h"
 #include "display/update/flashing.h"
 
-namespace {
-
-// The flash words live in the object's generated description, which the
-// generator leaves writable: a change reaches every instance of the frame.
-object_desc* flash_words(gobject* object) { return const_cast<object_desc*>(KX_object_desc(object)); }
-
-}  // namespace
-
 void Flash_Object(const char* path, int16_t period) { return AR_CALL(Flash_Object, path, period); }
 
 void Unflash_Object(const char* path) { return AR_CALL(Unflash_Object, path); }
@@ -44,18 +36,11 @@ intptr_t ar_stop_flash(ar_call& c) {
 }
 
 intptr_t ar_set_flash_period(ar_call& c) {
-  object_desc* d = flash_words(c.object);
-  if (!d) return 0;
-  d->flash_period = c.args[1].i < 1 ? 1 : c.args[1].i;
-  KX_update_flash_timing(c.object);
+  KX_set_flash_period(c.object, c.args[1].i);
   return 0;
 }
 
 intptr_t ar_set_flash_duty_cycle(ar_call& c) {
-  object_desc* d = flash_words(c.object);
-  if (!d) return 0;
-  const int32_t duty = c.args[1].i;
-  d->flash_duty = duty > 100 ? 100 : duty < 0 ? 0 : duty;
-  KX_update_flash_timing(c.object);
+  KX_set_flash_duty(c.object, c.args[1].i);
   return 0;
 }

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <initializer_list>
 #include <string>
-#include <utility>
 
 #include "actions/core/ar_wrapper.h"
 #include "actions/core/dispatch.h"
@@ -11,8 +10,8 @@
 #include "display/frames/crt.h"
 #include "display/frames/frames.h"
 #include "display/model/class_record.h"
+#include "display/model/geometry.h"
 #include "display/model/lookup.h"
-#include "display/model/object_services.h"
 #include "display/update/redraw.h"
 #include "kernel/events/events.h"
 #include "support/util/msg.h"
@@ -20,66 +19,6 @@
 namespace {
 
 constexpr int32_t MAX_LEVEL = 255;
-
-frame_instance* next_of(frame_instance* f) { return static_cast<frame_instance*>(f->next_sibling); }
-
-// The list that holds frames of that kind; null for kinds no list holds.
-frame_list* list_of(crt_record* crt, uint32_t kind) {
-  switch (kind) {
-    case FOREGROUND_FRAME:
-      return &crt->foreground;
-    case MAP_FRAME:
-    case RASTER_FRAME:
-      return &crt->maps;
-    case FIXED_ICON_FRAME:
-    case ROTATING_ICON_FRAME:
-      return &crt->icons;
-    default:
-      return nullptr;
-  }
-}
-
-void insert_after(frame_list* list, frame_instance* at, frame_instance* f) {
-  frame_instance* next = next_of(at);
-  f->previous = at;
-  f->next_sibling = next;
-  at->next_sibling = f;
-  if (next) {
-    next->previous = f;
-  } else {
-    list->tail = f;
-  }
-}
-
-void insert_at_head(frame_list* list, frame_instance* f) {
-  f->previous = nullptr;
-  f->next_sibling = list->head;
-  if (list->head) {
-    list->head->previous = f;
-  } else {
-    list->tail = f;
-  }
-  list->head = f;
-}
-
-void insert_before(frame_list* list, frame_instance* at, frame_instance* f) {
-  if (at->previous) {
-    insert_after(list, at->previous, f);
-  } else {
-    insert_at_head(list, f);
-  }
-}
-
-// The frame goes at the end of its level's run, walking up from the tail.
-void insert_frame_by_level(frame_list* list, frame_instance* f) {
-  frame_instance* at = list->tail;
-  while (at && at->level < f->level) at = at->previous;
-  if (at) {
-    insert_after(list, at, f);
-  } else {
-    insert_at_head(list, f);
-  }
-}
 
 // The angle within one turn, 0..3599 tenths of a degree.
 int16_t normalised_tenths(int32_t angle) {
@@ -97,9 +36,9 @@ struct crt_and_frame {
 
 crt_and_frame look_up_crt_and_frame(const ar_value* args) {
   crt_and_frame found;
-  found.crt = static_cast<crt_record*>(KX_find_object(args[0].text, "", KX_CLASS_CRT));
+  found.crt = KX_as_crt(KX_find_object(args[0].text, "", KX_CLASS_CRT));
   if (!found.crt) return found;
-  found.frame = static_cast<frame_instance*>(KX_find_object(args[0].text, args[1].text, KX_CLASS_FRAME));
+  found.frame = KX_as_frame(KX_find_object(args[0].text, args[1].text, KX_CLASS_FRAME));
   if (!found.frame) found.crt = nullptr;
   return found;
 }
@@ -192,36 +131,28 @@ intptr_t level_range(ar_call& c, vpl_routine r, int values) {
     return 0;
   }
   if (r != ROTATE && !KX_ar_finite(c.row->name, {c.args[1].f, c.args[2].f})) return 0;
-  auto* crt = static_cast<crt_record*>(KX_ar_lookup(*c.row, c.args));
+  crt_record* crt = KX_as_crt(KX_ar_lookup(*c.row, c.args));
   if (!crt) return 0;
-  frame_list* list = list_of(crt, kind);
-  if (!list) {
-    bad_kind(r);
-    return 0;
+  bool known = false;
+  switch (r) {
+    case ROTATE:
+      known = KX_set_level_range_transform(crt, kind, first, last, KX_FRAME_ROTATION, normalised_tenths(c.args[1].i),
+                                           1.0f, 1.0f, 0, 0);
+      break;
+    case SCALE:
+      known = KX_set_level_range_transform(crt, kind, first, last, KX_FRAME_SCALE_X | KX_FRAME_SCALE_Y, 0,
+                                           c.args[1].f, c.args[2].f, 0, 0);
+      break;
+    case MOVE:
+      known = KX_set_level_range_transform(crt, kind, first, last, KX_FRAME_X | KX_FRAME_Y, 0, 1.0f, 1.0f,
+                                           c.args[1].f, c.args[2].f);
+      break;
   }
-  for (frame_instance* f = list->head; f && f->level >= last;) {
-    // The transform may redraw, never relink: the next link is read first
-    // all the same.
-    frame_instance* next = next_of(f);
-    if (f->level <= first && KX_frame_base_kind(f) == kind) {
-      switch (r) {
-        case ROTATE:
-          KX_set_frame_transform(f, KX_FRAME_ROTATION, normalised_tenths(c.args[1].i), 1.0f, 1.0f, 0, 0);
-          break;
-        case SCALE:
-          KX_set_frame_transform(f, KX_FRAME_SCALE_X | KX_FRAME_SCALE_Y, 0, c.args[1].f, c.args[2].f, 0, 0);
-          break;
-        case MOVE:
-          KX_set_frame_transform(f, KX_FRAME_X | KX_FRAME_Y, 0, 1.0f, 1.0f, c.args[1].f, c.args[2].f);
-          break;
-      }
-    }
-    f = next;
-  }
+  if (!known) bad_kind(r);
   return 0;
 }
 
-frame_instance* frame_of(ar_call& c) { return static_cast<frame_instance*>(c.object); }
+frame_instance* frame_of(ar_call& c) { return KX_as_frame(c.object); }
 
 }  // namespace
 
@@ -263,13 +194,7 @@ intptr_t ar_set_frame_vpl(ar_call& c) {
     return 0;
   }
   crt_and_frame found = look_up_crt_and_frame(c.args);
-  if (!found.crt) return 0;
-  frame_list* list = list_of(found.crt, KX_frame_base_kind(found.frame));
-  if (!list) return 0;
-  found.frame->level = level;
-  KX_unlink_frame(found.crt, found.frame);
-  insert_frame_by_level(list, found.frame);
-  KX_set_gnode_dirty(found.crt, KX_REDRAW_ERASE);
+  if (found.crt) KX_set_frame_level(found.crt, found.frame, level);
   return 0;
 }
 
@@ -277,17 +202,7 @@ intptr_t ar_pop_frame(ar_call& c) {
   if (!shared_steps(c)) return 0;
   KX_ar_trace(*c.row, c.args);
   crt_and_frame found = look_up_crt_and_frame(c.args);
-  if (!found.crt) return 0;
-  frame_instance* f = found.frame;
-  frame_list* list = list_of(found.crt, KX_frame_base_kind(f));
-  if (!list || (list->head == f && list->tail == f)) return 0;
-  frame_instance* next = next_of(f);
-  if (!next || next->level != f->level) return 0;
-  KX_unlink_frame(found.crt, f);
-  frame_instance* at = next;
-  while (next_of(at) && next_of(at)->level == f->level) at = next_of(at);
-  insert_after(list, at, f);
-  KX_set_gnode_dirty(found.crt, KX_REDRAW_ERASE);
+  if (found.crt) KX_pop_frame(found.crt, found.frame);
   return 0;
 }
 
@@ -295,33 +210,17 @@ intptr_t ar_push_frame(ar_call& c) {
   if (!shared_steps(c)) return 0;
   KX_ar_trace(*c.row, c.args);
   crt_and_frame found = look_up_crt_and_frame(c.args);
-  if (!found.crt) return 0;
-  frame_instance* f = found.frame;
-  frame_list* list = list_of(found.crt, KX_frame_base_kind(f));
-  if (!list || (list->head == f && list->tail == f)) return 0;
-  frame_instance* previous = f->previous;
-  if (!previous || previous->level != f->level) return 0;
-  KX_unlink_frame(found.crt, f);
-  frame_instance* at = previous;
-  while (at->previous && at->previous->level == f->level) at = at->previous;
-  insert_before(list, at, f);
-  KX_set_gnode_dirty(found.crt, KX_REDRAW_ERASE);
+  if (found.crt) KX_push_frame(found.crt, found.frame);
   return 0;
 }
 
 intptr_t ar_pop_foreground(ar_call& c) {
-  auto* crt = static_cast<crt_record*>(c.object);
-  if (crt->foreground_below != 1) return 0;
-  crt->foreground_below = 0;
-  KX_set_gnode_dirty(crt, KX_REDRAW_ERASE);
+  KX_set_foreground_below(KX_as_crt(c.object), false);
   return 0;
 }
 
 intptr_t ar_push_foreground(ar_call& c) {
-  auto* crt = static_cast<crt_record*>(c.object);
-  if (crt->foreground_below != 0) return 0;
-  crt->foreground_below = 1;
-  KX_set_gnode_dirty(crt, KX_REDRAW_ERASE);
+  KX_set_foreground_below(KX_as_crt(c.object), true);
   return 0;
 }
 
@@ -330,61 +229,14 @@ intptr_t ar_scale_vpl(ar_call& c) { return level_range(c, SCALE, 2); }
 intptr_t ar_move_vpl(ar_call& c) { return level_range(c, MOVE, 2); }
 
 intptr_t ar_swap_frame(ar_call& c) {
-  auto* f1 = frame_of(c);
-  auto* f2 = static_cast<frame_instance*>(KX_find_object(c.args[0].text, c.args[2].text, KX_CLASS_FRAME));
-  if (!f2) return 0;
-  node_transform& t1 = f1->frame_transform;
-  node_transform& t2 = f2->frame_transform;
-  std::swap(t1.x, t2.x);
-  std::swap(t1.y, t2.y);
-  t1.flags |= KX_TRANSFORM_TRANSLATE;
-  t2.flags |= KX_TRANSFORM_TRANSLATE;
-  KX_set_gnode_dirty(f1, KX_REDRAW_FULL_UPDATE);
-  KX_set_gnode_dirty(f2, KX_REDRAW_FULL_UPDATE);
+  frame_instance* other = KX_as_frame(KX_find_object(c.args[0].text, c.args[2].text, KX_CLASS_FRAME));
+  if (other) KX_swap_frame_positions(frame_of(c), other);
   return 0;
 }
 
-namespace {
-
-void position_of(const gobject* o, float& x, float& y) {
-  const auto* desc = static_cast<const object_desc*>(o->descriptor);
-  x = desc ? desc->origin_x : 0.0f;
-  y = desc ? desc->origin_y : 0.0f;
-}
-
-// A translation record of the object's frame: it goes with the frame. An
-// object outside any frame (a root CRT) has no pool to keep one in.
-node_transform* new_translation(gobject* o) {
-  if (!o->frame) return nullptr;
-  auto* t = static_cast<node_transform*>(KX_frame_alloc(o->frame, sizeof(node_transform)));
-  if (t) *t = KX_identity_transform;
-  o->transform = t;
-  return t;
-}
-
-}  // namespace
-
 intptr_t ar_swap_object(ar_call& c) {
-  gobject* o1 = c.object;
-  gobject* o2 = KX_find_object(c.args[0].text, c.args[2].text, KX_CLASS_ANY);
-  if (!o2) return 0;
-  float x1, y1, x2, y2;
-  position_of(o1, x1, y1);
-  position_of(o2, x2, y2);
-  // A new record is the identity, so one rule serves both cases; neither
-  // object moves unless both have a record.
-  node_transform* t1 = o1->transform ? o1->transform : new_translation(o1);
-  node_transform* t2 = o2->transform ? o2->transform : new_translation(o2);
-  if (!t1 || !t2) return 0;
-  const float a = t1->x, b = t1->y;
-  t1->x = x2 - x1 + t2->x;
-  t1->y = y2 - y1 + t2->y;
-  t2->x = x1 - x2 + a;
-  t2->y = y1 - y2 + b;
-  t1->flags |= KX_TRANSFORM_TRANSLATE;
-  t2->flags |= KX_TRANSFORM_TRANSLATE;
-  KX_set_gnode_dirty(o1, KX_REDRAW_FULL_UPDATE);
-  KX_set_gnode_dirty(o2, KX_REDRAW_FULL_UPDATE);
+  gobject* other = KX_find_object(c.args[0].text, c.args[2].text, KX_CLASS_ANY);
+  if (other) KX_swap_object_positions(c.object, other);
   return 0;
 }
 

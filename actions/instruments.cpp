@@ -212,7 +212,7 @@ intptr_t ar_move_object(ar_call& c) {
                      text_or_empty(c.args[1].text));
       return 0;
     }
-    KX_set_frame_transform(static_cast<frame_instance*>(o), KX_FRAME_X | KX_FRAME_Y, 0, 1.0f, 1.0f, x, y);
+    KX_set_frame_transform(KX_as_frame(o), KX_FRAME_X | KX_FRAME_Y, 0, 1.0f, 1.0f, x, y);
     return 0;
   }
   KX_MSG_ERROR(6, 4, "Run error  : Cannot perform Move_Object on device [%s]\n", text_or_empty(c.args[1].text));

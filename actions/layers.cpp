@@ -5,6 +5,7 @@
 #include "actions/core/ar_wrapper.h"
 #include "actions/core/dispatch.h"
 #include "display/frames/crt.h"
+#include "display/frames/frames.h"
 #include "display/model/frame_instance.h"
 #include "display/frames/named_windows.h"
 #include "display/frames/window_crts.h"
@@ -88,10 +89,6 @@ void set_visible(int32_t id, int32_t flag, const char* routine) {
   refresh_first_crt();
 }
 
-void set_frame_layers(frame_instance* frame, uint32_t id) {
-  for (uint32_t& word : frame->layers) word = id;
-}
-
 }  // namespace
 
 // Transparency.
@@ -111,8 +108,7 @@ intptr_t ar_set_transparency(ar_call& c) {
     return 0;
   }
   if (KX_ar_expand(*c.row, c.args, c.from_peer) || !object) return 0;
-  KX_init_attr_override(object);
-  if (object->overrides && object->overrides->transparency != value) object->overrides->transparency = value;
+  KX_store_transparency(object, value);
   if (KX_is_frame(object)) KX_set_children_transparency(object, value);
   return 0;
 }
@@ -314,25 +310,12 @@ intptr_t ar_set_frame_layer(ar_call& c) {
     KX_MSG_ERROR(21, 61, "Set_Frame_Layer: crt <%s> not found\n", crt_name);
     return 0;
   }
-  // An empty name finds the root CRT whatever the class asked for: only a
-  // frame has layer words to write.
-  gobject* found = KX_find_object(crt_name, frame_name, KX_CLASS_FRAME);
-  auto* frame = KX_is_frame(found) ? static_cast<frame_instance*>(found) : nullptr;
+  frame_instance* frame = KX_as_frame(KX_find_object(crt_name, frame_name, KX_CLASS_FRAME));
   if (!frame) {
     KX_MSG_ERROR(21, 62, "Set_Frame_Layer: frame <%s> not found\n", frame_name);
     return 0;
   }
-  const auto layer = static_cast<uint32_t>(id);
-  if (frame->layers[1] == layer) return 0;
-  // Erased from the layer it leaves before it is drawn on the new one.
-  kxgl_select_layer(frame->layers[1]);
-  KX_set_gnode_dirty(frame, 16);
-  refresh_first_crt();
-  // The frames embedded through its References go with it.
-  for (frame_instance* f = frame; f; f = f->sub_frames) set_frame_layers(f, layer);
-  KX_compute_layer_masks(frame);
-  KX_propagate_layer_masks(frame);
-  KX_set_gnode_dirty(frame, 16);
+  KX_move_frame_to_layer(frame, static_cast<uint32_t>(id));
   return 0;
 }
 

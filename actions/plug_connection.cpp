@@ -199,32 +199,12 @@ intptr_t ar_set_plug_connection(ar_call& c) {
                      static_cast<double>(offset), static_cast<double>(entry->offset));
     }
   }
-  if (flags & 4) {
-    if (period > 1 && !object->plugs) KX_init_plug_record(object);
-    Plug_Record* r = object->plugs;
-    if (r) {
-      const int32_t before = r->period;
-      r->period = period > 1 ? period : 0;
-      // The main loop may block only while no receiver on the chain is
-      // paced: the count follows a receiver whose pacing changes.
-      const bool on_chain = r->previous_receiver || KX_first_receiver() == object;
-      if (on_chain && before > 0 && r->period == 0 && KX_periodic_receivers > 0) KX_periodic_receivers -= 1;
-      if (on_chain && before <= 0 && r->period > 0) KX_periodic_receivers += 1;
-    }
-  }
+  if (flags & 4) KX_set_plug_period(object, period);
   return 0;
 }
 
 intptr_t ar_turn_object(ar_call& c) {
-  gobject* object = c.object;
-  const auto state = static_cast<int16_t>(c.args[1].i);
-  if (!object->plugs) {
-    // An object without a record has no connections to switch on.
-    if (state != 0) return 0;
-    KX_init_plug_record(object);
-    if (!object->plugs) return 0;
-  }
-  // The plug update serves a record whose word is 1: any state but 0 is on.
-  object->plugs->enabled = state != 0 ? 1 : 0;
+  // A peer's state is a 16-bit word: any value but 0 is on.
+  KX_set_plugs_enabled(c.object, static_cast<int16_t>(c.args[1].i) != 0);
   return 0;
 }

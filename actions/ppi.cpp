@@ -8,7 +8,8 @@
 #include "support/util/msg.h"
 
 intptr_t ar_set_target_intensity(ar_call& c) {
-  auto* frame = static_cast<frame_instance*>(c.object);
+  frame_instance* frame = KX_as_frame(c.object);
+  if (!frame) return 0;
   if (!frame->ppi_target) {
     KX_MSG_ERROR(22, 9, "Run Error: Frame <%s> is not a target frame\n", frame->name ? frame->name : "");
     return 0;

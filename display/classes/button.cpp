@@ -189,6 +189,11 @@ void switch_device_value(gobject* object, float v1, float, float) {
   KX_switch_push(object, static_cast<int32_t>(v1), 1, 1);
 }
 
+// Where Define_Class_Input_Behaviour keeps what it made of each class's
+// pointer input.
+class_behaviour button_input_redefined;
+class_behaviour switch_input_redefined;
+
 }  // namespace
 
 void KX_bslite_drive(gobject* object, float value) { KX_bslite_set_state(static_cast<bslite_object*>(object), value); }
@@ -204,6 +209,7 @@ const class_record KX_button_class = {
     .get_state_node = KX_bslite_get_state_node,
     .send_initial_plugs = KX_button_send_plugs,
     .pointer_input = {.grab = 3, .notify = 3, .active = 3, .end = 3, .defined = 1},
+    .input_redefined = &button_input_redefined,
     .input_code = 5,  // P_BUTTON
     .message_name = "Button",
     .device_value = button_device_value,
@@ -220,6 +226,7 @@ const class_record KX_switch_class = {
     .get_state_node = KX_bslite_get_state_node,
     .send_initial_plugs = KX_switch_send_plugs,
     .pointer_input = {.grab = 3, .notify = 7, .active = 7, .end = 0x30, .defined = 1},
+    .input_redefined = &switch_input_redefined,
     .input_code = 6,  // P_SWITCH
     .message_name = "Switch",
     .device_value = switch_device_value,

@@ -18,6 +18,7 @@ namespace {
 TEST(ClassTable, EveryClassIsListedOnceUnderItsOwnCodeAndIsComplete) {
   ASSERT_GT(KX_class_count, 0u);
   std::set<int32_t> codes;
+  std::set<const class_behaviour*> cells;
   for (size_t i = 0; i < KX_class_count; ++i) {
     const class_record* cls = KX_class_table[i];
     ASSERT_NE(cls, nullptr) << i;
@@ -35,6 +36,10 @@ TEST(ClassTable, EveryClassIsListedOnceUnderItsOwnCodeAndIsComplete) {
     // A class reached by the pointer must say how, and one that says how
     // must have somewhere for the pointer to go.
     EXPECT_EQ(cls->user_input != nullptr, cls->pointer_input.defined != 0) << name;
+    // Define_Class_Input_Behaviour redefines a class in that class's cell
+    // alone.
+    EXPECT_EQ(cls->input_redefined != nullptr, cls->pointer_input.defined != 0) << name;
+    if (cls->input_redefined) EXPECT_TRUE(cells.insert(cls->input_redefined).second) << name << ": cell shared";
     EXPECT_EQ(KX_find_class(cls->class_code), cls) << name;
   }
 }

@@ -241,6 +241,10 @@ void knob_device_value(gobject* object, float v1, float, float) {
   KX_knob_push(o, value, 1, 1);
 }
 
+// Where Define_Class_Input_Behaviour keeps what it made of the class's
+// pointer input.
+class_behaviour knob_input_redefined;
+
 }  // namespace
 
 const class_record KX_dial_class = {
@@ -266,6 +270,7 @@ const class_record KX_knob_class = {
     .get_moving_node = KX_dialknob_get_moving_part,
     .send_initial_plugs = KX_knob_send_plugs,
     .pointer_input = {.grab = 3, .notify = 0x17, .active = 0x17, .end = 0x38, .defined = 1},
+    .input_redefined = &knob_input_redefined,
     .input_code = 10,  // P_KNOB
     .message_name = "Knob",
     .device_value = knob_device_value,

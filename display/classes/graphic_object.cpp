@@ -157,6 +157,11 @@ void KX_set_graphic_mask_mode(const char* object_name, int16_t mode) {
 
 namespace {
 const int32_t graphic_plug_directions[1] = {0};
+
+// Where Define_Class_Input_Behaviour keeps what it made of the class's
+// pointer input.
+class_behaviour graphic_input_redefined;
+
 }  // namespace
 
 const class_record KX_graphic_class = {
@@ -169,6 +174,7 @@ const class_record KX_graphic_class = {
     .draw = KX_graphic_draw,
     .get_state_node = KX_graphic_get_state_node,
     .pointer_input = {.grab = 3, .notify = 7, .active = 7, .end = 0x38, .defined = 1},
+    .input_redefined = &graphic_input_redefined,
     .input_code = 1,  // P_GRAPHICS
     .message_name = "Graphical Object",
     .device_value = KX_field_device_value,

@@ -431,6 +431,10 @@ bool area_moves(gobject* object) {
   return d && d->move_area;
 }
 
+// Where Define_Class_Input_Behaviour keeps what it made of the class's
+// pointer input.
+class_behaviour locator_input_redefined;
+
 }  // namespace
 
 const class_record KX_locator_class = {
@@ -445,6 +449,7 @@ const class_record KX_locator_class = {
     .send_initial_plugs = KX_locator_send_plugs,
     .flags = KX_CLASS_CLAMPS_DRAG,
     .pointer_input = {.grab = 3, .notify = 0x3F, .active = 0x3F, .end = 0x38, .defined = 1},
+    .input_redefined = &locator_input_redefined,
     .input_code = 24,  // P_LOCATOR
     .message_name = "Locator",
     .device_value = locator_device_value,

@@ -1,6 +1,9 @@
 #include "display/classes/media_private.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <string>
 
 #include "display/classes/instrument.h"
@@ -126,6 +129,106 @@ void KX_video_create(media_object* o, const media_desc* desc) {
 audio_object_rec* KX_audio_record(gobject* object) { return static_cast<media_object*>(object)->audio; }
 
 video_object_rec* KX_video_record(gobject* object) { return static_cast<media_object*>(object)->video; }
+
+namespace {
+
+// The position a stopped player reports in the unit asked.
+int32_t stopped_at(const video_object_rec& r, int32_t unit) {
+  if (unit == 2) return r.percent;
+  if (unit == 3) return r.frame;
+  return r.time;
+}
+int32_t stopped_at(const audio_object_rec& r, int32_t unit) { return unit == 2 ? r.percent : r.time; }
+
+// Runs fn on the object's record under its kind's lock (the record may have
+// gone meanwhile); false without one. A change is counted and wakes the
+// controller.
+template <typename Fn>
+bool on_record(gobject* object, bool change, Fn fn) {
+  auto* o = static_cast<media_object*>(object);
+  if (!o) return false;
+  if (o->cls == &KX_video_class) {
+    {
+      std::lock_guard<std::mutex> hold(video_records_lock());
+      if (!o->video) return false;
+      fn(*o->video);
+      if (change) ++o->video->change_counter;
+    }
+    if (change) video_bump_request();
+    return true;
+  }
+  {
+    std::lock_guard<std::mutex> hold(audio_records_lock());
+    if (!o->audio) return false;
+    fn(*o->audio);
+    if (change) ++o->audio->change_counter;
+  }
+  if (change) audio_bump_request();
+  return true;
+}
+
+}  // namespace
+
+bool KX_media_has_record(gobject* object) {
+  return object && object->class_descriptor && on_record(object, false, [](auto&) {});
+}
+
+bool KX_media_set_file(gobject* object, const char* name) {
+  // The copy is made before the lock and the old name freed after it: the
+  // controller copies the name under the same lock, so it never reads one
+  // being freed.
+  char* copy = name ? strdup(name) : nullptr;
+  if (!copy) return false;
+  char* old = nullptr;
+  const bool stored = on_record(object, true, [&](auto& r) {
+    old = r.file_name;
+    r.file_name = copy;
+    if (r.file_counter > 60000) r.file_counter = 0;
+    ++r.file_counter;
+  });
+  free(stored ? old : copy);
+  return stored;
+}
+
+bool KX_media_start(gobject* object, int32_t position, int32_t unit) {
+  return on_record(object, true, [&](auto& r) {
+    r.command = 1;
+    r.position = position;
+    r.position_unit = unit;
+  });
+}
+
+bool KX_media_stop(gobject* object, int32_t unit, int32_t* position) {
+  return on_record(object, true, [&](auto& r) {
+    r.position_unit = unit;
+    r.command = 2;
+    if (position) *position = stopped_at(r, unit);
+  });
+}
+
+bool KX_media_set_volume(gobject* object, int32_t volume) {
+  return on_record(object, true, [&](auto& r) { r.volume = volume; });
+}
+
+bool KX_media_set_balance(gobject* object, int32_t balance) {
+  return on_record(object, true, [&](auto& r) { r.balance = balance; });
+}
+
+bool KX_media_set_mute(gobject* object, uint8_t on) {
+  return on_record(object, true, [&](auto& r) { r.mute = on; });
+}
+
+bool KX_media_set_loop(gobject* object, uint8_t on) {
+  return on_record(object, true, [&](auto& r) { r.loop = on; });
+}
+
+bool KX_media_volume(gobject* object, int32_t* volume) {
+  return on_record(object, false, [&](const auto& r) { *volume = r.volume; });
+}
+
+bool KX_media_balance(gobject* object, int32_t* balance) {
+  return on_record(object, false, [&](const auto& r) { *balance = r.balance; });
+}
 
 const class_record KX_audio_class = {
     .class_code = KX_CLASS_AUDIO,

@@ -232,6 +232,10 @@ bool menu_view(gobject* object, menu_drive_view* view) {
   return true;
 }
 
+// Where Define_Class_Input_Behaviour keeps what it made of the class's
+// pointer input.
+class_behaviour menu_input_redefined;
+
 }  // namespace
 
 const class_record KX_menu_class = {
@@ -245,6 +249,7 @@ const class_record KX_menu_class = {
     .draw_state = KX_menu_draw_state_node,
     .send_initial_plugs = KX_menu_send_plugs,
     .pointer_input = {.grab = 3, .notify = 7, .active = 0x17, .end = 0x30, .defined = 1},
+    .input_redefined = &menu_input_redefined,
     .input_code = 26,  // P_MENUS
     .device_value = menu_device_value,
     .help_value = [](gobject* object) -> int32_t { return static_cast<menu_object*>(object)->item; },

@@ -204,6 +204,10 @@ void rotor_device_value(gobject* object, float v1, float, float) {
   KX_rotor_select(static_cast<rotor_object*>(object), KX_trunc_int(v1), 1, 1);
 }
 
+// Where Define_Class_Input_Behaviour keeps what it made of the class's
+// pointer input.
+class_behaviour rotor_input_redefined;
+
 }  // namespace
 
 const class_record KX_rotor_class = {
@@ -217,6 +221,7 @@ const class_record KX_rotor_class = {
     .get_moving_node = KX_rotor_get_moving_part,
     .send_initial_plugs = KX_rotor_send_plugs,
     .pointer_input = {.grab = 3, .notify = 7, .active = 7, .end = 0x38, .defined = 1},
+    .input_redefined = &rotor_input_redefined,
     .input_code = 9,  // P_ROTOR
     .message_name = "Rotor",
     .device_value = rotor_device_value,

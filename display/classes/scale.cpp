@@ -150,6 +150,10 @@ void pot_device_value(gobject* object, float v1, float, float) {
   KX_pot_push(o, d->minimum + v1 * (d->maximum - d->minimum), 1, 1);
 }
 
+// Where Define_Class_Input_Behaviour keeps what it made of the class's
+// pointer input.
+class_behaviour pot_input_redefined;
+
 }  // namespace
 
 const class_record KX_scale_class = {
@@ -176,6 +180,7 @@ const class_record KX_pot_class = {
     .send_initial_plugs = KX_pot_send_plugs,
     .flags = KX_CLASS_CLAMPS_DRAG,
     .pointer_input = {.grab = 3, .notify = 0x17, .active = 0x17, .end = 0x38, .defined = 1},
+    .input_redefined = &pot_input_redefined,
     .input_code = 11,  // P_POTEN
     .message_name = "Potentiometer",
     .device_value = pot_device_value,

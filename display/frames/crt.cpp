@@ -22,6 +22,7 @@
 #include "display/update/update_state.h"
 #include "graphics/kxgl/flat_api.h"
 #include "support/util/mem.h"
+#include "support/util/msg.h"
 
 namespace {
 
@@ -145,6 +146,51 @@ void KX_crt_init(crt_record* crt, const crt_desc* desc) {
 void KX_set_crt_unit_name(crt_record* crt, const char* name) {
   if (!crt) return;
   snprintf(crt->unit_name, sizeof crt->unit_name, "%s", name ? name : "");
+}
+
+void KX_set_crt_unit(crt_record* crt, const char* name, float factor) {
+  if (!crt) return;
+  KX_set_crt_unit_name(crt, name);
+  crt->unit_factor = factor;
+  crt->world_units = factor >= 1.0f && factor < 1.0f + 0.000001f ? 1 : 0;
+}
+
+void KX_set_crt_display(crt_record* crt, const char* name, float left, float right, float bottom, float top) {
+  if (!crt || !crt->parent) return;
+  // Generated descriptions live in writable memory: the new rectangle is the
+  // CRT's from now on.
+  auto* desc = const_cast<crt_desc*>(KX_crt_description(crt));
+  if (!desc) return;
+  float* d = desc->design;
+  // The world window keeps its scale: it grows or shrinks with the
+  // rectangle, which a zero extent on either side would make meaningless.
+  if (width_of(d) == 0 || height_of(d) == 0 || right == left || top == bottom ||
+      width_of(crt->map_window) == 0 || height_of(crt->map_window) == 0) {
+    KX_PRINT_ERROR("Run error : Set_Crt_Display: CRT [%s] cannot take or leave a rectangle without width or height\n",
+                   name ? name : "");
+    return;
+  }
+  // The shown window follows from the rectangle, the ranges and the world
+  // position: with the same world units per design unit, the edges of the
+  // window move with the edges of the rectangle and the position stays.
+  const float sx = crt->range_x / width_of(d), sy = crt->range_y / height_of(d);
+  const float range_x = sx * (right - left), range_y = sy * (top - bottom);
+  if (!std::isfinite(range_x) || !std::isfinite(range_y)) return;
+  crt->range_x = range_x;
+  crt->range_y = range_y;
+  d[0] = left;
+  d[1] = right;
+  d[2] = bottom;
+  d[3] = top;
+  KX_compute_map_window(crt);
+  // The old place is erased through the enclosing CRT; the CRT takes its
+  // new viewport at its next full update.
+  if (gobject* outer = KX_get_enclosing_crt(crt->parent)) KX_set_gnode_dirty(outer, KX_REDRAW_FULL_UPDATE);
+  KX_set_gnode_dirty(crt, KX_REDRAW_FULL_UPDATE);
+}
+
+void KX_set_crt_edit_mode(crt_record* crt, int32_t mode) {
+  if (crt) crt->edit.insert_mode = mode;
 }
 
 void KX_drive_crt(crt_record* crt, uint32_t mask, float rotation, float rx, float ry, float px, float py) {
@@ -444,6 +490,12 @@ void KX_crt_receive_plugs(gobject* object) {
     }
   }
   if (mask) KX_drive_crt(crt, mask, rotation, rx, ry, px, py);
+}
+
+void KX_set_foreground_below(crt_record* crt, bool below) {
+  if (!crt || (crt->foreground_below != 0) == below) return;
+  crt->foreground_below = below ? 1 : 0;
+  KX_set_gnode_dirty(crt, KX_REDRAW_ERASE);
 }
 
 bool KX_layer_in_use(crt_record* crt, uint32_t layer) {

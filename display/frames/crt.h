@@ -19,6 +19,18 @@ void KX_crt_init(crt_record* crt, const crt_desc* desc);
 // The unit name, cut to the room the record has for it; null: none.
 void KX_set_crt_unit_name(crt_record* crt, const char* name);
 
+// The unit the CRT's positions are given in and world units per unit; a
+// factor of 1 means world units.
+void KX_set_crt_unit(crt_record* crt, const char* name, float factor);
+// A CRT inside a frame takes a new rectangle in its frame (left <= right,
+// bottom <= top); its ranges grow or shrink with it. The name is the CRT's
+// as the caller gave it, for the message.
+void KX_set_crt_display(crt_record* crt, const char* name, float left, float right, float bottom, float top);
+
+// How fields edited on the CRT take typed characters: KX_EDIT_INSERT,
+// KX_EDIT_OVERWRITE, or KX_EDIT_AS_STYLE (as each field's style says).
+void KX_set_crt_edit_mode(crt_record* crt, int32_t mode);
+
 // Operation mask bits of KX_drive_crt.
 enum : uint32_t {
   KX_DRIVE_ROTATION = 2,
@@ -39,6 +51,9 @@ void KX_crt_draw(gnode* crt);
 void KX_draw_map_and_icon_frames(crt_record* crt);
 void KX_draw_foreground_frames(crt_record* crt);
 void KX_crt_receive_plugs(gobject* crt);
+// Whether the foreground frames lie below the map and icon frames rather
+// than above them; the CRT is redrawn when that changes.
+void KX_set_foreground_below(crt_record* crt, bool below);
 bool KX_layer_in_use(crt_record* crt, uint32_t layer);
 void KX_remove_all_frames(crt_record* crt);
 // Releases a root CRT made with the support allocator: the record, its

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "display/model/attr_override.h"
 #include "display/plugs/plugs.h"
 #include "display/model/class_record.h"
@@ -123,6 +125,18 @@ void KX_set_frame_transform(frame_instance* frame, uint32_t mask, int16_t rotati
   } else {
     KX_set_gnode_dirty(frame, KX_REDRAW_FULL_UPDATE);
   }
+}
+
+void KX_swap_frame_positions(frame_instance* a, frame_instance* b) {
+  if (!a || !b) return;
+  node_transform& ta = a->frame_transform;
+  node_transform& tb = b->frame_transform;
+  std::swap(ta.x, tb.x);
+  std::swap(ta.y, tb.y);
+  ta.flags |= KX_TRANSFORM_TRANSLATE;
+  tb.flags |= KX_TRANSFORM_TRANSLATE;
+  KX_set_gnode_dirty(a, KX_REDRAW_FULL_UPDATE);
+  KX_set_gnode_dirty(b, KX_REDRAW_FULL_UPDATE);
 }
 
 void KX_frame_receive_plugs(gobject* object) {

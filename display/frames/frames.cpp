@@ -10,6 +10,7 @@
 #include "display/plugs/collectors.h"
 #include "display/frames/crt.h"
 #include "display/frames/frame_colors.h"
+#include "display/frames/window_crts.h"
 #include "display/model/display_hooks.h"
 #include "display/model/display_watch.h"
 #include "kernel/events/events.h"
@@ -19,6 +20,7 @@
 #include "display/model/node_tree.h"
 #include "display/model/object_services.h"
 #include "display/update/redraw.h"
+#include "graphics/kxgl/flat_api.h"
 #include "kernel/main/runtime_flags.h"
 #include "support/util/mem.h"
 #include "support/util/msg.h"
@@ -320,6 +322,146 @@ void KX_unlink_frame(crt_record* crt, frame_instance* frame) {
     frame->previous = nullptr;
     return;
   }
+}
+
+namespace {
+
+frame_instance* next_in_list(frame_instance* f) { return static_cast<frame_instance*>(f->next_sibling); }
+
+void insert_after(frame_list* list, frame_instance* at, frame_instance* f) {
+  frame_instance* next = next_in_list(at);
+  f->previous = at;
+  f->next_sibling = next;
+  at->next_sibling = f;
+  if (next) {
+    next->previous = f;
+  } else {
+    list->tail = f;
+  }
+}
+
+void insert_at_head(frame_list* list, frame_instance* f) {
+  f->previous = nullptr;
+  f->next_sibling = list->head;
+  if (list->head) {
+    list->head->previous = f;
+  } else {
+    list->tail = f;
+  }
+  list->head = f;
+}
+
+void insert_before(frame_list* list, frame_instance* at, frame_instance* f) {
+  if (at->previous) {
+    insert_after(list, at->previous, f);
+  } else {
+    insert_at_head(list, f);
+  }
+}
+
+// The frame goes at the end of its level's run, walking up from the tail.
+void insert_frame_by_level(frame_list* list, frame_instance* f) {
+  frame_instance* at = list->tail;
+  while (at && at->level < f->level) at = at->previous;
+  if (at) {
+    insert_after(list, at, f);
+  } else {
+    insert_at_head(list, f);
+  }
+}
+
+// The list of the frame's kind, when the frame shares it with another:
+// alone in it, it has nowhere to move.
+frame_list* list_to_reorder(crt_record* crt, frame_instance* f) {
+  frame_list* list = crt && f ? KX_crt_frame_list(crt, KX_frame_base_kind(f)) : nullptr;
+  return list && !(list->head == f && list->tail == f) ? list : nullptr;
+}
+
+}  // namespace
+
+frame_list* KX_crt_frame_list(crt_record* crt, uint32_t kind) {
+  if (!crt) return nullptr;
+  switch (kind) {
+    case FOREGROUND_FRAME:
+      return &crt->foreground;
+    case MAP_FRAME:
+    case RASTER_FRAME:
+      return &crt->maps;
+    case FIXED_ICON_FRAME:
+    case ROTATING_ICON_FRAME:
+      return &crt->icons;
+    default:
+      return nullptr;
+  }
+}
+
+void KX_set_frame_level(crt_record* crt, frame_instance* frame, int32_t level) {
+  frame_list* list = frame ? KX_crt_frame_list(crt, KX_frame_base_kind(frame)) : nullptr;
+  if (!list) return;
+  frame->level = level;
+  KX_unlink_frame(crt, frame);
+  insert_frame_by_level(list, frame);
+  KX_set_gnode_dirty(crt, KX_REDRAW_ERASE);
+}
+
+void KX_pop_frame(crt_record* crt, frame_instance* frame) {
+  frame_list* list = list_to_reorder(crt, frame);
+  if (!list) return;
+  frame_instance* next = next_in_list(frame);
+  if (!next || next->level != frame->level) return;
+  KX_unlink_frame(crt, frame);
+  frame_instance* at = next;
+  while (next_in_list(at) && next_in_list(at)->level == frame->level) at = next_in_list(at);
+  insert_after(list, at, frame);
+  KX_set_gnode_dirty(crt, KX_REDRAW_ERASE);
+}
+
+void KX_push_frame(crt_record* crt, frame_instance* frame) {
+  frame_list* list = list_to_reorder(crt, frame);
+  if (!list) return;
+  frame_instance* previous = frame->previous;
+  if (!previous || previous->level != frame->level) return;
+  KX_unlink_frame(crt, frame);
+  frame_instance* at = previous;
+  while (at->previous && at->previous->level == frame->level) at = at->previous;
+  insert_before(list, at, frame);
+  KX_set_gnode_dirty(crt, KX_REDRAW_ERASE);
+}
+
+bool KX_set_level_range_transform(crt_record* crt, uint32_t kind, int32_t first, int32_t last, uint32_t mask,
+                                  int16_t rotation, float scale_x, float scale_y, float x, float y) {
+  frame_list* list = KX_crt_frame_list(crt, kind);
+  if (!list) return false;
+  for (frame_instance* f = list->head; f && f->level >= last;) {
+    // The transform may redraw, never relink: the next link is read first
+    // all the same.
+    frame_instance* next = next_in_list(f);
+    if (f->level <= first && KX_frame_base_kind(f) == kind) {
+      KX_set_frame_transform(f, mask, rotation, scale_x, scale_y, x, y);
+    }
+    f = next;
+  }
+  return true;
+}
+
+void KX_move_frame_to_layer(frame_instance* frame, uint32_t layer) {
+  if (!frame || frame->layers[1] == layer) return;
+  // Erased from the layer it leaves before it is drawn on the new one.
+  kxgl_select_layer(frame->layers[1]);
+  KX_set_gnode_dirty(frame, KX_REDRAW_ERASE);
+  if (crt_record* crt = KX_first_crt()) KX_refresh_crt(crt, 1);
+  for_frame_and_sub_frames(frame, [layer](frame_instance* f) {
+    for (uint32_t& word : f->layers) word = layer;
+  });
+  KX_compute_layer_masks(frame);
+  KX_propagate_layer_masks(frame);
+  KX_set_gnode_dirty(frame, KX_REDRAW_ERASE);
+}
+
+void KX_frame_hidden(frame_instance* frame) {
+  if (!frame) return;
+  KX_suspend_frame_plugs(frame);
+  if (KX_frame_layering_in_use() && frame->layers[1] != KX_NO_LAYER) kxgl_select_layer(frame->layers[1]);
 }
 
 void KX_remove_named_frame(const char* crt_name, const char* frame_name) {

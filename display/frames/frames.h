@@ -30,6 +30,26 @@ void KX_remove_frame(crt_record* crt, frame_instance* frame);
 void KX_unload_frame(crt_record* crt, frame_instance* frame);
 void KX_append_frame(frame_list* list, frame_instance* frame);
 void KX_unlink_frame(crt_record* crt, frame_instance* frame);
+// The list of a CRT that holds frames of a kind; null for kinds no list
+// holds.
+frame_list* KX_crt_frame_list(crt_record* crt, uint32_t kind);
+// Visual priority within the frame's list on its CRT. A new level puts the
+// frame at the end of that level's run; pop moves it past the other frames
+// of its level (drawn after them, on top), push before them. Each redraws
+// the CRT when the order changes.
+void KX_set_frame_level(crt_record* crt, frame_instance* frame, int32_t level);
+void KX_pop_frame(crt_record* crt, frame_instance* frame);
+void KX_push_frame(crt_record* crt, frame_instance* frame);
+// KX_set_frame_transform on each frame of the kind (base kind) on the CRT
+// whose level lies in last..first; false when no list holds that kind.
+bool KX_set_level_range_transform(crt_record* crt, uint32_t kind, int32_t first, int32_t last, uint32_t mask,
+                                  int16_t rotation, float scale_x, float scale_y, float x, float y);
+// Puts the frame, and the frames embedded in it through References, on a
+// layer (all three layer words); nothing when it is there already.
+void KX_move_frame_to_layer(frame_instance* frame, uint32_t layer);
+// A frame being hidden: its plugs are suspended until it appears again, and
+// with frame layering its layer is made current for the erase.
+void KX_frame_hidden(frame_instance* frame);
 // The instance name: the part after the last '/' (else '\'), without a
 // trailing "#0", with "#n" for instances other than 0 and -1.
 void KX_make_frame_name(const char* frame_name, int32_t instance, char* out, size_t out_size);
@@ -52,5 +72,7 @@ enum : uint32_t {
 };
 void KX_set_frame_transform(frame_instance* frame, uint32_t mask, int16_t rotation, float scale_x, float scale_y,
                             float x, float y);
+// Each frame takes the other's position; both are redrawn.
+void KX_swap_frame_positions(frame_instance* a, frame_instance* b);
 void KX_frame_receive_plugs(gobject* frame);
 void KX_frame_draw(gnode* frame);

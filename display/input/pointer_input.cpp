@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int kClassRows = 35;
 constexpr uint16_t kEventBits = 0x3F;
 // Grab and notify masks keep press, enter, drag and release only.
 constexpr uint16_t kGrabBits = 0x17;
@@ -65,9 +64,6 @@ const char* const p_names[] = {
 };
 constexpr int32_t kUnknownPCode = 31;
 
-// What Define_Class_Input_Behaviour made of a class, by class code: it
-// stands over the row of every record of that code.
-class_behaviour redefined[kClassRows] = {};
 input_context* contexts = nullptr;
 input_record* free_records = nullptr;
 bool listening = false;
@@ -87,18 +83,15 @@ struct hit_result {
   int part = 0;
 };
 
-// What Define_Class_Input_Behaviour made of the class of a code; null: the
-// class's own row stands.
-const class_behaviour* redefined_row(class_code code) {
-  const int32_t n = KX_class_number(code);
-  return n >= 0 && n < kClassRows && redefined[n].defined ? &redefined[n] : nullptr;
+// The behaviour of a class as it stands: what Define_Class_Input_Behaviour
+// made of it, else the record's own; null: it takes no pointer input.
+const class_behaviour* behaviour_of(const class_record* cls) {
+  if (!cls) return nullptr;
+  if (cls->input_redefined && cls->input_redefined->defined) return cls->input_redefined;
+  return cls->pointer_input.defined ? &cls->pointer_input : nullptr;
 }
 
-const class_behaviour* row_of(const gobject* o) {
-  if (!o || !o->cls) return nullptr;
-  if (const class_behaviour* row = redefined_row(o->cls->class_code)) return row;
-  return o->cls->pointer_input.defined ? &o->cls->pointer_input : nullptr;
-}
+const class_behaviour* row_of(const gobject* o) { return o ? behaviour_of(o->cls) : nullptr; }
 
 const class_record* class_of_input_code(int32_t code) {
   for (size_t i = 0; i < KX_class_count; ++i) {
@@ -453,11 +446,7 @@ input_context* KX_new_object_input_context(gobject* holder) {
   return c;
 }
 
-const class_behaviour* KX_class_behaviour(class_code code) {
-  if (const class_behaviour* row = redefined_row(code)) return row;
-  const class_record* cls = KX_find_class(code);
-  return cls && cls->pointer_input.defined ? &cls->pointer_input : nullptr;
-}
+const class_behaviour* KX_class_behaviour(class_code code) { return behaviour_of(KX_find_class(code)); }
 
 int32_t KX_class_input_defined(class_code code) { return KX_class_behaviour(code) ? 1 : 0; }
 
@@ -488,13 +477,15 @@ void Define_Class_Input_Behaviour(const char* name, int32_t code, int32_t grab, 
                    p_names[known ? code : kUnknownPCode], g, n, a, e);
   }
   const class_record* cls = known && code != kUnknownPCode ? class_of_input_code(code) : nullptr;
-  if (!cls || !KX_class_input_defined(cls->class_code)) return;
-  redefined[KX_class_number(cls->class_code)] =
+  if (!behaviour_of(cls) || !cls->input_redefined) return;
+  *cls->input_redefined =
       class_behaviour{static_cast<uint16_t>(g & kGrabBits), static_cast<uint16_t>(n & kGrabBits), a, e, 1};
 }
 
 void KX_pointer_reset_for_tests() {
-  for (class_behaviour& row : redefined) row = class_behaviour{};
+  for (size_t i = 0; i < KX_class_count; ++i) {
+    if (class_behaviour* cell = KX_class_table[i]->input_redefined) *cell = class_behaviour{};
+  }
   while (input_record* r = free_records) {
     free_records = r->next;
     mem_delete(r);

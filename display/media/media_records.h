@@ -1,7 +1,8 @@
 // The media records of Audio and Video objects: the command block between
-// the media routines (GUI thread) and a media controller (a thread of its
-// own). The routines store requests and count them; the controller applies
-// them to a player and writes back what it applied and read.
+// the requests of the Audio and Video classes (GUI thread) and a media
+// controller (a thread of its own). The requests are stored and counted;
+// the controller applies them to a player and writes back what it applied
+// and read.
 //
 // One mutex per media kind guards the records and their list. The GUI side
 // holds it just for its stores; the controller copies a record's requests

@@ -29,6 +29,9 @@ struct Attr_Override {
 
 // Gives the object its record when it has none; returns the object.
 gobject* KX_init_attr_override(gobject* object);
+// The object's transparency override, kept without a redraw: the object
+// shows it when it is next drawn.
+void KX_store_transparency(gobject* object, int32_t value);
 
 // The colour overrides that action routines give an object: a fill, pen or
 // haloing colour that is pushed before the object draws.

@@ -162,3 +162,8 @@ gobject* KX_init_attr_override(gobject* object) {
   object->overrides = o;
   return object;
 }
+
+void KX_store_transparency(gobject* object, int32_t value) {
+  KX_init_attr_override(object);
+  if (object && object->overrides && object->overrides->transparency != value) object->overrides->transparency = value;
+}

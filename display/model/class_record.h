@@ -90,6 +90,10 @@ struct class_record {
 
   uint32_t flags = 0;
   class_behaviour pointer_input = {};
+  // The class's own mutable cell, defined beside its record, for what
+  // Define_Class_Input_Behaviour made of its pointer input: once defined it
+  // stands over pointer_input. Null for a class that takes no pointer input.
+  class_behaviour* input_redefined = nullptr;
   // The class's code in Define_Class_Input_Behaviour (a P_ code); -1: it has
   // none.
   int32_t input_code = -1;

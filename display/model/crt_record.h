@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "display/model/class_record.h"
 #include "display/model/field_edit_record.h"
 #include "display/model/gnode.h"
 #include "display/model/object_desc.h"
@@ -70,6 +71,9 @@ extern crt_record* KX_root_crt;
 extern crt_record* KX_window_crt_list;
 crt_record* KX_first_crt();
 crt_record* KX_next_crt(const crt_record* crt);
+
+// The node as a CRT; null when it is none.
+inline crt_record* KX_as_crt(gnode* node) { return KX_is_crt(node) ? static_cast<crt_record*>(node) : nullptr; }
 
 inline const crt_desc* KX_crt_description(const crt_record* crt) {
   return static_cast<const crt_desc*>(crt->class_descriptor);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "display/model/class_record.h"
 #include "display/model/gnode.h"
 #include "display/model/object_desc.h"
 
@@ -53,6 +54,11 @@ struct frame_instance : gcontainer {  // names: the frame's objects
   // drawn first, so level 0 lies on top.
   int32_t level;
 };
+
+// The node as a frame; null when it is none.
+inline frame_instance* KX_as_frame(gnode* node) {
+  return KX_is_frame(node) ? static_cast<frame_instance*>(node) : nullptr;
+}
 
 inline uint32_t KX_frame_base_kind(const frame_instance* f) { return f->frame_kind & ~uint32_t{PPI_TARGET_FRAME}; }
 

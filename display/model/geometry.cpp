@@ -118,6 +118,56 @@ void KX_queue_transform(gobject* object, uint32_t code, const float* values) {
   queue.count += 1;
 }
 
+namespace {
+
+// The object's place in its description, before its transform.
+void origin_of(const gobject* o, float& x, float& y) {
+  const object_desc* desc = KX_object_desc(o);
+  x = desc ? desc->origin_x : 0.0f;
+  y = desc ? desc->origin_y : 0.0f;
+}
+
+// A translation record of the object's frame: it goes with the frame. An
+// object outside any frame (a root CRT) has no pool to keep one in.
+node_transform* new_translation(gobject* o) {
+  if (!o->frame) return nullptr;
+  auto* t = static_cast<node_transform*>(KX_frame_alloc(o->frame, sizeof(node_transform)));
+  if (t) *t = KX_identity_transform;
+  o->transform = t;
+  return t;
+}
+
+}  // namespace
+
+void KX_drop_still_background(gobject* object) {
+  if (!object || !(object->state_flags & KX_STOPS_ERASE)) return;
+  for (gnode* n = object; n && (n->state_flags & (KX_DISJOINT_CHILDREN | KX_STOPS_ERASE)); n = n->parent) {
+    n->state_flags = static_cast<int16_t>(n->state_flags & ~(KX_DISJOINT_CHILDREN | KX_STOPS_ERASE));
+    n->background = nullptr;
+  }
+}
+
+void KX_swap_object_positions(gobject* o1, gobject* o2) {
+  if (!o1 || !o2) return;
+  float x1, y1, x2, y2;
+  origin_of(o1, x1, y1);
+  origin_of(o2, x2, y2);
+  // A new record is the identity, so one rule serves both cases; neither
+  // object moves unless both have a record.
+  node_transform* t1 = o1->transform ? o1->transform : new_translation(o1);
+  node_transform* t2 = o2->transform ? o2->transform : new_translation(o2);
+  if (!t1 || !t2) return;
+  const float a = t1->x, b = t1->y;
+  t1->x = x2 - x1 + t2->x;
+  t1->y = y2 - y1 + t2->y;
+  t2->x = x1 - x2 + a;
+  t2->y = y1 - y2 + b;
+  t1->flags |= KX_TRANSFORM_TRANSLATE;
+  t2->flags |= KX_TRANSFORM_TRANSLATE;
+  kx_tree_links->set_gnode_dirty(o1, KX_REDRAW_FULL_UPDATE);
+  kx_tree_links->set_gnode_dirty(o2, KX_REDRAW_FULL_UPDATE);
+}
+
 void KX_apply_transforms(gobject* o) {
   if (!o || queue.object != o) return;
   const object_desc* desc = KX_object_desc(o);

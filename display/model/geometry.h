@@ -36,6 +36,12 @@ constexpr int KX_TRANSFORM_QUEUE_SIZE = 20;
 void KX_queue_transform(gobject* object, uint32_t code, const float* values);
 void KX_apply_transforms(gobject* object);
 void KX_replace_transform_anchor(gnode* node, gobject* old_anchor, gobject* new_anchor);
+// A node that stood still kept the background under it; once it moves,
+// that background is stale for it and for the nodes that kept it with it.
+void KX_drop_still_background(gobject* object);
+// Each object takes the other's place: its translation is set so that its
+// origin lands where the other's is.
+void KX_swap_object_positions(gobject* o1, gobject* o2);
 
 void KX_pan_root_crt(float dx, float dy);
 void KX_zoom_root_crt(float factor, bool absolute);

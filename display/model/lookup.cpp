@@ -163,7 +163,10 @@ gobject* KX_find_object(const char* frame, const char* object, class_code wanted
   } else if (path_node && path_node == root) {
     found = KX_walk_path(root, name);
   } else if (!path_node) {
-    if (wanted_class == KX_CLASS_FRAME || wanted_class == KX_CLASS_ANY) found = KX_walk_path(root, name);
+    const class_record* wanted = KX_find_class(wanted_class);
+    if (wanted_class == KX_CLASS_ANY || (wanted && (wanted->flags & KX_CLASS_IS_FRAME))) {
+      found = KX_walk_path(root, name);
+    }
     if (!found) found = walk_frames_newest_first(name);
     if (!found) found = KX_walk_path(root, name);
   } else {

@@ -148,6 +148,31 @@ void KX_init_plug_record(gobject* object) {
   object->plugs = r;
 }
 
+void KX_set_plug_period(gobject* object, int32_t period) {
+  if (!object) return;
+  if (period > 1 && !object->plugs) KX_init_plug_record(object);
+  Plug_Record* r = object->plugs;
+  if (!r) return;
+  const int32_t before = r->period;
+  r->period = period > 1 ? period : 0;
+  // The main loop may block only while no receiver on the chain is
+  // paced: the count follows a receiver whose pacing changes.
+  const bool on_chain = r->previous_receiver || KX_first_receiver() == object;
+  if (on_chain && before > 0 && r->period == 0 && KX_periodic_receivers > 0) KX_periodic_receivers -= 1;
+  if (on_chain && before <= 0 && r->period > 0) KX_periodic_receivers += 1;
+}
+
+void KX_set_plugs_enabled(gobject* object, bool on) {
+  if (!object) return;
+  if (!object->plugs) {
+    // An object without a record has no connections to switch on.
+    if (on) return;
+    KX_init_plug_record(object);
+    if (!object->plugs) return;
+  }
+  object->plugs->enabled = on ? 1 : 0;
+}
+
 int KX_get_plug_list(gobject* object, int32_t plug, int32_t* direction, Plug_Entry*** list) {
   if (!object) return 0;
   int32_t receive;

@@ -66,6 +66,12 @@ constexpr int32_t KX_SYSTEM_PLUG_COUNT = 20;
 extern int32_t KX_periodic_receivers;
 
 void KX_init_plug_record(gobject* object);
+// The object's receive period in main-loop iterations (1 or less: every
+// iteration), kept in step with the count of paced receivers.
+void KX_set_plug_period(gobject* object, int32_t period);
+// Switches the object's plug connections on or off; the plug update serves
+// an object whose connections are on.
+void KX_set_plugs_enabled(gobject* object, bool on);
 // 1 for a valid plug number of the object, else 0. direction: 1 receive,
 // 0 send. list: the address of the receive or send list head (the plug
 // record is made when missing).

@@ -36,6 +36,7 @@ class_record probe_class(const class_record& real) {
   c.user_input = probe_input;
   c.flags = real.flags;
   c.pointer_input = real.pointer_input;
+  c.input_redefined = real.input_redefined;
   return c;
 }
 

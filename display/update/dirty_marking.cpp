@@ -270,10 +270,7 @@ void KX_propagate_layer_masks(gnode* node) {
 void KX_set_children_transparency(gnode* node, int32_t value) {
   if (!node) return;
   for (gnode* c = node->first_child; c; c = c->next_sibling) {
-    gobject* o = KX_as_object(c);
-    if (!o) continue;
-    KX_init_attr_override(o);
-    if (o->overrides && o->overrides->transparency != value) o->overrides->transparency = value;
+    if (gobject* o = KX_as_object(c)) KX_store_transparency(o, value);
   }
 }
 

@@ -74,6 +74,28 @@ void KX_stop_flash(gobject* object) {
   }
 }
 
+namespace {
+
+// The flash words live in the object's generated description, which the
+// generator leaves writable: a change reaches every instance of the frame.
+object_desc* flash_words(gobject* object) { return const_cast<object_desc*>(KX_object_desc(object)); }
+
+}  // namespace
+
+void KX_set_flash_period(gobject* object, int32_t period) {
+  object_desc* d = flash_words(object);
+  if (!d) return;
+  d->flash_period = period < 1 ? 1 : period;
+  KX_update_flash_timing(object);
+}
+
+void KX_set_flash_duty(gobject* object, int32_t duty) {
+  object_desc* d = flash_words(object);
+  if (!d) return;
+  d->flash_duty = duty > 100 ? 100 : duty < 0 ? 0 : duty;
+  KX_update_flash_timing(object);
+}
+
 void KX_update_flash_timing(gobject* object) {
   flash_rec* r = find(object);
   const object_desc* desc = r ? KX_object_desc(object) : nullptr;

@@ -10,6 +10,11 @@ struct gnode;
 void KX_start_flash(gobject* object, int32_t period_ms, int32_t duty_percent);
 void KX_stop_flash(gobject* object);
 void KX_update_flash_timing(gobject* object);
+// The flash period and duty cycle of the object's description (period at
+// least 1, duty 0..100 percent), for every instance of its frame; a
+// flashing object takes them at once.
+void KX_set_flash_period(gobject* object, int32_t period);
+void KX_set_flash_duty(gobject* object, int32_t duty);
 void KX_update_flashing();
 // Drops the records of the node and of every object below it (the frames
 // embedded in a frame, the frames and the CRT itself of a released CRT),

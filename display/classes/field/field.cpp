@@ -366,6 +366,12 @@ void KX_field_write_scratchpad(field_object* f, int32_t p, const char* text, boo
 namespace {
 const int32_t input_plug_directions[2] = {0, 0};
 const int32_t output_plug_directions[2] = {1, 0};
+
+// Where Define_Class_Input_Behaviour keeps what it made of each class's
+// pointer input.
+class_behaviour input_field_input_redefined;
+class_behaviour output_field_input_redefined;
+
 }  // namespace
 
 const class_record KX_input_field_class = {
@@ -379,6 +385,7 @@ const class_record KX_input_field_class = {
     .draw = KX_field_draw,
     .get_state_node = KX_field_get_state_node,
     .pointer_input = {.grab = 3, .notify = 7, .active = 7, .end = 0x38, .defined = 1},
+    .input_redefined = &input_field_input_redefined,
     .input_code = 4,  // P_INP_FLD
     .message_name = "Input Field",
     .device_value = KX_field_device_value,
@@ -396,6 +403,7 @@ const class_record KX_output_field_class = {
     .draw = KX_field_draw,
     .get_state_node = KX_field_get_state_node,
     .pointer_input = {.grab = 3, .notify = 7, .active = 7, .end = 0x38, .defined = 1},
+    .input_redefined = &output_field_input_redefined,
     .input_code = 3,  // P_VAR_FLD
     .message_name = "Input or Output Field",
     .device_value = KX_field_device_value,

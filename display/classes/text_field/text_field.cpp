@@ -583,6 +583,11 @@ void KX_tf_input(input_record* record, int notify, int, int, float x, float y, i
 
 namespace {
 const int32_t receive_plug_directions[1] = {1};
+
+// Where Define_Class_Input_Behaviour keeps what it made of the class's
+// pointer input.
+class_behaviour text_field_input_redefined;
+
 }  // namespace
 
 const class_record KX_text_field_class = {
@@ -598,6 +603,7 @@ const class_record KX_text_field_class = {
     // its redraw requests must reach a layer.
     .flags = KX_CLASS_TAKES_FOCUS | KX_CLASS_DRAWS_ON_LAYER,
     .pointer_input = {.grab = 3, .notify = 7, .active = 7, .end = 0x38, .defined = 1},
+    .input_redefined = &text_field_input_redefined,
     .input_code = 32,  // P_TEXT_FIELD
     .message_name = "Text Field",
     .dialog_member_of = dialog_of,
