@@ -45,10 +45,12 @@ TEST(RemoteForwarding, ACallOnBetasFrameRunsInThePanelNamedBeta) {
   const std::string beta = dir.path() + "/beta";
   // The process is named after its program: a hard link, not a symbolic one.
   if (link(panel.c_str(), beta.c_str()) != 0) GTEST_SKIP() << "no hard link of the panel here";
+  // Held until the test ends, so that nothing else takes them before the two
+  // processes bind them.
+  const peer_test::held_port alpha_port, beta_port;
   {
     std::ofstream net(dir.path() + "/net");
-    net << "alpha 1 127.0.0.1 TCP_" << peer_test::free_port() << "\nbeta 2 127.0.0.1 TCP_"
-        << peer_test::free_port() << "\n";
+    net << "alpha 1 127.0.0.1 TCP_" << alpha_port.port << "\nbeta 2 127.0.0.1 TCP_" << beta_port.port << "\n";
   }
   const char* old_data = getenv("KIVO_DATA");
   const std::string saved_data = old_data ? old_data : "";
