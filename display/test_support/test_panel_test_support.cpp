@@ -253,12 +253,7 @@ bay_block* bay() { return reinterpret_cast<bay_block*>(KX_find_in_table(&KX_root
 void redraw(crt_record* crt) {
   if (!crt->viewport_valid || (crt->state_flags & KX_HIDDEN) || !crt->dirty) return;
   KX_prim_reset_matrices();
-  crt->draw(crt);
-  crt->dirty = crt->dirty_next;
-  crt->dirty_next = 0;
-  crt->draw_flags = crt->draw_flags_next;
-  crt->draw_flags_next = 0;
-  KX_cleared_layers = 0;
+  KX_draw_crt_pass(crt);
 }
 
 std::string drawn(const std::string& object) { return "draw:" + object; }
