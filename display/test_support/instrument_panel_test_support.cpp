@@ -42,15 +42,14 @@ void log_sends() {
 }
 
 int log_trace(const char* format, ...) {
-  char line[512];
   va_list ap;
   va_start(ap, format);
-  vsnprintf(line, sizeof line, format, ap);
+  const std::string line = printed_text(format, ap);
   va_end(ap);
   captured_traces.push_back(line);
   // Only the classes' own line: the generator's and the action routines'
   // traces are other modules' business.
-  if (!strstr(line, "== USER INPUT ==>")) return 0;
+  if (line.find("== USER INPUT ==>") == std::string::npos) return 0;
   log_sends();
   report_log.push_back(std::string("trace:") + line);
   return 0;

@@ -42,16 +42,10 @@ namespace {
 // main_go takes input over its whole box.
 const input_area main_go_areas[] = {{KX_AREA_RECTANGLE, {0, 0, 100, 100}}, {KX_AREA_END, {}}};
 
-std::string format(const char* f, va_list ap) {
-  char line[512];
-  vsnprintf(line, sizeof line, f, ap);
-  return line;
-}
-
 int capture_error(const char* f, ...) {
   va_list ap;
   va_start(ap, f);
-  captured_errors.push_back(format(f, ap));
+  captured_errors.push_back(printed_text(f, ap));
   va_end(ap);
   return 0;
 }
@@ -59,7 +53,7 @@ int capture_error(const char* f, ...) {
 int capture_trace(const char* f, ...) {
   va_list ap;
   va_start(ap, f);
-  captured_traces.push_back(format(f, ap));
+  captured_traces.push_back(printed_text(f, ap));
   va_end(ap);
   return 0;
 }
@@ -346,6 +340,12 @@ void DisplayTest::TearDown() {
   msg_trace_hook = msg_default_trace;
   stop_graphics();
   kept.clear();
+}
+
+std::string printed_text(const char* format, va_list ap) {
+  char line[512];
+  vsnprintf(line, sizeof line, format, ap);
+  return line;
 }
 
 std::vector<std::string> DisplayTest::take_errors() {

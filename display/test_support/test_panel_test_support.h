@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -55,6 +58,9 @@ panel_block* panel(const char* name = "PANEL", crt_record* crt = nullptr);
 bay_block* bay();
 // Draws the CRT when it is dirty, as one update-cycle redraw does.
 void redraw(crt_record* crt);
+// What a print hook called with the format and arguments prints (up to 511
+// characters).
+std::string printed_text(const char* format, va_list ap);
 // Every static routine sets fill colour 1 and notes "draw:<object name>
 // fill=<colour>", the colour its fills take (an override wins), with
 // " culled" while a cull box is set.
