@@ -23,7 +23,7 @@
 #include "display/test_support/probe_channel_test_support.h"
 #include "display/update/redraw.h"
 #include "graphics/gil/gil.h"
-#include "graphics/kxgl/wingdi/dc_test_support.h"
+#include "display/test_support/gil_pixels_test_support.h"
 #include "kernel/main/kernel_services.h"
 #include "kernel/main/service_test_support.h"
 #include "support/util/msg.h"
@@ -577,20 +577,11 @@ void draw_after(gnode*) {
   KX_prim_fill_rect(20, 20, 40, 40);
 }
 
-class GdiPixels : public dc_test::WinGdiTest {
+class GdiPixels : public GilPixelsTest {
  protected:
   void SetUp() override {
-    WinGdiTest::SetUp();
-    KX_gil_reset_for_tests();
-    ASSERT_NE(open(kSize, kSize), nullptr);
-    kxgl_set_setting(KXGL_KEY_RGB_MODE, 1);
-    KX_init_gil_tables();
-    KX_def_color(0, 0, 0, 0);
-    KX_def_color(kDriverColor, 255, 0, 0);
-    KX_def_color(kStaticColor, 0, 0, 255);
-    KX_init_device_attributes();
-    KX_set_default_layers(0, 1, 2);
-    KX_update_colormap();
+    GilPixelsTest::SetUp();
+    ASSERT_TRUE(open_gil(kSize, {{kDriverColor, 255, 0, 0}, {kStaticColor, 0, 0, 255}}));
     register_instrument_frame();
     root = make_root_crt(kSize);
     drv::reset();
@@ -601,8 +592,7 @@ class GdiPixels : public dc_test::WinGdiTest {
     if (KX_root_crt) KX_free_root_crt(KX_root_crt);
     KX_gdi_reset_for_tests();
     KX_driver_table = nullptr;
-    KX_gil_reset_for_tests();
-    WinGdiTest::TearDown();
+    GilPixelsTest::TearDown();
   }
   gdi_user_object* load(float x1, float x2, float y1, float y2, const node_transform* transform = nullptr) {
     pixel_desc = gdi_desc{};
@@ -637,8 +627,6 @@ class GdiPixels : public dc_test::WinGdiTest {
     return box;
   }
   int count(gdi_color c) { return dc_test::count(back(), c); }
-  gdi_color at(int x, int y) { return dc_test::pixel(back(), x, kSize - 1 - y); }
-  crt_record* root = nullptr;
   gdi_user_object object{};
 };
 

@@ -4,12 +4,12 @@
 
 #include "display/classes/barchart_private.h"
 #include "display/classes/dial_private.h"
+#include "display/test_support/gil_pixels_test_support.h"
 #include "display/test_support/instrument_panel_test_support.h"
 #include "display/model/node_tree.h"
 #include "display/update/redraw.h"
 #include "display/classes/tape_private.h"
 #include "graphics/gil/gil.h"
-#include "graphics/kxgl/wingdi/dc_test_support.h"
 #include "support/util/mem.h"
 
 namespace {
@@ -34,31 +34,15 @@ void draw_strip(gnode*) {
   KX_prim_fill_rect(60, 0, 140, 60);
 }
 
-class InstrumentPixels : public dc_test::WinGdiTest {
+class InstrumentPixels : public GilPixelsTest {
  protected:
   void SetUp() override {
-    WinGdiTest::SetUp();
-    KX_gil_reset_for_tests();
-    ASSERT_NE(open(kSize, kSize), nullptr);
-    kxgl_set_setting(KXGL_KEY_RGB_MODE, 1);
-    KX_init_gil_tables();
-    KX_def_color(0, 0, 0, 0);
-    KX_def_color(kNeedleColor, 255, 0, 0);
-    KX_def_color(kStripColor, 0, 0, 255);
-    KX_init_device_attributes();
-    KX_set_default_layers(0, 1, 2);
-    KX_update_colormap();
+    GilPixelsTest::SetUp();
+    ASSERT_TRUE(open_gil(kSize, {{kNeedleColor, 255, 0, 0}, {kStripColor, 0, 0, 255}}));
     register_instrument_frame();
     root = make_root_crt(kSize);
   }
-  void TearDown() override {
-    if (KX_root_crt) KX_free_root_crt(KX_root_crt);
-    KX_gil_reset_for_tests();
-    WinGdiTest::TearDown();
-  }
   void draw() { redraw(root); }
-  // Model coordinates are pixels counted from the bottom row.
-  gdi_color at(int x, int y) { return dc_test::pixel(back(), x, kSize - 1 - y); }
   // A dial about (100, 100) whose moving part is the needle routine.
   void load_dial(const dial_range* range, int16_t drawn, int16_t initial, uint8_t reversed, gnode_draw_fn needle) {
     static const node_transform centre = {100, 100, 1, 1, 0, KX_TRANSFORM_TRANSLATE};
@@ -82,7 +66,6 @@ class InstrumentPixels : public dc_test::WinGdiTest {
         },
         kSize);
   }
-  crt_record* root = nullptr;
   dial_desc desc{};
   // The objects a frame shows must outlive it: TearDown frees the frame.
   dial_object dial{};

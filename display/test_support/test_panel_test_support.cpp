@@ -311,6 +311,20 @@ void display_modules_reset_for_tests() {
   KX_remove_frame_unload_listener(KX_plot_frame_removed);
 }
 
+void start_rgb_gil(const std::function<void()>& define_colors) {
+  kxgl_set_setting(KXGL_KEY_RGB_MODE, 1);
+  KX_init_gil_tables();
+  KX_def_color(0, 0, 0, 0);
+  define_colors();
+  KX_init_device_attributes();
+  KX_set_default_layers(0, 1, 2);
+  KX_update_colormap();
+}
+
+void define_gil_colors(std::initializer_list<gil_color_row> rows) {
+  for (const gil_color_row& r : rows) KX_def_color(r.index, r.red, r.green, r.blue);
+}
+
 void clear_drawing_log() {
   draw_notes.clear();
   kxgl_record_clear();

@@ -83,6 +83,17 @@ void clear_drawing_log();
 void note_drawing(const std::string& text);
 // The display modules around the core back at their start.
 void display_modules_reset_for_tests();
+// A row of the graphics interface layer's colour table.
+struct gil_color_row {
+  int16_t index;
+  int32_t red, green, blue;
+};
+// The graphics interface layer started in RGB mode on the current driver the
+// way the program starts it, with colour 0 black, then the colours
+// define_colors defines, the default layers 0, 1 and 2 and the colour map
+// loaded.
+void start_rgb_gil(const std::function<void()>& define_colors);
+void define_gil_colors(std::initializer_list<gil_color_row> rows);
 
 // Each test starts with fresh neighbours, the graphics interface layer in RGB
 // mode over a recording driver of 1000 x 1000 pixels with the default layers

@@ -71,14 +71,8 @@ void plot_fixture::plain() {
 }
 
 void plot_fixture::define_colours() {
-  kxgl_set_setting(KXGL_KEY_RGB_MODE, 1);
-  KX_init_gil_tables();
-  KX_def_color(kBlack, 0, 0, 0);
-  KX_def_color(kRed, 255, 0, 0);
-  KX_def_color(kGreen, 0, 255, 0);
-  KX_def_color(kBlue, 0, 0, 255);
-  KX_def_color(kWhite, 255, 255, 255);
-  KX_init_device_attributes();
-  KX_set_default_layers(0, 1, 2);
-  KX_update_colormap();
+  static_assert(kBlack == 0, "colour 0 is black already");
+  start_rgb_gil([] {
+    define_gil_colors({{kRed, 255, 0, 0}, {kGreen, 0, 255, 0}, {kBlue, 0, 0, 255}, {kWhite, 255, 255, 255}});
+  });
 }
