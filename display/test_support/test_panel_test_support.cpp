@@ -343,6 +343,12 @@ void DisplayTest::SetUp() {
   root = make_root_crt();
 }
 
+void PanelTest::SetUp() {
+  DisplayTest::SetUp();
+  KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
+  p = panel();
+}
+
 void DisplayTest::TearDown() {
   if (KX_root_crt) KX_free_root_crt(KX_root_crt);
   Set_Path("*");

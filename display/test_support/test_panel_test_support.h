@@ -120,5 +120,12 @@ class DisplayTest : public ::testing::Test {
   std::vector<std::unique_ptr<void, void (*)(void*)>> kept;
 };
 
+// A DisplayTest with PANEL loaded on the root CRT's foreground.
+class PanelTest : public DisplayTest {
+ protected:
+  void SetUp() override;
+  panel_block* p = nullptr;
+};
+
 extern std::vector<std::string> captured_errors;
 extern std::vector<std::string> captured_traces;
