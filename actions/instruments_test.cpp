@@ -42,9 +42,7 @@ const char* const state_codes[] = {"OFF", "ON", "AUTO"};
 
 dial_desc dial_description(const char* name) {
   dial_desc d{};
-  d.head.name = name;
-  d.head.receive_period = 1;
-  d.head.box[1] = d.head.box[3] = 1000;
+  d.head = object_head(name, 0, 1000, 0, 1000);
   d.transform = &pivot;
   d.range = &dial_span;
   d.centre_x = d.centre_y = 500;
@@ -54,9 +52,7 @@ dial_desc dial_description(const char* name) {
 
 scale_desc scale_description(const char* name) {
   scale_desc d{};
-  d.head.name = name;
-  d.head.receive_period = 1;
-  d.head.box[1] = d.head.box[3] = 1000;
+  d.head = object_head(name, 0, 1000, 0, 1000);
   d.position_at_minimum = 100;
   d.position_at_maximum = 300;
   d.minimum = 2;  // also the value it is made with
@@ -75,9 +71,7 @@ bslite_test_object_ptr state_description(const char* name, int32_t initial) {
 
 adi_desc adi_description(const char* name) {
   adi_desc d{};
-  d.head.name = name;
-  d.head.receive_period = 1;
-  d.head.box[1] = d.head.box[3] = 1000;
+  d.head = object_head(name, 0, 1000, 0, 1000);
   d.transform = &pivot;
   d.window[0] = 400;
   d.window[1] = 600;
@@ -93,9 +87,7 @@ adi_desc adi_description(const char* name) {
 
 tape_desc tape_description(const char* name) {
   tape_desc d{};
-  d.head.name = name;
-  d.head.receive_period = 1;
-  d.head.box[1] = d.head.box[3] = 1000;
+  d.head = object_head(name, 0, 1000, 0, 1000);
   d.range = &tape_span;
   d.window[0] = 100;
   d.window[1] = 150;

@@ -33,10 +33,7 @@ const input_area around_part[] = {{KX_AREA_RECTANGLE, {480, 480, 520, 520}}, {KX
 // moving part.
 locator_desc describe(const char* name, int32_t motion_mode) {
   locator_desc d{};
-  d.head.name = name;
-  d.head.receive_period = 1;
-  d.head.box[1] = d.head.box[3] = 1000;
-  d.head.input_areas = around_part;
+  d.head = object_head(name, 0, 1000, 0, 1000, around_part);
   d.transform = &centre;
   d.down_event = d.drag_event = d.release_event = 1;
   d.value_mode = KX_LOCATOR_ABSOLUTE_POINTER;

@@ -34,14 +34,7 @@ ppi_descriptor descriptor;
 frame_template scope_template{};
 frame_template blip_template{};
 
-object_desc head(const char* name, float lo, float hi) {
-  object_desc d{};
-  d.name = name;
-  d.receive_period = 1;
-  d.box[0] = d.box[2] = lo;
-  d.box[1] = d.box[3] = hi;
-  return d;
-}
+object_desc head(const char* name, float lo, float hi) { return object_head(name, lo, hi, lo, hi); }
 
 frame_desc scope_desc = [] {
   frame_desc d{};

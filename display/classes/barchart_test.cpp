@@ -16,9 +16,7 @@ using lines = std::vector<std::string>;
 // end it is scaled by 4.
 barchart_desc describe(float first, float second, float base_point, uint8_t vertical = 0) {
   barchart_desc d{};
-  d.head.name = "bar";
-  d.head.receive_period = 1;
-  d.head.box[1] = d.head.box[3] = 1000;
+  d.head = object_head("bar", 0, 1000, 0, 1000);
   d.extent_start = 100;
   d.extent_end = 500;
   d.base_point = base_point;

@@ -25,12 +25,7 @@ const char* const button_names[] = {"OFF", "ON"};
 const input_area button_area[] = {{KX_AREA_RECTANGLE, {100, 100, 200, 200}}, {KX_AREA_END, {}}};
 
 object_desc head(const char* name, const input_area* areas = nullptr) {
-  object_desc d{};
-  d.name = name;
-  d.receive_period = 1;
-  d.box[1] = d.box[3] = 1000;
-  d.input_areas = areas;
-  return d;
+  return object_head(name, 0, 1000, 0, 1000, areas);
 }
 
 // Data units are the frame's: a window over the whole frame, ranges of its

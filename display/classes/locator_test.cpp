@@ -29,10 +29,7 @@ const input_area whole_limit[] = {{KX_AREA_RECTANGLE, {100, 100, 900, 900}}, {KX
 // the frame is a tenth of a value unit.
 locator_desc describe(int32_t value_mode, int32_t motion_mode) {
   locator_desc d{};
-  d.head.name = "loc";
-  d.head.receive_period = 1;
-  d.head.box[1] = d.head.box[3] = 1000;
-  d.head.input_areas = whole_limit;
+  d.head = object_head("loc", 0, 1000, 0, 1000, whole_limit);
   d.transform = &centre;
   d.down_event = d.drag_event = d.release_event = 1;
   d.value_mode = value_mode;

@@ -29,10 +29,7 @@ const input_area item_areas[] = {{KX_AREA_RECTANGLE, {100, 100, 200, 200}},
 
 menu_desc describe(int16_t count, const int32_t* styles, uint8_t reset = 0) {
   menu_desc d{};
-  d.head.name = "mn";
-  d.head.receive_period = 1;
-  d.head.box[1] = d.head.box[3] = 1000;
-  d.head.input_areas = item_areas;
+  d.head = object_head("mn", 0, 1000, 0, 1000, item_areas);
   d.highlight_events = 1;
   d.select_events = 1;
   d.reset_after_select = reset;

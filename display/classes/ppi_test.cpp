@@ -48,20 +48,9 @@ ppi_descriptor descriptor;
 frame_template scope_template{};
 frame_template blip_template{};
 
-object_desc head(const char* name, float x1, float x2, float y1, float y2) {
-  object_desc d{};
-  d.name = name;
-  d.receive_period = 1;
-  d.box[0] = x1;
-  d.box[1] = x2;
-  d.box[2] = y1;
-  d.box[3] = y2;
-  return d;
-}
-
 frame_desc scope_desc = [] {
   frame_desc d{};
-  d.head = head("SCOPE", -100, 100, -100, 100);
+  d.head = object_head("SCOPE", -100, 100, -100, 100);
   d.tmpl = &scope_template;
   d.window[0] = d.window[2] = -100;
   d.window[1] = d.window[3] = 100;
@@ -71,7 +60,7 @@ frame_desc scope_desc = [] {
 
 crt_desc radar_desc = [] {
   crt_desc d{};
-  d.head = head("radar", -50, 50, -50, 50);
+  d.head = object_head("radar", -50, 50, -50, 50);
   d.design[0] = d.design[2] = -50;
   d.design[1] = d.design[3] = 50;
   d.range_x = d.range_y = 100;
@@ -83,14 +72,14 @@ crt_desc radar_desc = [] {
 
 frame_desc blip_desc = [] {
   frame_desc d{};
-  d.head = head("BLIP", -1, 1, -1, 1);
+  d.head = object_head("BLIP", -1, 1, -1, 1);
   d.tmpl = &blip_template;
   d.window[0] = d.window[2] = -1;
   d.window[1] = d.window[3] = 1;
   return d;
 }();
 
-graphic_desc dot_desc{head("dot", -1, 1, -1, 1), 0, nullptr, 0, nullptr};
+graphic_desc dot_desc{object_head("dot", -1, 1, -1, 1), 0, nullptr, 0, nullptr};
 
 void draw_dot(gnode*) {
   KX_set_fill_color(1);

@@ -24,10 +24,7 @@ const input_area rotor_area[] = {{KX_AREA_CIRCLE, {500, 500, 200, 0}}, {KX_AREA_
 
 rotor_desc describe(const rotor_position* positions, int32_t count, int32_t initial) {
   rotor_desc d{};
-  d.head.name = "rot";
-  d.head.receive_period = 1;
-  d.head.box[1] = d.head.box[3] = 1000;
-  d.head.input_areas = rotor_area;
+  d.head = object_head("rot", 0, 1000, 0, 1000, rotor_area);
   d.centre_x = d.centre_y = 500;
   d.position_count = count;
   d.initial_position = initial;

@@ -28,12 +28,7 @@ const dialog_record ordered = {0, 2, 1, 0};
 const dialog_record unordered = {0, 1, 1, 0};
 const char* const aliases[] = {"pilot", "copilot", ""};
 
-object_desc head(const char* name) {
-  object_desc d{};
-  d.name = name;
-  d.receive_period = 1;
-  return d;
-}
+object_desc head(const char* name) { return object_head(name); }
 
 graphic_desc ordered_desc(const char* name, int32_t rank) {
   return graphic_desc{head(name), 1, &ordered, rank, nullptr, nullptr};

@@ -44,14 +44,7 @@ std::vector<float> reported_values(const lines& r, const std::string& event) {
 const char* const switch_names[] = {"OFF", "ON", "BOOST"};
 const int32_t spring_back[] = {-1, -1, 2};  // the third position springs back to the second
 
-object_desc head(const char* name, const input_area* areas) {
-  object_desc d{};
-  d.name = name;
-  d.receive_period = 1;
-  d.box[1] = d.box[3] = 1000;
-  d.input_areas = areas;
-  return d;
-}
+object_desc head(const char* name, const input_area* areas) { return object_head(name, 0, 1000, 0, 1000, areas); }
 
 const input_area button_area[] = {{KX_AREA_RECTANGLE, {100, 100, 200, 200}}, {KX_AREA_END, {}}};
 // One area a position: the switch's three positions side by side.

@@ -59,16 +59,9 @@ int capture_trace(const char* f, ...) {
 }
 
 object_desc head(const char* name, float x1, float x2, float y1, float y2, bool takes_input = false) {
-  object_desc d{};
-  d.name = name;
-  d.receive_period = 1;
+  object_desc d = object_head(name, x1, x2, y1, y2, takes_input ? main_go_areas : nullptr);
   d.flash_period = 1000;
   d.flash_duty = 50;
-  d.box[0] = x1;
-  d.box[1] = x2;
-  d.box[2] = y1;
-  d.box[3] = y2;
-  d.input_areas = takes_input ? main_go_areas : nullptr;
   return d;
 }
 
@@ -178,6 +171,18 @@ frame_instance* bay_create(frame_instance* block, int32_t kind, int32_t instance
 }
 
 }  // namespace
+
+object_desc object_head(const char* name, float x1, float x2, float y1, float y2, const input_area* areas) {
+  object_desc d{};
+  d.name = name;
+  d.receive_period = 1;
+  d.box[0] = x1;
+  d.box[1] = x2;
+  d.box[2] = y1;
+  d.box[3] = y2;
+  d.input_areas = areas;
+  return d;
+}
 
 frame_template bay_template = template_of("BAY", sizeof(bay_block), bay_create);
 

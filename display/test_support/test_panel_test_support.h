@@ -19,6 +19,8 @@
 #include "display/classes/reference.h"
 #include "display/plugs/plugs.h"
 
+struct input_area;
+
 // Frame "PANEL": main_go (background colour 3, static on the under layer)
 // holds needle (its own transform, static on the animation layer) and lamp
 // (background colour 9, static on the over layer); the Reference "ref"
@@ -49,6 +51,12 @@ extern frame_desc panel_desc;
 extern frame_desc inner_desc;
 extern graphic_desc main_go_desc, needle_desc, lamp_desc, inner_go_desc;
 extern node_transform needle_transform;
+
+// A description's head as the code generator writes one: the object read
+// every iteration, over x1..x2 x y1..y2 of its frame, taking input in the
+// areas given.
+object_desc object_head(const char* name, float x1 = 0, float x2 = 0, float y1 = 0, float y2 = 0,
+                        const input_area* areas = nullptr);
 
 crt_record* make_root_crt(float size = 1000.0f);
 // Registers the panel template and makes the next KX_get_frame set up the

@@ -29,9 +29,7 @@ plot_fixture::plot_fixture(float x1, float x2, float y1, float y2) {
   rows[0] = {{1, 0, kRed, 0}, {0, 0, kBlue, 0}, {1, 0, kBlue, 0}};
   rows[1] = {{1, 0, kBlue, 0}, {1, 0, kRed, 0}, {1, 0, kGreen, 0}};
   builtin.capacity = 8;
-  desc.head.name = "plot";
-  desc.head.receive_period = 1;
-  desc.head.box[1] = desc.head.box[3] = 1000;
+  desc.head = object_head("plot", 0, 1000, 0, 1000);
   desc.box[0] = x1;
   desc.box[1] = x2;
   desc.box[2] = y1;
