@@ -31,12 +31,9 @@ barchart_desc describe(float first, float second, float base_point, uint8_t vert
 class Barchart : public InstrumentTest {
  protected:
   void build(const barchart_desc& d) {
-    description = d;
-    // A frame loaded already is not built again.
-    if (loaded) KX_remove_named_frame("", "INSTR");
-    loaded = true;
-    bar = barchart_object{};
-    load([&] {
+    reload([&] {
+      description = d;
+      bar = barchart_object{};
       KX_barchart_init(&bar, &description);
       KX_barchart_init_scale(&bar, &description);
       KX_begin_moving_gnode();
@@ -47,7 +44,6 @@ class Barchart : public InstrumentTest {
   }
   barchart_desc description{};
   barchart_object bar{};
-  bool loaded = false;
 };
 
 TEST_F(Barchart, TheBarScalesWithTheValuesDistanceFromTheBase) {

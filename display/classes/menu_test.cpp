@@ -43,13 +43,10 @@ menu_desc describe(int16_t count, const int32_t* styles, uint8_t reset = 0) {
 class Menu : public InstrumentTest {
  protected:
   void build(const menu_desc& d) {
-    description = d;
-    // A frame loaded already is not built again.
     menu.plugs = nullptr;
-    if (loaded) KX_remove_named_frame("", "INSTR");
-    loaded = true;
-    menu = menu_object{};
-    load([&] {
+    reload([&] {
+      description = d;
+      menu = menu_object{};
       KX_menu_init(&menu, &description, items, flags);
       for (int32_t k = 1; k <= description.item_count; ++k) {
         KX_begin_state_gnode(k, nullptr);
@@ -81,7 +78,6 @@ class Menu : public InstrumentTest {
   sub_gnode items[3]{};
   uint8_t flags[3]{};
   Plug_Record plugs = probe_sends();
-  bool loaded = false;
 };
 
 TEST_F(Menu, PressedOnOneItemAndReleasedOnAnotherItHighlightsBothAndSelectsTheLast) {

@@ -58,17 +58,15 @@ void fill_routine(gnode* node) {
 class Primitive : public InstrumentTest {
  protected:
   void TearDown() override {
-    if (loaded) KX_remove_named_frame("", "INSTR");
+    if (reloaded()) KX_remove_named_frame("", "INSTR");
     InstrumentTest::TearDown();
   }
   // One object of the description, drawn by the routine given.
   primobj_object& build(const primobj_desc& d, gnode_draw_fn draw = nullptr) {
-    if (loaded) KX_remove_named_frame("", "INSTR");
-    loaded = true;
-    desc = d;
-    object = primobj_object{};
-    memset(storage, 0, sizeof storage);
-    load([&] {
+    reload([&] {
+      desc = d;
+      object = primobj_object{};
+      memset(storage, 0, sizeof storage);
       KX_primobj_create(&object, &desc, storage);
       if (draw) add_static(1, draw);
       KX_end_object_gnode();
@@ -78,7 +76,6 @@ class Primitive : public InstrumentTest {
   primobj_desc desc{};
   primobj_object object{};
   float storage[64] = {};
-  bool loaded = false;
 };
 
 TEST_F(Primitive, CreationCopiesTheGeneratedPointsAndTransform) {

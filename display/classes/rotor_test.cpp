@@ -35,13 +35,10 @@ rotor_desc describe(const rotor_position* positions, int32_t count, int32_t init
 class Rotor : public InstrumentTest {
  protected:
   void build(const rotor_desc& d) {
-    description = d;
-    // A frame loaded already is not built again.
     rotor.plugs = nullptr;
-    if (loaded) KX_remove_named_frame("", "INSTR");
-    loaded = true;
-    rotor = rotor_object{};
-    load([&] {
+    reload([&] {
+      description = d;
+      rotor = rotor_object{};
       KX_rotor_init(&rotor, &description);
       KX_rotor_init_moving_part(&rotor, &description);
       KX_begin_moving_gnode();
@@ -65,7 +62,6 @@ class Rotor : public InstrumentTest {
   rotor_desc description{};
   rotor_object rotor{};
   Plug_Record plugs = probe_sends();
-  bool loaded = false;
 };
 
 TEST_F(Rotor, ItStartsAtItsInitialPositionTurnedAboutItsCentre) {

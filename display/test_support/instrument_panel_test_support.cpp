@@ -173,6 +173,12 @@ frame_instance* InstrumentTest::load(std::function<void()> build) {
   return f;
 }
 
+frame_instance* InstrumentTest::reload(std::function<void()> build) {
+  if (reloaded_) KX_remove_named_frame("", "INSTR");
+  reloaded_ = true;
+  return load(std::move(build));
+}
+
 frame_instance* InstrumentTest::load_field(field_case& c, bool input) {
   return load([&] {
     (input ? KX_input_field_create : KX_output_field_create)(&c.field, &c.desc, c.text.get(), c.recall.get(),

@@ -47,9 +47,16 @@ class InstrumentTest : public DisplayTest {
   // Loads "INSTR" on the root CRT; build runs inside its constructor and
   // creates the objects (whose memory the test keeps).
   frame_instance* load(std::function<void()> build);
+  // Loads "INSTR" again, built anew: a frame loaded already is not built
+  // again, so the one that reload loaded before is removed first.
+  frame_instance* reload(std::function<void()> build);
+  bool reloaded() const { return reloaded_; }
   // Loads "INSTR" with the field alone (an Input Field or an Output Field).
   frame_instance* load_field(field_case& c, bool input);
   // One redraw of the root CRT; the notes of what was drawn.
   std::vector<std::string> redraw_notes();
+
+ private:
+  bool reloaded_ = false;
 };
 
