@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -41,35 +40,10 @@ locator_desc describe(int32_t value_mode, int32_t motion_mode) {
   return d;
 }
 
-// A report line's values (the numbers after '=' or '|') rounded to whole
-// units, so that the pointer's pixel grid does not show in the expectations.
-std::string rounded(const std::string& line) {
-  std::string out;
-  size_t i = 0;
-  while (i < line.size()) {
-    const char ch = line[i];
-    const bool after_mark = i > 0 && (line[i - 1] == '=' || line[i - 1] == '|');
-    const bool starts = after_mark && (std::isdigit(static_cast<unsigned char>(ch)) || ch == '-');
-    if (!starts) {
-      out += ch;
-      ++i;
-      continue;
-    }
-    size_t used = 0;
-    const double v = std::stod(line.substr(i), &used);
-    char text[32];
-    snprintf(text, sizeof text, "%.0f", std::round(v) + 0.0);
-    out += text;
-    i += used;
-  }
-  return out;
-}
-
-lines rounded(const lines& in) {
-  lines out;
-  for (const std::string& l : in) out.push_back(rounded(l));
-  return out;
-}
+// A report's values go to whole units.
+double whole(double v) { return std::round(v); }
+std::string rounded(const std::string& line) { return round_values(line, whole); }
+lines rounded(const lines& in) { return round_values(in, whole); }
 
 class Locator : public InstrumentTest {
  protected:

@@ -1,5 +1,6 @@
 #include <cstdarg>
 #include <cstdio>
+#include <cctype>
 #include <cstring>
 
 #include "display/test_support/instrument_panel_test_support.h"
@@ -106,6 +107,33 @@ std::vector<std::string> reports() {
 void clear_reports() {
   log_sends();
   report_log.clear();
+}
+
+std::string round_values(const std::string& line, double (*round)(double)) {
+  std::string out;
+  size_t i = 0;
+  while (i < line.size()) {
+    const char ch = line[i];
+    const bool after_mark = i > 0 && (line[i - 1] == '=' || line[i - 1] == '|');
+    if (!after_mark || !(std::isdigit(static_cast<unsigned char>(ch)) || ch == '-')) {
+      out += ch;
+      ++i;
+      continue;
+    }
+    size_t used = 0;
+    const double v = std::stod(line.substr(i), &used);
+    char text[32];
+    snprintf(text, sizeof text, "%.0f", round(v) + 0.0);
+    out += text;
+    i += used;
+  }
+  return out;
+}
+
+std::vector<std::string> round_values(const std::vector<std::string>& lines, double (*round)(double)) {
+  std::vector<std::string> out;
+  for (const std::string& l : lines) out.push_back(round_values(l, round));
+  return out;
 }
 
 void device_read(gnode* object, float v1, float v2, float v3) {

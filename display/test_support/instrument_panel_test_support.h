@@ -33,6 +33,11 @@ frame_template& instrument_frame_template();
 // "event:<kind>|<parameters...>".
 std::vector<std::string> reports();
 void clear_reports();
+// Report lines with each value (a number after '=' or '|') put through round
+// and printed whole, so that the pointer's pixel grid does not show in what
+// a test expects.
+std::string round_values(const std::string& line, double (*round)(double));
+std::vector<std::string> round_values(const std::vector<std::string>& lines, double (*round)(double));
 
 // One read of a hardware input device bound to the object, through the
 // kernel's device input as the program installs it.
