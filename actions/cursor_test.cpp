@@ -37,10 +37,7 @@ class CursorRoutines : public RoutineTest<InstrumentTest> {
     bslite_test_head(button.get()).receive_period = 0;
     load([&] {
       KX_cursor_init(cursor.get(), &desc, reps, 10, 20, 1000, 1000, 1, 2, 50);
-      for (int32_t k = 1; k <= 4; ++k) {
-        KX_begin_state_gnode(k, nullptr);
-        KX_end_state_gnode();
-      }
+      add_states(4);
       KX_begin_moving_gnode();
       add_static(1);
       KX_end_moving_gnode();

@@ -186,10 +186,7 @@ class Drives : public RoutineTest<InstrumentTest> {
   static void with_states(void (*create)(bslite_test_object*, sub_gnode*), bslite_test_object* object,
                           sub_gnode* states) {
     create(object, states);
-    for (int32_t k = 1; k <= kStates; ++k) {
-      KX_begin_state_gnode(k, nullptr);
-      KX_end_state_gnode();
-    }
+    add_states(kStates);
     KX_end_object_gnode();
   }
   static void plain(gobject* object, const class_record* cls, const object_desc* desc) {

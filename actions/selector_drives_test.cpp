@@ -36,10 +36,7 @@ class SelectorDrives : public InstrumentTest {
     bar_desc.range_second = 100;
     load([&] {
       menu_test_create(menu.get(), menu_items, menu_flags);
-      for (int32_t k = 1; k <= 3; ++k) {
-        KX_begin_state_gnode(k, nullptr);
-        KX_end_state_gnode();
-      }
+      add_states(3);
       KX_end_object_gnode();
       KX_rotor_init(rotor.get(), &rotor_desc_);
       KX_rotor_init_moving_part(rotor.get(), &rotor_desc_);

@@ -35,11 +35,7 @@ class Bslite : public InstrumentTest {
     description = d;
     load([&] {
       create(&object, &description, states);
-      for (int32_t k = 1; k <= description.state_count; ++k) {
-        KX_begin_state_gnode(k, nullptr);
-        add_static();
-        KX_end_state_gnode();
-      }
+      add_states(description.state_count, true);
       KX_end_object_gnode();
     });
   }

@@ -52,16 +52,10 @@ class Cursor : public InstrumentTest {
     button_desc = bslite_desc{head("btn", button_area), 2, 1, button_names, nullptr};
     load([&] {
       KX_button_create(&button, &button_desc, button_states);
-      for (int32_t k = 1; k <= 2; ++k) {
-        KX_begin_state_gnode(k, nullptr);
-        KX_end_state_gnode();
-      }
+      add_states(2);
       KX_end_object_gnode();
       KX_cursor_init(&cursor, &description, reps, 0, 0, range, range, 1, 2, 0);
-      for (int32_t k = 1; k <= 2; ++k) {
-        KX_begin_state_gnode(k, nullptr);
-        KX_end_state_gnode();
-      }
+      add_states(2);
       KX_begin_moving_gnode();
       add_static(1);
       KX_end_moving_gnode();

@@ -48,11 +48,7 @@ class Menu : public InstrumentTest {
       description = d;
       menu = menu_object{};
       KX_menu_init(&menu, &description, items, flags);
-      for (int32_t k = 1; k <= description.item_count; ++k) {
-        KX_begin_state_gnode(k, nullptr);
-        add_static(1);
-        KX_end_state_gnode();
-      }
+      add_states(description.item_count, true);
       KX_end_object_gnode();
     });
     KX_init_input_context(root);

@@ -90,16 +90,10 @@ class InstrumentInput : public InstrumentTest {
     InstrumentTest::SetUp();
     load([&] {
       KX_button_create(&button, &button_desc, button_states);
-      for (int32_t k = 1; k <= 2; ++k) {
-        KX_begin_state_gnode(k, nullptr);
-        KX_end_state_gnode();
-      }
+      add_states(2);
       KX_end_object_gnode();
       KX_switch_create(&sw, &switch_desc, switch_states);
-      for (int32_t k = 1; k <= 3; ++k) {
-        KX_begin_state_gnode(k, nullptr);
-        KX_end_state_gnode();
-      }
+      add_states(3);
       KX_end_object_gnode();
       KX_knob_create(&knob, &knob_desc);
       KX_begin_moving_gnode();

@@ -210,10 +210,7 @@ frame_instance* classes_create(frame_instance* block, int32_t kind, int32_t inst
   KX_end_object_gnode();
 
   KX_button_create(&b->press, &desc.press, b->press_states);
-  for (int32_t k = 1; k <= 2; ++k) {
-    KX_begin_state_gnode(k, nullptr);
-    KX_end_state_gnode();
-  }
+  add_states(2);
   bind_send(&b->press, 0, kPressSent);
   KX_end_object_gnode();
 

@@ -148,6 +148,14 @@ void add_static(uint32_t layer_index, gnode_draw_fn draw) {
   KX_init_static_gnode(next_static++, draw ? draw : draw_noted, layer_index);
 }
 
+void add_states(int32_t count, bool drawn) {
+  for (int32_t k = 1; k <= count; ++k) {
+    KX_begin_state_gnode(k, nullptr);
+    if (drawn) add_static(1);
+    KX_end_state_gnode();
+  }
+}
+
 void register_instrument_frame() {
   instr_template = frame_template{};
   instr_template.name = "INSTR";

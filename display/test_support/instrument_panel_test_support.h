@@ -19,6 +19,9 @@ gnode_draw_fn instrument_draw_routine();
 // Adds a static node drawn by that routine (or the one given) on the frame's
 // layer triple entry (0 under, 1 animation, 2 over); the builder calls it.
 void add_static(uint32_t layer_index = 1, gnode_draw_fn draw = nullptr);
+// Adds the states 1 to count to the object being built, each empty or, when
+// drawn, holding a static node on the animation layer.
+void add_states(int32_t count, bool drawn = false);
 
 // Registers "INSTR" (beside "PANEL"); loads it on the CRT with a window of
 // size x size units, build running inside its constructor.
