@@ -68,12 +68,8 @@ class PpiRoutines : public DisplayTest {
     DisplayTest::SetUp();
     KX_reset_collections();
     KX_ppi_reset_for_tests();
-    scope_template.name = "SCOPE";
-    scope_template.instance_size = static_cast<uint32_t>(kRadarOffset + KX_ppi_instance_size);
-    scope_template.constructor = scope_create;
-    scope_blip_template.name = "BLIP";
-    scope_blip_template.instance_size = sizeof(frame_instance);
-    scope_blip_template.constructor = blip_create;
+    scope_template = test_template("SCOPE", static_cast<uint32_t>(kRadarOffset + KX_ppi_instance_size), scope_create);
+    scope_blip_template = test_template("BLIP", sizeof(frame_instance), blip_create);
     static frame_template* const templates[] = {&panel_template, &bay_template, &scope_template, &scope_blip_template,
                                                   nullptr};
     KX_register_frame_templates(templates);

@@ -211,10 +211,7 @@ class Gdi : public DisplayTest {
     drivers[0] = drivers[1] = "gdi";
     with_embedded = false;
     KX_driver_table = &drv::table;
-    gdi_template = frame_template{};
-    gdi_template.name = "GDIF";
-    gdi_template.instance_size = sizeof(gdi_block);
-    gdi_template.constructor = gdi_create;
+    gdi_template = test_template("GDIF", sizeof(gdi_block), gdi_create);
     gdi_frame_desc = frame_desc{};
     gdi_frame_desc.head.name = "GDIF";
     gdi_frame_desc.head.box[1] = gdi_frame_desc.head.box[3] = 1000;

@@ -99,14 +99,9 @@ class Ppi : public DisplayTest {
     DisplayTest::SetUp();
     unsetenv("MASK_NUM");
     KX_ppi_reset_for_tests();
-    scope_template.name = "SCOPE";
-    scope_template.instance_size = sizeof(scope_block);
-    scope_template.constructor = scope_create;
-    scope_template.colors = scope_colors;
-    scope_template.color_count = sizeof scope_colors / sizeof scope_colors[0];
-    scope_blip_template.name = "BLIP";
-    scope_blip_template.instance_size = sizeof(blip_block);
-    scope_blip_template.constructor = blip_create;
+    scope_template = test_template("SCOPE", sizeof(scope_block), scope_create, scope_colors,
+                                   sizeof scope_colors / sizeof scope_colors[0]);
+    scope_blip_template = test_template("BLIP", sizeof(blip_block), blip_create);
     static frame_template* const templates[] = {&panel_template, &scope_template, &scope_blip_template, nullptr};
     KX_register_frame_templates(templates);
     descriptor = rotating();

@@ -64,9 +64,7 @@ class Dialog : public DisplayTest {
  protected:
   void SetUp() override {
     DisplayTest::SetUp();
-    dialog_template.name = "DIALOG";
-    dialog_template.instance_size = sizeof(dialog_block);
-    dialog_template.constructor = dialog_create;
+    dialog_template = test_template("DIALOG", sizeof(dialog_block), dialog_create);
     static frame_template* const templates[] = {&dialog_template, nullptr};
     KX_register_frame_templates(templates);
     KX_get_frame("", "DIALOG", 0, FOREGROUND_FRAME);

@@ -276,22 +276,11 @@ frame_instance* blip_create(frame_instance* block, int32_t kind, int32_t instanc
   return &b->frame;
 }
 
-frame_template make_template(const char* name, uint32_t size, frame_constructor constructor, Frame_Color* colors,
-                             int32_t color_count) {
-  frame_template t{};
-  t.name = name;
-  t.instance_size = size;
-  t.constructor = constructor;
-  t.colors = colors;
-  t.color_count = color_count;
-  return t;
-}
-
 }  // namespace
 
 frame_template classes_template =
-    make_template("CLASSES", sizeof(classes_block), classes_create, classes_colors, kClassesColorRows);
-frame_template blip_template = make_template("BLIP", sizeof(blip_block), blip_create, blip_colors, 1);
+    test_template("CLASSES", sizeof(classes_block), classes_create, classes_colors, kClassesColorRows);
+frame_template blip_template = test_template("BLIP", sizeof(blip_block), blip_create, blip_colors, 1);
 
 int16_t classes_color(classes_color_row row) { return classes_colors[row].color_index; }
 

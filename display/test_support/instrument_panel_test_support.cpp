@@ -157,10 +157,7 @@ void add_states(int32_t count, bool drawn) {
 }
 
 void register_instrument_frame() {
-  instr_template = frame_template{};
-  instr_template.name = "INSTR";
-  instr_template.instance_size = sizeof(instr_block);
-  instr_template.constructor = instr_create;
+  instr_template = test_template("INSTR", sizeof(instr_block), instr_create);
   static frame_template* const templates[] = {&panel_template, &instr_template, nullptr};
   KX_register_frame_templates(templates);
   KX_set_first_frame_pending();

@@ -143,14 +143,6 @@ crt_desc square_crt_desc(const char* name, float x1, float x2) {
 
 crt_desc viewer_desc = square_crt_desc("viewer", 20, 60);
 
-frame_template template_of(const char* name, uint32_t size, frame_constructor constructor) {
-  frame_template t{};
-  t.name = name;
-  t.instance_size = size;
-  t.constructor = constructor;
-  return t;
-}
-
 frame_desc bay_desc = [] {
   frame_desc d{};
   d.head.name = "BAY";
@@ -172,6 +164,17 @@ frame_instance* bay_create(frame_instance* block, int32_t kind, int32_t instance
 
 }  // namespace
 
+frame_template test_template(const char* name, uint32_t size, frame_constructor constructor, Frame_Color* colors,
+                             int32_t color_count) {
+  frame_template t{};
+  t.name = name;
+  t.instance_size = size;
+  t.constructor = constructor;
+  t.colors = colors;
+  t.color_count = color_count;
+  return t;
+}
+
 object_desc object_head(const char* name, float x1, float x2, float y1, float y2, const input_area* areas) {
   object_desc d{};
   d.name = name;
@@ -184,11 +187,11 @@ object_desc object_head(const char* name, float x1, float x2, float y1, float y2
   return d;
 }
 
-frame_template bay_template = template_of("BAY", sizeof(bay_block), bay_create);
+frame_template bay_template = test_template("BAY", sizeof(bay_block), bay_create);
 
 node_transform needle_transform = {50, 50, 1, 1, 0, KX_TRANSFORM_TRANSLATE};
 
-frame_template panel_template = template_of("PANEL", sizeof(panel_block), panel_create);
+frame_template panel_template = test_template("PANEL", sizeof(panel_block), panel_create);
 
 frame_desc panel_desc = [] {
   frame_desc d{};

@@ -58,6 +58,11 @@ extern node_transform needle_transform;
 object_desc object_head(const char* name, float x1 = 0, float x2 = 0, float y1 = 0, float y2 = 0,
                         const input_area* areas = nullptr);
 
+// A frame template as the code generator writes one, with the colour rows
+// given.
+frame_template test_template(const char* name, uint32_t size, frame_constructor constructor,
+                             Frame_Color* colors = nullptr, int32_t color_count = 0);
+
 crt_record* make_root_crt(float size = 1000.0f);
 // Registers the panel template and makes the next KX_get_frame set up the
 // default window's layers again.
