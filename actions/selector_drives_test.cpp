@@ -24,13 +24,11 @@ class SelectorDrives : public InstrumentTest {
  protected:
   void SetUp() override {
     InstrumentTest::SetUp();
-    rotor_desc_.head.name = "rt";
-    rotor_desc_.head.receive_period = 1;
+    rotor_desc_.head = object_head("rt");
     rotor_desc_.position_count = 3;
     rotor_desc_.initial_position = 1;
     rotor_desc_.positions = rotor_positions;
-    bar_desc.head.name = "bc";
-    bar_desc.head.receive_period = 1;
+    bar_desc.head = object_head("bc");
     bar_desc.extent_end = 100;
     bar_desc.part_end = 100;
     bar_desc.range_second = 100;

@@ -167,11 +167,9 @@ bool with_embedded = false;  // "c" is built
 
 void describe(gdi_desc& d, const char* name, const char* driver, int32_t user, float x1) {
   d = gdi_desc{};
-  d.head.name = name;
+  d.head = object_head(name, 0, 1000, 0, 1000);
   d.head.device_name = driver;
   d.head.device_minor = user;
-  d.head.receive_period = 1;
-  d.head.box[1] = d.head.box[3] = 1000;
   d.x1 = x1, d.x2 = x1 + 200, d.y1 = 100, d.y2 = 400;
 }
 

@@ -167,9 +167,7 @@ frame_template& instrument_frame_template() { return instr_template; }
 
 frame_instance* load_instrument_frame(crt_record* crt, std::function<void()> build, float size) {
   instr_desc = frame_desc{};
-  instr_desc.head.name = "INSTR";
-  instr_desc.head.receive_period = 1;
-  instr_desc.head.box[1] = instr_desc.head.box[3] = size;
+  instr_desc.head = object_head("INSTR", 0, size, 0, size);
   instr_desc.tmpl = &instr_template;
   instr_desc.window[1] = instr_desc.window[3] = size;
   instr_desc.fit = 1;
@@ -246,9 +244,7 @@ std::vector<field_item> date_items() {
 field_case::field_case(std::vector<field_item> template_items, int16_t width, int32_t justification,
                        uint8_t zero_fill, const char* initial)
     : items(std::move(template_items)) {
-  desc.head.name = "fld";
-  desc.head.receive_period = 1;
-  desc.head.box[1] = desc.head.box[3] = 100;
+  desc.head = object_head("fld", 0, 100, 0, 100);
   desc.initial_text = initial;
   desc.zero_fill = zero_fill;
   desc.width = width;

@@ -130,8 +130,7 @@ frame_instance* panel_create(frame_instance* block, int32_t kind, int32_t instan
 // A CRT over the square x1..x2 of its parent, in world units.
 crt_desc square_crt_desc(const char* name, float x1, float x2) {
   crt_desc d{};
-  d.head.name = name;
-  d.head.receive_period = 1;
+  d.head = object_head(name);
   d.design[0] = d.design[2] = x1;
   d.design[1] = d.design[3] = x2;
   d.range_x = d.range_y = x2 - x1;
@@ -145,8 +144,7 @@ crt_desc viewer_desc = square_crt_desc("viewer", 20, 60);
 
 frame_desc bay_desc = [] {
   frame_desc d{};
-  d.head.name = "BAY";
-  d.head.receive_period = 1;
+  d.head = object_head("BAY");
   d.tmpl = &bay_template;
   d.window[1] = d.window[3] = 100;
   d.fit = 1;
