@@ -576,9 +576,7 @@ class GdiPixels : public GilPixelsTest {
  protected:
   void SetUp() override {
     GilPixelsTest::SetUp();
-    ASSERT_TRUE(open_gil(kSize, {{kDriverColor, 255, 0, 0}, {kStaticColor, 0, 0, 255}}));
-    register_instrument_frame();
-    root = make_root_crt(kSize);
+    ASSERT_TRUE(open_instr(kSize, {{kDriverColor, 255, 0, 0}, {kStaticColor, 0, 0, 255}}));
     drv::reset();
     drv::fill_color = kDriverColor;
     KX_driver_table = &drv::table;
@@ -596,14 +594,11 @@ class GdiPixels : public GilPixelsTest {
     pixel_desc.head.box[1] = pixel_desc.head.box[3] = kSize;
     pixel_desc.head.transform = const_cast<node_transform*>(transform);
     pixel_desc.x1 = x1, pixel_desc.x2 = x2, pixel_desc.y1 = y1, pixel_desc.y2 = y2;
-    load_instrument_frame(
-        root,
-        [&] {
-          KX_gdi_init(&object, &pixel_desc);
-          KX_end_object_gnode();
-          add_static(1, draw_after);
-        },
-        kSize);
+    load_instr([&] {
+      KX_gdi_init(&object, &pixel_desc);
+      KX_end_object_gnode();
+      add_static(1, draw_after);
+    });
     return &object;
   }
   // The smallest rectangle holding every pixel of the colour (x1, x2, y1,

@@ -38,9 +38,7 @@ class InstrumentPixels : public GilPixelsTest {
  protected:
   void SetUp() override {
     GilPixelsTest::SetUp();
-    ASSERT_TRUE(open_gil(kSize, {{kNeedleColor, 255, 0, 0}, {kStripColor, 0, 0, 255}}));
-    register_instrument_frame();
-    root = make_root_crt(kSize);
+    ASSERT_TRUE(open_instr(kSize, {{kNeedleColor, 255, 0, 0}, {kStripColor, 0, 0, 255}}));
   }
   void draw() { redraw(root); }
   // A dial about (100, 100) whose moving part is the needle routine.
@@ -55,16 +53,13 @@ class InstrumentPixels : public GilPixelsTest {
     desc.drawn_angle = drawn;
     desc.initial_angle = initial;
     desc.reversed = reversed;
-    load_instrument_frame(
-        root,
-        [&] {
-          KX_dial_create(&dial, &desc);
-          KX_begin_moving_gnode();
-          add_static(1, needle);
-          KX_end_moving_gnode();
-          KX_end_object_gnode();
-        },
-        kSize);
+    load_instr([&] {
+      KX_dial_create(&dial, &desc);
+      KX_begin_moving_gnode();
+      add_static(1, needle);
+      KX_end_moving_gnode();
+      KX_end_object_gnode();
+    });
   }
   dial_desc desc{};
   // The objects a frame shows must outlive it: TearDown frees the frame.
@@ -126,16 +121,13 @@ TEST_F(InstrumentPixels, TheTapeShowsOnlyWhatLiesInItsWindow) {
   desc.window[0] = 80, desc.window[1] = 120, desc.window[2] = 80, desc.window[3] = 120;
   desc.vertical = 1;
   desc.extent_a = 100;  // one unit a value
-  load_instrument_frame(
-      root,
-      [&] {
-        KX_tape_create(&tape, &desc);
-        KX_begin_moving_gnode();
-        add_static(1, draw_strip);
-        KX_end_moving_gnode();
-        KX_end_object_gnode();
-      },
-      kSize);
+  load_instr([&] {
+    KX_tape_create(&tape, &desc);
+    KX_begin_moving_gnode();
+    add_static(1, draw_strip);
+    KX_end_moving_gnode();
+    KX_end_object_gnode();
+  });
   draw();
   EXPECT_NE(at(100, 30), kBlue) << "the strip lies below the window";
   KX_tape_set_value(&tape, 50);  // the strip now covers y 50 to 110
@@ -165,17 +157,14 @@ TEST_F(InstrumentPixels, ABarchartAtHalfItsRangeShowsHalfItsBar) {
   desc.base_point = 20;
   desc.part_end = 100;
   desc.range_second = 100;
-  load_instrument_frame(
-      root,
-      [&] {
-        KX_barchart_init(&bar, &desc);
-        KX_barchart_init_scale(&bar, &desc);
-        KX_begin_moving_gnode();
-        add_static(1, draw_bar);
-        KX_end_moving_gnode();
-        KX_end_object_gnode();
-      },
-      kSize);
+  load_instr([&] {
+    KX_barchart_init(&bar, &desc);
+    KX_barchart_init_scale(&bar, &desc);
+    KX_begin_moving_gnode();
+    add_static(1, draw_bar);
+    KX_end_moving_gnode();
+    KX_end_object_gnode();
+  });
   KX_barchart_set_value(&bar, 50);
   draw();
   EXPECT_EQ(at(22, 100), kRed) << "the bar starts at its origin";

@@ -46,9 +46,7 @@ class PrimitivePixels : public GilPixelsTest {
  protected:
   void SetUp() override {
     GilPixelsTest::SetUp();
-    ASSERT_TRUE(open_gil(kSize, {{kFill, 255, 0, 0}}));
-    register_instrument_frame();
-    root = make_root_crt(kSize);
+    ASSERT_TRUE(open_instr(kSize, {{kFill, 255, 0, 0}}));
   }
   void load(const float* points, int32_t n, int32_t contours, const int32_t* counts, gnode_draw_fn draw) {
     desc = primobj_desc{};
@@ -59,14 +57,11 @@ class PrimitivePixels : public GilPixelsTest {
     desc.vertex_count = n;
     desc.contour_count = contours;
     desc.contour_counts = counts;
-    load_instrument_frame(
-        root,
-        [&] {
-          KX_primobj_create(&object, &desc, storage);
-          add_static(1, draw);
-          KX_end_object_gnode();
-        },
-        kSize);
+    load_instr([&] {
+      KX_primobj_create(&object, &desc, storage);
+      add_static(1, draw);
+      KX_end_object_gnode();
+    });
   }
   primobj_desc desc{};
   primobj_object object{};

@@ -4,8 +4,10 @@
 
 #include <functional>
 #include <initializer_list>
+#include <utility>
 
 #include "display/frames/crt.h"
+#include "display/test_support/instrument_panel_test_support.h"
 #include "display/test_support/test_panel_test_support.h"
 #include "graphics/gil/gil.h"
 #include "graphics/kxgl/wingdi/dc_test_support.h"
@@ -24,6 +26,18 @@ class GilPixelsTest : public dc_test::WinGdiTest {
   }
   bool open_gil(int size, std::initializer_list<gil_color_row> rows) {
     return open_gil(size, [rows] { define_gil_colors(rows); });
+  }
+  // open_gil, then "INSTR" registered and a root CRT of size design units,
+  // a unit a pixel.
+  bool open_instr(int size, std::initializer_list<gil_color_row> rows) {
+    if (!open_gil(size, rows)) return false;
+    register_instrument_frame();
+    root = make_root_crt(static_cast<float>(size));
+    return true;
+  }
+  // Loads "INSTR" over the whole root CRT; build runs inside its constructor.
+  frame_instance* load_instr(std::function<void()> build) {
+    return load_instrument_frame(root, std::move(build), static_cast<float>(size_));
   }
   void TearDown() override {
     if (KX_root_crt) KX_free_root_crt(KX_root_crt);

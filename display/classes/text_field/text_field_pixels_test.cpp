@@ -89,13 +89,10 @@ class TextFieldPixels : public GilPixelsTest {
   }
   void load(const tf_desc& d) {
     desc = d;
-    load_instrument_frame(
-        root,
-        [&] {
-          KX_tf_init(&field, &desc);
-          KX_end_object_gnode();
-        },
-        kSize);
+    load_instr([&] {
+      KX_tf_init(&field, &desc);
+      KX_end_object_gnode();
+    });
     draw();
   }
   void draw() {
