@@ -67,11 +67,7 @@ class Locator : public InstrumentTest {
     InstrumentTest::TearDown();
   }
   // The SELECT button held (or up) over a point of the frame.
-  void at(uint8_t held, float x, float y) {
-    int px = 0, py = 0;
-    probe_pixel(&loc, x, y, &px, &py);
-    KX_pointer_button_event(root, held, px, py, 2);
-  }
+  void at(uint8_t held, float x, float y) { pointer_at(root, &loc, held, x, y); }
   // The kinds of the events posted since the last look.
   static lines reported_kinds() {
     lines out;

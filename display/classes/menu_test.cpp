@@ -58,11 +58,7 @@ class Menu : public InstrumentTest {
     menu.plugs = nullptr;
     InstrumentTest::TearDown();
   }
-  void at(uint8_t held, float x, float y) {
-    int px = 0, py = 0;
-    probe_pixel(&menu, x, y, &px, &py);
-    KX_pointer_button_event(root, held, px, py, 2);
-  }
+  void at(uint8_t held, float x, float y) { pointer_at(root, &menu, held, x, y); }
   // The highlight flags, one digit an item.
   std::string highlights() {
     std::string s;

@@ -54,11 +54,7 @@ class Rotor : public InstrumentTest {
     InstrumentTest::TearDown();
   }
   // The SELECT button held (or up) over a point of the frame.
-  void at(uint8_t held, float x, float y) {
-    int px = 0, py = 0;
-    probe_pixel(&rotor, x, y, &px, &py);
-    KX_pointer_button_event(root, held, px, py, 2);
-  }
+  void at(uint8_t held, float x, float y) { pointer_at(root, &rotor, held, x, y); }
   rotor_desc description{};
   rotor_object rotor{};
   Plug_Record plugs = probe_sends();

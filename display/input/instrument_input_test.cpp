@@ -129,11 +129,7 @@ class InstrumentInput : public InstrumentTest {
   }
   std::vector<gobject*> objects() { return {&button, &sw, &knob, &pot, &field.field, &entry.field}; }
   // The SELECT button held (or up) over a point of the frame.
-  void at(uint8_t held, float x, float y) {
-    int px = 0, py = 0;
-    probe_pixel(&button, x, y, &px, &py);
-    KX_pointer_button_event(root, held, px, py, 2);
-  }
+  void at(uint8_t held, float x, float y) { pointer_at(root, &button, held, x, y); }
   bslite_object button{}, sw{};
   sub_gnode button_states[2]{}, switch_states[3]{};
   dial_object knob{};

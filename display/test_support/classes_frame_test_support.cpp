@@ -333,7 +333,5 @@ frame_instance* load_blip(classes_block* b, float x, float y, int32_t instance) 
 }
 
 void classes_pointer_at(crt_record* crt, classes_block* b, uint8_t held, float x, float y) {
-  int px = 0, py = 0;
-  probe_pixel(&b->press, x, y, &px, &py);
-  KX_pointer_button_event(crt, held, px, py, 2);
+  pointer_at(crt, &b->press, held, x, y);
 }

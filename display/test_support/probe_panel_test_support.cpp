@@ -148,3 +148,9 @@ void probe_pixel(gobject* object, float x, float y, int* px, int* py) {
   *px = static_cast<int>(std::lround(x));
   *py = static_cast<int>(std::lround(y));
 }
+
+int pointer_at(crt_record* crt, gobject* object, uint8_t held, float x, float y) {
+  int px = 0, py = 0;
+  probe_pixel(object, x, y, &px, &py);
+  return KX_pointer_button_event(crt, held, px, py, 2);
+}
