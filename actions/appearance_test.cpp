@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "actions/actions.h"
+#include "actions/core/routine_test_support.h"
 #include "display/frames/frames.h"
 #include "display/model/geometry.h"
 #include "display/model/lookup.h"
@@ -22,11 +23,10 @@
 
 namespace {
 
-class Appearance : public DisplayTest {
+class Appearance : public RoutineTest<DisplayTest> {
  protected:
   void SetUp() override {
-    DisplayTest::SetUp();
-    KX_reset_collections();
+    RoutineTest::SetUp();
     KX_named_tables_reset_for_tests();
     KX_named_table_add("red", 5, NAMED_COLORS);
     KX_named_table_add("blue", 6, NAMED_COLORS);
@@ -36,16 +36,13 @@ class Appearance : public DisplayTest {
     KX_current_color = KX_current_linestyle = KX_current_texture = 65535;
     KX_get_frame("", "PANEL", 0, 0);
     p = reinterpret_cast<panel_block*>(KX_find_in_table(&root->names, "PANEL"));
-    take_errors();
-    captured_traces.clear();
+    forget_printed();
   }
   void TearDown() override {
-    KX_reset_collections();
     KX_named_tables_reset_for_tests();
     KX_current_color = KX_current_linestyle = KX_current_texture = 65535;
-    KX_trace_logic = 0;
     KX_trace_colors = 0;
-    DisplayTest::TearDown();
+    RoutineTest::TearDown();
   }
   static bool redraw_asked(gnode* n) {
     const bool asked = n->draw_flags & KX_DRAW_FULL_REDRAW;

@@ -121,26 +121,18 @@ TEST_F(ChannelMembers, EachFailureGivesItsMessageAndItsSimErrorCode) {
     const int32_t* i = c.index;
     // The variadic forms read as many indices as the index argument says.
     const int32_t n = i[0] >= 0 ? 0 : -i[0] > 3 ? 0 : -i[0];
-    auto get = [&](int32_t op) {
-      if (n == 0) return Channel_Member_Get_Buffer(c.channel, c.frame, c.object, c.member, i[0], 1, 2, buffer, 8, op);
-      if (n == 1) return Channel_Member_Get_Buffer(c.channel, c.frame, c.object, c.member, i[0], i[1], 1, 2, buffer, 8, op);
-      if (n == 2)
-        return Channel_Member_Get_Buffer(c.channel, c.frame, c.object, c.member, i[0], i[1], i[2], 1, 2, buffer, 8, op);
-      return Channel_Member_Get_Buffer(c.channel, c.frame, c.object, c.member, i[0], i[1], i[2], i[3], 1, 2, buffer, 8,
-                                       op);
+    // The get and the put take the same arguments.
+    using buffer_routine = int32_t (*)(const char*, const char*, const char*, const char*, int32_t, ...);
+    auto call = [&](buffer_routine routine, int32_t op) {
+      if (n == 0) return routine(c.channel, c.frame, c.object, c.member, i[0], 1, 2, buffer, 8, op);
+      if (n == 1) return routine(c.channel, c.frame, c.object, c.member, i[0], i[1], 1, 2, buffer, 8, op);
+      if (n == 2) return routine(c.channel, c.frame, c.object, c.member, i[0], i[1], i[2], 1, 2, buffer, 8, op);
+      return routine(c.channel, c.frame, c.object, c.member, i[0], i[1], i[2], i[3], 1, 2, buffer, 8, op);
     };
-    auto put = [&](int32_t op) {
-      if (n == 0) return Channel_Member_Put_Buffer(c.channel, c.frame, c.object, c.member, i[0], 1, 2, buffer, 8, op);
-      if (n == 1) return Channel_Member_Put_Buffer(c.channel, c.frame, c.object, c.member, i[0], i[1], 1, 2, buffer, 8, op);
-      if (n == 2)
-        return Channel_Member_Put_Buffer(c.channel, c.frame, c.object, c.member, i[0], i[1], i[2], 1, 2, buffer, 8, op);
-      return Channel_Member_Put_Buffer(c.channel, c.frame, c.object, c.member, i[0], i[1], i[2], i[3], 1, 2, buffer, 8,
-                                       op);
-    };
-    EXPECT_EQ(get(c.op_get), -1) << c.message;
+    EXPECT_EQ(call(Channel_Member_Get_Buffer, c.op_get), -1) << c.message;
     EXPECT_EQ(Errors(), expected(c.message, "Channel_Member_Get_Buffer"));
     EXPECT_EQ(SimErrors(), c.code) << c.message;
-    EXPECT_EQ(put(c.op_put), -1) << c.message;
+    EXPECT_EQ(call(Channel_Member_Put_Buffer, c.op_put), -1) << c.message;
     EXPECT_EQ(Errors(), expected(c.message, "Channel_Member_Put_Buffer"));
     EXPECT_EQ(SimErrors(), c.code) << c.message;
     if (std::string(c.code) == "Sim_Error=4;") continue;  // the address takes any op_type

@@ -9,6 +9,7 @@
 
 #include "actions/actions.h"
 #include "actions/core/ar_table.h"
+#include "actions/core/routine_test_support.h"
 #include "display/frames/crt.h"
 #include "display/frames/frames.h"
 #include "display/test_support/test_panel_test_support.h"
@@ -19,32 +20,22 @@ namespace {
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float INF = std::numeric_limits<float>::infinity();
 
-std::string all_traces() {
-  std::string all;
-  for (auto& t : captured_traces) all += t;
-  return all;
-}
-
-class CrtView : public DisplayTest {
+class CrtView : public RoutineTest<DisplayTest> {
  protected:
   void SetUp() override {
-    DisplayTest::SetUp();
-    KX_reset_collections();
+    RoutineTest::SetUp();
     static frame_template* const templates[] = {&panel_template, &bay_template, nullptr};
     KX_register_frame_templates(templates);
     KX_get_frame("", "BAY", 0, FOREGROUND_FRAME);
     viewer = &bay()->viewer;
     std::memcpy(saved_design, KX_crt_description(viewer)->design, sizeof saved_design);
-    take_errors();
-    captured_traces.clear();
+    forget_printed();
   }
   void TearDown() override {
     // The viewer's description is the template's: put it back for the next
     // test.
     std::memcpy(const_cast<crt_desc*>(KX_crt_description(viewer))->design, saved_design, sizeof saved_design);
-    KX_reset_collections();
-    KX_trace_logic = 0;
-    DisplayTest::TearDown();
+    RoutineTest::TearDown();
   }
   crt_record* viewer = nullptr;
   float saved_design[4];

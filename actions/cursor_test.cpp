@@ -8,6 +8,7 @@
 
 #include "actions/actions.h"
 #include "actions/core/dispatch.h"
+#include "actions/core/routine_test_support.h"
 #include "display/classes/button_test_support.h"
 #include "display/classes/cursor.h"
 #include "display/model/node_tree.h"
@@ -24,14 +25,11 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 
 const char* const button_names[] = {"OFF", "ON"};
 
-class CursorRoutines : public InstrumentTest {
+class CursorRoutines : public RoutineTest<InstrumentTest> {
  protected:
   void SetUp() override {
-    InstrumentTest::SetUp();
-    KX_reset_collections();
-    desc.head.name = "cur";
-    desc.head.receive_period = 1;
-    desc.head.box[1] = desc.head.box[3] = 1000;
+    RoutineTest::SetUp();
+    desc.head = object_head("cur", 0, 1000, 0, 1000);
     desc.window_x2 = 1000;
     desc.window_y2 = 1000;
     desc.trigger_mode = KX_CURSOR_WHILE_HIGH;
@@ -39,10 +37,7 @@ class CursorRoutines : public InstrumentTest {
     bslite_test_head(button.get()).receive_period = 0;
     load([&] {
       KX_cursor_init(cursor.get(), &desc, reps, 10, 20, 1000, 1000, 1, 2, 50);
-      for (int32_t k = 1; k <= 4; ++k) {
-        KX_begin_state_gnode(k, nullptr);
-        KX_end_state_gnode();
-      }
+      add_states(4);
       KX_begin_moving_gnode();
       add_static(1);
       KX_end_moving_gnode();
@@ -50,19 +45,7 @@ class CursorRoutines : public InstrumentTest {
       bslite_test_create_button(button.get(), button_states);
       KX_end_object_gnode();
     });
-    take_errors();
-    captured_traces.clear();
-  }
-  void TearDown() override {
-    KX_trace_logic = 0;
-    KX_reset_collections();
-    InstrumentTest::TearDown();
-  }
-  std::string traced() {
-    std::string all;
-    for (const std::string& t : captured_traces) all += t;
-    captured_traces.clear();
-    return all;
+    forget_printed();
   }
   // The mapping as "azimuth ref_x ref_y x_range y_range".
   std::string mapping() const {
@@ -121,7 +104,7 @@ TEST_F(CursorRoutines, TracesNameTheRoutineAndItsArguments) {
   Set_Cursor_Selection_Rep("INSTR", "cur", 3);
   Set_Cursor_Deselection_Rep("INSTR", "cur", 4);
   Move_Cursor("INSTR", "cur", 7, 8);
-  EXPECT_EQ(traced(),
+  EXPECT_EQ(take_traces(),
             "Drive_Cursor_Vertical_Azimuth(\"INSTR\", \"cur\", 45.000000)\n"
             "Drive_Cursor_Range(\"INSTR\", \"cur\", 1.000000, 2.000000)\n"
             "Drive_Cursor_X_Range(\"INSTR\", \"cur\", 3.000000)\n"

@@ -12,6 +12,7 @@
 
 #include "actions/core/ar_table.h"
 #include "actions/core/collections.h"
+#include "actions/core/routine_test_support.h"
 #include "display/classes/field/field_edit.h"
 #include "display/classes/field/field_test_support.h"
 #include "display/input/keyboard.h"
@@ -32,12 +33,11 @@ using lines = std::vector<std::string>;
 std::vector<int32_t> keys_seen;
 void record_key(gobject*, int32_t key) { keys_seen.push_back(key); }
 
-class Fields : public InstrumentTest {
+class Fields : public RoutineTest<InstrumentTest> {
  protected:
   void SetUp() override {
-    InstrumentTest::SetUp();
+    RoutineTest::SetUp();
     KX_field_edit_reset_for_tests();
-    KX_reset_collections();
     field_test_set_insert_mode(in.get(), KX_EDIT_OVERWRITE);
     load([&] {
       for (field_case* c : {out.get(), num.get(), rgt.get(), wide.get()}) {
@@ -51,22 +51,14 @@ class Fields : public InstrumentTest {
     });
     field_test_node(in.get())->plugs = &plugs;
     KX_get_frame("", "PANEL", 0, 0);
-    take_errors();
-    captured_traces.clear();
+    forget_printed();
     clear_reports();
     keys_seen.clear();
   }
   void TearDown() override {
     KX_set_i_field_cursor(0);
-    KX_reset_collections();
     KX_field_edit_reset_for_tests();
-    InstrumentTest::TearDown();
-  }
-  std::string traces() {
-    std::string all;
-    for (auto& t : captured_traces) all += t;
-    captured_traces.clear();
-    return all;
+    RoutineTest::TearDown();
   }
   // Keys typed into the root CRT reach record_key.
   void record_keys() {
@@ -258,11 +250,11 @@ TEST_F(Fields, SetEditModeStoresTheCrtsOwnCodes) {
     root->edit.insert_mode = -1;
     Set_Edit_Mode("", c.mode);
     EXPECT_EQ(root->edit.insert_mode, c.stored) << c.mode;
-    EXPECT_EQ(traces(), "Set_Edit_Mode( \"\", " + std::string(c.name) + " )\n");
+    EXPECT_EQ(take_traces(), "Set_Edit_Mode( \"\", " + std::string(c.name) + " )\n");
   }
   // The trace comes before the lookup's message.
   Set_Edit_Mode("NOWHERE", 1);
-  EXPECT_EQ(traces(), "Set_Edit_Mode( \"NOWHERE\", REPLACE_MODE )\n");
+  EXPECT_EQ(take_traces(), "Set_Edit_Mode( \"NOWHERE\", REPLACE_MODE )\n");
   EXPECT_EQ(take_errors(), lines{"Run error : Cannot find object [NOWHERE]\n"});
 }
 
@@ -345,7 +337,7 @@ TEST_F(Fields, ConnectingTwiceIsOneConnectionThatOnlyDisconnectRemoves) {
 TEST_F(Fields, SetIFieldCursorSetsTheDisplaysSwitch) {
   Set_I_Field_Cursor(1);
   EXPECT_EQ(KX_get_i_field_cursor(), 1);
-  EXPECT_EQ(traces(), "Set_I_Field_Cursor(1)\n");
+  EXPECT_EQ(take_traces(), "Set_I_Field_Cursor(1)\n");
   Set_I_Field_Cursor(0);
   EXPECT_EQ(KX_get_i_field_cursor(), 0);
 }
@@ -379,17 +371,17 @@ TEST_F(Fields, EachRoutineTracesItsLine) {
     KX_field_end_input(&root->edit, -1);
     captured_traces.clear();
     c.call();
-    EXPECT_EQ(traces(), c.line);
+    EXPECT_EQ(take_traces(), c.line);
   }
   KX_field_end_input(&root->edit, -1);
   Write_Field("INSTR", "in", "12/05/99");
   captured_traces.clear();
   // Validate_Field's line comes before the event it generates.
   Validate_Field("INSTR", "in");
-  EXPECT_EQ(traces(), "Validate_Field( \"INSTR\", \"in\" )\nGenerate_Field(VALID, \"\", \"in\", \"12/05/99\")\n");
+  EXPECT_EQ(take_traces(), "Validate_Field( \"INSTR\", \"in\" )\nGenerate_Field(VALID, \"\", \"in\", \"12/05/99\")\n");
   KX_trace_logic = 0;
   Write_Field("INSTR", "out", "x");
-  EXPECT_EQ(traces(), "");
+  EXPECT_EQ(take_traces(), "");
 }
 
 TEST_F(Fields, ACollectionOfFieldsIsWrittenMemberByMember) {

@@ -6,6 +6,7 @@
 
 #include "actions/actions.h"
 #include "actions/core/dispatch.h"
+#include "actions/core/routine_test_support.h"
 #include "display/model/node_tree.h"
 #include "display/test_support/test_panel_test_support.h"
 #include "display/update/flashing.h"
@@ -16,22 +17,18 @@ namespace {
 
 using lines = std::vector<std::string>;
 
-class Flash : public DisplayTest {
+class Flash : public RoutineTest<DisplayTest> {
  protected:
   void SetUp() override {
-    DisplayTest::SetUp();
-    KX_reset_collections();
+    RoutineTest::SetUp();
     // The flash words are the descriptions' own: put them back afterwards.
     saved_lamp = lamp_desc.head;
     saved_needle = needle_desc.head;
     KX_get_frame("", "PANEL", 0, 0);
-    take_errors();
-    captured_traces.clear();
+    forget_printed();
   }
   void TearDown() override {
-    KX_reset_collections();
-    KX_trace_logic = 0;
-    DisplayTest::TearDown();
+    RoutineTest::TearDown();
     lamp_desc.head = saved_lamp;
     needle_desc.head = saved_needle;
   }

@@ -9,6 +9,7 @@
 
 #include "actions/actions.h"
 #include "actions/core/ar_table.h"
+#include "actions/core/routine_test_support.h"
 #include "display/frames/crt.h"
 #include "display/frames/frames.h"
 #include "display/model/object_desc.h"
@@ -20,27 +21,14 @@ namespace {
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float INF = std::numeric_limits<float>::infinity();
 
-std::string all_traces() {
-  std::string all;
-  for (auto& t : captured_traces) all += t;
-  return all;
-}
-
 // Frames PANEL#1 to PANEL#4 on the root CRT's foreground list, in that
 // order, all of level 0.
-class FramePlacement : public DisplayTest {
+class FramePlacement : public RoutineTest<DisplayTest> {
  protected:
   void SetUp() override {
-    DisplayTest::SetUp();
-    KX_reset_collections();
+    RoutineTest::SetUp();
     for (int i = 1; i <= 4; ++i) KX_get_frame("", "PANEL", i, FOREGROUND_FRAME);
-    take_errors();
-    captured_traces.clear();
-  }
-  void TearDown() override {
-    KX_reset_collections();
-    KX_trace_logic = 0;
-    DisplayTest::TearDown();
+    forget_printed();
   }
   static frame_instance* frame(int i) { return &panel(("PANEL#" + std::to_string(i)).c_str())->frame; }
   // The list from head to tail: name and level of each frame.

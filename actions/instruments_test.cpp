@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <limits>
 #include <memory>
 
 #include "actions/actions.h"
 #include "actions/core/dispatch.h"
+#include "actions/core/routine_test_support.h"
 #include "display/classes/adi.h"
 #include "display/classes/button.h"
 #include "display/classes/button_test_support.h"
@@ -42,9 +42,7 @@ const char* const state_codes[] = {"OFF", "ON", "AUTO"};
 
 dial_desc dial_description(const char* name) {
   dial_desc d{};
-  d.head.name = name;
-  d.head.receive_period = 1;
-  d.head.box[1] = d.head.box[3] = 1000;
+  d.head = object_head(name, 0, 1000, 0, 1000);
   d.transform = &pivot;
   d.range = &dial_span;
   d.centre_x = d.centre_y = 500;
@@ -54,9 +52,7 @@ dial_desc dial_description(const char* name) {
 
 scale_desc scale_description(const char* name) {
   scale_desc d{};
-  d.head.name = name;
-  d.head.receive_period = 1;
-  d.head.box[1] = d.head.box[3] = 1000;
+  d.head = object_head(name, 0, 1000, 0, 1000);
   d.position_at_minimum = 100;
   d.position_at_maximum = 300;
   d.minimum = 2;  // also the value it is made with
@@ -75,9 +71,7 @@ bslite_test_object_ptr state_description(const char* name, int32_t initial) {
 
 adi_desc adi_description(const char* name) {
   adi_desc d{};
-  d.head.name = name;
-  d.head.receive_period = 1;
-  d.head.box[1] = d.head.box[3] = 1000;
+  d.head = object_head(name, 0, 1000, 0, 1000);
   d.transform = &pivot;
   d.window[0] = 400;
   d.window[1] = 600;
@@ -93,9 +87,7 @@ adi_desc adi_description(const char* name) {
 
 tape_desc tape_description(const char* name) {
   tape_desc d{};
-  d.head.name = name;
-  d.head.receive_period = 1;
-  d.head.box[1] = d.head.box[3] = 1000;
+  d.head = object_head(name, 0, 1000, 0, 1000);
   d.range = &tape_span;
   d.window[0] = 100;
   d.window[1] = 150;
@@ -156,24 +148,11 @@ const class_record test_barchart_class = {.class_code = KX_CLASS_BARCHART,
                                           .plug_count = 1,
                                           .drive_value = drive_test_value};
 
-std::vector<std::string> fatals;
-void catch_fatal(const char* format, ...) {
-  char text[512];
-  va_list ap;
-  va_start(ap, format);
-  vsnprintf(text, sizeof text, format, ap);
-  va_end(ap);
-  fatals.push_back(text);
-}
-
-class Drives : public InstrumentTest {
+class Drives : public RoutineTest<InstrumentTest> {
  protected:
   void SetUp() override {
-    InstrumentTest::SetUp();
-    KX_reset_collections();
-    fatals.clear();
-    saved_fatal = msg_fatal_hook;
-    msg_fatal_hook = catch_fatal;
+    RoutineTest::SetUp();
+    catch_fatals();
     menu_highlight_events = menu_select_unhighlights = 1;
     load([&] {
       with_moving(KX_dial_create, dial.get(), &dial_desc_);
@@ -194,13 +173,7 @@ class Drives : public InstrumentTest {
       plain(&rotor, &test_rotor_class, &rotor_desc);
       plain(&barchart, &test_barchart_class, &barchart_desc);
     });
-    take_errors();
-    captured_traces.clear();
-  }
-  void TearDown() override {
-    msg_fatal_hook = saved_fatal;
-    KX_reset_collections();
-    InstrumentTest::TearDown();
+    forget_printed();
   }
   template <class D>
   static void with_moving(void (*create)(gobject*, const D*), gobject* object, const D* desc) {
@@ -213,10 +186,7 @@ class Drives : public InstrumentTest {
   static void with_states(void (*create)(bslite_test_object*, sub_gnode*), bslite_test_object* object,
                           sub_gnode* states) {
     create(object, states);
-    for (int32_t k = 1; k <= kStates; ++k) {
-      KX_begin_state_gnode(k, nullptr);
-      KX_end_state_gnode();
-    }
+    add_states(kStates);
     KX_end_object_gnode();
   }
   static void plain(gobject* object, const class_record* cls, const object_desc* desc) {
@@ -276,7 +246,6 @@ class Drives : public InstrumentTest {
   sub_gnode light_states[3]{}, light_twin_states[3]{}, button_states[3]{}, switch_states[3]{};
   test_menu menu{};
   test_driven rotor{}, barchart{};
-  msg_fatal_fn saved_fatal = nullptr;
 };
 
 TEST_F(Drives, ADriveSetsAnInstrumentAsTheSameValueOnItsPlugWould) {
@@ -534,13 +503,13 @@ TEST_F(Drives, MenuEventsFollowTheDescriptionsBytesAndTheEventsFlag) {
     EXPECT_EQ(menu.highlight, c.highlight) << c.what;
     EXPECT_EQ(reports(), c.reported) << c.what;
   }
-  EXPECT_EQ(fatals, lines{});
+  EXPECT_EQ(fatals(), lines{});
 }
 
 TEST_F(Drives, ABadMenuStateOrActionGoesToTheFatalChannelAfterTheTrace) {
   const int16_t bad[][2] = {{AR_MENU_SELECT, 0}, {AR_MENU_HIGHLIGHT, 4}, {7, 1}, {2, 2}};
   for (const auto& b : bad) Drive_Menu("INSTR", "mn", b[0], b[1], 1);
-  EXPECT_EQ(fatals, (lines{"Run error : Bad state number for device [mn]\n",
+  EXPECT_EQ(fatals(), (lines{"Run error : Bad state number for device [mn]\n",
                            "Run error : Bad state number for device [mn]\n", "Run error : Bad action for device [mn]\n",
                            "Run error : Bad action for device [mn]\n"}));
   EXPECT_EQ(menu.item, 1) << "nothing changed";
@@ -555,7 +524,7 @@ TEST_F(Drives, APeersBadMenuCallIsAnErrorAndTheRunGoesOn) {
   KX_call_ar_row(KX_ar_row(AR_Drive_Menu), state0, true);
   ar_value action9[] = {{.text = "INSTR"}, {.text = "mn"}, {.i = 9}, {.i = 1}, {.i = 1}};
   KX_call_ar_row(KX_ar_row(AR_Drive_Menu), action9, true);
-  EXPECT_EQ(fatals, lines{});
+  EXPECT_EQ(fatals(), lines{});
   EXPECT_EQ(take_errors(), (lines{"Run error : Bad state number for device [mn]\n",
                                   "Run error : Bad action for device [mn]\n"}));
   ar_value good[] = {{.text = "INSTR"}, {.text = "mn"}, {.i = AR_MENU_HIGHLIGHT}, {.i = 3}, {.i = 0}};
@@ -570,7 +539,7 @@ TEST_F(Drives, AMenuClassWithoutItsDriveSlotsIsLeftAlone) {
   rotor.cls = &bare_menu;
   Drive_Menu("INSTR", "rt", AR_MENU_SELECT, 9, 1);
   rotor.cls = own;
-  EXPECT_EQ(fatals, lines{});
+  EXPECT_EQ(fatals(), lines{});
   EXPECT_EQ(take_errors(), lines{});
   EXPECT_EQ(reports(), lines{});
 }

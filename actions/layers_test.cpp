@@ -10,6 +10,7 @@
 
 #include "actions/actions.h"
 #include "actions/core/dispatch.h"
+#include "actions/core/routine_test_support.h"
 #include "display/frames/crt.h"
 #include "display/frames/frames.h"
 #include "display/model/lookup.h"
@@ -29,28 +30,19 @@
 
 namespace {
 
-std::string all_traces() {
-  std::string all;
-  for (auto& t : captured_traces) all += t;
-  captured_traces.clear();
-  return all;
-}
-
-class Layers : public DisplayTest {
+class Layers : public RoutineTest<DisplayTest> {
  protected:
   void SetUp() override {
-    DisplayTest::SetUp();
+    RoutineTest::SetUp();
     KX_layers_reset_for_tests();
     KX_get_frame("", "PANEL", 0, 0);
-    take_errors();
-    captured_traces.clear();
+    forget_printed();
   }
   void TearDown() override {
-    KX_trace_logic = 0;
     KX_trace_colors = 0;
     KX_options.no_frame_layering = 0;
     KX_layers_reset_for_tests();
-    DisplayTest::TearDown();
+    RoutineTest::TearDown();
   }
   // Colour-index mode, where layers can be made: the fixture's graphics in
   // RGB mode opened again without it.
@@ -120,7 +112,7 @@ TEST_F(Layers, TransparencyLooksUpBeforeItTracesAndThenExpandsACollection) {
   auto errors = take_errors();
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], "Run error : Cannot find object [GROUP]\n");
-  std::string traces = all_traces();
+  std::string traces = take_traces();
   EXPECT_NE(traces.find("Set_Transparency(\"\", \"GROUP\", 7)\n"), std::string::npos) << traces;
   EXPECT_NE(traces.find("Set_Transparency(\"PANEL\", \"lamp\", 7)\n"), std::string::npos) << traces;
   gobject* lamp = KX_find_object("PANEL", "lamp", 35);
@@ -211,7 +203,7 @@ TEST_F(Layers, PaletteTracesShowUnderEitherSwitch) {
     Modify_Color(colour, 9);
     Reset_Palette();
     Dim_Colors(1, 2, 25.5f);
-    std::string traces = all_traces();
+    std::string traces = take_traces();
     EXPECT_NE(traces.find("Modify_Palette( 7 1 )\n"), std::string::npos) << traces;
     EXPECT_NE(traces.find("Modify_Color( 1 2 3 4 9 )\n"), std::string::npos) << traces;
     EXPECT_NE(traces.find("Reset_Palette()\n"), std::string::npos) << traces;
@@ -219,7 +211,7 @@ TEST_F(Layers, PaletteTracesShowUnderEitherSwitch) {
     *flag = 0;
   }
   Modify_Color(colour, 9);
-  EXPECT_EQ(all_traces(), "");
+  EXPECT_EQ(take_traces(), "");
 }
 
 // Layers.
@@ -227,7 +219,7 @@ TEST_F(Layers, PaletteTracesShowUnderEitherSwitch) {
 TEST_F(Layers, InRgbModeCreateLayerMakesNoneAndSaysSo) {
   KX_trace_logic = 1;
   EXPECT_EQ(Create_Layer(5, 1, 2, 3, 4), BL_NO_LAYER);
-  std::string traces = all_traces();
+  std::string traces = take_traces();
   EXPECT_NE(traces.find("Create_Layer( 5, 1, 2, 3, 4 ) --> BL_NO_LAYER\n"), std::string::npos) << traces;
   auto errors = take_errors();
   ASSERT_EQ(errors.size(), 1u);
@@ -259,10 +251,10 @@ TEST_F(Layers, RoutinesBeforeAnyLayerSayLayeringIsNotInUse) {
 TEST_F(Layers, ModifyLayerChangesNothingEvenWithLayeringOff) {
   KX_trace_colors = 1;
   EXPECT_EQ(Modify_Layer(3, 4, 5, 6), 0);
-  EXPECT_EQ(all_traces().find("Modify_Layer( 0x3, 4, 5, 6 )\n") != std::string::npos, true);
+  EXPECT_EQ(take_traces().find("Modify_Layer( 0x3, 4, 5, 6 )\n") != std::string::npos, true);
   KX_options.no_frame_layering = 1;
   EXPECT_EQ(Modify_Layer(3, 4, 5, 6), 0);
-  EXPECT_NE(all_traces().find("Modify_Layer( 0x3, 4, 5, 6 )\n"), std::string::npos);
+  EXPECT_NE(take_traces().find("Modify_Layer( 0x3, 4, 5, 6 )\n"), std::string::npos);
   EXPECT_TRUE(take_errors().empty());
 }
 
@@ -275,7 +267,7 @@ TEST_F(Layers, NoFrameLayeringReturnsAtOnceTracingOnlyWhereTheTraceComesFirst) {
   Set_Frame_Layer("", "PANEL", 1);
   Remove_Layers();
   Hide_Layer(1);
-  std::string traces = all_traces();
+  std::string traces = take_traces();
   EXPECT_EQ(traces.find("Create_Layer"), std::string::npos) << traces;
   EXPECT_EQ(traces.find("Set_Frame_Layer"), std::string::npos) << traces;
   EXPECT_NE(traces.find("Set_Current_Layer( 0x1 )\n"), std::string::npos) << traces;
@@ -289,7 +281,7 @@ TEST_F(Layers, CreateLayerNumbersLayersFromTheFirstSlotAndMakesThemTheDefault) {
   index_mode();
   KX_trace_logic = 1;
   EXPECT_EQ(Create_Layer(5, 1, 2, 3, 4), 0);
-  EXPECT_EQ(all_traces(), "Create_Layer( 5, 1, 2, 3, 4 ) --> 0x0\n");
+  EXPECT_EQ(take_traces(), "Create_Layer( 5, 1, 2, 3, 4 ) --> 0x0\n");
   EXPECT_TRUE(KX_frame_layering_in_use());
   uint32_t under = 7, animation = 7, over = 7;
   KX_get_default_layers(&under, &animation, &over);
@@ -297,7 +289,7 @@ TEST_F(Layers, CreateLayerNumbersLayersFromTheFirstSlotAndMakesThemTheDefault) {
   EXPECT_EQ(animation, 0u);
   EXPECT_EQ(over, 0u);
   EXPECT_EQ(Create_Layer(6, 0, 0, 0, 0), 1);
-  EXPECT_EQ(all_traces(), "Create_Layer( 6, 0, 0, 0, 0 ) --> 0x1\n");
+  EXPECT_EQ(take_traces(), "Create_Layer( 6, 0, 0, 0, 0 ) --> 0x1\n");
   KX_get_default_layers(nullptr, &animation, nullptr);
   EXPECT_EQ(animation, 1u);
   EXPECT_TRUE(take_errors().empty());
@@ -309,7 +301,7 @@ TEST_F(Layers, APriorityInUseMakesNoLayerAndEndsTheTraceLine) {
   KX_trace_colors = 1;
   const int32_t count = kxgl_get_layer_count();
   EXPECT_EQ(Create_Layer(5, 0, 0, 0, 0), BL_NO_LAYER);
-  EXPECT_EQ(all_traces(), "Create_Layer( 5, 0, 0, 0, 0 ) --> BL_NO_LAYER\n");
+  EXPECT_EQ(take_traces(), "Create_Layer( 5, 0, 0, 0, 0 ) --> BL_NO_LAYER\n");
   auto errors = take_errors();
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], "Create_Layer: priority 5 already used buy another layer\n");
@@ -327,7 +319,7 @@ TEST_F(Layers, WhenTheLibraryMakesNoLayerCreateLayerSaysNoLayer) {
   EXPECT_EQ(Create_Layer(5, 0, 0, 0, 0), BL_NO_LAYER);
   kxgl_clear_current_driver();
   EXPECT_EQ(Create_Layer(6, 0, 0, 0, 0), BL_NO_LAYER);
-  EXPECT_EQ(all_traces(),
+  EXPECT_EQ(take_traces(),
             "Create_Layer( 5, 0, 0, 0, 0 ) --> BL_NO_LAYER\n"
             "Create_Layer( 6, 0, 0, 0, 0 ) --> BL_NO_LAYER\n");
   EXPECT_FALSE(KX_frame_layering_in_use());
@@ -386,7 +378,7 @@ TEST_F(Layers, ALayerAShownFrameLiesOnIsKept) {
   // All of them, lowest first, up to the one in use.
   KX_trace_colors = 1;
   Remove_Layers();
-  EXPECT_EQ(all_traces(), "Remove_Layers()\n");
+  EXPECT_EQ(take_traces(), "Remove_Layers()\n");
   errors = take_errors();
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], "Remove_Layer: unable to remove layer\n");
@@ -423,7 +415,7 @@ TEST_F(Layers, ShowingHidingAndReprioritisingALayer) {
   EXPECT_EQ(r->layers[1]->visible, 1);
   Set_Layer_Priority(1, 40);
   EXPECT_EQ(r->layers[1]->priority, 40);
-  EXPECT_EQ(all_traces(),
+  EXPECT_EQ(take_traces(),
             "Hide_Layer( 0x1 )\n"
             "Appear_Layer( 0x1 )\n"
             "Set_Layer_Priority( 0x1, 40 )\n");
@@ -462,7 +454,7 @@ TEST_F(Layers, SetFrameLayerMovesTheFrameAndTheFramesItEmbeds) {
   ASSERT_NE(frame->sub_frames, nullptr);
   KX_trace_colors = 1;
   Set_Frame_Layer("", "PANEL", 0);
-  EXPECT_EQ(all_traces(), "Set_Frame_Layer( \"\", \"PANEL\", 0x0 )\n");
+  EXPECT_EQ(take_traces(), "Set_Frame_Layer( \"\", \"PANEL\", 0x0 )\n");
   EXPECT_TRUE(take_errors().empty());
   for (frame_instance* f = frame; f; f = f->sub_frames)
     for (uint32_t word : f->layers) EXPECT_EQ(word, 0u);

@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <limits>
 
 #include "actions/actions.h"
 #include "actions/core/dispatch.h"
+#include "actions/core/routine_test_support.h"
 #include "display/classes/locator.h"
 #include "display/model/node_tree.h"
 #include "display/test_support/class_objects_test_support.h"
@@ -33,10 +33,7 @@ const input_area around_part[] = {{KX_AREA_RECTANGLE, {480, 480, 520, 520}}, {KX
 // moving part.
 locator_desc describe(const char* name, int32_t motion_mode) {
   locator_desc d{};
-  d.head.name = name;
-  d.head.receive_period = 1;
-  d.head.box[1] = d.head.box[3] = 1000;
-  d.head.input_areas = around_part;
+  d.head = object_head(name, 0, 1000, 0, 1000, around_part);
   d.transform = &centre;
   d.down_event = d.drag_event = d.release_event = 1;
   d.value_mode = KX_LOCATOR_ABSOLUTE_POINTER;
@@ -48,25 +45,13 @@ locator_desc describe(const char* name, int32_t motion_mode) {
   return d;
 }
 
-std::vector<std::string> fatals;
-void catch_fatal(const char* format, ...) {
-  char text[512];
-  va_list ap;
-  va_start(ap, format);
-  vsnprintf(text, sizeof text, format, ap);
-  va_end(ap);
-  fatals.push_back(text);
-}
-
 using point = std::pair<float, float>;
 
-class LocatorRoutines : public InstrumentTest {
+class LocatorRoutines : public RoutineTest<InstrumentTest> {
  protected:
   void SetUp() override {
-    InstrumentTest::SetUp();
-    fatals.clear();
-    saved_fatal = msg_fatal_hook;
-    msg_fatal_hook = catch_fatal;
+    RoutineTest::SetUp();
+    catch_fatals();
     narrow_desc.limit_x2 = 500;
     scaling_desc.move_area = 1;
     load([&] {
@@ -80,16 +65,13 @@ class LocatorRoutines : public InstrumentTest {
       }
     });
     for (gobject* o : {jumping.get(), following.get(), narrow.get(), scaling.get()}) o->plugs = &plugs;
-    take_errors();
-    captured_traces.clear();
+    forget_printed();
     clear_reports();
     seen = probe_sent().size();
   }
   void TearDown() override {
     for (gobject* o : {jumping.get(), following.get(), narrow.get(), scaling.get()}) o->plugs = nullptr;
-    msg_fatal_hook = saved_fatal;
-    KX_trace_logic = 0;
-    InstrumentTest::TearDown();
+    RoutineTest::TearDown();
   }
   static point part(const test_object& o) {
     const node_transform& t = test_moving_transform(o.get());
@@ -132,7 +114,6 @@ class LocatorRoutines : public InstrumentTest {
   test_object jumping = test_locator_object(), following = test_locator_object(),
               narrow = test_locator_object(), scaling = test_locator_object();
   Plug_Record plugs = probe_sends();
-  msg_fatal_fn saved_fatal = nullptr;
 };
 
 TEST_F(LocatorRoutines, MappingRoutinesSetWhatTheyNameAndRefuseBadNumbers) {
@@ -237,7 +218,7 @@ TEST_F(LocatorRoutines, DriveLocatorMovesAndReportsAsItsActionAndFlagsSay) {
     EXPECT_EQ(sent(), c.sends) << c.what;
     EXPECT_EQ(event_lines(), c.events) << c.what;
   }
-  EXPECT_EQ(fatals, lines{});
+  EXPECT_EQ(fatals(), lines{});
   EXPECT_EQ(take_errors(), lines{});
 }
 
@@ -283,12 +264,12 @@ TEST_F(LocatorRoutines, TheJumpFlagPositionsAFollowingLocatorAbsolutelyForOneCal
 TEST_F(LocatorRoutines, ABadActionEndsALocalRunAndIsAnErrorForAPeer) {
   KX_trace_logic = 1;
   Drive_Locator("INSTR", "jump", 3, 10, 10, 1);
-  EXPECT_EQ(fatals, lines{"Run error : Bad action for device [jump]\n"});
+  EXPECT_EQ(fatals(), lines{"Run error : Bad action for device [jump]\n"});
   EXPECT_NE(traced().find("Drive_Locator( \"INSTR\", \"jump\", 3, 10.000000, 10.000000, 1 )\n"), std::string::npos);
-  fatals.clear();
+  fatals().clear();
   ar_value bad[] = {{.text = "INSTR"}, {.text = "jump"}, {.i = -1}, {.f = 10}, {.f = 10}, {.i = 1}};
   KX_call_ar_row(KX_ar_row(AR_Drive_Locator), bad, true);
-  EXPECT_EQ(fatals, lines{});
+  EXPECT_EQ(fatals(), lines{});
   EXPECT_EQ(take_errors(), lines{"Run error : Bad action for device [jump]\n"});
   ar_value good[] = {{.text = "INSTR"}, {.text = "jump"}, {.i = AR_LOCATOR_DRAG}, {.f = 10}, {.f = 10}, {.i = 0}};
   KX_call_ar_row(KX_ar_row(AR_Drive_Locator), good, true);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "actions/core/collections.h"
+#include "actions/core/routine_test_support.h"
 #include "actions/core/dispatch.h"
 #include "display/classes/media.h"
 #include "display/classes/media_test_support.h"
@@ -22,11 +23,10 @@ using lines = std::vector<std::string>;
 
 // Two Video objects "v1", "v2" and an Audio object "a1" on "INSTR"; no
 // controller runs, so the records hold exactly what the routines wrote.
-class MediaRoutines : public InstrumentTest {
+class MediaRoutines : public RoutineTest<InstrumentTest> {
  protected:
   void SetUp() override {
-    InstrumentTest::SetUp();
-    KX_reset_collections();
+    RoutineTest::SetUp();
     media_records_reset_for_tests();
     frame = load([&] {
       media_test_create_video(v1_object.get());
@@ -44,9 +44,7 @@ class MediaRoutines : public InstrumentTest {
   }
   void TearDown() override {
     unlink(existing.c_str());
-    KX_trace_logic = 0;
-    KX_reset_collections();
-    InstrumentTest::TearDown();
+    RoutineTest::TearDown();
     media_records_reset_for_tests();
   }
 

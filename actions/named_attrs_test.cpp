@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "actions/core/ar_table.h"
+#include "actions/core/routine_test_support.h"
 #include "display/model/named_attr.h"
 #include "display/test_support/test_panel_test_support.h"
 #include "graphics/gil/gil.h"
@@ -34,16 +35,10 @@ int16_t value_of(const char* name, int kind) {
   return e ? e->value : -1;
 }
 
-std::string all_traces() {
-  std::string all;
-  for (auto& t : captured_traces) all += t;
-  return all;
-}
-
-class NamedAttrs : public DisplayTest {
+class NamedAttrs : public RoutineTest<DisplayTest> {
  protected:
   void SetUp() override {
-    DisplayTest::SetUp();
+    RoutineTest::SetUp();
     KX_named_tables_reset_for_tests();
     KX_current_color = KX_current_linestyle = KX_current_texture = 65535;
     // The application's colour table defines its colour 0 before any name
@@ -54,9 +49,8 @@ class NamedAttrs : public DisplayTest {
   void TearDown() override {
     KX_named_tables_reset_for_tests();
     KX_current_color = KX_current_linestyle = KX_current_texture = 65535;
-    KX_trace_logic = 0;
     KX_trace_colors = 0;
-    DisplayTest::TearDown();
+    RoutineTest::TearDown();
   }
 };
 

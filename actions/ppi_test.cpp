@@ -14,6 +14,7 @@
 #include "display/model/crt_record.h"
 #include "display/frames/frames.h"
 #include "display/model/node_tree.h"
+#include "display/test_support/scope_test_support.h"
 #include "display/test_support/test_panel_test_support.h"
 #include "kernel/main/runtime_flags.h"
 
@@ -31,55 +32,12 @@ crt_record* radar_of(frame_instance* frame) {
 }
 
 ppi_descriptor descriptor;
-frame_template scope_template{};
-frame_template blip_template{};
-
-object_desc head(const char* name, float lo, float hi) {
-  object_desc d{};
-  d.name = name;
-  d.receive_period = 1;
-  d.box[0] = d.box[2] = lo;
-  d.box[1] = d.box[3] = hi;
-  return d;
-}
-
-frame_desc scope_desc = [] {
-  frame_desc d{};
-  d.head = head("SCOPE", -100, 100);
-  d.tmpl = &scope_template;
-  d.window[0] = d.window[2] = -100;
-  d.window[1] = d.window[3] = 100;
-  d.fit = 1;
-  return d;
-}();
-
-crt_desc radar_desc = [] {
-  crt_desc d{};
-  d.head = head("radar", -50, 50);
-  d.design[0] = d.design[2] = -50;
-  d.design[1] = d.design[3] = 50;
-  d.range_x = d.range_y = 100;
-  d.world_units = 1;
-  d.unit_name = "";
-  d.unit_factor = 1.0f;
-  return d;
-}();
-
-frame_desc blip_desc = [] {
-  frame_desc d{};
-  d.head = head("BLIP", -1, 1);
-  d.tmpl = &blip_template;
-  d.window[0] = d.window[2] = -1;
-  d.window[1] = d.window[3] = 1;
-  return d;
-}();
-
 frame_instance* scope_create(frame_instance* block, int32_t kind, int32_t instance) {
   frame_instance* f = block ? block : KX_alloc_frame_instance(&scope_template);
-  KX_frame_create(f, &scope_desc, instance, kind, 0, nullptr, nullptr);
+  KX_frame_create(f, &scope_frame_desc, instance, kind, 0, nullptr, nullptr);
   crt_record* radar = radar_of(f);
   radar->cls = &KX_ppi_class;
-  KX_crt_init(radar, &radar_desc);
+  KX_crt_init(radar, &scope_radar_desc);
   KX_ppi_init(radar, &descriptor);
   KX_end_object_gnode();
   KX_end_object_gnode();
@@ -87,8 +45,8 @@ frame_instance* scope_create(frame_instance* block, int32_t kind, int32_t instan
 }
 
 frame_instance* blip_create(frame_instance* block, int32_t kind, int32_t instance) {
-  auto* f = block ? block : KX_alloc_frame_instance(&blip_template);
-  KX_frame_create(f, &blip_desc, instance, kind, 0, nullptr, nullptr);
+  auto* f = block ? block : KX_alloc_frame_instance(&scope_blip_template);
+  KX_frame_create(f, &scope_blip_desc, instance, kind, 0, nullptr, nullptr);
   KX_end_object_gnode();
   return f;
 }
@@ -110,13 +68,9 @@ class PpiRoutines : public DisplayTest {
     DisplayTest::SetUp();
     KX_reset_collections();
     KX_ppi_reset_for_tests();
-    scope_template.name = "SCOPE";
-    scope_template.instance_size = static_cast<uint32_t>(kRadarOffset + KX_ppi_instance_size);
-    scope_template.constructor = scope_create;
-    blip_template.name = "BLIP";
-    blip_template.instance_size = sizeof(frame_instance);
-    blip_template.constructor = blip_create;
-    static frame_template* const templates[] = {&panel_template, &bay_template, &scope_template, &blip_template,
+    scope_template = test_template("SCOPE", static_cast<uint32_t>(kRadarOffset + KX_ppi_instance_size), scope_create);
+    scope_blip_template = test_template("BLIP", sizeof(frame_instance), blip_create);
+    static frame_template* const templates[] = {&panel_template, &bay_template, &scope_template, &scope_blip_template,
                                                   nullptr};
     KX_register_frame_templates(templates);
     descriptor = rotating();

@@ -9,6 +9,7 @@
 
 #include "actions/core/ar_table.h"
 #include "actions/core/collections.h"
+#include "actions/core/routine_test_support.h"
 #include "display/classes/primitive.h"
 #include "display/classes/primitive_test_support.h"
 #include "display/frames/frames.h"
@@ -30,10 +31,10 @@ const float text_points[] = {5, 7};
 
 node_transform rect_scaled = {0, 0, 2, 1, 0, KX_TRANSFORM_SCALE};
 
-class PrimitiveRoutines : public InstrumentTest {
+class PrimitiveRoutines : public RoutineTest<InstrumentTest> {
  protected:
   void SetUp() override {
-    InstrumentTest::SetUp();
+    RoutineTest::SetUp();
     load([&] {
       for (int i = 0; i < kObjects; ++i) {
         primobj_test_create(objects[i].get(), storage[i]);
@@ -41,23 +42,14 @@ class PrimitiveRoutines : public InstrumentTest {
         KX_end_object_gnode();
       }
     });
-    take_errors();
-    captured_traces.clear();
+    forget_printed();
   }
   void TearDown() override {
-    KX_trace_logic = 0;
-    KX_reset_collections();
     KX_remove_named_frame("", "INSTR");
-    InstrumentTest::TearDown();
+    RoutineTest::TearDown();
   }
   node_transform& own_transform(int i) { return primobj_test_own_transform(objects[i].get()); }
   values now(int i, int n) const { return values(storage[i], storage[i] + n); }
-  std::string traced() {
-    std::string all;
-    for (const std::string& t : captured_traces) all += t;
-    captured_traces.clear();
-    return all;
-  }
   static constexpr int kObjects = 7;
   enum { LINE, RECT, SCALED, POLY, ARC, CIRCLE, TEXT };
   primobj_test_object_ptr objects[kObjects] = {
@@ -180,26 +172,26 @@ TEST_F(PrimitiveRoutines, TracesFollowTheLookupAndListThePairs) {
   Drive_Circle("INSTR", "nothing", 1, 2, 3);
   const lines errors = take_errors();
   ASSERT_EQ(errors.size(), 1u) << "the lookup's message";
-  EXPECT_NE(traced().find("Drive_Circle( \"INSTR\", \"nothing\", 1.000000, 2.000000, 3.000000 )\n"),
+  EXPECT_NE(take_traces().find("Drive_Circle( \"INSTR\", \"nothing\", 1.000000, 2.000000, 3.000000 )\n"),
             std::string::npos)
       << "the trace follows a failed lookup";
   const float p[] = {1, 2, 3, 4, 5, 6};
   Drive_Polygon_All_Vtx_Abs("INSTR", "poly", 3, p);
-  const std::string t = traced();
+  const std::string t = take_traces();
   const std::string pad(30, ' ');
   EXPECT_NE(t.find("Drive_Polygon_All_Vtx_Abs( \"INSTR\", \"poly\", 3,\n"), std::string::npos) << t;
   EXPECT_NE(t.find(pad + "1.000000, 2.000000,\n"), std::string::npos) << t;
   EXPECT_NE(t.find(pad + "3.000000, 4.000000,\n"), std::string::npos) << t;
   EXPECT_NE(t.find(pad + "5.000000, 6.000000)\n"), std::string::npos) << t;
   Drive_Polygon_All_Vtx_Rel("INSTR", "poly", 1, p);
-  EXPECT_NE(traced().find(pad + "1.000000, 2.000000)\n"), std::string::npos);
+  EXPECT_NE(take_traces().find(pad + "1.000000, 2.000000)\n"), std::string::npos);
   Reset_Primobj("INSTR", "poly");
-  EXPECT_NE(traced().find("Reset_Primobj( \"INSTR\", \"poly\" )\n"), std::string::npos);
+  EXPECT_NE(take_traces().find("Reset_Primobj( \"INSTR\", \"poly\" )\n"), std::string::npos);
   // A count beyond the polygon prints and reads only the pairs it can take
   // (here its four vertices).
   const float four[] = {1, 2, 3, 4, 5, 6, 7, 8};
   Drive_Polygon_All_Vtx_Abs("INSTR", "poly", 1000000, four);
-  EXPECT_LT(traced().size(), 1000u);
+  EXPECT_LT(take_traces().size(), 1000u);
 }
 
 TEST_F(PrimitiveRoutines, ResetGivesBackTheGeneratedShapeAndTransform) {

@@ -24,22 +24,17 @@ class SelectorDrives : public InstrumentTest {
  protected:
   void SetUp() override {
     InstrumentTest::SetUp();
-    rotor_desc_.head.name = "rt";
-    rotor_desc_.head.receive_period = 1;
+    rotor_desc_.head = object_head("rt");
     rotor_desc_.position_count = 3;
     rotor_desc_.initial_position = 1;
     rotor_desc_.positions = rotor_positions;
-    bar_desc.head.name = "bc";
-    bar_desc.head.receive_period = 1;
+    bar_desc.head = object_head("bc");
     bar_desc.extent_end = 100;
     bar_desc.part_end = 100;
     bar_desc.range_second = 100;
     load([&] {
       menu_test_create(menu.get(), menu_items, menu_flags);
-      for (int32_t k = 1; k <= 3; ++k) {
-        KX_begin_state_gnode(k, nullptr);
-        KX_end_state_gnode();
-      }
+      add_states(3);
       KX_end_object_gnode();
       KX_rotor_init(rotor.get(), &rotor_desc_);
       KX_rotor_init_moving_part(rotor.get(), &rotor_desc_);

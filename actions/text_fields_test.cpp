@@ -11,6 +11,7 @@
 
 #include "actions/actions.h"
 #include "actions/core/dispatch.h"
+#include "actions/core/routine_test_support.h"
 #include "display/classes/field/field_edit.h"
 #include "display/classes/text_field/text_field.h"
 #include "display/classes/text_field/text_field_test_support.h"
@@ -33,12 +34,11 @@ Frame_Color frame_colors[] = {
     {0, 0, 0, 0, 10}, {255, 0, 0, 0, 11}, {0, 255, 0, 0, 12}, {0, 0, 255, 0, 13},
 };
 
-class TextFieldRoutines : public InstrumentTest {
+class TextFieldRoutines : public RoutineTest<InstrumentTest> {
  protected:
   void SetUp() override {
-    InstrumentTest::SetUp();
+    RoutineTest::SetUp();
     KX_tf_reset_for_tests();
-    KX_reset_collections();
     KX_named_tables_reset_for_tests();
     KX_named_table_add("red", 11, NAMED_COLORS);
     KX_named_table_add("green", 12, NAMED_COLORS);
@@ -49,10 +49,9 @@ class TextFieldRoutines : public InstrumentTest {
     t.color_count = 4;
   }
   void TearDown() override {
-    KX_reset_collections();
     KX_named_tables_reset_for_tests();
     KX_tf_reset_for_tests();
-    InstrumentTest::TearDown();
+    RoutineTest::TearDown();
   }
   // Loads "tf" (and "tf2", empty) into "INSTR".
   void make(const char* text, int32_t max_length = 1000, int32_t input = 1) {

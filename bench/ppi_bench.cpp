@@ -147,12 +147,7 @@ void step() {
   }
   if (!root->dirty) return;
   KX_prim_reset_matrices();
-  root->draw(root);
-  root->dirty = root->dirty_next;
-  root->dirty_next = 0;
-  root->draw_flags = root->draw_flags_next;
-  root->draw_flags_next = 0;
-  KX_cleared_layers = 0;
+  KX_draw_crt_pass(root);
 }
 
 void start_once() {

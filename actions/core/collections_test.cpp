@@ -3,25 +3,19 @@
 #include <gtest/gtest.h>
 
 #include "actions/actions.h"
+#include "actions/core/routine_test_support.h"
 #include "display/frames/frames.h"
 #include "display/test_support/test_panel_test_support.h"
 #include "kernel/main/runtime_flags.h"
 
 namespace {
 
-class Collections : public DisplayTest {
+class Collections : public RoutineTest<DisplayTest> {
  protected:
   void SetUp() override {
-    DisplayTest::SetUp();
-    KX_reset_collections();
+    RoutineTest::SetUp();
     KX_get_frame("", "PANEL", 0, 0);
-    take_errors();
-    captured_traces.clear();
-  }
-  void TearDown() override {
-    KX_reset_collections();
-    KX_trace_logic = 0;
-    DisplayTest::TearDown();
+    forget_printed();
   }
 };
 

@@ -16,9 +16,7 @@ const node_transform ball_at = {666.336f, 713.89f, 1, 1, 0, KX_TRANSFORM_TRANSLA
 // As the panel describes its ADI.
 adi_desc adi_adi(float roll_period = 90, float reference_pitch = 90, uint8_t clipped = 1) {
   adi_desc d{};
-  d.head.name = "adi_adi";
-  d.head.receive_period = 1;
-  d.head.box[1] = d.head.box[3] = 1000;
+  d.head = object_head("adi_adi", 0, 1000, 0, 1000);
   d.transform = &ball_at;
   d.window[0] = 569.192f;
   d.window[1] = 763.48f;

@@ -16,9 +16,7 @@ using lines = std::vector<std::string>;
 // end it is scaled by 4.
 barchart_desc describe(float first, float second, float base_point, uint8_t vertical = 0) {
   barchart_desc d{};
-  d.head.name = "bar";
-  d.head.receive_period = 1;
-  d.head.box[1] = d.head.box[3] = 1000;
+  d.head = object_head("bar", 0, 1000, 0, 1000);
   d.extent_start = 100;
   d.extent_end = 500;
   d.base_point = base_point;
@@ -33,12 +31,9 @@ barchart_desc describe(float first, float second, float base_point, uint8_t vert
 class Barchart : public InstrumentTest {
  protected:
   void build(const barchart_desc& d) {
-    description = d;
-    // A frame loaded already is not built again.
-    if (loaded) KX_remove_named_frame("", "INSTR");
-    loaded = true;
-    bar = barchart_object{};
-    load([&] {
+    reload([&] {
+      description = d;
+      bar = barchart_object{};
       KX_barchart_init(&bar, &description);
       KX_barchart_init_scale(&bar, &description);
       KX_begin_moving_gnode();
@@ -49,7 +44,6 @@ class Barchart : public InstrumentTest {
   }
   barchart_desc description{};
   barchart_object bar{};
-  bool loaded = false;
 };
 
 TEST_F(Barchart, TheBarScalesWithTheValuesDistanceFromTheBase) {

@@ -18,9 +18,7 @@ const int32_t switch_release[] = {1, 1, 3};  // position 2 springs back to 1
 
 bslite_desc desc(const char* name, int32_t states, int32_t initial, const int32_t* release = nullptr) {
   bslite_desc d{};
-  d.head.name = name;
-  d.head.receive_period = 1;
-  d.head.box[1] = d.head.box[3] = 10;
+  d.head = object_head(name, 0, 10, 0, 10);
   d.state_count = states;
   d.initial_state = initial;
   d.state_names = state_names;
@@ -35,11 +33,7 @@ class Bslite : public InstrumentTest {
     description = d;
     load([&] {
       create(&object, &description, states);
-      for (int32_t k = 1; k <= description.state_count; ++k) {
-        KX_begin_state_gnode(k, nullptr);
-        add_static();
-        KX_end_state_gnode();
-      }
+      add_states(description.state_count, true);
       KX_end_object_gnode();
     });
   }

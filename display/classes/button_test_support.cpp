@@ -1,6 +1,7 @@
 #include "display/classes/button_test_support.h"
 
 #include "display/classes/button_private.h"
+#include "display/test_support/test_panel_test_support.h"
 
 struct bslite_test_object {
   bslite_desc desc{};
@@ -16,8 +17,7 @@ bslite_test_object_ptr bslite_test_make(const char* name, int32_t state_count, i
                                         const char* const* names) {
   bslite_test_object_ptr made(new bslite_test_object);
   bslite_desc& d = made->desc;
-  d.head.name = name;
-  d.head.receive_period = 1;
+  d.head = object_head(name);
   d.state_count = state_count;
   d.initial_state = initial;
   d.state_names = names;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -20,35 +19,11 @@ namespace {
 
 using lines = std::vector<std::string>;
 
-// A report's numbers (after '=' or '|') that are not whole rounded to a
-// multiple of 5, so that the pointer's pixel grid (about a unit) does not
-// show in the expectations; whole numbers (states, items) stay.
-std::string rounded(const std::string& line) {
-  std::string out;
-  size_t i = 0;
-  while (i < line.size()) {
-    const char ch = line[i];
-    const bool after_mark = i > 0 && (line[i - 1] == '=' || line[i - 1] == '|');
-    if (!after_mark || !(std::isdigit(static_cast<unsigned char>(ch)) || ch == '-')) {
-      out += ch;
-      ++i;
-      continue;
-    }
-    size_t used = 0;
-    const double v = std::stod(line.substr(i), &used);
-    char text[32];
-    snprintf(text, sizeof text, "%.0f", (v == std::trunc(v) ? v : 5 * std::round(v / 5)) + 0.0);
-    out += text;
-    i += used;
-  }
-  return out;
-}
-
-lines rounded(const lines& in) {
-  lines out;
-  for (const std::string& l : in) out.push_back(rounded(l));
-  return out;
-}
+// A report's numbers that are not whole go to a multiple of 5, since the
+// pointer's pixel grid is about a unit here; whole numbers (states, items)
+// stay.
+double to_fives(double v) { return v == std::trunc(v) ? v : 5 * std::round(v / 5); }
+lines rounded(const lines& in) { return round_values(in, to_fives); }
 
 const std::string kTrace = "trace:== USER INPUT ==> \n";
 

@@ -10,6 +10,7 @@
 #include "display/input/pointer_input.h"
 #include "display/model/node_tree.h"
 #include "display/test_support/classes_frame_test_support.h"
+#include "display/test_support/gil_pixels_test_support.h"
 #include "display/test_support/instrument_panel_test_support.h"
 #include "display/test_support/probe_panel_test_support.h"
 #include "display/update/update_cycle.h"
@@ -17,7 +18,6 @@
 #include "graphics/gil/gil.h"
 #include "graphics/kxgl/flat_api.h"
 #include "graphics/kxgl/settings.h"
-#include "graphics/kxgl/wingdi/dc_test_support.h"
 
 namespace {
 
@@ -30,19 +30,11 @@ gdi_color rgb_of(classes_color_row row) {
   return gdi_rgb(rgb[row][0], rgb[row][1], rgb[row][2]);
 }
 
-class ClassesPixels : public dc_test::WinGdiTest {
+class ClassesPixels : public GilPixelsTest {
  protected:
   void SetUp() override {
-    WinGdiTest::SetUp();
-    KX_gil_reset_for_tests();
-    ASSERT_NE(open(kSize, kSize), nullptr);
-    kxgl_set_setting(KXGL_KEY_RGB_MODE, 1);
-    KX_init_gil_tables();
-    KX_def_color(0, 0, 0, 0);
-    define_classes_colors();
-    KX_init_device_attributes();
-    KX_set_default_layers(0, 1, 2);
-    KX_update_colormap();
+    GilPixelsTest::SetUp();
+    ASSERT_TRUE(open_gil(kSize, define_classes_colors));
     probe_install();
     classes_register();
     root = make_root_crt(kSize);
@@ -55,8 +47,7 @@ class ClassesPixels : public dc_test::WinGdiTest {
     classes_unregister();
     display_modules_reset_for_tests();
     probe_remove();
-    KX_gil_reset_for_tests();
-    WinGdiTest::TearDown();
+    GilPixelsTest::TearDown();
   }
   // One iteration `seconds` after the last: the clock moves, the objects
   // update (the PPIs ask for their redraw, the plugs are read) and the root
@@ -98,7 +89,6 @@ class ClassesPixels : public dc_test::WinGdiTest {
     }
     return true;
   }
-  crt_record* root = nullptr;
   classes_block* b = nullptr;
 };
 

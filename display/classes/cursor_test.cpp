@@ -25,12 +25,7 @@ const char* const button_names[] = {"OFF", "ON"};
 const input_area button_area[] = {{KX_AREA_RECTANGLE, {100, 100, 200, 200}}, {KX_AREA_END, {}}};
 
 object_desc head(const char* name, const input_area* areas = nullptr) {
-  object_desc d{};
-  d.name = name;
-  d.receive_period = 1;
-  d.box[1] = d.box[3] = 1000;
-  d.input_areas = areas;
-  return d;
+  return object_head(name, 0, 1000, 0, 1000, areas);
 }
 
 // Data units are the frame's: a window over the whole frame, ranges of its
@@ -57,16 +52,10 @@ class Cursor : public InstrumentTest {
     button_desc = bslite_desc{head("btn", button_area), 2, 1, button_names, nullptr};
     load([&] {
       KX_button_create(&button, &button_desc, button_states);
-      for (int32_t k = 1; k <= 2; ++k) {
-        KX_begin_state_gnode(k, nullptr);
-        KX_end_state_gnode();
-      }
+      add_states(2);
       KX_end_object_gnode();
       KX_cursor_init(&cursor, &description, reps, 0, 0, range, range, 1, 2, 0);
-      for (int32_t k = 1; k <= 2; ++k) {
-        KX_begin_state_gnode(k, nullptr);
-        KX_end_state_gnode();
-      }
+      add_states(2);
       KX_begin_moving_gnode();
       add_static(1);
       KX_end_moving_gnode();

@@ -25,9 +25,7 @@ const dial_period adf_period = {903, 0, 33};
 dial_desc describe(const char* name, const node_transform* t, const dial_range* range, const dial_period* period,
                    int16_t drawn, int16_t initial, uint8_t reversed) {
   dial_desc d{};
-  d.head.name = name;
-  d.head.receive_period = 1;
-  d.head.box[1] = d.head.box[3] = 1000;
+  d.head = object_head(name, 0, 1000, 0, 1000);
   d.transform = t;
   d.range = range;
   d.period = period;

@@ -23,7 +23,7 @@
 #include "display/test_support/probe_channel_test_support.h"
 #include "display/update/redraw.h"
 #include "graphics/gil/gil.h"
-#include "graphics/kxgl/wingdi/dc_test_support.h"
+#include "display/test_support/gil_pixels_test_support.h"
 #include "kernel/main/kernel_services.h"
 #include "kernel/main/service_test_support.h"
 #include "support/util/msg.h"
@@ -167,11 +167,9 @@ bool with_embedded = false;  // "c" is built
 
 void describe(gdi_desc& d, const char* name, const char* driver, int32_t user, float x1) {
   d = gdi_desc{};
-  d.head.name = name;
+  d.head = object_head(name, 0, 1000, 0, 1000);
   d.head.device_name = driver;
   d.head.device_minor = user;
-  d.head.receive_period = 1;
-  d.head.box[1] = d.head.box[3] = 1000;
   d.x1 = x1, d.x2 = x1 + 200, d.y1 = 100, d.y2 = 400;
 }
 
@@ -211,10 +209,7 @@ class Gdi : public DisplayTest {
     drivers[0] = drivers[1] = "gdi";
     with_embedded = false;
     KX_driver_table = &drv::table;
-    gdi_template = frame_template{};
-    gdi_template.name = "GDIF";
-    gdi_template.instance_size = sizeof(gdi_block);
-    gdi_template.constructor = gdi_create;
+    gdi_template = test_template("GDIF", sizeof(gdi_block), gdi_create);
     gdi_frame_desc = frame_desc{};
     gdi_frame_desc.head.name = "GDIF";
     gdi_frame_desc.head.box[1] = gdi_frame_desc.head.box[3] = 1000;
@@ -579,22 +574,11 @@ void draw_after(gnode*) {
   KX_prim_fill_rect(20, 20, 40, 40);
 }
 
-class GdiPixels : public dc_test::WinGdiTest {
+class GdiPixels : public GilPixelsTest {
  protected:
   void SetUp() override {
-    WinGdiTest::SetUp();
-    KX_gil_reset_for_tests();
-    ASSERT_NE(open(kSize, kSize), nullptr);
-    kxgl_set_setting(KXGL_KEY_RGB_MODE, 1);
-    KX_init_gil_tables();
-    KX_def_color(0, 0, 0, 0);
-    KX_def_color(kDriverColor, 255, 0, 0);
-    KX_def_color(kStaticColor, 0, 0, 255);
-    KX_init_device_attributes();
-    KX_set_default_layers(0, 1, 2);
-    KX_update_colormap();
-    register_instrument_frame();
-    root = make_root_crt(kSize);
+    GilPixelsTest::SetUp();
+    ASSERT_TRUE(open_instr(kSize, {{kDriverColor, 255, 0, 0}, {kStaticColor, 0, 0, 255}}));
     drv::reset();
     drv::fill_color = kDriverColor;
     KX_driver_table = &drv::table;
@@ -603,8 +587,7 @@ class GdiPixels : public dc_test::WinGdiTest {
     if (KX_root_crt) KX_free_root_crt(KX_root_crt);
     KX_gdi_reset_for_tests();
     KX_driver_table = nullptr;
-    KX_gil_reset_for_tests();
-    WinGdiTest::TearDown();
+    GilPixelsTest::TearDown();
   }
   gdi_user_object* load(float x1, float x2, float y1, float y2, const node_transform* transform = nullptr) {
     pixel_desc = gdi_desc{};
@@ -613,14 +596,11 @@ class GdiPixels : public dc_test::WinGdiTest {
     pixel_desc.head.box[1] = pixel_desc.head.box[3] = kSize;
     pixel_desc.head.transform = const_cast<node_transform*>(transform);
     pixel_desc.x1 = x1, pixel_desc.x2 = x2, pixel_desc.y1 = y1, pixel_desc.y2 = y2;
-    load_instrument_frame(
-        root,
-        [&] {
-          KX_gdi_init(&object, &pixel_desc);
-          KX_end_object_gnode();
-          add_static(1, draw_after);
-        },
-        kSize);
+    load_instr([&] {
+      KX_gdi_init(&object, &pixel_desc);
+      KX_end_object_gnode();
+      add_static(1, draw_after);
+    });
     return &object;
   }
   // The smallest rectangle holding every pixel of the colour (x1, x2, y1,
@@ -639,8 +619,6 @@ class GdiPixels : public dc_test::WinGdiTest {
     return box;
   }
   int count(gdi_color c) { return dc_test::count(back(), c); }
-  gdi_color at(int x, int y) { return dc_test::pixel(back(), x, kSize - 1 - y); }
-  crt_record* root = nullptr;
   gdi_user_object object{};
 };
 

@@ -1,6 +1,7 @@
 #include "display/classes/gdi_test_support.h"
 
 #include "display/classes/gdi_private.h"
+#include "display/test_support/test_panel_test_support.h"
 
 struct gdi_test_object {
   gdi_desc desc{};
@@ -17,11 +18,9 @@ gdi_test_object_ptr gdi_test_make() { return gdi_test_object_ptr(new gdi_test_ob
 void gdi_test_describe(gdi_test_object* object, const char* name, const char* driver, int32_t user) {
   gdi_desc& desc = object->desc;
   desc = gdi_desc{};
-  desc.head.name = name;
+  desc.head = object_head(name, 0, 1000, 0, 1000);
   desc.head.device_name = driver;
   desc.head.device_minor = user;
-  desc.head.receive_period = 1;
-  desc.head.box[1] = desc.head.box[3] = 1000;
   desc.x1 = desc.y1 = 100;
   desc.x2 = desc.y2 = 200;
 }

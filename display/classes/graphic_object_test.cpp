@@ -16,16 +16,13 @@ namespace {
 
 using lines = std::vector<std::string>;
 
-class GraphicObject : public DisplayTest {
+class GraphicObject : public PanelTest {
  protected:
   void SetUp() override {
-    DisplayTest::SetUp();
-    KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
-    p = panel();
+    PanelTest::SetUp();
     redraw(root);
     clear_drawing_log();
   }
-  panel_block* p = nullptr;
 };
 
 TEST_F(GraphicObject, OnePressGivesOneSelection) {

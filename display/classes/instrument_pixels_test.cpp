@@ -4,12 +4,12 @@
 
 #include "display/classes/barchart_private.h"
 #include "display/classes/dial_private.h"
+#include "display/test_support/gil_pixels_test_support.h"
 #include "display/test_support/instrument_panel_test_support.h"
 #include "display/model/node_tree.h"
 #include "display/update/redraw.h"
 #include "display/classes/tape_private.h"
 #include "graphics/gil/gil.h"
-#include "graphics/kxgl/wingdi/dc_test_support.h"
 #include "support/util/mem.h"
 
 namespace {
@@ -34,31 +34,13 @@ void draw_strip(gnode*) {
   KX_prim_fill_rect(60, 0, 140, 60);
 }
 
-class InstrumentPixels : public dc_test::WinGdiTest {
+class InstrumentPixels : public GilPixelsTest {
  protected:
   void SetUp() override {
-    WinGdiTest::SetUp();
-    KX_gil_reset_for_tests();
-    ASSERT_NE(open(kSize, kSize), nullptr);
-    kxgl_set_setting(KXGL_KEY_RGB_MODE, 1);
-    KX_init_gil_tables();
-    KX_def_color(0, 0, 0, 0);
-    KX_def_color(kNeedleColor, 255, 0, 0);
-    KX_def_color(kStripColor, 0, 0, 255);
-    KX_init_device_attributes();
-    KX_set_default_layers(0, 1, 2);
-    KX_update_colormap();
-    register_instrument_frame();
-    root = make_root_crt(kSize);
-  }
-  void TearDown() override {
-    if (KX_root_crt) KX_free_root_crt(KX_root_crt);
-    KX_gil_reset_for_tests();
-    WinGdiTest::TearDown();
+    GilPixelsTest::SetUp();
+    ASSERT_TRUE(open_instr(kSize, {{kNeedleColor, 255, 0, 0}, {kStripColor, 0, 0, 255}}));
   }
   void draw() { redraw(root); }
-  // Model coordinates are pixels counted from the bottom row.
-  gdi_color at(int x, int y) { return dc_test::pixel(back(), x, kSize - 1 - y); }
   // A dial about (100, 100) whose moving part is the needle routine.
   void load_dial(const dial_range* range, int16_t drawn, int16_t initial, uint8_t reversed, gnode_draw_fn needle) {
     static const node_transform centre = {100, 100, 1, 1, 0, KX_TRANSFORM_TRANSLATE};
@@ -71,18 +53,14 @@ class InstrumentPixels : public dc_test::WinGdiTest {
     desc.drawn_angle = drawn;
     desc.initial_angle = initial;
     desc.reversed = reversed;
-    load_instrument_frame(
-        root,
-        [&] {
-          KX_dial_create(&dial, &desc);
-          KX_begin_moving_gnode();
-          add_static(1, needle);
-          KX_end_moving_gnode();
-          KX_end_object_gnode();
-        },
-        kSize);
+    load_instr([&] {
+      KX_dial_create(&dial, &desc);
+      KX_begin_moving_gnode();
+      add_static(1, needle);
+      KX_end_moving_gnode();
+      KX_end_object_gnode();
+    });
   }
-  crt_record* root = nullptr;
   dial_desc desc{};
   // The objects a frame shows must outlive it: TearDown frees the frame.
   dial_object dial{};
@@ -143,16 +121,13 @@ TEST_F(InstrumentPixels, TheTapeShowsOnlyWhatLiesInItsWindow) {
   desc.window[0] = 80, desc.window[1] = 120, desc.window[2] = 80, desc.window[3] = 120;
   desc.vertical = 1;
   desc.extent_a = 100;  // one unit a value
-  load_instrument_frame(
-      root,
-      [&] {
-        KX_tape_create(&tape, &desc);
-        KX_begin_moving_gnode();
-        add_static(1, draw_strip);
-        KX_end_moving_gnode();
-        KX_end_object_gnode();
-      },
-      kSize);
+  load_instr([&] {
+    KX_tape_create(&tape, &desc);
+    KX_begin_moving_gnode();
+    add_static(1, draw_strip);
+    KX_end_moving_gnode();
+    KX_end_object_gnode();
+  });
   draw();
   EXPECT_NE(at(100, 30), kBlue) << "the strip lies below the window";
   KX_tape_set_value(&tape, 50);  // the strip now covers y 50 to 110
@@ -182,17 +157,14 @@ TEST_F(InstrumentPixels, ABarchartAtHalfItsRangeShowsHalfItsBar) {
   desc.base_point = 20;
   desc.part_end = 100;
   desc.range_second = 100;
-  load_instrument_frame(
-      root,
-      [&] {
-        KX_barchart_init(&bar, &desc);
-        KX_barchart_init_scale(&bar, &desc);
-        KX_begin_moving_gnode();
-        add_static(1, draw_bar);
-        KX_end_moving_gnode();
-        KX_end_object_gnode();
-      },
-      kSize);
+  load_instr([&] {
+    KX_barchart_init(&bar, &desc);
+    KX_barchart_init_scale(&bar, &desc);
+    KX_begin_moving_gnode();
+    add_static(1, draw_bar);
+    KX_end_moving_gnode();
+    KX_end_object_gnode();
+  });
   KX_barchart_set_value(&bar, 50);
   draw();
   EXPECT_EQ(at(22, 100), kRed) << "the bar starts at its origin";

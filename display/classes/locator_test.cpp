@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -29,10 +28,7 @@ const input_area whole_limit[] = {{KX_AREA_RECTANGLE, {100, 100, 900, 900}}, {KX
 // the frame is a tenth of a value unit.
 locator_desc describe(int32_t value_mode, int32_t motion_mode) {
   locator_desc d{};
-  d.head.name = "loc";
-  d.head.receive_period = 1;
-  d.head.box[1] = d.head.box[3] = 1000;
-  d.head.input_areas = whole_limit;
+  d.head = object_head("loc", 0, 1000, 0, 1000, whole_limit);
   d.transform = &centre;
   d.down_event = d.drag_event = d.release_event = 1;
   d.value_mode = value_mode;
@@ -44,35 +40,10 @@ locator_desc describe(int32_t value_mode, int32_t motion_mode) {
   return d;
 }
 
-// A report line's values (the numbers after '=' or '|') rounded to whole
-// units, so that the pointer's pixel grid does not show in the expectations.
-std::string rounded(const std::string& line) {
-  std::string out;
-  size_t i = 0;
-  while (i < line.size()) {
-    const char ch = line[i];
-    const bool after_mark = i > 0 && (line[i - 1] == '=' || line[i - 1] == '|');
-    const bool starts = after_mark && (std::isdigit(static_cast<unsigned char>(ch)) || ch == '-');
-    if (!starts) {
-      out += ch;
-      ++i;
-      continue;
-    }
-    size_t used = 0;
-    const double v = std::stod(line.substr(i), &used);
-    char text[32];
-    snprintf(text, sizeof text, "%.0f", std::round(v) + 0.0);
-    out += text;
-    i += used;
-  }
-  return out;
-}
-
-lines rounded(const lines& in) {
-  lines out;
-  for (const std::string& l : in) out.push_back(rounded(l));
-  return out;
-}
+// A report's values go to whole units.
+double whole(double v) { return std::round(v); }
+std::string rounded(const std::string& line) { return round_values(line, whole); }
+lines rounded(const lines& in) { return round_values(in, whole); }
 
 class Locator : public InstrumentTest {
  protected:
@@ -96,11 +67,7 @@ class Locator : public InstrumentTest {
     InstrumentTest::TearDown();
   }
   // The SELECT button held (or up) over a point of the frame.
-  void at(uint8_t held, float x, float y) {
-    int px = 0, py = 0;
-    probe_pixel(&loc, x, y, &px, &py);
-    KX_pointer_button_event(root, held, px, py, 2);
-  }
+  void at(uint8_t held, float x, float y) { pointer_at(root, &loc, held, x, y); }
   // The kinds of the events posted since the last look.
   static lines reported_kinds() {
     lines out;

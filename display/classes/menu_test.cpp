@@ -29,10 +29,7 @@ const input_area item_areas[] = {{KX_AREA_RECTANGLE, {100, 100, 200, 200}},
 
 menu_desc describe(int16_t count, const int32_t* styles, uint8_t reset = 0) {
   menu_desc d{};
-  d.head.name = "mn";
-  d.head.receive_period = 1;
-  d.head.box[1] = d.head.box[3] = 1000;
-  d.head.input_areas = item_areas;
+  d.head = object_head("mn", 0, 1000, 0, 1000, item_areas);
   d.highlight_events = 1;
   d.select_events = 1;
   d.reset_after_select = reset;
@@ -46,19 +43,12 @@ menu_desc describe(int16_t count, const int32_t* styles, uint8_t reset = 0) {
 class Menu : public InstrumentTest {
  protected:
   void build(const menu_desc& d) {
-    description = d;
-    // A frame loaded already is not built again.
     menu.plugs = nullptr;
-    if (loaded) KX_remove_named_frame("", "INSTR");
-    loaded = true;
-    menu = menu_object{};
-    load([&] {
+    reload([&] {
+      description = d;
+      menu = menu_object{};
       KX_menu_init(&menu, &description, items, flags);
-      for (int32_t k = 1; k <= description.item_count; ++k) {
-        KX_begin_state_gnode(k, nullptr);
-        add_static(1);
-        KX_end_state_gnode();
-      }
+      add_states(description.item_count, true);
       KX_end_object_gnode();
     });
     KX_init_input_context(root);
@@ -68,11 +58,7 @@ class Menu : public InstrumentTest {
     menu.plugs = nullptr;
     InstrumentTest::TearDown();
   }
-  void at(uint8_t held, float x, float y) {
-    int px = 0, py = 0;
-    probe_pixel(&menu, x, y, &px, &py);
-    KX_pointer_button_event(root, held, px, py, 2);
-  }
+  void at(uint8_t held, float x, float y) { pointer_at(root, &menu, held, x, y); }
   // The highlight flags, one digit an item.
   std::string highlights() {
     std::string s;
@@ -84,7 +70,6 @@ class Menu : public InstrumentTest {
   sub_gnode items[3]{};
   uint8_t flags[3]{};
   Plug_Record plugs = probe_sends();
-  bool loaded = false;
 };
 
 TEST_F(Menu, PressedOnOneItemAndReleasedOnAnotherItHighlightsBothAndSelectsTheLast) {

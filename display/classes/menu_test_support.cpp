@@ -1,6 +1,7 @@
 #include "display/classes/menu_test_support.h"
 
 #include "display/classes/menu_private.h"
+#include "display/test_support/test_panel_test_support.h"
 
 struct menu_test_object {
   menu_desc desc{};
@@ -16,8 +17,7 @@ menu_test_object_ptr menu_test_make(const char* name, int16_t count, const char*
                                     const int32_t* styles) {
   menu_test_object_ptr made(new menu_test_object);
   menu_desc& d = made->desc;
-  d.head.name = name;
-  d.head.receive_period = 1;
+  d.head = object_head(name);
   d.highlight_events = 1;
   d.select_events = 1;
   d.item_count = count;

@@ -13,7 +13,6 @@
 #include "display/model/frame_template.h"
 #include "display/frames/frames.h"
 #include "display/model/class_record.h"
-#include "display/model/display_hooks.h"
 #include "display/model/geometry.h"
 #include "display/model/node_tree.h"
 #include "display/model/object_services.h"
@@ -550,24 +549,12 @@ void KX_ppi_receive_plugs(gobject* object) {
         view_changed = true;
         break;
       }
-      case kSelectPlug: {
-        char* text = nullptr;
-        if (KX_plug_read_string(e, stamp, &text) == KX_PLUG_READ && text) {
-          if (text[0] && kx_display_hooks) {
-            const char* dot = strrchr(text, '.');
-            kx_display_hooks->select_object_by_alias(ppi, dot ? dot + 1 : text);
-          }
-        }
-        if (text) KX_plug_free_string(text, e->element_count + 1);
+      case kSelectPlug:
+        KX_crt_read_select_plug(ppi, e, stamp);
         break;
-      }
-      case kKeyPlug: {
-        int32_t value = 0;
-        if (KX_plug_read_int(e, stamp, &value) == KX_PLUG_READ && kx_display_hooks) {
-          kx_display_hooks->key_input(ppi, static_cast<uint32_t>(value), 0);
-        }
+      case kKeyPlug:
+        KX_crt_read_key_plug(ppi, e, stamp);
         break;
-      }
       case kTransmitRangePlug:
         if (KX_plug_read_float(e, stamp, &v) == KX_PLUG_READ) KX_set_ppi_transmit_range(ppi, v);
         break;

@@ -14,6 +14,7 @@
 #include "display/model/node_tree.h"
 #include "display/model/attr_override.h"
 #include "display/test_support/probe_channel_test_support.h"
+#include "display/test_support/scope_test_support.h"
 #include "display/test_support/test_panel_test_support.h"
 #include "display/update/redraw.h"
 #include "display/update/update_state.h"
@@ -45,52 +46,7 @@ Frame_Color scope_colors[] = {
 
 ppi_descriptor descriptor;
 
-frame_template scope_template{};
-frame_template blip_template{};
-
-object_desc head(const char* name, float x1, float x2, float y1, float y2) {
-  object_desc d{};
-  d.name = name;
-  d.receive_period = 1;
-  d.box[0] = x1;
-  d.box[1] = x2;
-  d.box[2] = y1;
-  d.box[3] = y2;
-  return d;
-}
-
-frame_desc scope_desc = [] {
-  frame_desc d{};
-  d.head = head("SCOPE", -100, 100, -100, 100);
-  d.tmpl = &scope_template;
-  d.window[0] = d.window[2] = -100;
-  d.window[1] = d.window[3] = 100;
-  d.fit = 1;
-  return d;
-}();
-
-crt_desc radar_desc = [] {
-  crt_desc d{};
-  d.head = head("radar", -50, 50, -50, 50);
-  d.design[0] = d.design[2] = -50;
-  d.design[1] = d.design[3] = 50;
-  d.range_x = d.range_y = 100;
-  d.world_units = 1;
-  d.unit_name = "";
-  d.unit_factor = 1.0f;
-  return d;
-}();
-
-frame_desc blip_desc = [] {
-  frame_desc d{};
-  d.head = head("BLIP", -1, 1, -1, 1);
-  d.tmpl = &blip_template;
-  d.window[0] = d.window[2] = -1;
-  d.window[1] = d.window[3] = 1;
-  return d;
-}();
-
-graphic_desc dot_desc{head("dot", -1, 1, -1, 1), 0, nullptr, 0, nullptr};
+graphic_desc dot_desc{object_head("dot", -1, 1, -1, 1), 0, nullptr, 0, nullptr};
 
 void draw_dot(gnode*) {
   KX_set_fill_color(1);
@@ -99,9 +55,9 @@ void draw_dot(gnode*) {
 
 frame_instance* scope_create(frame_instance* block, int32_t kind, int32_t instance) {
   auto* b = reinterpret_cast<scope_block*>(block ? block : KX_alloc_frame_instance(&scope_template));
-  KX_frame_create(&b->frame, &scope_desc, instance, kind, 0, nullptr, nullptr);
+  KX_frame_create(&b->frame, &scope_frame_desc, instance, kind, 0, nullptr, nullptr);
   b->radar.cls = &KX_ppi_class;
-  KX_crt_init(&b->radar, &radar_desc);
+  KX_crt_init(&b->radar, &scope_radar_desc);
   KX_ppi_init(&b->radar, &descriptor);
   KX_end_object_gnode();
   KX_end_object_gnode();
@@ -109,8 +65,8 @@ frame_instance* scope_create(frame_instance* block, int32_t kind, int32_t instan
 }
 
 frame_instance* blip_create(frame_instance* block, int32_t kind, int32_t instance) {
-  auto* b = reinterpret_cast<blip_block*>(block ? block : KX_alloc_frame_instance(&blip_template));
-  KX_frame_create(&b->frame, &blip_desc, instance, kind, 0, nullptr, b->statics);
+  auto* b = reinterpret_cast<blip_block*>(block ? block : KX_alloc_frame_instance(&scope_blip_template));
+  KX_frame_create(&b->frame, &scope_blip_desc, instance, kind, 0, nullptr, b->statics);
   KX_graphic_create(&b->dot, &dot_desc, nullptr);
   KX_init_static_gnode(0, draw_dot, 1);
   KX_end_object_gnode();
@@ -143,15 +99,10 @@ class Ppi : public DisplayTest {
     DisplayTest::SetUp();
     unsetenv("MASK_NUM");
     KX_ppi_reset_for_tests();
-    scope_template.name = "SCOPE";
-    scope_template.instance_size = sizeof(scope_block);
-    scope_template.constructor = scope_create;
-    scope_template.colors = scope_colors;
-    scope_template.color_count = sizeof scope_colors / sizeof scope_colors[0];
-    blip_template.name = "BLIP";
-    blip_template.instance_size = sizeof(blip_block);
-    blip_template.constructor = blip_create;
-    static frame_template* const templates[] = {&panel_template, &scope_template, &blip_template, nullptr};
+    scope_template = test_template("SCOPE", sizeof(scope_block), scope_create, scope_colors,
+                                   sizeof scope_colors / sizeof scope_colors[0]);
+    scope_blip_template = test_template("BLIP", sizeof(blip_block), blip_create);
+    static frame_template* const templates[] = {&panel_template, &scope_template, &scope_blip_template, nullptr};
     KX_register_frame_templates(templates);
     descriptor = rotating();
     KX_iteration_time = time_val{100, 0};

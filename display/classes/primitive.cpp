@@ -433,22 +433,23 @@ bool KX_primobj_set_sweep_angle(gobject* object, float s) {
   return store(o, 4, {o->points[3] + s});
 }
 
-bool KX_primobj_set_arc_rel(gobject* object, float x, float y, float r, float start, float sweep) {
-  auto* o = static_cast<primobj_object*>(object);
-  bool changed = KX_primobj_set_center(o, x, y);
-  changed = KX_primobj_set_radius(o, r) || changed;
-  changed = KX_primobj_set_start_angle(o, start) || changed;
-  changed = KX_primobj_set_sweep_angle(o, sweep) || changed;
+namespace {
+// Each part is stored whatever the others did; the result says whether any changed.
+bool set_arc(gobject* object, float x, float y, float r, float start, bool (*set_last)(gobject*, float), float last) {
+  bool changed = KX_primobj_set_center(object, x, y);
+  changed = KX_primobj_set_radius(object, r) || changed;
+  changed = KX_primobj_set_start_angle(object, start) || changed;
+  changed = set_last(object, last) || changed;
   return changed;
+}
+}  // namespace
+
+bool KX_primobj_set_arc_rel(gobject* object, float x, float y, float r, float start, float sweep) {
+  return set_arc(object, x, y, r, start, KX_primobj_set_sweep_angle, sweep);
 }
 
 bool KX_primobj_set_arc_abs(gobject* object, float x, float y, float r, float start, float end) {
-  auto* o = static_cast<primobj_object*>(object);
-  bool changed = KX_primobj_set_center(o, x, y);
-  changed = KX_primobj_set_radius(o, r) || changed;
-  changed = KX_primobj_set_start_angle(o, start) || changed;
-  changed = KX_primobj_set_end_angle(o, end) || changed;
-  return changed;
+  return set_arc(object, x, y, r, start, KX_primobj_set_end_angle, end);
 }
 
 bool KX_primobj_set_text_start(gobject* object, float x, float y) {

@@ -9,10 +9,10 @@
 #include "display/classes/primitive_private.h"
 #include "display/frames/frames.h"
 #include "display/model/node_tree.h"
+#include "display/test_support/gil_pixels_test_support.h"
 #include "display/test_support/instrument_panel_test_support.h"
 #include "display/update/redraw.h"
 #include "graphics/gil/gil.h"
-#include "graphics/kxgl/wingdi/dc_test_support.h"
 #include "support/polygon_util/polygon_util.h"
 
 namespace {
@@ -42,26 +42,11 @@ double distance(double px, double py, const float* a, const float* b) {
   return std::hypot(px - (a[0] + t * dx), py - (a[1] + t * dy));
 }
 
-class PrimitivePixels : public dc_test::WinGdiTest {
+class PrimitivePixels : public GilPixelsTest {
  protected:
   void SetUp() override {
-    WinGdiTest::SetUp();
-    KX_gil_reset_for_tests();
-    ASSERT_NE(open(kSize, kSize), nullptr);
-    kxgl_set_setting(KXGL_KEY_RGB_MODE, 1);
-    KX_init_gil_tables();
-    KX_def_color(0, 0, 0, 0);
-    KX_def_color(kFill, 255, 0, 0);
-    KX_init_device_attributes();
-    KX_set_default_layers(0, 1, 2);
-    KX_update_colormap();
-    register_instrument_frame();
-    root = make_root_crt(kSize);
-  }
-  void TearDown() override {
-    if (KX_root_crt) KX_free_root_crt(KX_root_crt);
-    KX_gil_reset_for_tests();
-    WinGdiTest::TearDown();
+    GilPixelsTest::SetUp();
+    ASSERT_TRUE(open_instr(kSize, {{kFill, 255, 0, 0}}));
   }
   void load(const float* points, int32_t n, int32_t contours, const int32_t* counts, gnode_draw_fn draw) {
     desc = primobj_desc{};
@@ -72,17 +57,12 @@ class PrimitivePixels : public dc_test::WinGdiTest {
     desc.vertex_count = n;
     desc.contour_count = contours;
     desc.contour_counts = counts;
-    load_instrument_frame(
-        root,
-        [&] {
-          KX_primobj_create(&object, &desc, storage);
-          add_static(1, draw);
-          KX_end_object_gnode();
-        },
-        kSize);
+    load_instr([&] {
+      KX_primobj_create(&object, &desc, storage);
+      add_static(1, draw);
+      KX_end_object_gnode();
+    });
   }
-  gdi_color at(int x, int y) { return dc_test::pixel(back(), x, kSize - 1 - y); }
-  crt_record* root = nullptr;
   primobj_desc desc{};
   primobj_object object{};
   float storage[32] = {};

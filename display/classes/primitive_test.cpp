@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "display/classes/primitive_test_support.h"
 #include "display/frames/frames.h"
 #include "display/model/class_record.h"
 #include "display/model/geometry.h"
@@ -37,13 +38,8 @@ const int32_t bow_tie_contours[] = {4};
 
 primobj_desc describe(const char* name, int32_t kind, const float* points, int32_t n = 0, int32_t c = 0,
                       const int32_t* counts = nullptr, node_transform* transform = nullptr) {
-  primobj_desc d{};
-  d.head.name = name;
-  d.head.box[1] = d.head.box[3] = 1000;
-  d.head.transform = transform;
-  d.kind = kind;
-  d.points = points;
-  d.vertex_count = n;
+  primobj_desc d;
+  primobj_test_describe(&d, name, kind, points, n, transform);
   d.contour_count = c;
   d.contour_counts = counts;
   return d;
@@ -58,17 +54,15 @@ void fill_routine(gnode* node) {
 class Primitive : public InstrumentTest {
  protected:
   void TearDown() override {
-    if (loaded) KX_remove_named_frame("", "INSTR");
+    if (reloaded()) KX_remove_named_frame("", "INSTR");
     InstrumentTest::TearDown();
   }
   // One object of the description, drawn by the routine given.
   primobj_object& build(const primobj_desc& d, gnode_draw_fn draw = nullptr) {
-    if (loaded) KX_remove_named_frame("", "INSTR");
-    loaded = true;
-    desc = d;
-    object = primobj_object{};
-    memset(storage, 0, sizeof storage);
-    load([&] {
+    reload([&] {
+      desc = d;
+      object = primobj_object{};
+      memset(storage, 0, sizeof storage);
       KX_primobj_create(&object, &desc, storage);
       if (draw) add_static(1, draw);
       KX_end_object_gnode();
@@ -78,7 +72,6 @@ class Primitive : public InstrumentTest {
   primobj_desc desc{};
   primobj_object object{};
   float storage[64] = {};
-  bool loaded = false;
 };
 
 TEST_F(Primitive, CreationCopiesTheGeneratedPointsAndTransform) {

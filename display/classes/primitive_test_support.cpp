@@ -15,15 +15,20 @@ void test_object_free<primobj_test_object>::operator()(primobj_test_object* obje
 primobj_test_object_ptr primobj_test_make(const char* name, int32_t kind, const float* points, int32_t n,
                                           node_transform* transform) {
   primobj_test_object_ptr made(new primobj_test_object);
-  primobj_desc& d = made->desc;
-  d.head.name = name;
-  d.head.box[1] = d.head.box[3] = 1000;
-  d.head.transform = transform;
-  d.kind = kind;
-  d.points = points;
-  d.vertex_count = n;
-  d.contour_count = n ? 1 : 0;
+  primobj_test_describe(&made->desc, name, kind, points, n, transform);
+  made->desc.contour_count = n ? 1 : 0;
   return made;
+}
+
+void primobj_test_describe(primobj_desc* d, const char* name, int32_t kind, const float* points, int32_t n,
+                           node_transform* transform) {
+  *d = primobj_desc{};
+  d->head.name = name;
+  d->head.box[1] = d->head.box[3] = 1000;
+  d->head.transform = transform;
+  d->kind = kind;
+  d->points = points;
+  d->vertex_count = n;
 }
 
 void primobj_test_create(primobj_test_object* object, float* storage) {

@@ -7,6 +7,7 @@
 #include "display/model/gnode.h"
 #include "display/test_support/test_object_test_support.h"
 
+struct primobj_desc;
 struct primobj_test_object;
 using primobj_test_object_ptr = test_object_ptr<primobj_test_object>;
 template <>
@@ -16,6 +17,10 @@ void test_object_free<primobj_test_object>::operator()(primobj_test_object* obje
 // points (n vertices for a polygon, one contour) and transform.
 primobj_test_object_ptr primobj_test_make(const char* name, int32_t kind, const float* points, int32_t n = 0,
                                           node_transform* transform = nullptr);
+// A description of kind named name in a head box of 0..1000, its generated
+// points (n vertices for a polygon) and transform; no contours.
+void primobj_test_describe(primobj_desc* d, const char* name, int32_t kind, const float* points, int32_t n,
+                           node_transform* transform);
 // Creates it inside the frame being constructed, its points in storage.
 void primobj_test_create(primobj_test_object* object, float* storage);
 // The transform the object keeps as its node's, and its polygon

@@ -24,10 +24,7 @@ const input_area rotor_area[] = {{KX_AREA_CIRCLE, {500, 500, 200, 0}}, {KX_AREA_
 
 rotor_desc describe(const rotor_position* positions, int32_t count, int32_t initial) {
   rotor_desc d{};
-  d.head.name = "rot";
-  d.head.receive_period = 1;
-  d.head.box[1] = d.head.box[3] = 1000;
-  d.head.input_areas = rotor_area;
+  d.head = object_head("rot", 0, 1000, 0, 1000, rotor_area);
   d.centre_x = d.centre_y = 500;
   d.position_count = count;
   d.initial_position = initial;
@@ -38,13 +35,10 @@ rotor_desc describe(const rotor_position* positions, int32_t count, int32_t init
 class Rotor : public InstrumentTest {
  protected:
   void build(const rotor_desc& d) {
-    description = d;
-    // A frame loaded already is not built again.
     rotor.plugs = nullptr;
-    if (loaded) KX_remove_named_frame("", "INSTR");
-    loaded = true;
-    rotor = rotor_object{};
-    load([&] {
+    reload([&] {
+      description = d;
+      rotor = rotor_object{};
       KX_rotor_init(&rotor, &description);
       KX_rotor_init_moving_part(&rotor, &description);
       KX_begin_moving_gnode();
@@ -60,15 +54,10 @@ class Rotor : public InstrumentTest {
     InstrumentTest::TearDown();
   }
   // The SELECT button held (or up) over a point of the frame.
-  void at(uint8_t held, float x, float y) {
-    int px = 0, py = 0;
-    probe_pixel(&rotor, x, y, &px, &py);
-    KX_pointer_button_event(root, held, px, py, 2);
-  }
+  void at(uint8_t held, float x, float y) { pointer_at(root, &rotor, held, x, y); }
   rotor_desc description{};
   rotor_object rotor{};
   Plug_Record plugs = probe_sends();
-  bool loaded = false;
 };
 
 TEST_F(Rotor, ItStartsAtItsInitialPositionTurnedAboutItsCentre) {

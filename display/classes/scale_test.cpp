@@ -15,9 +15,7 @@ using lines = std::vector<std::string>;
 scale_desc describe(const char* name, uint8_t vertical, float at_minimum, float at_maximum, float minimum,
                     float maximum) {
   scale_desc d{};
-  d.head.name = name;
-  d.head.receive_period = 1;
-  d.head.box[1] = d.head.box[3] = 1000;
+  d.head = object_head(name, 0, 1000, 0, 1000);
   d.vertical = vertical;
   d.position_at_minimum = at_minimum;
   d.position_at_maximum = at_maximum;

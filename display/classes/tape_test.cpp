@@ -18,9 +18,7 @@ const tape_period hundred = {100};
 tape_desc describe(const char* name, const tape_range* range, const tape_period* period, float x1, float x2, float y1,
                    float y2, float a, float b) {
   tape_desc d{};
-  d.head.name = name;
-  d.head.receive_period = 1;
-  d.head.box[1] = d.head.box[3] = 1000;
+  d.head = object_head(name, 0, 1000, 0, 1000);
   d.range = range;
   d.period = period;
   d.window[0] = x1;

@@ -436,6 +436,24 @@ void KX_draw_foreground_frames(crt_record* crt) {
   KX_prim_pop_matrix();
 }
 
+void KX_crt_read_select_plug(crt_record* crt, Plug_Entry* e, int32_t stamp) {
+  char* text = nullptr;
+  if (KX_plug_read_string(e, stamp, &text) == KX_PLUG_READ && text) {
+    if (text[0] && kx_display_hooks) {
+      const char* dot = strrchr(text, '.');
+      kx_display_hooks->select_object_by_alias(crt, dot ? dot + 1 : text);
+    }
+  }
+  if (text) KX_plug_free_string(text, e->element_count + 1);
+}
+
+void KX_crt_read_key_plug(crt_record* crt, Plug_Entry* e, int32_t stamp) {
+  int32_t value = 0;
+  if (KX_plug_read_int(e, stamp, &value) == KX_PLUG_READ && kx_display_hooks) {
+    kx_display_hooks->key_input(crt, static_cast<uint32_t>(value), 0);
+  }
+}
+
 void KX_crt_receive_plugs(gobject* object) {
   auto* crt = static_cast<crt_record*>(object);
   Plug_Record* plugs = crt->plugs;
@@ -467,24 +485,12 @@ void KX_crt_receive_plugs(gobject* object) {
         }
         break;
       }
-      case KX_CRT_PLUG_SELECT: {
-        char* text = nullptr;
-        if (KX_plug_read_string(e, stamp, &text) == KX_PLUG_READ && text) {
-          if (text[0] && kx_display_hooks) {
-            const char* dot = strrchr(text, '.');
-            kx_display_hooks->select_object_by_alias(crt, dot ? dot + 1 : text);
-          }
-        }
-        if (text) KX_plug_free_string(text, e->element_count + 1);
+      case KX_CRT_PLUG_SELECT:
+        KX_crt_read_select_plug(crt, e, stamp);
         break;
-      }
-      case KX_CRT_PLUG_KEY: {
-        int32_t value = 0;
-        if (KX_plug_read_int(e, stamp, &value) == KX_PLUG_READ && kx_display_hooks) {
-          kx_display_hooks->key_input(crt, static_cast<uint32_t>(value), 0);
-        }
+      case KX_CRT_PLUG_KEY:
+        KX_crt_read_key_plug(crt, e, stamp);
         break;
-      }
       default:
         break;
     }

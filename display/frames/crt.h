@@ -9,6 +9,7 @@
 #include "display/model/object_desc.h"
 
 struct class_record;
+struct Plug_Entry;
 
 extern const class_record KX_crt_class;
 
@@ -54,6 +55,10 @@ void KX_crt_receive_plugs(gobject* crt);
 // Whether the foreground frames lie below the map and icon frames rather
 // than above them; the CRT is redrawn when that changes.
 void KX_set_foreground_below(crt_record* crt, bool below);
+// The receive plugs a PPI shares with a CRT: a selection names an object by
+// its alias (what follows the last dot), a key goes to the CRT's input.
+void KX_crt_read_select_plug(crt_record* crt, Plug_Entry* entry, int32_t stamp);
+void KX_crt_read_key_plug(crt_record* crt, Plug_Entry* entry, int32_t stamp);
 bool KX_layer_in_use(crt_record* crt, uint32_t layer);
 void KX_remove_all_frames(crt_record* crt);
 // Releases a root CRT made with the support allocator: the record, its

@@ -88,14 +88,16 @@ void KX_set_frame_transform(frame_instance* frame, uint32_t mask, int16_t rotati
     t->flags |= KX_TRANSFORM_ROTATE;
     changed = true;
   }
-  if ((mask & KX_FRAME_SCALE_X) && store(&t->scale_x, sx)) {
-    t->flags |= KX_TRANSFORM_SCALE;
-    changed = true;
-  }
-  if ((mask & KX_FRAME_SCALE_Y) && store(&t->scale_y, sy)) {
-    t->flags |= KX_TRANSFORM_SCALE;
-    changed = true;
-  }
+  // A part the mask names takes its value; the flag turns that part of the
+  // transform on.
+  auto set = [&](uint32_t part, float* field, float value, int16_t flag) {
+    if ((mask & part) && store(field, value)) {
+      t->flags |= flag;
+      changed = true;
+    }
+  };
+  set(KX_FRAME_SCALE_X, &t->scale_x, sx, KX_TRANSFORM_SCALE);
+  set(KX_FRAME_SCALE_Y, &t->scale_y, sy, KX_TRANSFORM_SCALE);
   if (mask & (KX_FRAME_X | KX_FRAME_Y)) {
     bool positioned = true;
     if (KX_frame_base_kind(frame) == FOREGROUND_FRAME) {
@@ -110,14 +112,8 @@ void KX_set_frame_transform(frame_instance* frame, uint32_t mask, int16_t rotati
       }
     }
     if (!positioned) return;
-    if ((mask & KX_FRAME_X) && store(&t->x, x)) {
-      t->flags |= KX_TRANSFORM_TRANSLATE;
-      changed = true;
-    }
-    if ((mask & KX_FRAME_Y) && store(&t->y, y)) {
-      t->flags |= KX_TRANSFORM_TRANSLATE;
-      changed = true;
-    }
+    set(KX_FRAME_X, &t->x, x, KX_TRANSFORM_TRANSLATE);
+    set(KX_FRAME_Y, &t->y, y, KX_TRANSFORM_TRANSLATE);
   }
   if (!changed) return;
   if ((frame->frame_kind & PPI_TARGET_FRAME) && frame->ppi_target) {

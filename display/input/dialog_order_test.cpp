@@ -28,12 +28,7 @@ const dialog_record ordered = {0, 2, 1, 0};
 const dialog_record unordered = {0, 1, 1, 0};
 const char* const aliases[] = {"pilot", "copilot", ""};
 
-object_desc head(const char* name) {
-  object_desc d{};
-  d.name = name;
-  d.receive_period = 1;
-  return d;
-}
+object_desc head(const char* name) { return object_head(name); }
 
 graphic_desc ordered_desc(const char* name, int32_t rank) {
   return graphic_desc{head(name), 1, &ordered, rank, nullptr, nullptr};
@@ -69,9 +64,7 @@ class Dialog : public DisplayTest {
  protected:
   void SetUp() override {
     DisplayTest::SetUp();
-    dialog_template.name = "DIALOG";
-    dialog_template.instance_size = sizeof(dialog_block);
-    dialog_template.constructor = dialog_create;
+    dialog_template = test_template("DIALOG", sizeof(dialog_block), dialog_create);
     static frame_template* const templates[] = {&dialog_template, nullptr};
     KX_register_frame_templates(templates);
     KX_get_frame("", "DIALOG", 0, FOREGROUND_FRAME);

@@ -44,14 +44,7 @@ std::vector<float> reported_values(const lines& r, const std::string& event) {
 const char* const switch_names[] = {"OFF", "ON", "BOOST"};
 const int32_t spring_back[] = {-1, -1, 2};  // the third position springs back to the second
 
-object_desc head(const char* name, const input_area* areas) {
-  object_desc d{};
-  d.name = name;
-  d.receive_period = 1;
-  d.box[1] = d.box[3] = 1000;
-  d.input_areas = areas;
-  return d;
-}
+object_desc head(const char* name, const input_area* areas) { return object_head(name, 0, 1000, 0, 1000, areas); }
 
 const input_area button_area[] = {{KX_AREA_RECTANGLE, {100, 100, 200, 200}}, {KX_AREA_END, {}}};
 // One area a position: the switch's three positions side by side.
@@ -97,16 +90,10 @@ class InstrumentInput : public InstrumentTest {
     InstrumentTest::SetUp();
     load([&] {
       KX_button_create(&button, &button_desc, button_states);
-      for (int32_t k = 1; k <= 2; ++k) {
-        KX_begin_state_gnode(k, nullptr);
-        KX_end_state_gnode();
-      }
+      add_states(2);
       KX_end_object_gnode();
       KX_switch_create(&sw, &switch_desc, switch_states);
-      for (int32_t k = 1; k <= 3; ++k) {
-        KX_begin_state_gnode(k, nullptr);
-        KX_end_state_gnode();
-      }
+      add_states(3);
       KX_end_object_gnode();
       KX_knob_create(&knob, &knob_desc);
       KX_begin_moving_gnode();
@@ -142,11 +129,7 @@ class InstrumentInput : public InstrumentTest {
   }
   std::vector<gobject*> objects() { return {&button, &sw, &knob, &pot, &field.field, &entry.field}; }
   // The SELECT button held (or up) over a point of the frame.
-  void at(uint8_t held, float x, float y) {
-    int px = 0, py = 0;
-    probe_pixel(&button, x, y, &px, &py);
-    KX_pointer_button_event(root, held, px, py, 2);
-  }
+  void at(uint8_t held, float x, float y) { pointer_at(root, &button, held, x, y); }
   bslite_object button{}, sw{};
   sub_gnode button_states[2]{}, switch_states[3]{};
   dial_object knob{};

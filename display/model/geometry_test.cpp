@@ -64,12 +64,10 @@ TEST_F(Geometry, GuardedCollectorOperationsWarnOnce) {
   EXPECT_EQ(KX_coll_imod(1e20f, 3), static_cast<float>(INT_MAX % 3)) << "out of range saturates";
 }
 
-class TransformQueue : public DisplayTest {
+class TransformQueue : public PanelTest {
  protected:
   void SetUp() override {
-    DisplayTest::SetUp();
-    KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
-    p = panel();
+    PanelTest::SetUp();
     redraw(root);
   }
   void queue(gobject* o, uint32_t code, float a, float b = 0, float c = 0) {
@@ -81,7 +79,6 @@ class TransformQueue : public DisplayTest {
     const Matrix_2D& m = *p->lamp.overrides->matrix;
     return {m.a * x + m.c * y + m.tx, m.b * x + m.d * y + m.ty};
   }
-  panel_block* p = nullptr;
 };
 
 TEST_F(TransformQueue, StepsComposeIntoOneMatrixInQueueOrder) {

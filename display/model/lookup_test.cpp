@@ -7,15 +7,7 @@
 
 namespace {
 
-class Lookup : public DisplayTest {
- protected:
-  void SetUp() override {
-    DisplayTest::SetUp();
-    KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
-    p = panel();
-  }
-  panel_block* p = nullptr;
-};
+class Lookup : public PanelTest {};
 
 TEST_F(Lookup, NamesResolveThroughFramesReferencesAndTheirSpellings) {
   const struct {

@@ -356,12 +356,7 @@ class RasterObjects : public RasterFrames {
 
   void SetUp() override {
     RasterFrames::SetUp();
-    logo_template = frame_template{};
-    logo_template.name = "LOGO";
-    logo_template.instance_size = sizeof(logo_block);
-    logo_template.constructor = logo_create;
-    logo_template.color_count = 3;
-    logo_template.colors = logo_colors;
+    logo_template = test_template("LOGO", sizeof(logo_block), logo_create, logo_colors, 3);
     logo_template.raster_count = 1;
     logo_template.rasters = &logo_row;
     logo_frame_desc = frame_desc{};

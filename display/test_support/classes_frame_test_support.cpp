@@ -47,18 +47,6 @@ const input_area menu_areas[] = {{KX_AREA_RECTANGLE, {-450, -400, -350, -300}},
                                  {KX_AREA_END, {}}};
 const input_area rot_areas[] = {{KX_AREA_CIRCLE, {350, -350, 120, 0}}, {KX_AREA_END, {}}};
 
-object_desc head(const char* name, float x1, float x2, float y1, float y2, const input_area* areas = nullptr) {
-  object_desc d{};
-  d.name = name;
-  d.receive_period = 1;
-  d.box[0] = x1;
-  d.box[1] = x2;
-  d.box[2] = y1;
-  d.box[3] = y2;
-  d.input_areas = areas;
-  return d;
-}
-
 // The descriptions, read in place.
 struct classes_descriptions {
   frame_desc CLASSES;
@@ -86,13 +74,13 @@ const node_transform bar_start = {-450, 0, 1, 1, 0, KX_TRANSFORM_TRANSLATE};
 
 classes_descriptions describe() {
   classes_descriptions d{};
-  d.CLASSES.head = head("CLASSES", -500, 500, -500, 500);
+  d.CLASSES.head = object_head("CLASSES", -500, 500, -500, 500);
   d.CLASSES.tmpl = &classes_template;
   d.CLASSES.window[0] = d.CLASSES.window[2] = -500;
   d.CLASSES.window[1] = d.CLASSES.window[3] = 500;
   d.CLASSES.fit = 1;
 
-  d.radar.head = head("radar", -200, 200, -200, 200);
+  d.radar.head = object_head("radar", -200, 200, -200, 200);
   d.radar.design[0] = d.radar.design[2] = -200;
   d.radar.design[1] = d.radar.design[3] = 200;
   d.radar.range_x = d.radar.range_y = 400;
@@ -114,7 +102,7 @@ classes_descriptions describe() {
   p.level_colors[1] = kLevel1Row;
   p.level_colors[2] = kLevel2Row;
 
-  d.notes.head = head("notes", -480, -220, 380, 480);
+  d.notes.head = object_head("notes", -480, -220, 380, 480);
   d.notes.f.box[0] = -480, d.notes.f.box[1] = -220, d.notes.f.box[2] = 380, d.notes.f.box[3] = 480;
   d.notes.f.editable = 1;
   d.notes.f.multi_line = 1;
@@ -123,10 +111,10 @@ classes_descriptions describe() {
   d.notes.length = 6;
   d.notes.max_length = 100;
 
-  d.press = bslite_desc{head("press", 250, 350, 250, 350, press_areas), 2, 1, press_names, nullptr};
+  d.press = bslite_desc{object_head("press", 250, 350, 250, 350, press_areas), 2, 1, press_names, nullptr};
 
   locator_desc& l = d.loc;
-  l.head = head("loc", 250, 450, -100, 50, loc_areas);
+  l.head = object_head("loc", 250, 450, -100, 50, loc_areas);
   l.transform = &loc_start;
   l.down_event = l.drag_event = l.release_event = 1;
   l.value_mode = KX_LOCATOR_ABSOLUTE_POINTER;
@@ -136,7 +124,7 @@ classes_descriptions describe() {
   l.range_x = 200, l.range_y = 150;
 
   menu_desc& m = d.menu;
-  m.head = head("menu", -450, -150, -400, -300, menu_areas);
+  m.head = object_head("menu", -450, -150, -400, -300, menu_areas);
   m.highlight_events = m.select_events = 1;
   m.highlight_color = kMenuHighlightRow;
   m.item_count = 3;
@@ -145,14 +133,14 @@ classes_descriptions describe() {
   m.item_rects = menu_rects;
 
   rotor_desc& r = d.rot;
-  r.head = head("rot", 230, 470, -470, -230, rot_areas);
+  r.head = object_head("rot", 230, 470, -470, -230, rot_areas);
   r.centre_x = 350, r.centre_y = -350;
   r.position_count = 4;
   r.initial_position = 1;
   r.positions = rot_positions;
 
   barchart_desc& b = d.bar;
-  b.head = head("bar", -450, -50, -480, -430);
+  b.head = object_head("bar", -450, -50, -480, -430);
   b.transform = &bar_start;
   b.extent_start = -450, b.extent_end = -50;
   b.base_point = -450;
@@ -160,7 +148,7 @@ classes_descriptions describe() {
   b.range_first = 0, b.range_second = 100;
 
   cursor_desc& c = d.pointer;
-  c.head = head("pointer", -500, 500, -500, 500);
+  c.head = object_head("pointer", -500, 500, -500, 500);
   c.window_x1 = c.window_y1 = -500;
   c.window_x2 = c.window_y2 = 500;
   c.input_owner = 0;
@@ -169,7 +157,7 @@ classes_descriptions describe() {
 
   // An icon's window is shown over the whole view: one of the world's size
   // shows its units as world units.
-  d.BLIP.head = head("BLIP", -200, 200, -200, 200);
+  d.BLIP.head = object_head("BLIP", -200, 200, -200, 200);
   d.BLIP.tmpl = &blip_template;
   d.BLIP.window[0] = d.BLIP.window[2] = -200;
   d.BLIP.window[1] = d.BLIP.window[3] = 200;
@@ -222,10 +210,7 @@ frame_instance* classes_create(frame_instance* block, int32_t kind, int32_t inst
   KX_end_object_gnode();
 
   KX_button_create(&b->press, &desc.press, b->press_states);
-  for (int32_t k = 1; k <= 2; ++k) {
-    KX_begin_state_gnode(k, nullptr);
-    KX_end_state_gnode();
-  }
+  add_states(2);
   bind_send(&b->press, 0, kPressSent);
   KX_end_object_gnode();
 
@@ -291,22 +276,11 @@ frame_instance* blip_create(frame_instance* block, int32_t kind, int32_t instanc
   return &b->frame;
 }
 
-frame_template make_template(const char* name, uint32_t size, frame_constructor constructor, Frame_Color* colors,
-                             int32_t color_count) {
-  frame_template t{};
-  t.name = name;
-  t.instance_size = size;
-  t.constructor = constructor;
-  t.colors = colors;
-  t.color_count = color_count;
-  return t;
-}
-
 }  // namespace
 
 frame_template classes_template =
-    make_template("CLASSES", sizeof(classes_block), classes_create, classes_colors, kClassesColorRows);
-frame_template blip_template = make_template("BLIP", sizeof(blip_block), blip_create, blip_colors, 1);
+    test_template("CLASSES", sizeof(classes_block), classes_create, classes_colors, kClassesColorRows);
+frame_template blip_template = test_template("BLIP", sizeof(blip_block), blip_create, blip_colors, 1);
 
 int16_t classes_color(classes_color_row row) { return classes_colors[row].color_index; }
 
@@ -357,7 +331,5 @@ frame_instance* load_blip(classes_block* b, float x, float y, int32_t instance) 
 }
 
 void classes_pointer_at(crt_record* crt, classes_block* b, uint8_t held, float x, float y) {
-  int px = 0, py = 0;
-  probe_pixel(&b->press, x, y, &px, &py);
-  KX_pointer_button_event(crt, held, px, py, 2);
+  pointer_at(crt, &b->press, held, x, y);
 }

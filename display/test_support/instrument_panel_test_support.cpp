@@ -1,5 +1,6 @@
 #include <cstdarg>
 #include <cstdio>
+#include <cctype>
 #include <cstring>
 
 #include "display/test_support/instrument_panel_test_support.h"
@@ -42,15 +43,14 @@ void log_sends() {
 }
 
 int log_trace(const char* format, ...) {
-  char line[512];
   va_list ap;
   va_start(ap, format);
-  vsnprintf(line, sizeof line, format, ap);
+  const std::string line = printed_text(format, ap);
   va_end(ap);
   captured_traces.push_back(line);
   // Only the classes' own line: the generator's and the action routines'
   // traces are other modules' business.
-  if (!strstr(line, "== USER INPUT ==>")) return 0;
+  if (line.find("== USER INPUT ==>") == std::string::npos) return 0;
   log_sends();
   report_log.push_back(std::string("trace:") + line);
   return 0;
@@ -109,6 +109,33 @@ void clear_reports() {
   report_log.clear();
 }
 
+std::string round_values(const std::string& line, double (*round)(double)) {
+  std::string out;
+  size_t i = 0;
+  while (i < line.size()) {
+    const char ch = line[i];
+    const bool after_mark = i > 0 && (line[i - 1] == '=' || line[i - 1] == '|');
+    if (!after_mark || !(std::isdigit(static_cast<unsigned char>(ch)) || ch == '-')) {
+      out += ch;
+      ++i;
+      continue;
+    }
+    size_t used = 0;
+    const double v = std::stod(line.substr(i), &used);
+    char text[32];
+    snprintf(text, sizeof text, "%.0f", round(v) + 0.0);
+    out += text;
+    i += used;
+  }
+  return out;
+}
+
+std::vector<std::string> round_values(const std::vector<std::string>& lines, double (*round)(double)) {
+  std::vector<std::string> out;
+  for (const std::string& l : lines) out.push_back(round_values(l, round));
+  return out;
+}
+
 void device_read(gnode* object, float v1, float v2, float v3) {
   display_classes_install();
   KX_dispatch_device_input(object, v1, v2, v3);
@@ -121,11 +148,16 @@ void add_static(uint32_t layer_index, gnode_draw_fn draw) {
   KX_init_static_gnode(next_static++, draw ? draw : draw_noted, layer_index);
 }
 
+void add_states(int32_t count, bool drawn) {
+  for (int32_t k = 1; k <= count; ++k) {
+    KX_begin_state_gnode(k, nullptr);
+    if (drawn) add_static(1);
+    KX_end_state_gnode();
+  }
+}
+
 void register_instrument_frame() {
-  instr_template = frame_template{};
-  instr_template.name = "INSTR";
-  instr_template.instance_size = sizeof(instr_block);
-  instr_template.constructor = instr_create;
+  instr_template = test_template("INSTR", sizeof(instr_block), instr_create);
   static frame_template* const templates[] = {&panel_template, &instr_template, nullptr};
   KX_register_frame_templates(templates);
   KX_set_first_frame_pending();
@@ -135,9 +167,7 @@ frame_template& instrument_frame_template() { return instr_template; }
 
 frame_instance* load_instrument_frame(crt_record* crt, std::function<void()> build, float size) {
   instr_desc = frame_desc{};
-  instr_desc.head.name = "INSTR";
-  instr_desc.head.receive_period = 1;
-  instr_desc.head.box[1] = instr_desc.head.box[3] = size;
+  instr_desc.head = object_head("INSTR", 0, size, 0, size);
   instr_desc.tmpl = &instr_template;
   instr_desc.window[1] = instr_desc.window[3] = size;
   instr_desc.fit = 1;
@@ -174,6 +204,12 @@ frame_instance* InstrumentTest::load(std::function<void()> build) {
   return f;
 }
 
+frame_instance* InstrumentTest::reload(std::function<void()> build) {
+  if (reloaded_) KX_remove_named_frame("", "INSTR");
+  reloaded_ = true;
+  return load(std::move(build));
+}
+
 frame_instance* InstrumentTest::load_field(field_case& c, bool input) {
   return load([&] {
     (input ? KX_input_field_create : KX_output_field_create)(&c.field, &c.desc, c.text.get(), c.recall.get(),
@@ -208,9 +244,7 @@ std::vector<field_item> date_items() {
 field_case::field_case(std::vector<field_item> template_items, int16_t width, int32_t justification,
                        uint8_t zero_fill, const char* initial)
     : items(std::move(template_items)) {
-  desc.head.name = "fld";
-  desc.head.receive_period = 1;
-  desc.head.box[1] = desc.head.box[3] = 100;
+  desc.head = object_head("fld", 0, 100, 0, 100);
   desc.initial_text = initial;
   desc.zero_fill = zero_fill;
   desc.width = width;

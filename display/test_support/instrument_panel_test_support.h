@@ -19,6 +19,9 @@ gnode_draw_fn instrument_draw_routine();
 // Adds a static node drawn by that routine (or the one given) on the frame's
 // layer triple entry (0 under, 1 animation, 2 over); the builder calls it.
 void add_static(uint32_t layer_index = 1, gnode_draw_fn draw = nullptr);
+// Adds the states 1 to count to the object being built, each empty or, when
+// drawn, holding a static node on the animation layer.
+void add_states(int32_t count, bool drawn = false);
 
 // Registers "INSTR" (beside "PANEL"); loads it on the CRT with a window of
 // size x size units, build running inside its constructor.
@@ -33,6 +36,11 @@ frame_template& instrument_frame_template();
 // "event:<kind>|<parameters...>".
 std::vector<std::string> reports();
 void clear_reports();
+// Report lines with each value (a number after '=' or '|') put through round
+// and printed whole, so that the pointer's pixel grid does not show in what
+// a test expects.
+std::string round_values(const std::string& line, double (*round)(double));
+std::vector<std::string> round_values(const std::vector<std::string>& lines, double (*round)(double));
 
 // One read of a hardware input device bound to the object, through the
 // kernel's device input as the program installs it.
@@ -47,9 +55,16 @@ class InstrumentTest : public DisplayTest {
   // Loads "INSTR" on the root CRT; build runs inside its constructor and
   // creates the objects (whose memory the test keeps).
   frame_instance* load(std::function<void()> build);
+  // Loads "INSTR" again, built anew: a frame loaded already is not built
+  // again, so the one that reload loaded before is removed first.
+  frame_instance* reload(std::function<void()> build);
+  bool reloaded() const { return reloaded_; }
   // Loads "INSTR" with the field alone (an Input Field or an Output Field).
   frame_instance* load_field(field_case& c, bool input);
   // One redraw of the root CRT; the notes of what was drawn.
   std::vector<std::string> redraw_notes();
+
+ private:
+  bool reloaded_ = false;
 };
 

@@ -10,6 +10,7 @@
 #include "display/input/input_record.h"
 #include "display/model/lookup.h"
 #include "display/model/node_tree.h"
+#include "display/test_support/test_panel_test_support.h"
 
 std::vector<std::string> probe_calls;
 std::string probe_draws;
@@ -61,13 +62,7 @@ const input_area button_area[] = {{KX_AREA_RECTANGLE, {10, 10, 30, 30}}, {KX_ARE
 const input_area knob_area[] = {{KX_AREA_CIRCLE, {70, 20, 10}}, {KX_AREA_END, {}}};
 const input_area switch_area[] = {{KX_AREA_RECTANGLE, {10, 60, 30, 80}}, {KX_AREA_END, {}}};
 const input_area pot_area[] = {{KX_AREA_RECTANGLE, {60, 60, 90, 70}}, {KX_AREA_END, {}}};
-object_desc head(const char* name, const input_area* areas) {
-  object_desc d{};
-  d.name = name;
-  d.receive_period = 1;
-  d.input_areas = areas;
-  return d;
-}
+object_desc head(const char* name, const input_area* areas) { return object_head(name, 0, 0, 0, 0, areas); }
 
 frame_desc probe_desc = [] {
   frame_desc d{};
@@ -153,4 +148,10 @@ void probe_pixel(gobject* object, float x, float y, int* px, int* py) {
   KX_prim_transform_point_by(&x, &y, &anchor->matrix);
   *px = static_cast<int>(std::lround(x));
   *py = static_cast<int>(std::lround(y));
+}
+
+int pointer_at(crt_record* crt, gobject* object, uint8_t held, float x, float y) {
+  int px = 0, py = 0;
+  probe_pixel(object, x, y, &px, &py);
+  return KX_pointer_button_event(crt, held, px, py, 2);
 }

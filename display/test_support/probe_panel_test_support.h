@@ -29,3 +29,6 @@ void register_probes();
 probe_block* probes(crt_record* crt = nullptr);
 // The pixel (y up) where the object's matrix puts a point of its frame.
 void probe_pixel(gobject* object, float x, float y, int* px, int* py);
+// The SELECT button held (or up) over a point of the object's frame, through
+// the CRT's pointer input; what the pointer input returns.
+int pointer_at(crt_record* crt, gobject* object, uint8_t held, float x, float y);

@@ -42,16 +42,10 @@ namespace {
 // main_go takes input over its whole box.
 const input_area main_go_areas[] = {{KX_AREA_RECTANGLE, {0, 0, 100, 100}}, {KX_AREA_END, {}}};
 
-std::string format(const char* f, va_list ap) {
-  char line[512];
-  vsnprintf(line, sizeof line, f, ap);
-  return line;
-}
-
 int capture_error(const char* f, ...) {
   va_list ap;
   va_start(ap, f);
-  captured_errors.push_back(format(f, ap));
+  captured_errors.push_back(printed_text(f, ap));
   va_end(ap);
   return 0;
 }
@@ -59,22 +53,15 @@ int capture_error(const char* f, ...) {
 int capture_trace(const char* f, ...) {
   va_list ap;
   va_start(ap, f);
-  captured_traces.push_back(format(f, ap));
+  captured_traces.push_back(printed_text(f, ap));
   va_end(ap);
   return 0;
 }
 
 object_desc head(const char* name, float x1, float x2, float y1, float y2, bool takes_input = false) {
-  object_desc d{};
-  d.name = name;
-  d.receive_period = 1;
+  object_desc d = object_head(name, x1, x2, y1, y2, takes_input ? main_go_areas : nullptr);
   d.flash_period = 1000;
   d.flash_duty = 50;
-  d.box[0] = x1;
-  d.box[1] = x2;
-  d.box[2] = y1;
-  d.box[3] = y2;
-  d.input_areas = takes_input ? main_go_areas : nullptr;
   return d;
 }
 
@@ -143,8 +130,7 @@ frame_instance* panel_create(frame_instance* block, int32_t kind, int32_t instan
 // A CRT over the square x1..x2 of its parent, in world units.
 crt_desc square_crt_desc(const char* name, float x1, float x2) {
   crt_desc d{};
-  d.head.name = name;
-  d.head.receive_period = 1;
+  d.head = object_head(name);
   d.design[0] = d.design[2] = x1;
   d.design[1] = d.design[3] = x2;
   d.range_x = d.range_y = x2 - x1;
@@ -156,18 +142,9 @@ crt_desc square_crt_desc(const char* name, float x1, float x2) {
 
 crt_desc viewer_desc = square_crt_desc("viewer", 20, 60);
 
-frame_template template_of(const char* name, uint32_t size, frame_constructor constructor) {
-  frame_template t{};
-  t.name = name;
-  t.instance_size = size;
-  t.constructor = constructor;
-  return t;
-}
-
 frame_desc bay_desc = [] {
   frame_desc d{};
-  d.head.name = "BAY";
-  d.head.receive_period = 1;
+  d.head = object_head("BAY");
   d.tmpl = &bay_template;
   d.window[1] = d.window[3] = 100;
   d.fit = 1;
@@ -185,11 +162,34 @@ frame_instance* bay_create(frame_instance* block, int32_t kind, int32_t instance
 
 }  // namespace
 
-frame_template bay_template = template_of("BAY", sizeof(bay_block), bay_create);
+frame_template test_template(const char* name, uint32_t size, frame_constructor constructor, Frame_Color* colors,
+                             int32_t color_count) {
+  frame_template t{};
+  t.name = name;
+  t.instance_size = size;
+  t.constructor = constructor;
+  t.colors = colors;
+  t.color_count = color_count;
+  return t;
+}
+
+object_desc object_head(const char* name, float x1, float x2, float y1, float y2, const input_area* areas) {
+  object_desc d{};
+  d.name = name;
+  d.receive_period = 1;
+  d.box[0] = x1;
+  d.box[1] = x2;
+  d.box[2] = y1;
+  d.box[3] = y2;
+  d.input_areas = areas;
+  return d;
+}
+
+frame_template bay_template = test_template("BAY", sizeof(bay_block), bay_create);
 
 node_transform needle_transform = {50, 50, 1, 1, 0, KX_TRANSFORM_TRANSLATE};
 
-frame_template panel_template = template_of("PANEL", sizeof(panel_block), panel_create);
+frame_template panel_template = test_template("PANEL", sizeof(panel_block), panel_create);
 
 frame_desc panel_desc = [] {
   frame_desc d{};
@@ -253,12 +253,7 @@ bay_block* bay() { return reinterpret_cast<bay_block*>(KX_find_in_table(&KX_root
 void redraw(crt_record* crt) {
   if (!crt->viewport_valid || (crt->state_flags & KX_HIDDEN) || !crt->dirty) return;
   KX_prim_reset_matrices();
-  crt->draw(crt);
-  crt->dirty = crt->dirty_next;
-  crt->dirty_next = 0;
-  crt->draw_flags = crt->draw_flags_next;
-  crt->draw_flags_next = 0;
-  KX_cleared_layers = 0;
+  KX_draw_crt_pass(crt);
 }
 
 std::string drawn(const std::string& object) { return "draw:" + object; }
@@ -322,6 +317,20 @@ void display_modules_reset_for_tests() {
   KX_remove_frame_unload_listener(KX_plot_frame_removed);
 }
 
+void start_rgb_gil(const std::function<void()>& define_colors) {
+  kxgl_set_setting(KXGL_KEY_RGB_MODE, 1);
+  KX_init_gil_tables();
+  KX_def_color(0, 0, 0, 0);
+  define_colors();
+  KX_init_device_attributes();
+  KX_set_default_layers(0, 1, 2);
+  KX_update_colormap();
+}
+
+void define_gil_colors(std::initializer_list<gil_color_row> rows) {
+  for (const gil_color_row& r : rows) KX_def_color(r.index, r.red, r.green, r.blue);
+}
+
 void clear_drawing_log() {
   draw_notes.clear();
   kxgl_record_clear();
@@ -340,6 +349,12 @@ void DisplayTest::SetUp() {
   root = make_root_crt();
 }
 
+void PanelTest::SetUp() {
+  DisplayTest::SetUp();
+  KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
+  p = panel();
+}
+
 void DisplayTest::TearDown() {
   if (KX_root_crt) KX_free_root_crt(KX_root_crt);
   Set_Path("*");
@@ -351,6 +366,12 @@ void DisplayTest::TearDown() {
   msg_trace_hook = msg_default_trace;
   stop_graphics();
   kept.clear();
+}
+
+std::string printed_text(const char* format, va_list ap) {
+  char line[512];
+  vsnprintf(line, sizeof line, format, ap);
+  return line;
 }
 
 std::vector<std::string> DisplayTest::take_errors() {

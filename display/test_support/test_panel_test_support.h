@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -15,6 +18,8 @@
 #include "display/classes/graphic_object_private.h"
 #include "display/classes/reference.h"
 #include "display/plugs/plugs.h"
+
+struct input_area;
 
 // Frame "PANEL": main_go (background colour 3, static on the under layer)
 // holds needle (its own transform, static on the animation layer) and lamp
@@ -47,6 +52,17 @@ extern frame_desc inner_desc;
 extern graphic_desc main_go_desc, needle_desc, lamp_desc, inner_go_desc;
 extern node_transform needle_transform;
 
+// A description's head as the code generator writes one: the object read
+// every iteration, over x1..x2 x y1..y2 of its frame, taking input in the
+// areas given.
+object_desc object_head(const char* name, float x1 = 0, float x2 = 0, float y1 = 0, float y2 = 0,
+                        const input_area* areas = nullptr);
+
+// A frame template as the code generator writes one, with the colour rows
+// given.
+frame_template test_template(const char* name, uint32_t size, frame_constructor constructor,
+                             Frame_Color* colors = nullptr, int32_t color_count = 0);
+
 crt_record* make_root_crt(float size = 1000.0f);
 // Registers the panel template and makes the next KX_get_frame set up the
 // default window's layers again.
@@ -55,6 +71,9 @@ panel_block* panel(const char* name = "PANEL", crt_record* crt = nullptr);
 bay_block* bay();
 // Draws the CRT when it is dirty, as one update-cycle redraw does.
 void redraw(crt_record* crt);
+// What a print hook called with the format and arguments prints (up to 511
+// characters).
+std::string printed_text(const char* format, va_list ap);
 // Every static routine sets fill colour 1 and notes "draw:<object name>
 // fill=<colour>", the colour its fills take (an override wins), with
 // " culled" while a cull box is set.
@@ -77,6 +96,17 @@ void clear_drawing_log();
 void note_drawing(const std::string& text);
 // The display modules around the core back at their start.
 void display_modules_reset_for_tests();
+// A row of the graphics interface layer's colour table.
+struct gil_color_row {
+  int16_t index;
+  int32_t red, green, blue;
+};
+// The graphics interface layer started in RGB mode on the current driver the
+// way the program starts it, with colour 0 black, then the colours
+// define_colors defines, the default layers 0, 1 and 2 and the colour map
+// loaded.
+void start_rgb_gil(const std::function<void()>& define_colors);
+void define_gil_colors(std::initializer_list<gil_color_row> rows);
 
 // Each test starts with fresh neighbours, the graphics interface layer in RGB
 // mode over a recording driver of 1000 x 1000 pixels with the default layers
@@ -101,6 +131,13 @@ class DisplayTest : public ::testing::Test {
 
  private:
   std::vector<std::unique_ptr<void, void (*)(void*)>> kept;
+};
+
+// A DisplayTest with PANEL loaded on the root CRT's foreground.
+class PanelTest : public DisplayTest {
+ protected:
+  void SetUp() override;
+  panel_block* p = nullptr;
 };
 
 extern std::vector<std::string> captured_errors;

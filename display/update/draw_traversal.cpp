@@ -2,12 +2,14 @@
 #include <cstdlib>
 
 #include "display/model/attr_override.h"
+#include "display/model/crt_record.h"
 #include "display/update/damage.h"
 #include "display/update/static_pictures.h"
 #include "display/model/frame_instance.h"
 #include "display/model/node_tree.h"
 #include "display/model/object_desc.h"
 #include "display/update/redraw.h"
+#include "display/update/update_state.h"
 
 namespace {
 
@@ -171,6 +173,12 @@ void KX_draw_child(gnode* parent, gnode* n) {
   }
   if (recording) KX_damage_leave(n, &scope);
   hand_over(n);
+}
+
+void KX_draw_crt_pass(crt_record* crt) {
+  crt->draw(crt);
+  hand_over(crt);
+  KX_cleared_layers = 0;
 }
 
 void KX_draw_children(gnode* parent) {

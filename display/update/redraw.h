@@ -6,6 +6,8 @@
 
 #include "display/model/gnode.h"
 
+struct crt_record;
+
 // With double buffering (an option: on with OpenGL) every mark made for the
 // buffer being drawn is also made for the other one. The requests are
 // KX_REDRAW_* (display/model/gnode.h).
@@ -16,6 +18,10 @@ void KX_set_gnode_visible(gnode* node, int show);
 void KX_compute_layer_masks(gnode* node);
 void KX_propagate_layer_masks(gnode* node);
 void KX_set_children_transparency(gnode* node, int32_t value);
+
+// One pass over a CRT's tree: it is drawn, then what was marked for the
+// other buffer becomes what the next pass draws.
+void KX_draw_crt_pass(crt_record* crt);
 
 // The traversal step for one child of its parent, and over all children.
 void KX_draw_child(gnode* parent, gnode* child);

@@ -8,18 +8,16 @@
 
 namespace {
 
-class Redraw : public DisplayTest {
+class Redraw : public PanelTest {
  protected:
   void SetUp() override {
-    DisplayTest::SetUp();
-    KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
-    p = panel();
+    PanelTest::SetUp();
     redraw(root);
     clear_drawing_log();
   }
   void TearDown() override {
     KX_options.double_buffering = 0;
-    DisplayTest::TearDown();
+    PanelTest::TearDown();
   }
   // What one redraw draws: layer clears, filled polygons and the objects'
   // static routines, without arguments and colours.
@@ -30,7 +28,6 @@ class Redraw : public DisplayTest {
     for (const auto& l : drawing_log({"clear_layer", "draw_polygon"})) out.push_back(l.substr(0, l.find_first_of(" (")));
     return out;
   }
-  panel_block* p = nullptr;
 };
 
 using lines = std::vector<std::string>;

@@ -275,12 +275,7 @@ void KX_redraw_crt(crt_record* crt) {
   damage_pass pass;
   first_pass_request = {crt->dirty, crt->draw_flags, crt->repaint_layers};
   KX_damage_begin(crt, repaints_whole_layer(crt), damage_certain(crt), state.rate_display != 0, &pass);
-  crt->draw(crt);
-  crt->dirty = crt->dirty_next;
-  crt->dirty_next = 0;
-  crt->draw_flags = crt->draw_flags_next;
-  crt->draw_flags_next = 0;
-  KX_cleared_layers = 0;
+  KX_draw_crt_pass(crt);
   if (state.rate_display) KX_draw_redraw_rate(crt);
   kx_update_links->draw_help_outlines(crt);
   KX_damage_end(crt, &pass, draw_again);

@@ -514,19 +514,28 @@ void draw_label(const plot_label* l, float x, float y, double value, float w, fl
   KX_draw_text(x, y, text);
 }
 
+// Where the marks every interval from start fall along an axis (0 x, 1 y)
+// of the data area, no more of them than its pixels hold; false when the
+// axis has no extent.
+bool axis_layout(plot_object* p, int32_t pair, int axis, float interval, float start, plot_tick_layout* t) {
+  float mn, rg;
+  if (!KX_plot_axis_extent(p, pair, axis == 1, &mn, &rg)) return false;
+  const float* box = p->desc->box;
+  const float length = axis ? box[3] - box[2] : box[1] - box[0];
+  const int32_t budget =
+      axis ? pixel_budget(box[0], box[2], box[0], box[3]) : pixel_budget(box[0], box[2], box[1], box[2]);
+  *t = KX_plot_tick_layout(length, mn, rg, interval, start, budget);
+  return true;
+}
+
 void draw_grid(plot_object* p, int32_t pair) {
-  const plot_descriptor* d = p->desc;
-  const float* box = d->box;
+  const float* box = p->desc->box;
   for (int axis = 0; axis < 2; ++axis) {
     const plot_axis* a = axis ? p->pairs[pair].y : p->pairs[pair].x;
     const plot_grid* g = a ? a->grid : nullptr;
     if (!g || !g->visible) continue;
-    float mn, rg;
-    if (!KX_plot_axis_extent(p, pair, axis == 1, &mn, &rg)) continue;
-    const float length = axis ? box[3] - box[2] : box[1] - box[0];
-    const int32_t budget =
-        axis ? pixel_budget(box[0], box[2], box[0], box[3]) : pixel_budget(box[0], box[2], box[1], box[2]);
-    const plot_tick_layout t = KX_plot_tick_layout(length, mn, rg, g->interval, g->start, budget);
+    plot_tick_layout t;
+    if (!axis_layout(p, pair, axis, g->interval, g->start, &t)) continue;
     select_layer(p);
     send_color_row(p, g->color);
     KX_set_pen_linestyle(linestyle_of_row(p, g->line_style));
@@ -542,19 +551,14 @@ void draw_grid(plot_object* p, int32_t pair) {
 }
 
 void draw_ticks(plot_object* p, int32_t pair, bool major) {
-  const plot_descriptor* d = p->desc;
-  const float* box = d->box;
+  const float* box = p->desc->box;
   const plot_axis_pair& pr = p->pairs[pair];
   for (int axis = 0; axis < 2; ++axis) {
     const plot_axis* a = axis ? pr.y : pr.x;
     const plot_tick* tk = a ? (major ? a->major : a->minor) : nullptr;
     if (!tk) continue;
-    float mn, rg;
-    if (!KX_plot_axis_extent(p, pair, axis == 1, &mn, &rg)) continue;
-    const float length = axis ? box[3] - box[2] : box[1] - box[0];
-    const int32_t budget =
-        axis ? pixel_budget(box[0], box[2], box[0], box[3]) : pixel_budget(box[0], box[2], box[1], box[2]);
-    const plot_tick_layout t = KX_plot_tick_layout(length, mn, rg, tk->interval, tk->start, budget);
+    plot_tick_layout t;
+    if (!axis_layout(p, pair, axis, tk->interval, tk->start, &t)) continue;
     const float base = axis ? box[2] : box[0];
     const float across = axis ? pr.cross_x : pr.cross_y;
     if (tk->visible && tk->length > 0) {

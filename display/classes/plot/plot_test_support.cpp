@@ -29,9 +29,7 @@ plot_fixture::plot_fixture(float x1, float x2, float y1, float y2) {
   rows[0] = {{1, 0, kRed, 0}, {0, 0, kBlue, 0}, {1, 0, kBlue, 0}};
   rows[1] = {{1, 0, kBlue, 0}, {1, 0, kRed, 0}, {1, 0, kGreen, 0}};
   builtin.capacity = 8;
-  desc.head.name = "plot";
-  desc.head.receive_period = 1;
-  desc.head.box[1] = desc.head.box[3] = 1000;
+  desc.head = object_head("plot", 0, 1000, 0, 1000);
   desc.box[0] = x1;
   desc.box[1] = x2;
   desc.box[2] = y1;
@@ -71,14 +69,8 @@ void plot_fixture::plain() {
 }
 
 void plot_fixture::define_colours() {
-  kxgl_set_setting(KXGL_KEY_RGB_MODE, 1);
-  KX_init_gil_tables();
-  KX_def_color(kBlack, 0, 0, 0);
-  KX_def_color(kRed, 255, 0, 0);
-  KX_def_color(kGreen, 0, 255, 0);
-  KX_def_color(kBlue, 0, 0, 255);
-  KX_def_color(kWhite, 255, 255, 255);
-  KX_init_device_attributes();
-  KX_set_default_layers(0, 1, 2);
-  KX_update_colormap();
+  static_assert(kBlack == 0, "colour 0 is black already");
+  start_rgb_gil([] {
+    define_gil_colors({{kRed, 255, 0, 0}, {kGreen, 0, 255, 0}, {kBlue, 0, 0, 255}, {kWhite, 255, 255, 255}});
+  });
 }

@@ -63,17 +63,6 @@ void fill(const gobject* o, int32_t row) {
   if (c >= 0) KX_set_fill_color(static_cast<int16_t>(c));
 }
 
-float width_of(const char* start, int32_t n) {
-  if (n <= 0) return 0;
-  char* piece = static_cast<char*>(mem_alloc(static_cast<size_t>(n) + 1));
-  if (!piece) return 0;
-  memcpy(piece, start, static_cast<size_t>(n));
-  piece[n] = 0;
-  const float w = static_cast<float>(KX_text_width(piece));
-  mem_free(piece, static_cast<size_t>(n) + 1);
-  return w;
-}
-
 void release_text(tf_record* r) {
   if (!r || !r->text) return;
   mem_free(r->text, static_cast<size_t>((r->length - 1) / KX_TF_BLOCK + 1) * KX_TF_BLOCK);
@@ -130,10 +119,10 @@ bool draw_text_line(const tf_record* r, const char* line, float* y_offset, float
   int32_t k = cw > 0 ? sat(L->hscroll / cw) : 0;
   if (k < 0) k = 0;
   const char* start = KX_tf_skip_chars(line, k);
-  float prefix = width_of(line, static_cast<int32_t>(start - line));
+  float prefix = KX_tf_width_of(line, static_cast<int32_t>(start - line));
   while (*start && prefix < L->hscroll) {
     start = KX_tf_skip_chars(start, 1);
-    prefix = width_of(line, static_cast<int32_t>(start - line));
+    prefix = KX_tf_width_of(line, static_cast<int32_t>(start - line));
   }
   // A prefix shorter than the scroll leaves nothing of this line in view.
   if (prefix < L->hscroll) {
@@ -147,8 +136,8 @@ bool draw_text_line(const tf_record* r, const char* line, float* y_offset, float
   if (n > rest) n = rest;
   if (n < 0) n = 0;
   auto bytes = [&](int32_t count) { return static_cast<int32_t>(KX_tf_skip_chars(start, count) - start); };
-  while (n < rest && width_of(start, bytes(n)) < room) ++n;
-  while (n > 0 && width_of(start, bytes(n)) > room) --n;
+  while (n < rest && KX_tf_width_of(start, bytes(n)) < room) ++n;
+  while (n > 0 && KX_tf_width_of(start, bytes(n)) > room) --n;
   if (n > 0) {
     const int32_t len = bytes(n);
     char* piece = static_cast<char*>(mem_alloc(static_cast<size_t>(len) + 1));
@@ -279,6 +268,17 @@ void bar_input(gobject* o, int notify, uint8_t active, const int16_t bar[4], boo
 }
 
 }  // namespace
+
+float KX_tf_width_of(const char* start, int32_t n) {
+  if (n <= 0) return 0;
+  char* piece = static_cast<char*>(mem_alloc(static_cast<size_t>(n) + 1));
+  if (!piece) return 0;
+  memcpy(piece, start, static_cast<size_t>(n));
+  piece[n] = 0;
+  const float w = static_cast<float>(KX_text_width(piece));
+  mem_free(piece, static_cast<size_t>(n) + 1);
+  return w;
+}
 
 void KX_tf_reset_drag_for_tests() { drag = drag_state{}; }
 
@@ -414,10 +414,10 @@ void KX_tf_caret_from_point(gobject* object, float x, float y) {
   int32_t end = start;
   while (end < chars && r->text[end] != '\n') ++end;
   int32_t pos = end;
-  float w = width_of(r->text + start, pos - start);
+  float w = KX_tf_width_of(r->text + start, pos - start);
   while (pos > start && w > X) {
     --pos;
-    w = width_of(r->text + start, pos - start);
+    w = KX_tf_width_of(r->text + start, pos - start);
   }
   r->f.caret = pos;
   L->caret_x = w;

@@ -44,18 +44,6 @@ float line_height(const gobject* object) {
   return h;
 }
 
-// Width of n bytes of the text from start, in the field's current font.
-float width_of(const char* start, int32_t n) {
-  if (n <= 0) return 0;
-  char* piece = static_cast<char*>(mem_alloc(static_cast<size_t>(n) + 1));
-  if (!piece) return 0;
-  memcpy(piece, start, static_cast<size_t>(n));
-  piece[n] = 0;
-  const float w = static_cast<float>(KX_text_width(piece));
-  mem_free(piece, static_cast<size_t>(n) + 1);
-  return w;
-}
-
 int32_t line_start(const tf_record* r, int32_t pos) {
   while (pos > 0 && r->text[pos - 1] != '\n') --pos;
   return pos;
@@ -70,7 +58,7 @@ float caret_x_of(const gobject* object, const tf_record* r) {
   if (!r->text) return 0;
   KX_tf_select_font(object, nullptr, nullptr);
   const int32_t start = line_start(r, r->f.caret);
-  return width_of(r->text + start, r->f.caret - start);
+  return KX_tf_width_of(r->text + start, r->f.caret - start);
 }
 
 void set_caret(gobject* object, tf_record* r, int32_t caret) {
@@ -446,7 +434,7 @@ void KX_tf_measure_text(gobject* object) {
   const int32_t chars = chars_of(r);
   for (int32_t i = 0; i <= chars; ++i) {
     if (i < chars && r->text[i] != '\n') continue;
-    const float w = width_of(r->text + start, i - start);
+    const float w = KX_tf_width_of(r->text + start, i - start);
     if (w > widest) widest = w;
     if (i < chars) ++lines;
     start = i + 1;

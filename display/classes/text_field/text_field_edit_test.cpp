@@ -32,9 +32,7 @@ class TextFieldEdit : public InstrumentTest {
   }
   // Loads a field "tf" holding text (or no text when null).
   void make(const char* text, int32_t max_length = 1000, int32_t multi_line = 1) {
-    desc.head.name = "tf";
-    desc.head.receive_period = 1;
-    desc.head.box[1] = desc.head.box[3] = 1000;
+    desc.head = object_head("tf", 0, 1000, 0, 1000);
     desc.f.box[0] = 100, desc.f.box[1] = 600, desc.f.box[2] = 100, desc.f.box[3] = 600;
     desc.f.editable = 1;
     desc.f.multi_line = multi_line;

@@ -44,10 +44,7 @@ class TextFieldInput : public InstrumentTest {
   }
   // A field over (100, 100) - (600, 600) of the frame, in the frame's font.
   void make(const char* text, int32_t multi_line = 1, int32_t input = 1, uint8_t caret_shown = 1) {
-    desc.head.name = "tf";
-    desc.head.receive_period = 1;
-    desc.head.box[1] = desc.head.box[3] = 1000;
-    desc.head.input_areas = field_area;
+    desc.head = object_head("tf", 0, 1000, 0, 1000, field_area);
     desc.f.box[0] = 100, desc.f.box[1] = 600, desc.f.box[2] = 100, desc.f.box[3] = 600;
     desc.f.editable = 1;
     desc.f.multi_line = multi_line;

@@ -13,11 +13,11 @@
 #include "display/model/frame_template.h"
 #include "display/classes/text_field/text_field.h"
 #include "display/model/node_tree.h"
+#include "display/test_support/gil_pixels_test_support.h"
 #include "display/test_support/instrument_panel_test_support.h"
 #include "display/update/redraw.h"
 #include "graphics/gil/gil.h"
 #include "graphics/kxgl/font_manager.h"
-#include "graphics/kxgl/wingdi/dc_test_support.h"
 #include "graphics/port/font_front.h"
 
 namespace {
@@ -34,18 +34,13 @@ Frame_Color rows[] = {
     {0, 255, 255, 0, BAR_DARK},
 };
 
-class TextFieldPixels : public dc_test::WinGdiTest {
+class TextFieldPixels : public GilPixelsTest {
  protected:
   void SetUp() override {
-    WinGdiTest::SetUp();
-    KX_gil_reset_for_tests();
-    ASSERT_NE(open(kSize, kSize), nullptr);
-    kxgl_set_setting(KXGL_KEY_RGB_MODE, 1);
-    KX_init_gil_tables();
-    for (const Frame_Color& c : rows) KX_def_color(c.color_index, c.red, c.green, c.blue);
-    KX_init_device_attributes();
-    KX_set_default_layers(0, 1, 2);
-    KX_update_colormap();
+    GilPixelsTest::SetUp();
+    ASSERT_TRUE(open_gil(kSize, [] {
+      for (const Frame_Color& c : rows) KX_def_color(c.color_index, c.red, c.green, c.blue);
+    }));
     register_instrument_frame();
     frame_template& t = instrument_frame_template();
     t.colors = rows;
@@ -61,8 +56,7 @@ class TextFieldPixels : public dc_test::WinGdiTest {
   void TearDown() override {
     if (KX_root_crt) KX_free_root_crt(KX_root_crt);
     KX_tf_reset_for_tests();
-    KX_gil_reset_for_tests();
-    WinGdiTest::TearDown();
+    GilPixelsTest::TearDown();
   }
   // The field's box is (20, 20) - (180, 180) of the frame; the frame's
   // window is a little smaller on the CRT than its size in pixels.
@@ -94,21 +88,16 @@ class TextFieldPixels : public dc_test::WinGdiTest {
   }
   void load(const tf_desc& d) {
     desc = d;
-    load_instrument_frame(
-        root,
-        [&] {
-          KX_tf_init(&field, &desc);
-          KX_end_object_gnode();
-        },
-        kSize);
+    load_instr([&] {
+      KX_tf_init(&field, &desc);
+      KX_end_object_gnode();
+    });
     draw();
   }
   void draw() {
     KX_set_gnode_dirty(&field, KX_REDRAW_ERASE);
     redraw(root);
   }
-  // Model coordinates are pixels counted from the bottom row.
-  gdi_color at(int x, int y) { return dc_test::pixel(back(), x, kSize - 1 - y); }
   // The pixels of a colour in a rectangle of model coordinates.
   int count(gdi_color c, int x1, int y1, int x2, int y2) {
     int n = 0;
@@ -146,7 +135,6 @@ class TextFieldPixels : public dc_test::WinGdiTest {
     KX_prim_project_point_with(&x, &y, &m, &vp);
     return {static_cast<int>(x), static_cast<int>(y)};
   }
-  crt_record* root = nullptr;
   frame_font_row fonts[1] = {};
   tf_desc desc{};
   tf_object field{};

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "display/classes/text_field/text_field_private.h"
+#include "display/test_support/test_panel_test_support.h"
 
 struct tf_test_object {
   tf_desc desc{};
@@ -20,9 +21,7 @@ void tf_test_describe(tf_test_object* object, const char* name, const char* text
                       int32_t input) {
   tf_desc& d = object->desc;
   d = tf_desc{};
-  d.head.name = name;
-  d.head.receive_period = 1;
-  d.head.box[1] = d.head.box[3] = 1000;
+  d.head = object_head(name, 0, 1000, 0, 1000);
   d.f.box[0] = 100, d.f.box[1] = 600, d.f.box[2] = 100, d.f.box[3] = 600;
   d.f.editable = 1;
   d.f.multi_line = 1;
