@@ -26,7 +26,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import xvfb  # noqa: E402  (beside this script)
+import panel_procs  # noqa: E402  (beside this script)
+import xvfb  # noqa: E402
 
 SCREEN_W, SCREEN_H = 1280, 1024
 
@@ -342,10 +343,8 @@ def main():
         if code != 0:
             raise Fail("exit code %d after the window was closed" % code)
         log.flush()
-        text = open(log.name, errors="replace").read()
-        for report in ("AddressSanitizer", "LeakSanitizer", "runtime error:"):
-            if report in text:
-                raise Fail("sanitizer report in the panel's output")
+        if panel_procs.sanitizer_report(log.name):
+            raise Fail("sanitizer report in the panel's output")
         return 0
     except Fail as e:
         print("test-panel-show: " + str(e))
