@@ -378,13 +378,8 @@ def main():
         peer = None
         check(wait_for(log, "Process disconnected (peer)", count=2), "the panel did not notice the peer leave again")
 
-        subprocess.run([sys.executable, os.path.join(HERE, "x11-close-window.py"), window], env=env, check=True)
-        try:
-            code = program.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            raise Fail("the panel did not end after its window was closed")
+        show.close_window(env, window, program)
         program = None
-        check(code == 0, "exit code %d after the window was closed" % code)
         check(not sanitizer_report(log), "sanitizer report in the panel's output")
         return 0
     except show.Skip:
@@ -409,8 +404,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except show.Skip as e:
-        print("test-panel-peer: SKIPPED, " + str(e))
-        sys.exit(77)
+    show.exit_skippable("test-panel-peer", main)

@@ -132,8 +132,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except show.Skip as e:
-        print("test-panel-remote-click: SKIPPED, " + str(e))
-        sys.exit(77)
+    show.exit_skippable("test-panel-remote-click", main)
