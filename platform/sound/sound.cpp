@@ -297,3 +297,31 @@ int32_t sound_buffer_set_pan(sound_buffer* buffer, int32_t pan) {
 }
 
 int32_t sound_buffer_get_pan(sound_buffer* buffer, int32_t* pan) { return get_level(buffer, &sound_buffer::pan, pan); }
+
+const char* sound_error_text(int32_t code) {
+  struct row {
+    uint32_t code;
+    const char* text;
+  };
+  static const row rows[] = {
+      {0x80004001, "DirectSound unsupported\n"},
+      {0x80004005, "DirectSound generic error\n"},
+      {0x80040110, "DirectSound no aggregation\n"},
+      {0x8007000E, "DirectSound out of memory\n"},
+      {0x80070057, "DirectSound invalid Parameter\n"},
+      {0x8878000A, "Another windows application is already using the audio device\n"},
+      {0x8878001E, "DirectSound volume not available\n"},
+      {0x88780032, "DirectSound invalid Call\n"},
+      {0x88780046, "DirectSound wrong priority level\n"},
+      {0x88780064, "DirectSound bad format\n"},
+      {0x88780078, "DirectSound no driver found\n"},
+      {0x88780082, "DirectSound already initialized\n"},
+      {0x88780096, "DirectSound buffer lost\n"},
+      {0x887800A0, "DirectSound other apphasprio\n"},
+      {0x887800AA, "DirectSound not initialized\n"},
+  };
+  for (const row& r : rows) {
+    if (r.code == static_cast<uint32_t>(code)) return r.text;
+  }
+  return nullptr;
+}

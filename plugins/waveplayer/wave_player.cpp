@@ -206,21 +206,6 @@ const char* wave_error_text(int32_t code) {
       {static_cast<uint32_t>(-3), "Value for balance is out of range\n"},
       {static_cast<uint32_t>(-4), "Audio channel is not valid\n"},
       {static_cast<uint32_t>(-5), "Cannot allocate sufficient memory\n"},
-      {0x80004001, "DirectSound unsupported\n"},
-      {0x80004005, "DirectSound generic error\n"},
-      {0x80040110, "DirectSound no aggregation\n"},
-      {0x8007000E, "DirectSound out of memory\n"},
-      {0x80070057, "DirectSound invalid Parameter\n"},
-      {0x8878000A, "Another windows application is already using the audio device\n"},
-      {0x8878001E, "DirectSound volume not available\n"},
-      {0x88780032, "DirectSound invalid Call\n"},
-      {0x88780046, "DirectSound wrong priority level\n"},
-      {0x88780064, "DirectSound bad format\n"},
-      {0x88780078, "DirectSound no driver found\n"},
-      {0x88780082, "DirectSound already initialized\n"},
-      {0x88780096, "DirectSound buffer lost\n"},
-      {0x887800A0, "DirectSound other apphasprio\n"},
-      {0x887800AA, "DirectSound not initialized\n"},
       {0xE000, "Cannot allocate sufficient memory\n"},
       {0xE100, "Cannot open wave file\n"},
       {0xE101, "Error this is not a wave file\n"},
@@ -229,7 +214,8 @@ const char* wave_error_text(int32_t code) {
   for (const row& r : rows) {
     if (r.code == static_cast<uint32_t>(code)) return r.text;
   }
-  return "Unknown error\n";
+  const char* sound = sound_error_text(code);
+  return sound ? sound : "Unknown error\n";
 }
 
 int32_t wave_get_pan(Audio_Player* handle, int32_t* pan) {
