@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +29,18 @@ inline std::string avi_test_dir() {
   buf.push_back('\0');
   return mkdtemp(buf.data()) ? std::string(buf.data()) : std::string();
 }
+
+// A test of files the ffmpeg tool makes in dir_, a folder of the test's own;
+// skipped where the tool is missing.
+class avi_tool_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!avi_tool_present()) GTEST_SKIP() << "the ffmpeg tool is not installed";
+    dir_ = avi_test_dir();
+    ASSERT_FALSE(dir_.empty());
+  }
+  std::string dir_;
+};
 
 // Runs a program from its argument vector, its output thrown away; true
 // when it exits with 0.
