@@ -228,7 +228,7 @@ function(kivo_fuzz_test name out seeds_dir)
   set_tests_properties(${name}_fuzz PROPERTIES TIMEOUT 120 COST 20)
 endfunction()
 
-# kivo_fuzz(<name> SOURCES <file>... [GENERATED <file>...] [SEEDS <dir>] [LINK <flag>...])
+# kivo_fuzz(<name> SOURCES <file>... [GENERATED <file>...] [MESSAGES] [SEEDS <dir>] [LINK <flag>...])
 #   A libFuzzer target <name>_fuzz, with KIVO_FUZZ on and clang++ at hand.
 #   clang++ builds it straight from the listed sources (paths from the top of
 #   the tree; GENERATED ones from the build tree), whatever compiler builds
@@ -236,12 +236,18 @@ endfunction()
 #   the main build keeps its own flags. List the sources the target needs
 #   and no more: a fuzz target that links a whole library links SDL and
 #   Cairo too. LINK names the system libraries the sources call (-ljpeg).
+#   MESSAGES: the sources print through the message hooks, so the message
+#   and memory modules and the generated catalogue come with them.
 #   A CTest test runs it for 20 seconds over a scratch corpus and the seeds.
 function(kivo_fuzz name)
-  cmake_parse_arguments(K "" "SEEDS" "SOURCES;GENERATED;LINK" ${ARGN})
+  cmake_parse_arguments(K "MESSAGES" "SEEDS" "SOURCES;GENERATED;LINK" ${ARGN})
   kivo_fuzz_wanted(wanted kivo_fuzz ${name})
   if(NOT wanted)
     return()
+  endif()
+  if(K_MESSAGES)
+    list(APPEND K_SOURCES support/util/mem.cpp support/util/msg.cpp support/util/msg_box.cpp)
+    list(APPEND K_GENERATED generated/msg_catalogue_data.cpp)
   endif()
   set(srcs)
   kivo_fuzz_append_sources(srcs "${K_SOURCES}" "${K_GENERATED}")
