@@ -94,20 +94,12 @@ TEST_F(MainUnit, TheContextRecordHoldsTheRunningInstanceBeforeTheAction) {
   EXPECT_EQ(__atn_current_context.mode, ATN_MODE_ENTER);
 }
 
-int error_to_stderr(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  vfprintf(stderr, format, args);
-  va_end(args);
-  return 0;
-}
-
 using MainUnitDeathTest = MainUnit;
 
 TEST_F(MainUnitDeathTest, BadIndexesEndTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   atn_context context{};
-  msg_error_hook = error_to_stderr;
+  msg_error_hook = msg_print_to_stderr;
   EXPECT_EXIT(atn_MAIN_actions(&context, 0, 1), ::testing::ExitedWithCode(255),
               "Action routine called with bad index 0/1\\.");
   EXPECT_EXIT(atn_MAIN_actions(&context, 1, 2), ::testing::ExitedWithCode(255),

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/panel_in_process.h"
+#include "app/wingdi_picture_test_support.h"
 #include "display/frames/crt.h"
 #include "display/frames/window_crts.h"
 #include "graphics/kxgl/driver.h"
@@ -64,26 +65,12 @@ Rgb shown_by_opengl() {
 
 Rgb captured;
 
-// WinGDI's back buffer as a BMP, then as rows from the top.
-Rgb shown_by_wingdi(const std::string& scratch) {
-  if (!kxgl_save_image(scratch.c_str())) return {};
-  std::ifstream f(scratch, std::ios::binary);
-  std::vector<uint8_t> bmp((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  remove(scratch.c_str());
-  if (bmp.size() < 54) return {};
-  const int32_t w = int32_t(bmp[18] | bmp[19] << 8 | bmp[20] << 16 | bmp[21] << 24);
-  const int32_t h = int32_t(bmp[22] | bmp[23] << 8 | bmp[24] << 16 | bmp[25] << 24);
-  const size_t stride = (size_t(w) * 3 + 3) & ~size_t(3);
-  if (w < kWidth || h < kHeight || bmp.size() < 54 + stride * size_t(h)) return {};
+// WinGDI's back buffer, the panel's corner of it.
+Rgb shown_by_wingdi_panel(const std::string& scratch) {
+  const ps_test::Picture p = shown_by_wingdi(scratch);
+  if (p.width < kWidth || p.height < kHeight) return {};
   Rgb rgb(size_t(kWidth) * kHeight * 3);
-  for (int y = 0; y < kHeight; y++)
-    for (int x = 0; x < kWidth; x++) {
-      const uint8_t* q = &bmp[54 + size_t(h - 1 - y) * stride + size_t(x) * 3];
-      uint8_t* o = &rgb[(size_t(y) * kWidth + size_t(x)) * 3];
-      o[0] = q[2];
-      o[1] = q[1];
-      o[2] = q[0];
-    }
+  for (int y = 0; y < kHeight; y++) std::copy_n(p.at(0, y), size_t(kWidth) * 3, &rgb[size_t(y) * kWidth * 3]);
   return rgb;
 }
 
@@ -110,7 +97,7 @@ bool picture_of(const char* option, const std::string& file) {
     }
     KX_refresh_crt(KX_root_crt, 1);
     panel_in_process::step(0);
-    const Rgb rgb = opengl ? captured : shown_by_wingdi(file + ".bmp");
+    const Rgb rgb = opengl ? captured : shown_by_wingdi_panel(file + ".bmp");
     _exit(!rgb.empty() && write_rgb(file, rgb) ? 0 : 3);
   }
   int status = 0;

@@ -69,14 +69,6 @@ win_result grey_proc(win_window* w, uint32_t message, win_wparam wparam, win_lpa
   return win_def_window_proc(w, message, wparam, lparam);
 }
 
-void pump_for(int ms) {
-  for (int waited = 0; waited <= ms; waited += 10) {
-    win_msg m;
-    while (win_peek_message(&m)) win_dispatch_message(&m);
-    usleep(10 * 1000);
-  }
-}
-
 // The frame whose colour c is, or -1.
 int frame_of(uint32_t c) {
   for (int n = 0; n < kFrames; ++n) {
@@ -110,7 +102,7 @@ class VideoXvfb : public InstrumentTest {
       gl_context = glp_create_context(gl_drawable, nullptr);
       ASSERT_NE(gl_context, nullptr) << glp_last_error();
     }
-    pump_for(300);
+    win_pump_for(300);
 
     // Silent sound output: the holder is filled as in the program, nothing
     // reaches a loudspeaker.
@@ -144,7 +136,7 @@ class VideoXvfb : public InstrumentTest {
       gl_drawable = nullptr;
     }
     if (window) win_destroy_window(window);
-    pump_for(50);
+    win_pump_for(50);
     win_shutdown();
   }
 
@@ -228,12 +220,12 @@ void VideoXvfb::play_until_stopped() {
   // the controller reported before and (a while) after the screenshot.
   int first = -1, last = -1, shown = -1;
   for (int attempt = 0; attempt < 150 && shown < 0; ++attempt) {
-    pump_for(50);
+    win_pump_for(50);
     first = shown_frame();
     win_msg m;
     while (win_peek_message(&m)) win_dispatch_message(&m);
     if (!grab(shot, &s)) continue;
-    pump_for(300);
+    win_pump_for(300);
     last = shown_frame();
     shown = frame_of(at(cx, cy));
   }
@@ -253,7 +245,7 @@ void VideoXvfb::play_until_stopped() {
   EXPECT_GE(Video_STOP("INSTR", "film", 1), 0);
   bool hidden = false;
   for (int attempt = 0; attempt < 100 && !hidden; ++attempt) {
-    pump_for(100);
+    win_pump_for(100);
     hidden = grab(shot, &s) && at(cx, cy) == kGrey && at(left, top) == kGrey && at(right, bottom) == kGrey;
   }
   EXPECT_TRUE(hidden) << "the stopped picture's rectangle shows the window again";

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/bench_root_crt.h"
 #include "display/frames/crt.h"
 #include "display/frames/frames.h"
 #include "display/classes/graphic_object_private.h"
@@ -73,9 +74,7 @@ frame_instance* bench_create(frame_instance* b, int32_t kind, int32_t instance) 
 
 void redraw() {
   kxgl_record_clear();
-  if (!root->dirty) return;
-  KX_prim_reset_matrices();
-  KX_draw_crt_pass(root);
+  bench_redraw(root);
 }
 
 void set_up(bool panels_disjoint) {
@@ -109,19 +108,7 @@ void set_up(bool panels_disjoint) {
   static frame_template* const templates[] = {&bench_template, nullptr};
   KX_register_frame_templates(templates);
 
-  auto* desc = mem_new<crt_desc>();
-  desc->head.name = "";
-  desc->design[1] = desc->design[3] = 1000;
-  desc->range_x = desc->range_y = 1000;
-  desc->world_units = 1;
-  desc->unit_factor = 1;
-  root = mem_new<crt_record>();
-  KX_set_current_gnode(nullptr);
-  KX_crt_init(root, desc);
-  KX_end_object_gnode();
-  root->viewport = Pixel_Rect{0, 999, 0, 999};
-  root->viewport_valid = 1;
-  KX_root_crt = root;
+  root = bench_root_crt(1000);
   KX_get_frame("", "BENCH", 0, FOREGROUND_FRAME);
   block = reinterpret_cast<bench_block*>(root->foreground.head);
   redraw();

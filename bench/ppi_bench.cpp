@@ -13,6 +13,7 @@
 #include "graphics/gl2win/graphics_system.h"
 #include "bench/wingdi_bench_driver.h"
 #include "display/classes/ppi_private.h"
+#include "bench/bench_root_crt.h"
 #include "display/frames/crt.h"
 #include "display/frames/frames.h"
 #include "display/model/lookup.h"
@@ -145,9 +146,7 @@ void step() {
     KX_set_gnode_dirty(&scope->radar, KX_REDRAW_FULL_UPDATE);
     KX_set_gnode_dirty(root, KX_REDRAW_FULL_UPDATE);
   }
-  if (!root->dirty) return;
-  KX_prim_reset_matrices();
-  KX_draw_crt_pass(root);
+  bench_redraw(root);
 }
 
 void start_once() {
@@ -163,19 +162,7 @@ void start_once() {
   describe();
   static frame_template* const templates[] = {&scope_template, &blip_template, nullptr};
   KX_register_frame_templates(templates);
-  auto* desc = mem_new<crt_desc>();
-  desc->head.name = "";
-  desc->design[1] = desc->design[3] = kPixels;
-  desc->range_x = desc->range_y = kPixels;
-  desc->world_units = 1;
-  desc->unit_factor = 1;
-  root = mem_new<crt_record>();
-  KX_set_current_gnode(nullptr);
-  KX_crt_init(root, desc);
-  KX_end_object_gnode();
-  root->viewport = Pixel_Rect{0, kPixels - 1, 0, kPixels - 1};
-  root->viewport_valid = 1;
-  KX_root_crt = root;
+  root = bench_root_crt(kPixels);
   KX_iteration_time = time_val{1000, 0};
 }
 

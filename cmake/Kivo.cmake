@@ -141,6 +141,37 @@ function(kivo_suite_tests target)
 endfunction()
 set(KIVO_SUITE_TESTS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KivoSuiteTests.cmake)
 
+# kivo_command_test(<name> COST <n> TIMEOUT <seconds> [SKIPPABLE] [X11] [DATA]
+#                   [ENVIRONMENT <var=value>...] COMMAND <word>...)
+#   A CTest test that runs a command line: a script over the whole program,
+#   or an X server around a test binary. SKIPPABLE: exit code 77 means a tool
+#   it needs is missing. X11: the test may talk to the X server it runs under
+#   (KIVO_TEST_X11=1). DATA: the source tree's data folder is KIVO_DATA. The
+#   leak check reads the program's suppressions unless ENVIRONMENT sets
+#   LSAN_OPTIONS itself.
+function(kivo_command_test name)
+  cmake_parse_arguments(K "SKIPPABLE;X11;DATA" "COST;TIMEOUT" "ENVIRONMENT;COMMAND" ${ARGN})
+  if(NOT KIVO_TESTS)
+    return()
+  endif()
+  add_test(NAME ${name} COMMAND ${K_COMMAND})
+  set(env)
+  if(K_X11)
+    list(APPEND env KIVO_TEST_X11=1)
+  endif()
+  if(K_DATA)
+    list(APPEND env KIVO_DATA=${CMAKE_SOURCE_DIR}/data)
+  endif()
+  list(APPEND env ${K_ENVIRONMENT})
+  if(NOT env MATCHES "LSAN_OPTIONS=")
+    list(APPEND env LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/lsan-suppressions.txt)
+  endif()
+  set_tests_properties(${name} PROPERTIES COST ${K_COST} TIMEOUT ${K_TIMEOUT} ENVIRONMENT "${env}")
+  if(K_SKIPPABLE)
+    set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+  endif()
+endfunction()
+
 # The clang++ that builds the fuzz targets, in KIVO_FUZZ_CXX (unset when
 # there is none).
 macro(kivo_find_fuzz_compiler)
@@ -150,6 +181,33 @@ macro(kivo_find_fuzz_compiler)
     find_program(KIVO_FUZZ_CXX NAMES clang++ clang++-16 clang++-15 clang++-14)
   endif()
 endmacro()
+
+# Into <result>: whether <name>_fuzz is built, KIVO_FUZZ on and a clang++
+# at hand (KIVO_FUZZ_CXX); <caller> says so when there is none.
+macro(kivo_fuzz_wanted result caller name)
+  set(${result} OFF)
+  if(KIVO_FUZZ)
+    kivo_find_fuzz_compiler()
+    if(KIVO_FUZZ_CXX)
+      set(${result} ON)
+    else()
+      message(STATUS "${caller}: no clang++, ${name}_fuzz is not built")
+    endif()
+  endif()
+endmacro()
+
+# Appends to the list <var> the sources (paths from the top of the tree) and
+# the generated files (paths from the build tree) of a fuzz target.
+function(kivo_fuzz_append_sources var sources generated)
+  set(srcs ${${var}})
+  foreach(s ${sources})
+    list(APPEND srcs ${CMAKE_SOURCE_DIR}/${s})
+  endforeach()
+  foreach(s ${generated})
+    list(APPEND srcs ${CMAKE_BINARY_DIR}/${s})
+  endforeach()
+  set(${var} ${srcs} PARENT_SCOPE)
+endfunction()
 
 # The CTest test that runs a fuzz target for 20 seconds over a scratch corpus
 # and the seeds.
@@ -170,7 +228,7 @@ function(kivo_fuzz_test name out seeds_dir)
   set_tests_properties(${name}_fuzz PROPERTIES TIMEOUT 120 COST 20)
 endfunction()
 
-# kivo_fuzz(<name> SOURCES <file>... [GENERATED <file>...] [SEEDS <dir>] [LINK <flag>...])
+# kivo_fuzz(<name> SOURCES <file>... [GENERATED <file>...] [MESSAGES] [SEEDS <dir>] [LINK <flag>...])
 #   A libFuzzer target <name>_fuzz, with KIVO_FUZZ on and clang++ at hand.
 #   clang++ builds it straight from the listed sources (paths from the top of
 #   the tree; GENERATED ones from the build tree), whatever compiler builds
@@ -178,24 +236,21 @@ endfunction()
 #   the main build keeps its own flags. List the sources the target needs
 #   and no more: a fuzz target that links a whole library links SDL and
 #   Cairo too. LINK names the system libraries the sources call (-ljpeg).
+#   MESSAGES: the sources print through the message hooks, so the message
+#   and memory modules and the generated catalogue come with them.
 #   A CTest test runs it for 20 seconds over a scratch corpus and the seeds.
 function(kivo_fuzz name)
-  cmake_parse_arguments(K "" "SEEDS" "SOURCES;GENERATED;LINK" ${ARGN})
-  if(NOT KIVO_FUZZ)
+  cmake_parse_arguments(K "MESSAGES" "SEEDS" "SOURCES;GENERATED;LINK" ${ARGN})
+  kivo_fuzz_wanted(wanted kivo_fuzz ${name})
+  if(NOT wanted)
     return()
   endif()
-  kivo_find_fuzz_compiler()
-  if(NOT KIVO_FUZZ_CXX)
-    message(STATUS "kivo_fuzz: no clang++, ${name}_fuzz is not built")
-    return()
+  if(K_MESSAGES)
+    list(APPEND K_SOURCES support/util/mem.cpp support/util/msg.cpp support/util/msg_box.cpp)
+    list(APPEND K_GENERATED generated/msg_catalogue_data.cpp)
   endif()
   set(srcs)
-  foreach(s ${K_SOURCES})
-    list(APPEND srcs ${CMAKE_SOURCE_DIR}/${s})
-  endforeach()
-  foreach(s ${K_GENERATED})
-    list(APPEND srcs ${CMAKE_BINARY_DIR}/${s})
-  endforeach()
+  kivo_fuzz_append_sources(srcs "${K_SOURCES}" "${K_GENERATED}")
   set(out ${CMAKE_BINARY_DIR}/fuzz/${name}_fuzz)
   add_custom_command(
     OUTPUT ${out}
@@ -221,12 +276,8 @@ endfunction()
 #   source that several targets share is compiled once.
 function(kivo_fuzz_system name)
   cmake_parse_arguments(K "" "SEEDS" "SOURCES;DIRS;GENERATED;PKG;LINK" ${ARGN})
-  if(NOT KIVO_FUZZ)
-    return()
-  endif()
-  kivo_find_fuzz_compiler()
-  if(NOT KIVO_FUZZ_CXX)
-    message(STATUS "kivo_fuzz_system: no clang++, ${name}_fuzz is not built")
+  kivo_fuzz_wanted(wanted kivo_fuzz_system ${name})
+  if(NOT wanted)
     return()
   endif()
   set(srcs)
@@ -235,12 +286,7 @@ function(kivo_fuzz_system name)
     list(FILTER s EXCLUDE REGEX "_(test|fuzz|test_support)\\.cpp$")
     list(APPEND srcs ${s})
   endforeach()
-  foreach(s ${K_SOURCES})
-    list(APPEND srcs ${CMAKE_SOURCE_DIR}/${s})
-  endforeach()
-  foreach(s ${K_GENERATED})
-    list(APPEND srcs ${CMAKE_BINARY_DIR}/${s})
-  endforeach()
+  kivo_fuzz_append_sources(srcs "${K_SOURCES}" "${K_GENERATED}")
   set(cflags)
   set(ldflags)
   foreach(p ${K_PKG})

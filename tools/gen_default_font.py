@@ -14,13 +14,13 @@ per row (no glyph is wider than 16), most significant bit leftmost.
 """
 
 import gzip
-import os
 import struct
 import sys
 
+import generator_main
+
 SOURCE = "/usr/share/fonts/X11/misc/10x20.pcf.gz"
 TOTAL_WORDS = 1289
-SKIPPED = 77
 
 # Characters without a glyph; each advances by 13.
 NO_GLYPH = {0, 32, 34, 94, 96, 126, 127} | set(range(5, 32)) | set(range(36, 40))
@@ -216,23 +216,7 @@ def generate():
 
 
 def main(argv):
-    if len(argv) == 3 and argv[1] == "--check":
-        if not os.path.exists(SOURCE):
-            print("gen_default_font: %s is missing (package xfonts-base); not checked" % SOURCE)
-            return SKIPPED
-        with open(argv[2]) as f:
-            if f.read() != generate():
-                print("gen_default_font: %s differs from the generator's output" % argv[2])
-                return 1
-        print("gen_default_font: %s is current" % argv[2])
-        return 0
-    if len(argv) == 2:
-        text = generate()
-        with open(argv[1], "w") as f:
-            f.write(text)
-        return 0
-    print(__doc__)
-    return 2
+    return generator_main.run(argv, "gen_default_font", __doc__, generate, {SOURCE: "xfonts-base"})
 
 
 if __name__ == "__main__":

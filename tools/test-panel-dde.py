@@ -23,6 +23,8 @@ import sys
 import tempfile
 import time
 
+from panel_procs import kill_left, print_logs, stop_panels
+
 CONNECT, REQUEST, ANSWER = 1, 2, 8
 
 
@@ -151,28 +153,16 @@ def main():
                 print("the stale socket was not replaced"); ok = False
             if "Register service name failed." in log_text("third.err"):
                 print("the next panel could not register"); ok = False
-        for p in procs:
-            if p.poll() is None:
-                p.send_signal(signal.SIGTERM)
-        for p in procs:
-            try:
-                p.wait(timeout=30)
-            except subprocess.TimeoutExpired:
-                p.kill()
-                print("a panel did not end on SIGTERM"); ok = False
+        if None in stop_panels(procs):
+            print("a panel did not end on SIGTERM"); ok = False
         if ok and os.path.exists(service):
             print("the service's socket outlived the panel that ended cleanly"); ok = False
         if not ok:
-            for log in ("first.err", "second.err", "third.err"):
-                path = os.path.join(work, log)
-                if os.path.exists(path):
-                    print("==", log); print(log_text(log)[-3000:])
+            print_logs(os.path.join(work, log) for log in ("first.err", "second.err", "third.err"))
             return 1
         return 0
     finally:
-        for p in procs:
-            if p.poll() is None:
-                p.kill()
+        kill_left(procs)
         shutil.rmtree(work, ignore_errors=True)
 
 

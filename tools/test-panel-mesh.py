@@ -13,19 +13,13 @@ and checks on their standard error streams:
   - both end cleanly on SIGTERM.
 Every wait is bounded; a panel that never answers fails the test.
 """
-import importlib
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 
-
-# The other tests are modules of this script's own folder, where imports look first.
-# Ports and the panels' logs, as the wire-level test waits on them.
-remote = importlib.import_module("test-panel-remote")
-free_port, wait_for = remote.free_port, remote.wait_for
+from panel_procs import free_port, kill_left, name_panel, print_logs, stop_panels, wait_for
 
 
 def main():
@@ -34,11 +28,7 @@ def main():
     procs = []
     try:
         for name in ("alpha", "beta"):
-            target = os.path.join(work, name)
-            try:
-                os.link(panel, target)
-            except OSError:
-                shutil.copy2(panel, target)
+            name_panel(panel, os.path.join(work, name))
         with open(os.path.join(work, "net"), "w") as f:
             f.write("alpha 1 127.0.0.1 TCP_%d\nbeta 2 127.0.0.1 TCP_%d\n" % (free_port(), free_port()))
         env = dict(os.environ, SDL_VIDEODRIVER="offscreen", KIVO_DATA=work, KIVO_NETWORK="net")
@@ -68,28 +58,16 @@ def main():
             start("beta", "beta2.err")
             if not wait_for(a_err, "Communication established with process (beta)", count=2):
                 print("beta did not rejoin"); ok = False
-        for p in procs:
-            if p.poll() is None:
-                p.send_signal(signal.SIGTERM)
-        for p in procs:
-            try:
-                p.wait(timeout=30)
-            except subprocess.TimeoutExpired:
-                p.kill()
-                print("a panel did not end on SIGTERM"); ok = False
+        if None in stop_panels(procs):
+            print("a panel did not end on SIGTERM"); ok = False
         if alpha.returncode not in (0, None) and ok:
             print("alpha ended with", alpha.returncode); ok = False
         if not ok:
-            for log in ("alpha.err", "beta.err", "beta2.err"):
-                path = os.path.join(work, log)
-                if os.path.exists(path):
-                    print("==", log); print(open(path, errors="replace").read()[-3000:])
+            print_logs(os.path.join(work, log) for log in ("alpha.err", "beta.err", "beta2.err"))
             return 1
         return 0
     finally:
-        for p in procs:
-            if p.poll() is None:
-                p.kill()
+        kill_left(procs)
         shutil.rmtree(work, ignore_errors=True)
 
 

@@ -42,14 +42,15 @@ import tempfile
 import time
 import traceback
 
+from panel_procs import Fail, check, free_port, log_text, sanitizer_report, wait_for
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 # The other tests are modules of this script's own folder, where imports look first.
 show = importlib.import_module("test-panel-show")  # the X server, screenshots and the frame's mapping
 remote = importlib.import_module("test-panel-remote")  # message framing and texts in fields
-frame, field, free_port, wait_for, log_text = remote.frame, remote.field, remote.free_port, remote.wait_for, \
-    remote.log_text
+frame, field = remote.frame, remote.field
 
 PANEL_NICK, PEER_NICK = 1, 2
 # Channel ids the peer chose for its channels.
@@ -59,15 +60,6 @@ NEEDLE = ("vert_spd_dl1", show.INSTRUMENTS["vert_spd"])
 ALTITUDE = (("alt_tp1", "alt_of1"), show.INSTRUMENTS["alt_go"])
 
 BIG, LITTLE = 1, 0x81  # header revision bytes: bit 7 flags a little-endian body
-
-
-class Fail(Exception):
-    pass
-
-
-def check(ok, what):
-    if not ok:
-        raise Fail(what)
 
 
 def control_body(operation, name, channel_id):
@@ -386,16 +378,9 @@ def main():
         peer = None
         check(wait_for(log, "Process disconnected (peer)", count=2), "the panel did not notice the peer leave again")
 
-        subprocess.run([sys.executable, os.path.join(HERE, "x11-close-window.py"), window], env=env, check=True)
-        try:
-            code = program.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            raise Fail("the panel did not end after its window was closed")
+        show.close_window(env, window, program)
         program = None
-        check(code == 0, "exit code %d after the window was closed" % code)
-        text = log_text(log)
-        for report in ("AddressSanitizer", "LeakSanitizer", "runtime error:"):
-            check(report not in text, "sanitizer report in the panel's output")
+        check(not sanitizer_report(log), "sanitizer report in the panel's output")
         return 0
     except show.Skip:
         raise
@@ -419,8 +404,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except show.Skip as e:
-        print("test-panel-peer: SKIPPED, " + str(e))
-        sys.exit(77)
+    show.exit_skippable("test-panel-peer", main)

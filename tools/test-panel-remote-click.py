@@ -21,11 +21,13 @@ import importlib
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import time
+
+from panel_procs import Fail, check, free_port, kill_left, log_text, name_panel, print_logs, sanitizer_report, \
+    stop_panels, wait_for
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -33,24 +35,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 # The other tests are modules of this script's own folder, where imports look first.
 # The panel on screen: its X server, its window and where its switch lies.
 show = importlib.import_module("test-panel-show")
-# Ports and the panels' logs, as the wire-level test waits on them.
-remote = importlib.import_module("test-panel-remote")
-free_port, log_text, wait_for = remote.free_port, remote.log_text, remote.wait_for
 
 SWITCH_EVENT = re.compile(r'Generate_Switch\("([^"]*)", "([^"]*)"\)')
 
 
 def switch_events(path):
     return SWITCH_EVENT.findall(log_text(path))
-
-
-class Fail(Exception):
-    pass
-
-
-def check(ok, what):
-    if not ok:
-        raise Fail(what)
 
 
 def main():
@@ -66,10 +56,7 @@ def main():
     for entry in os.listdir(data):
         os.symlink(os.path.join(os.path.abspath(data), entry), os.path.join(work, entry))
     for name in ("alpha", "beta"):
-        try:
-            os.link(panel, os.path.join(work, name))
-        except OSError:
-            shutil.copy2(panel, os.path.join(work, name))
+        name_panel(panel, os.path.join(work, name))
     server, display = show.start_xvfb()
     procs, logs = [], []
     base = dict(os.environ, KIVO_DATA=work, KIVO_NETWORK="net")
@@ -85,22 +72,13 @@ def main():
         return path
 
     def stop_all():
-        for p in procs:
-            if p.poll() is None:
-                p.send_signal(signal.SIGTERM)
-        for p in procs:
-            try:
-                code = p.wait(timeout=30)
-            except subprocess.TimeoutExpired:
-                p.kill()
-                p.wait()
-                raise Fail("a panel did not end on SIGTERM")
-            check(code == 0, "a panel ended with code %d" % code)
+        codes = stop_panels(procs)
         del procs[:]
+        check(None not in codes, "a panel did not end on SIGTERM")
+        for code in codes:
+            check(code == 0, "a panel ended with code %d" % code)
         for path in logs:
-            text = log_text(path)
-            for report in ("AddressSanitizer", "LeakSanitizer", "runtime error:"):
-                check(report not in text, "sanitizer report in " + os.path.basename(path))
+            check(not sanitizer_report(path), "sanitizer report in " + os.path.basename(path))
 
     try:
         for omit in (None, "alpha"):
@@ -144,21 +122,14 @@ def main():
         return 0
     except Fail as e:
         print("FAILED:", e)
-        remote.print_logs(logs)
+        print_logs(logs)
         return 1
     finally:
-        for p in procs:
-            if p.poll() is None:
-                p.kill()
-                p.wait()
+        kill_left(procs)
         server.terminate()
         server.wait()
         shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except show.Skip as e:
-        print("test-panel-remote-click: SKIPPED, " + str(e))
-        sys.exit(77)
+    show.exit_skippable("test-panel-remote-click", main)

@@ -21,7 +21,6 @@ Every wait is bounded.
 """
 import os
 import shutil
-import signal
 import socket
 import struct
 import subprocess
@@ -30,27 +29,8 @@ import tempfile
 import time
 import traceback
 
-
-def free_port():
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
-
-
-def log_text(path):
-    with open(path, errors="replace") as f:
-        return f.read()
-
-
-def wait_for(path, text, count=1, seconds=30):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if log_text(path).count(text) >= count:
-            return True
-        time.sleep(0.05)
-    return False
+from panel_procs import (Fail, check, free_port, kill_left, log_text, name_panel, print_logs,
+                         stop_panels, wait_for)
 
 
 def frame(kind, source, destination, body):
@@ -101,14 +81,6 @@ def take_message(conn, timeout):
         conn.pending += chunk
 
 
-def print_logs(logs):
-    """The end of each panel's output, after a failure."""
-    for path in logs:
-        if os.path.exists(path):
-            print("==", os.path.basename(path))
-            print(log_text(path)[-3000:])
-
-
 class Peer:
     """The process "name" of the network file, connecting to a panel."""
 
@@ -155,15 +127,6 @@ class Peer:
         self.udp.close()
 
 
-class Fail(Exception):
-    pass
-
-
-def check(ok, what):
-    if not ok:
-        raise Fail(what)
-
-
 def main():
     panel = sys.argv[1]
     work = tempfile.mkdtemp(prefix="panel_remote_")
@@ -174,11 +137,7 @@ def main():
 
     def start(name, options, log, extra=None):
         target = os.path.join(work, name)
-        if not os.path.exists(target):
-            try:
-                os.link(panel, target)
-            except OSError:
-                shutil.copy2(panel, target)
+        name_panel(panel, target)
         path = os.path.join(work, log)
         err = open(path, "w")
         run_env = dict(env, **(extra or {}))
@@ -189,14 +148,7 @@ def main():
         return p, path
 
     def stop_all():
-        for p in procs:
-            if p.poll() is None:
-                p.send_signal(signal.SIGTERM)
-        for p in procs:
-            try:
-                p.wait(timeout=30)
-            except subprocess.TimeoutExpired:
-                p.kill()
+        stop_panels(procs)
         del procs[:]
 
     try:
@@ -295,9 +247,7 @@ def main():
         print_logs(logs)
         return 1
     finally:
-        for p in procs:
-            if p.poll() is None:
-                p.kill()
+        kill_left(procs)
         shutil.rmtree(work, ignore_errors=True)
 
 

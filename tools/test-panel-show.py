@@ -26,7 +26,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import xvfb  # noqa: E402  (beside this script)
+import panel_procs  # noqa: E402  (beside this script)
+import xvfb  # noqa: E402
 
 SCREEN_W, SCREEN_H = 1280, 1024
 
@@ -63,6 +64,7 @@ class NotYet(Fail):
 
 
 need = xvfb.need
+exit_skippable = xvfb.exit_skippable
 
 
 def start_xvfb():
@@ -213,6 +215,19 @@ def client_geometry(env, window):
     return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
 
 
+def close_window(env, window, program):
+    """Closes the panel's window as its user does: the panel is to end at
+    once, with code 0."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    subprocess.run([sys.executable, os.path.join(here, "x11-close-window.py"), window], env=env, check=True)
+    try:
+        code = program.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        raise Fail("the panel did not end after its window was closed")
+    if code != 0:
+        raise Fail("exit code %d after the window was closed" % code)
+
+
 def check_faces(shot, to_screen):
     for name, extent in INSTRUMENTS.items():
         seen = colours_in(shot, box(to_screen, extent, -4))
@@ -332,20 +347,11 @@ def main():
             if line not in block:
                 raise Fail("the SWITCH trace lacks \"%s\":\n%s" % (line, block))
 
-        here = os.path.dirname(os.path.abspath(__file__))
-        subprocess.run([sys.executable, os.path.join(here, "x11-close-window.py"), window], env=env, check=True)
-        try:
-            code = program.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            raise Fail("the panel did not end after its window was closed")
+        close_window(env, window, program)
         program = None
-        if code != 0:
-            raise Fail("exit code %d after the window was closed" % code)
         log.flush()
-        text = open(log.name, errors="replace").read()
-        for report in ("AddressSanitizer", "LeakSanitizer", "runtime error:"):
-            if report in text:
-                raise Fail("sanitizer report in the panel's output")
+        if panel_procs.sanitizer_report(log.name):
+            raise Fail("sanitizer report in the panel's output")
         return 0
     except Fail as e:
         print("test-panel-show: " + str(e))
@@ -364,8 +370,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except Skip as e:
-        print("test-panel-show: SKIPPED, " + str(e))
-        sys.exit(77)
+    exit_skippable("test-panel-show", main)

@@ -30,6 +30,16 @@ class Skip(Exception):
     pass
 
 
+def exit_skippable(name, main):
+    """Exits with main()'s code, or with 77 (skipped) and the reason when
+    a tool the test needs is missing."""
+    try:
+        sys.exit(main())
+    except Skip as e:
+        print(name + ": SKIPPED, " + str(e))
+        sys.exit(77)
+
+
 def need(program):
     path = shutil.which(program)
     if not path:

@@ -129,21 +129,13 @@ TEST_F(MainUnit, TraceOfTheWaitTransition) {
 
 using MainUnitDeathTest = MainUnit;
 
-int error_to_stderr(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  vfprintf(stderr, format, args);
-  va_end(args);
-  return 0;
-}
-
 TEST_F(MainUnitDeathTest, UnknownDispatcherIndexEndsTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   atn_context context = {};
   atn_instance instance = {};
   instance.atn = &atn_MAIN;
   context.instance = &instance;
-  msg_error_hook = error_to_stderr;
+  msg_error_hook = msg_print_to_stderr;
   EXPECT_EXIT(atn_MAIN_actions(&context, 0, 1), ::testing::ExitedWithCode(255),
               "Action routine called with bad index 0/1\\.");
   EXPECT_EXIT(atn_MAIN_actions(&context, 5, 0), ::testing::ExitedWithCode(255),

@@ -20,37 +20,13 @@
 #include "kernel/events/events.h"
 #include "kernel/main/runtime_flags.h"
 #include "support/util/msg.h"
+#include "support/util/msg_capture.h"
 
 namespace atn_test {
 
 inline std::string errors, traces, fatals;
 inline int64_t clock_ms = 0;
 
-inline std::string vformat(const char* format, va_list args) {
-  char text[2048];
-  vsnprintf(text, sizeof text, format, args);
-  return text;
-}
-inline int capture_error(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  errors += vformat(format, args);
-  va_end(args);
-  return 0;
-}
-inline int capture_trace(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  traces += vformat(format, args);
-  va_end(args);
-  return 0;
-}
-inline void capture_fatal(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  fatals += vformat(format, args);
-  va_end(args);
-}
 inline int64_t test_clock() { return clock_ms; }
 
 struct transition_spec {
@@ -191,9 +167,9 @@ class engine_test : public ::testing::Test {
     saved_error_ = msg_error_hook;
     saved_trace_ = msg_trace_hook;
     saved_fatal_ = msg_fatal_hook;
-    msg_error_hook = capture_error;
-    msg_trace_hook = capture_trace;
-    msg_fatal_hook = capture_fatal;
+    msg_error_hook = msg_collect_into<errors>;
+    msg_trace_hook = msg_collect_into<traces>;
+    msg_fatal_hook = msg_collect_into<fatals, void>;
     clock_ms = 1000000;
     saved_clock_ = KX_set_tick_source(test_clock);
     KX_reset_time_base();

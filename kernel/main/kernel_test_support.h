@@ -2,8 +2,6 @@
 // with no services installed, and the print hooks caught in strings.
 #pragma once
 
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 
 #include "kernel/input/input.h"
@@ -15,37 +13,11 @@
 #include "kernel/main/runtime_flags.h"
 #include "kernel/shell/shell.h"
 #include "support/util/msg.h"
+#include "support/util/msg_capture.h"
 
 namespace kernel_test {
 
 inline std::string errors, traces, fatals;
-
-inline void append(std::string& to, const char* format, va_list args) {
-  char buf[1024];
-  vsnprintf(buf, sizeof buf, format, args);
-  to += buf;
-}
-inline int catch_error(const char* format, ...) {
-  va_list a;
-  va_start(a, format);
-  append(errors, format, a);
-  va_end(a);
-  return 0;
-}
-inline int catch_trace(const char* format, ...) {
-  va_list a;
-  va_start(a, format);
-  append(traces, format, a);
-  va_end(a);
-  return 0;
-}
-// Returns, as a fatal hook that a test installed may.
-inline void catch_fatal(const char* format, ...) {
-  va_list a;
-  va_start(a, format);
-  append(fatals, format, a);
-  va_end(a);
-}
 
 inline void reset() {
   no_services();
@@ -60,9 +32,10 @@ inline void reset() {
   errors.clear();
   traces.clear();
   fatals.clear();
-  msg_error_hook = catch_error;
-  msg_trace_hook = catch_trace;
-  msg_fatal_hook = catch_fatal;
+  msg_error_hook = msg_collect_into<errors>;
+  msg_trace_hook = msg_collect_into<traces>;
+  // Returns, as a fatal hook that a test installed may.
+  msg_fatal_hook = msg_collect_into<fatals, void>;
 }
 
 // Parses the words as a command line of the program "panel".

@@ -366,7 +366,7 @@ void record_startup() {
     note("init_mosk");
     return 0;
   };
-  kernel_test::graphics().debugw_printf = kernel_test::catch_error;
+  kernel_test::graphics().debugw_printf = msg_collect_into<kernel_test::errors>;
   kernel_test::display().KX_set_default_window_title = [](const char* t) {
     note(std::string("default title ") + t);
   };

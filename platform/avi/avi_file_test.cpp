@@ -9,15 +9,7 @@
 
 namespace {
 
-class AviFile : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!avi_tool_present()) GTEST_SKIP() << "the ffmpeg tool is not installed";
-    dir_ = avi_test_dir();
-    ASSERT_FALSE(dir_.empty());
-  }
-  std::string dir_;
-};
+class AviFile : public avi_tool_test {};
 
 struct opened {
   avi_file* file = nullptr;

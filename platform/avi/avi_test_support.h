@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +29,18 @@ inline std::string avi_test_dir() {
   buf.push_back('\0');
   return mkdtemp(buf.data()) ? std::string(buf.data()) : std::string();
 }
+
+// A test of files the ffmpeg tool makes in dir_, a folder of the test's own;
+// skipped where the tool is missing.
+class avi_tool_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!avi_tool_present()) GTEST_SKIP() << "the ffmpeg tool is not installed";
+    dir_ = avi_test_dir();
+    ASSERT_FALSE(dir_.empty());
+  }
+  std::string dir_;
+};
 
 // Runs a program from its argument vector, its output thrown away; true
 // when it exits with 0.
@@ -53,15 +67,21 @@ inline bool avi_run(const std::string& command) {
   return std::system(line.c_str()) == 0;
 }
 
-// The standard output of an ffmpeg command.
-inline std::vector<uint8_t> avi_tool_output(const std::string& command) {
+// Every byte left in a stream.
+inline std::vector<uint8_t> avi_read_all(FILE* f) {
   std::vector<uint8_t> out;
-  const std::string line = "ffmpeg -hide_banner -loglevel error -nostdin " + command + " 2>/dev/null";
-  FILE* p = popen(line.c_str(), "r");
-  if (p == nullptr) return out;
   uint8_t buf[65536];
   size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.insert(out.end(), buf, buf + n);
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
+  return out;
+}
+
+// The standard output of an ffmpeg command.
+inline std::vector<uint8_t> avi_tool_output(const std::string& command) {
+  const std::string line = "ffmpeg -hide_banner -loglevel error -nostdin " + command + " 2>/dev/null";
+  FILE* p = popen(line.c_str(), "r");
+  if (p == nullptr) return {};
+  std::vector<uint8_t> out = avi_read_all(p);
   pclose(p);
   return out;
 }
@@ -107,12 +127,9 @@ inline std::vector<uint8_t> avi_reference_sound(const std::string& path) {
 }
 
 inline std::vector<uint8_t> avi_read_file(const std::string& path) {
-  std::vector<uint8_t> out;
   FILE* f = fopen(path.c_str(), "rb");
-  if (f == nullptr) return out;
-  uint8_t buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
+  if (f == nullptr) return {};
+  std::vector<uint8_t> out = avi_read_all(f);
   fclose(f);
   return out;
 }

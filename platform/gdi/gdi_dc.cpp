@@ -2,6 +2,7 @@
 // window's buffer), their attributes, selection and clipping.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/gdi/gdi_internal.h"
 
@@ -288,23 +289,17 @@ gdi_bitmap* gdi_current_bitmap(gdi_dc* dc) { return gdi_dc_target(dc); }
 
 int gdi_set_bk_mode(gdi_dc* dc, int mode) {
   if (!dc || (mode != GDI_TRANSPARENT && mode != GDI_OPAQUE)) return 0;
-  const int old = dc->bk_mode;
-  dc->bk_mode = mode;
-  return old;
+  return std::exchange(dc->bk_mode, mode);
 }
 
 gdi_color gdi_set_text_color(gdi_dc* dc, gdi_color color) {
   if (!dc) return GDI_CLR_INVALID;
-  const gdi_color old = dc->text_color;
-  dc->text_color = color;
-  return old;
+  return std::exchange(dc->text_color, color);
 }
 
 gdi_color gdi_set_bk_color(gdi_dc* dc, gdi_color color) {
   if (!dc) return GDI_CLR_INVALID;
-  const gdi_color old = dc->bk_color;
-  dc->bk_color = color;
-  return old;
+  return std::exchange(dc->bk_color, color);
 }
 
 gdi_color gdi_get_text_color(gdi_dc* dc) { return dc ? dc->text_color : GDI_CLR_INVALID; }
@@ -312,23 +307,17 @@ gdi_color gdi_get_bk_color(gdi_dc* dc) { return dc ? dc->bk_color : GDI_CLR_INVA
 
 int gdi_set_stretch_mode(gdi_dc* dc, int mode) {
   if (!dc || mode < GDI_BLACKONWHITE || mode > GDI_HALFTONE) return 0;
-  const int old = dc->stretch_mode;
-  dc->stretch_mode = mode;
-  return old;
+  return std::exchange(dc->stretch_mode, mode);
 }
 
 int gdi_set_poly_fill_mode(gdi_dc* dc, int mode) {
   if (!dc || (mode != GDI_ALTERNATE && mode != GDI_WINDING)) return 0;
-  const int old = dc->poly_fill_mode;
-  dc->poly_fill_mode = mode;
-  return old;
+  return std::exchange(dc->poly_fill_mode, mode);
 }
 
 uint32_t gdi_set_text_align(gdi_dc* dc, uint32_t align) {
   if (!dc) return 0;
-  const uint32_t old = dc->text_align;
-  dc->text_align = align;
-  return old;
+  return std::exchange(dc->text_align, align);
 }
 
 bool gdi_flush() { return true; }  // every call has drawn and shown its pixels already

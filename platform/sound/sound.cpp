@@ -29,6 +29,22 @@ void set_gains(sound_buffer* b) {
   b->gain_right = gain_of(right);
 }
 
+// Volume and pan: a level within [low, high] that sets the gains.
+int32_t set_level(sound_buffer* b, int32_t sound_buffer::*level, int32_t value, int32_t low, int32_t high) {
+  if (b == nullptr || value < low || value > high) return SOUND_ERR_INVALID_ARG;
+  std::lock_guard<std::mutex> hold(b->device->lock);
+  b->*level = value;
+  set_gains(b);
+  return SOUND_OK;
+}
+
+int32_t get_level(sound_buffer* b, int32_t sound_buffer::*level, int32_t* value) {
+  if (b == nullptr || value == nullptr) return SOUND_ERR_INVALID_ARG;
+  std::lock_guard<std::mutex> hold(b->device->lock);
+  *value = b->*level;
+  return SOUND_OK;
+}
+
 bool format_usable(const sound_format* f) {
   if (f->format_tag != SOUND_FORMAT_PCM) return false;
   if (f->channels != 1 && f->channels != 2) return false;
@@ -269,31 +285,43 @@ int32_t sound_buffer_get_status(sound_buffer* buffer, uint32_t* status) {
 }
 
 int32_t sound_buffer_set_volume(sound_buffer* buffer, int32_t volume) {
-  if (buffer == nullptr || volume < SOUND_VOLUME_SILENT || volume > SOUND_VOLUME_FULL) return SOUND_ERR_INVALID_ARG;
-  std::lock_guard<std::mutex> hold(buffer->device->lock);
-  buffer->volume = volume;
-  set_gains(buffer);
-  return SOUND_OK;
+  return set_level(buffer, &sound_buffer::volume, volume, SOUND_VOLUME_SILENT, SOUND_VOLUME_FULL);
 }
 
 int32_t sound_buffer_get_volume(sound_buffer* buffer, int32_t* volume) {
-  if (buffer == nullptr || volume == nullptr) return SOUND_ERR_INVALID_ARG;
-  std::lock_guard<std::mutex> hold(buffer->device->lock);
-  *volume = buffer->volume;
-  return SOUND_OK;
+  return get_level(buffer, &sound_buffer::volume, volume);
 }
 
 int32_t sound_buffer_set_pan(sound_buffer* buffer, int32_t pan) {
-  if (buffer == nullptr || pan < SOUND_PAN_LEFT || pan > SOUND_PAN_RIGHT) return SOUND_ERR_INVALID_ARG;
-  std::lock_guard<std::mutex> hold(buffer->device->lock);
-  buffer->pan = pan;
-  set_gains(buffer);
-  return SOUND_OK;
+  return set_level(buffer, &sound_buffer::pan, pan, SOUND_PAN_LEFT, SOUND_PAN_RIGHT);
 }
 
-int32_t sound_buffer_get_pan(sound_buffer* buffer, int32_t* pan) {
-  if (buffer == nullptr || pan == nullptr) return SOUND_ERR_INVALID_ARG;
-  std::lock_guard<std::mutex> hold(buffer->device->lock);
-  *pan = buffer->pan;
-  return SOUND_OK;
+int32_t sound_buffer_get_pan(sound_buffer* buffer, int32_t* pan) { return get_level(buffer, &sound_buffer::pan, pan); }
+
+const char* sound_error_text(int32_t code) {
+  struct row {
+    uint32_t code;
+    const char* text;
+  };
+  static const row rows[] = {
+      {0x80004001, "DirectSound unsupported\n"},
+      {0x80004005, "DirectSound generic error\n"},
+      {0x80040110, "DirectSound no aggregation\n"},
+      {0x8007000E, "DirectSound out of memory\n"},
+      {0x80070057, "DirectSound invalid Parameter\n"},
+      {0x8878000A, "Another windows application is already using the audio device\n"},
+      {0x8878001E, "DirectSound volume not available\n"},
+      {0x88780032, "DirectSound invalid Call\n"},
+      {0x88780046, "DirectSound wrong priority level\n"},
+      {0x88780064, "DirectSound bad format\n"},
+      {0x88780078, "DirectSound no driver found\n"},
+      {0x88780082, "DirectSound already initialized\n"},
+      {0x88780096, "DirectSound buffer lost\n"},
+      {0x887800A0, "DirectSound other apphasprio\n"},
+      {0x887800AA, "DirectSound not initialized\n"},
+  };
+  for (const row& r : rows) {
+    if (r.code == static_cast<uint32_t>(code)) return r.text;
+  }
+  return nullptr;
 }

@@ -132,3 +132,8 @@ int32_t sound_buffer_get_volume(sound_buffer* buffer, int32_t* volume);
 // |pan| (positive pans to the right, so the left loses).
 int32_t sound_buffer_set_pan(sound_buffer* buffer, int32_t pan);
 int32_t sound_buffer_get_pan(sound_buffer* buffer, int32_t* pan);
+
+// The message a player gives for a failure of the sound device: the codes
+// above and the rest of their family, which a player passes on as it got
+// them. Null for any other code.
+const char* sound_error_text(int32_t code);

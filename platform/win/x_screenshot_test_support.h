@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,17 @@ inline bool win_init_on_x11() {
     usleep(100 * 1000);
   }
   return false;
+}
+
+// The window layer's messages dispatched for about ms milliseconds, while
+// another thread of the test or the X server does its part.
+inline void win_pump_for(int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  do {
+    win_msg m;
+    while (win_peek_message(&m)) win_dispatch_message(&m);
+    usleep(5 * 1000);
+  } while (std::chrono::steady_clock::now() < end);
 }
 
 struct screenshot {

@@ -332,21 +332,8 @@ const char* avi_error_text(int32_t code) {
       {-5, "Video channel is not valid\n"},
       {-6, "Cannot allocate sufficient memory\n"},
       {-7, "No stream for input file, check for privilege or data corruption\n"},
-      {int32_t(0x80004001), "DirectSound unsupported\n"},
-      {int32_t(0x80004005), "DirectSound generic error\n"},
-      {int32_t(0x80040110), "DirectSound no aggregation\n"},
-      {int32_t(0x8007000E), "DirectSound out of memory\n"},
-      {int32_t(0x80070057), "DirectSound invalid Parameter\n"},
-      {int32_t(0x8878000A), "Another windows application is already using the audio device\n"},
-      {int32_t(0x8878001E), "DirectSound volume not available\n"},
-      {int32_t(0x88780032), "DirectSound invalid Call\n"},
-      {int32_t(0x88780046), "DirectSound wrong priority level\n"},
-      {int32_t(0x88780064), "DirectSound bad format\n"},
-      {int32_t(0x88780078), "DirectSound no driver found\n"},
-      {int32_t(0x88780082), "DirectSound already initialized\n"},
-      {int32_t(0x88780096), "DirectSound buffer lost\n"},
+      // Its own spelling of one of the sound device's failures.
       {int32_t(0x887800A0), "DirectSond other apphasprio\n"},
-      {int32_t(0x887800AA), "DirectSound not initialized\n"},
       // The file library's own failures, which open passes on.
       {AVI_ERR_FILE_OPEN, "Cannot open AVI file\n"},
       {AVI_ERR_BAD_FORMAT, "Error this is not an AVI file\n"},
@@ -359,7 +346,8 @@ const char* avi_error_text(int32_t code) {
   for (const row& r : rows) {
     if (r.code == code) return r.text;
   }
-  return "Unknown error\n";
+  const char* sound = sound_error_text(code);
+  return sound ? sound : "Unknown error\n";
 }
 
 int32_t open_sound(avi_state* s) {

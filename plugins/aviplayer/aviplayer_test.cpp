@@ -60,15 +60,7 @@ size_t dib_size(const uint8_t* dib) {
   return AVI_DIB_HEADER + avi_dib_stride(w) * size_t(hh);
 }
 
-class AviPlayer : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!avi_tool_present()) GTEST_SKIP() << "the ffmpeg tool is not installed";
-    dir_ = avi_test_dir();
-    ASSERT_FALSE(dir_.empty());
-  }
-  std::string dir_;
-};
+class AviPlayer : public avi_tool_test {};
 
 TEST(AviPlayerTable, EntryFillsTheSlotsAndTextsCoverEveryCode) {
   Video_Player* t = KX_init(nullptr, nullptr);

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -12,6 +11,7 @@
 
 #include "platform/avi/avi_test_support.h"
 #include "platform/win/window.h"
+#include "platform/win/x_screenshot_test_support.h"
 #include "plugins/aviplayer/aviplayer.h"
 
 namespace {
@@ -28,42 +28,6 @@ win_result grey_proc(win_window* w, uint32_t message, win_wparam wparam, win_lpa
   return win_def_window_proc(w, message, wparam, lparam);
 }
 
-void pump_for(int ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    win_msg m;
-    while (win_peek_message(&m)) win_dispatch_message(&m);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
-// The root window as ImageMagick's import takes it.
-struct screenshot {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  bool take() {
-    FILE* p = popen("import -window root -depth 8 ppm:- 2>/dev/null", "r");
-    if (p == nullptr) return false;
-    std::vector<uint8_t> data;
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) data.insert(data.end(), buf, buf + n);
-    pclose(p);
-    int maxval = 0, used = 0;
-    if (sscanf(reinterpret_cast<const char*>(data.data()), "P6 %d %d %d%n", &width, &height, &maxval, &used) != 3) {
-      return false;
-    }
-    const size_t start = size_t(used) + 1;
-    if (maxval != 255 || data.size() < start + size_t(width) * height * 3) return false;
-    rgb.assign(data.begin() + std::ptrdiff_t(start), data.end());
-    return true;
-  }
-  uint32_t at(int x, int y) const {
-    const uint8_t* q = rgb.data() + (size_t(y) * size_t(width) + size_t(x)) * 3;
-    return uint32_t(q[0]) << 16 | uint32_t(q[1]) << 8 | q[2];
-  }
-};
-
 TEST(AviPlayerX11, ScreenshotShowsTheDueFrameInTheRectangleOnly) {
   if (!getenv("KIVO_TEST_X11") || !getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (run under Xvfb)";
   if (!avi_tool_present() || std::system("command -v import >/dev/null 2>&1") != 0) {
@@ -79,7 +43,7 @@ TEST(AviPlayerX11, ScreenshotShowsTheDueFrameInTheRectangleOnly) {
   win_window* w = win_create_window(cls.name, "avi", WIN_STYLE_POPUP | WIN_STYLE_VISIBLE, 30, 20, kWidth, kHeight,
                                     nullptr);
   ASSERT_NE(w, nullptr);
-  pump_for(500);
+  win_pump_for(500);
 
   // No sound device: the file has no sound, and the picture runs on the clock.
   Video_Player* table = KX_init(w, nullptr);
@@ -97,9 +61,9 @@ TEST(AviPlayerX11, ScreenshotShowsTheDueFrameInTheRectangleOnly) {
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
   });
-  pump_for(1000);
+  win_pump_for(1000);
   controller.join();
-  pump_for(300);
+  win_pump_for(300);
   int32_t due = -1;
   ASSERT_EQ(h->get_info(h, &due, VIDEO_INFO_FRAME), 0);
   ASSERT_GT(due, 0);  // it played
@@ -107,7 +71,7 @@ TEST(AviPlayerX11, ScreenshotShowsTheDueFrameInTheRectangleOnly) {
   win_point origin{0, 0};
   ASSERT_EQ(win_client_to_screen(w, &origin), 1);
   screenshot shot;
-  ASSERT_TRUE(shot.take());
+  ASSERT_TRUE(grab(dir + "/screen.ppm", &shot));
   const avi_rgb c = avi_frame_colour(due);
   const uint32_t colour = uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | uint32_t(c.b);
   auto screen = [&](int x, int y) { return shot.at(origin.x + x, origin.y + y); };
@@ -119,12 +83,12 @@ TEST(AviPlayerX11, ScreenshotShowsTheDueFrameInTheRectangleOnly) {
   }
   // Stopped, the rectangle is hidden and the window's picture is whole.
   std::thread([h] { h->stop(h); }).join();
-  pump_for(300);
-  ASSERT_TRUE(shot.take());
+  win_pump_for(300);
+  ASSERT_TRUE(grab(dir + "/screen.ppm", &shot));
   EXPECT_EQ(screen(80, 60), kGrey);
 
   std::thread([h] { h->destroy(h); }).join();
-  pump_for(50);
+  win_pump_for(50);
   free(table);
   win_destroy_window(w);
 }

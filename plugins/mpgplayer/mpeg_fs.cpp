@@ -104,44 +104,42 @@ void diffuse(Record* const (&tables)[3], error_rows& rows_store, const uint8_t* 
   for (size_t i = 0, n = size_t(rows) * cols; i < n; i++) out[i] = colour_index[out[i]];
 }
 
-}  // namespace
-
-bool BuildFs4Tables() {
+// Each component's 256 records: the level a sample maps to, and its error
+// split by the filter's weights (split(record, error)).
+template <typename Record, typename Split>
+bool build_tables(Record* (&tables)[3], Split split) {
   component c[3];
   if (!components(c)) return false;
   for (int k = 0; k < 3; k++) {
-    if (!fs4_tables[k]) fs4_tables[k] = table<fs4_record>(256);
-    if (!fs4_tables[k]) return false;
+    if (!tables[k]) tables[k] = table<Record>(256);
+    if (!tables[k]) return false;
     for (int v = 0; v < 256; v++) {
       int level = (v * c[k].range) >> 8;
       int err = v - c[k].values[level];
-      fs4_record& r = fs4_tables[k][v];
+      Record& r = tables[k][v];
       r.value = static_cast<uint8_t>(level * c[k].scale);
-      r.e1 = 7 * err / 16;
-      r.e2 = err / 16;
-      r.e3 = 5 * err / 16;
-      r.e4 = err - r.e1 - r.e2 - r.e3;
+      split(r, err);
     }
   }
   return true;
 }
 
+}  // namespace
+
+bool BuildFs4Tables() {
+  return build_tables(fs4_tables, [](fs4_record& r, int err) {
+    r.e1 = 7 * err / 16;
+    r.e2 = err / 16;
+    r.e3 = 5 * err / 16;
+    r.e4 = err - r.e1 - r.e2 - r.e3;
+  });
+}
+
 bool BuildFs2Tables() {
-  component c[3];
-  if (!components(c)) return false;
-  for (int k = 0; k < 3; k++) {
-    if (!fs2_tables[k]) fs2_tables[k] = table<fs2_record>(256);
-    if (!fs2_tables[k]) return false;
-    for (int v = 0; v < 256; v++) {
-      int level = (v * c[k].range) >> 8;
-      int err = v - c[k].values[level];
-      fs2_record& r = fs2_tables[k][v];
-      r.value = static_cast<uint8_t>(level * c[k].scale);
-      r.e1 = err / 2;
-      r.e2 = err - r.e1;
-    }
-  }
-  return true;
+  return build_tables(fs2_tables, [](fs2_record& r, int err) {
+    r.e1 = err / 2;
+    r.e2 = err - r.e1;
+  });
 }
 
 void DitherFs4(const uint8_t* lum, const uint8_t* cr, const uint8_t* cb, uint8_t* out, int rows, int cols) {
@@ -340,6 +338,23 @@ void DitherMono(const uint8_t* lum, const uint8_t*, const uint8_t*, uint8_t* out
   }
 }
 
+namespace {
+
+// Each luminance sample as a block of 2 x 2 pixels of its grey.
+template <typename Pixel, typename Grey>
+void grey_doubled(Pixel* base, const uint8_t* lum, int rows, int cols, Grey grey) {
+  const size_t w2 = size_t(cols) * 2;
+  for (int y = 0; y < rows; y++) {
+    for (int x = 0; x < cols; x++) {
+      const Pixel v = grey(lum[size_t(y) * cols + x]);
+      Pixel* o = base + size_t(2 * y) * w2 + 2 * x;
+      o[0] = o[1] = o[w2] = o[w2 + 1] = v;
+    }
+  }
+}
+
+}  // namespace
+
 void DitherMonoThreshold(const uint8_t* lum, const uint8_t*, const uint8_t*, uint8_t* out, int rows, int cols) {
   const size_t n = size_t(rows) * cols;
   for (size_t i = 0; i < n; i += 8) {
@@ -364,36 +379,14 @@ void GreyImage32(const uint8_t* lum, const uint8_t*, const uint8_t*, uint8_t* ou
 }
 
 void GreyImage8x2(const uint8_t* lum, const uint8_t*, const uint8_t*, uint8_t* out, int rows, int cols) {
-  const size_t w2 = size_t(cols) * 2;
-  for (int y = 0; y < rows; y++) {
-    for (int x = 0; x < cols; x++) {
-      uint8_t v = lum[size_t(y) * cols + x];
-      uint8_t* o = out + size_t(2 * y) * w2 + 2 * x;
-      o[0] = o[1] = o[w2] = o[w2 + 1] = v;
-    }
-  }
+  grey_doubled(out, lum, rows, cols, [](uint8_t v) { return v; });
 }
 
 void GreyImage16x2(const uint8_t* lum, const uint8_t*, const uint8_t*, uint8_t* out, int rows, int cols) {
-  const size_t w2 = size_t(cols) * 2;
-  auto* base = reinterpret_cast<uint16_t*>(out);
-  for (int y = 0; y < rows; y++) {
-    for (int x = 0; x < cols; x++) {
-      auto v = static_cast<uint16_t>(grey_value16[lum[size_t(y) * cols + x]]);
-      uint16_t* o = base + size_t(2 * y) * w2 + 2 * x;
-      o[0] = o[1] = o[w2] = o[w2 + 1] = v;
-    }
-  }
+  grey_doubled(reinterpret_cast<uint16_t*>(out), lum, rows, cols,
+               [](uint8_t v) { return static_cast<uint16_t>(grey_value16[v]); });
 }
 
 void GreyImage32x2(const uint8_t* lum, const uint8_t*, const uint8_t*, uint8_t* out, int rows, int cols) {
-  const size_t w2 = size_t(cols) * 2;
-  auto* base = reinterpret_cast<uint32_t*>(out);
-  for (int y = 0; y < rows; y++) {
-    for (int x = 0; x < cols; x++) {
-      uint32_t v = grey_value32[lum[size_t(y) * cols + x]];
-      uint32_t* o = base + size_t(2 * y) * w2 + 2 * x;
-      o[0] = o[1] = o[w2] = o[w2 + 1] = v;
-    }
-  }
+  grey_doubled(reinterpret_cast<uint32_t*>(out), lum, rows, cols, [](uint8_t v) { return grey_value32[v]; });
 }

@@ -31,12 +31,7 @@ void MpegRestartStream(MpegStream* s, MpegDisplay* d) {
   rewind_stream(s);
   // As a first unit would, but the stream is kept whatever the file holds
   // now: it held a sequence header before.
-  s->system_layer = -1;
-  s->leftover_count = 0;
-  s->leftover_word = 0;
-  s->seek_offset = 0;
-  s->end_seen = 0;
-  SeekStartCode(s);
+  mpeg_start_reading(s);
   DecodeNextUnit(0, s, 0, d);
 }
 

@@ -181,6 +181,9 @@ extern int last_shown_frame;
 void RefillBits(MpegStream* stream);
 int PeekBitsEqual(int n, uint32_t value, MpegStream* stream);
 int SeekStartCode(MpegStream* stream);
+// The reader as a stream's first unit finds it: no system layer chosen yet,
+// nothing held over, at the first start code.
+void mpeg_start_reading(MpegStream* stream);
 uint8_t* ReadHeaderData(MpegStream* stream);
 uint8_t* ReadExtraInfo(MpegStream* stream);
 extern const uint32_t bit_mask[8];

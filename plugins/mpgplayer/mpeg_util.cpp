@@ -92,6 +92,15 @@ int SeekStartCode(MpegStream* s) {
   return 1;
 }
 
+void mpeg_start_reading(MpegStream* s) {
+  s->system_layer = -1;
+  s->leftover_count = 0;
+  s->leftover_word = 0;
+  s->seek_offset = 0;
+  s->end_seen = 0;
+  SeekStartCode(s);
+}
+
 namespace {
 
 // Appends one byte to a growing array; false when memory ran out.

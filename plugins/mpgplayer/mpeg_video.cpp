@@ -319,6 +319,24 @@ int ParseGroupHeader(MpegStream* s) {
   return 1;
 }
 
+namespace {
+
+// A picture's full-pel flag and f code for one direction of its motion
+// vectors; false for the code 0, which a stream may not hold.
+bool read_motion_code(MpegStream* s, uint32_t* full_pel, uint32_t* r_size, uint32_t* f) {
+  *full_pel = mpeg_get1(s);
+  uint32_t code = mpeg_get(s, 3);
+  if (code == 0) {
+    fputs("Error!!!!\n", stderr);
+    return false;
+  }
+  *r_size = code - 1;
+  *f = 1u << *r_size;
+  return true;
+}
+
+}  // namespace
+
 int ParsePictureHeader(MpegStream* s, uint32_t time_stamp) {
   mpeg_flush32(s);
   s->temporal_ref = mpeg_get(s, 10);
@@ -340,24 +358,10 @@ int ParsePictureHeader(MpegStream* s, uint32_t time_stamp) {
   if (s->picture_type == 2 && (skip_p_pictures || !s->newer_ref)) return -10;
   s->vbv_delay = mpeg_get(s, 16);
   if (s->picture_type == 2 || s->picture_type == 3) {
-    s->full_pel_forw = mpeg_get1(s);
-    uint32_t code = mpeg_get(s, 3);
-    if (code == 0) {
-      fputs("Error!!!!\n", stderr);
-      return -10;
-    }
-    s->forw_r_size = code - 1;
-    s->forw_f = 1u << s->forw_r_size;
+    if (!read_motion_code(s, &s->full_pel_forw, &s->forw_r_size, &s->forw_f)) return -10;
   }
   if (s->picture_type == 3) {
-    s->full_pel_back = mpeg_get1(s);
-    uint32_t code = mpeg_get(s, 3);
-    if (code == 0) {
-      fputs("Error!!!!\n", stderr);
-      return -10;
-    }
-    s->back_r_size = code - 1;
-    s->back_f = 1u << s->back_r_size;
+    if (!read_motion_code(s, &s->full_pel_back, &s->back_r_size, &s->back_f)) return -10;
   }
   free_header_data(s->pic_extra);
   s->pic_extra = ReadExtraInfo(s);
@@ -451,12 +455,7 @@ void decode_macroblocks(MpegStream* s, MpegDisplay* d) {
 MpegStream* DecodeNextUnit(uint32_t time_stamp, MpegStream* s, int first, MpegDisplay* d) {
   if (!s) return nullptr;
   if (first) {
-    s->system_layer = -1;
-    s->leftover_count = 0;
-    s->leftover_word = 0;
-    s->seek_offset = 0;
-    s->end_seen = 0;
-    SeekStartCode(s);
+    mpeg_start_reading(s);
     uint32_t code = mpeg_show32(s);
     if (code != 0x1B3) {
       fprintf(stderr, "This is not an MPEG video stream. (%x)\n", code);

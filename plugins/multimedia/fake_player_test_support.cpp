@@ -224,47 +224,43 @@ void note_window(win_window* window) {
   script.entry_window = window;
 }
 
+// A player table with the slots both kinds of player have, made as the entry
+// of a plug-in makes it, the window it was given noted.
+template <typename Player>
+Player* new_player(win_window* window) {
+  note_window(window);
+  auto* t = static_cast<Player*>(calloc(1, sizeof(Player)));
+  t->destroy = destroy<Player>;
+  t->error_text = error_text;
+  t->set_loop = set_loop<Player>;
+  t->play = play<Player>;
+  t->is_playing = is_playing<Player>;
+  t->terminate = terminate;
+  t->set_balance = set_balance<Player>;
+  t->seek = seek<Player>;
+  t->set_volume = set_volume<Player>;
+  t->stop = stop<Player>;
+  t->spare = spare;
+  return t;
+}
+
 }  // namespace
 
 Video_Player* fake_video_entry(win_window* window, sound_holder*) {
-  note_window(window);
-  auto* t = static_cast<Video_Player*>(calloc(1, sizeof(Video_Player)));
-  t->destroy = destroy<Video_Player>;
-  t->error_text = error_text;
+  auto* t = new_player<Video_Player>(window);
   t->get_info = get_info<Video_Player>;
   t->open = video_open;
   t->move = move;
-  t->set_loop = set_loop<Video_Player>;
-  t->play = play<Video_Player>;
-  t->is_playing = is_playing<Video_Player>;
-  t->terminate = terminate;
-  t->set_balance = set_balance<Video_Player>;
-  t->seek = seek<Video_Player>;
-  t->set_volume = set_volume<Video_Player>;
   t->update = update;
-  t->stop = stop<Video_Player>;
-  t->spare = spare;
   t->latest_frame = latest_frame;
   return t;
 }
 
 Audio_Player* fake_audio_entry(win_window* window, sound_holder*) {
-  note_window(window);
-  auto* t = static_cast<Audio_Player*>(calloc(1, sizeof(Audio_Player)));
-  t->destroy = destroy<Audio_Player>;
-  t->error_text = error_text;
+  auto* t = new_player<Audio_Player>(window);
   t->get_pan = get_pan;
   t->get_position = get_position;
   t->open = audio_open;
-  t->set_loop = set_loop<Audio_Player>;
-  t->play = play<Audio_Player>;
-  t->is_playing = is_playing<Audio_Player>;
-  t->terminate = terminate;
-  t->set_balance = set_balance<Audio_Player>;
-  t->seek = seek<Audio_Player>;
-  t->set_volume = set_volume<Audio_Player>;
-  t->stop = stop<Audio_Player>;
-  t->spare = spare;
   return t;
 }
 

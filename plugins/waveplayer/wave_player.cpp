@@ -206,21 +206,6 @@ const char* wave_error_text(int32_t code) {
       {static_cast<uint32_t>(-3), "Value for balance is out of range\n"},
       {static_cast<uint32_t>(-4), "Audio channel is not valid\n"},
       {static_cast<uint32_t>(-5), "Cannot allocate sufficient memory\n"},
-      {0x80004001, "DirectSound unsupported\n"},
-      {0x80004005, "DirectSound generic error\n"},
-      {0x80040110, "DirectSound no aggregation\n"},
-      {0x8007000E, "DirectSound out of memory\n"},
-      {0x80070057, "DirectSound invalid Parameter\n"},
-      {0x8878000A, "Another windows application is already using the audio device\n"},
-      {0x8878001E, "DirectSound volume not available\n"},
-      {0x88780032, "DirectSound invalid Call\n"},
-      {0x88780046, "DirectSound wrong priority level\n"},
-      {0x88780064, "DirectSound bad format\n"},
-      {0x88780078, "DirectSound no driver found\n"},
-      {0x88780082, "DirectSound already initialized\n"},
-      {0x88780096, "DirectSound buffer lost\n"},
-      {0x887800A0, "DirectSound other apphasprio\n"},
-      {0x887800AA, "DirectSound not initialized\n"},
       {0xE000, "Cannot allocate sufficient memory\n"},
       {0xE100, "Cannot open wave file\n"},
       {0xE101, "Error this is not a wave file\n"},
@@ -229,7 +214,8 @@ const char* wave_error_text(int32_t code) {
   for (const row& r : rows) {
     if (r.code == static_cast<uint32_t>(code)) return r.text;
   }
-  return "Unknown error\n";
+  const char* sound = sound_error_text(code);
+  return sound ? sound : "Unknown error\n";
 }
 
 int32_t wave_get_pan(Audio_Player* handle, int32_t* pan) {
@@ -261,6 +247,40 @@ int32_t wave_get_position(Audio_Player* handle, int32_t* out, int32_t units) {
   return 0;
 }
 
+// A volume or pan, in the sound device's terms, given to the sound's buffer;
+// a refusal is also said on standard output.
+int32_t set_sound_level(Audio_Player* handle, int32_t (*set)(sound_buffer*, int32_t), int32_t level,
+                        const char* refused) {
+  if (no_device()) return 0;
+  wave_state* s = playable(handle);
+  if (s == nullptr) return PLAYER_ERR_CHANNEL;
+  int32_t code = set(s->buffer, level);
+  if (code != SOUND_OK) {
+    std::fputs(refused, stdout);
+    return code;
+  }
+  return 0;
+}
+
+// A new buffer of size bytes, filled from the start of the sound's data:
+// the whole of a short sound, or the first two halves of a streamed one.
+// The file is closed when no buffer could be made.
+int32_t fill_new_buffer(wave_state* s, sound_device* device, const sound_format& f, uint32_t size, uint32_t* bytes) {
+  int32_t code = sound_buffer_create(device, &f, size, &s->buffer);
+  if (code != SOUND_OK) {
+    wave_close_read(&s->file, &s->format);
+    return code;
+  }
+  void* part = nullptr;
+  code = sound_buffer_lock(s->buffer, 0, 0, &part, bytes, nullptr, nullptr,
+                           SOUND_LOCK_FROM_WRITE_CURSOR | SOUND_LOCK_ENTIRE_BUFFER);
+  if (code != SOUND_OK) return code;
+  uint32_t got = 0;
+  code = wave_read(s->file, *bytes, part, &s->data, &got);
+  int32_t unlocked = sound_buffer_unlock(s->buffer, part, *bytes, nullptr, 0);
+  return code != 0 ? code : unlocked;
+}
+
 int32_t wave_open(Audio_Player* handle, const char* file_name) {
   if (no_device()) return 0;
   if (handle == nullptr) return PLAYER_ERR_CHANNEL;
@@ -285,44 +305,25 @@ int32_t wave_open(Audio_Player* handle, const char* file_name) {
   s->data_size = s->data.size;
   sound_format f{s->format->format_tag,     s->format->channels,    s->format->samples_per_sec,
                  s->format->avg_bytes_per_sec, s->format->block_align, s->format->bits_per_sample};
-  void* part = nullptr;
-  uint32_t bytes = 0;
   if (s->data_size > 10ull * s->bytes_per_second) {
     s->is_static = false;
     uint64_t size = 2ull * s->bytes_per_second;
-    if (size > UINT32_MAX) code = SOUND_ERR_BAD_FORMAT;
-    else code = sound_buffer_create(device, &f, static_cast<uint32_t>(size), &s->buffer);
-    if (code != SOUND_OK) {
+    if (size > UINT32_MAX) {
       wave_close_read(&s->file, &s->format);
-      return code;
+      return SOUND_ERR_BAD_FORMAT;
     }
-    code = sound_buffer_lock(s->buffer, 0, 0, &part, &bytes, nullptr, nullptr,
-                             SOUND_LOCK_FROM_WRITE_CURSOR | SOUND_LOCK_ENTIRE_BUFFER);
+    uint32_t bytes = 0;
+    code = fill_new_buffer(s, device, f, static_cast<uint32_t>(size), &bytes);
     if (code != SOUND_OK) return code;
-    uint32_t got = 0;
-    code = wave_read(s->file, bytes, part, &s->data, &got);
-    int32_t unlocked = sound_buffer_unlock(s->buffer, part, bytes, nullptr, 0);
-    if (code != 0) return code;
-    if (unlocked != SOUND_OK) return unlocked;
     s->half_size = bytes / 2;
     s->last_cursor = 0;
     return 0;
   }
   s->is_static = true;
-  code = sound_buffer_create(device, &f, s->data_size, &s->buffer);
-  if (code != SOUND_OK) {
-    wave_close_read(&s->file, &s->format);
-    return code;
-  }
-  code = sound_buffer_lock(s->buffer, 0, 0, &part, &bytes, nullptr, nullptr,
-                           SOUND_LOCK_FROM_WRITE_CURSOR | SOUND_LOCK_ENTIRE_BUFFER);
-  if (code != SOUND_OK) return code;
-  uint32_t got = 0;
-  code = wave_read(s->file, bytes, part, &s->data, &got);
-  int32_t unlocked = sound_buffer_unlock(s->buffer, part, bytes, nullptr, 0);
+  uint32_t bytes = 0;
+  code = fill_new_buffer(s, device, f, s->data_size, &bytes);
   wave_close_read(&s->file, &s->format);
-  if (code != 0) return code;
-  return unlocked;
+  return code;
 }
 
 int32_t wave_set_loop(Audio_Player* handle, int32_t flag) {
@@ -395,15 +396,7 @@ int32_t wave_terminate(sound_holder* holder) {
 
 int32_t wave_set_balance(Audio_Player* handle, int32_t balance) {
   if (balance < -100 || balance > 100) return PLAYER_ERR_BALANCE;
-  if (no_device()) return 0;
-  wave_state* s = playable(handle);
-  if (s == nullptr) return PLAYER_ERR_CHANNEL;
-  int32_t code = sound_buffer_set_pan(s->buffer, player_pan_for_balance(balance));
-  if (code != SOUND_OK) {
-    std::fputs("fail in set balance\n", stdout);
-    return code;
-  }
-  return 0;
+  return set_sound_level(handle, sound_buffer_set_pan, player_pan_for_balance(balance), "fail in set balance\n");
 }
 
 int32_t wave_seek(Audio_Player* handle, int32_t position, int32_t units) {
@@ -437,15 +430,7 @@ int32_t wave_seek(Audio_Player* handle, int32_t position, int32_t units) {
 
 int32_t wave_set_volume(Audio_Player* handle, int32_t volume) {
   if (volume < 0 || volume > 100) return PLAYER_ERR_VOLUME;
-  if (no_device()) return 0;
-  wave_state* s = playable(handle);
-  if (s == nullptr) return PLAYER_ERR_CHANNEL;
-  int32_t code = sound_buffer_set_volume(s->buffer, player_sound_level(volume));
-  if (code != SOUND_OK) {
-    std::fputs("fail in set volume\n", stdout);
-    return code;
-  }
-  return 0;
+  return set_sound_level(handle, sound_buffer_set_volume, player_sound_level(volume), "fail in set volume\n");
 }
 
 int32_t wave_stop(Audio_Player* handle) {

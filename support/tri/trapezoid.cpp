@@ -35,32 +35,11 @@ int seg_count = 0;
 
 constexpr double LOG2_CONSTANT = 1.44269504088896;
 
-tri_trapezoid& TR(int i) {
-  if (i < 1 || i >= trap_next) {
-    broken = true;
-    spare_trap = {};
-    return spare_trap;
-  }
-  return traps[i];
-}
+tri_trapezoid& TR(int i) { return tri_record(traps, i, 1, trap_next, broken, spare_trap); }
 
-tri_query_node& ND(int i) {
-  if (i < 1 || i >= node_next) {
-    broken = true;
-    spare_node = {};
-    return spare_node;
-  }
-  return nodes[i];
-}
+tri_query_node& ND(int i) { return tri_record(nodes, i, 1, node_next, broken, spare_node); }
 
-tri_segment& SG(int i) {
-  if (i < 1 || i > seg_count) {
-    broken = true;
-    spare_segment = {};
-    return spare_segment;
-  }
-  return segs[i];
-}
+tri_segment& SG(int i) { return tri_record(segs, i, 1, seg_count + 1, broken, spare_segment); }
 
 int tri_new_node() {
   if (node_capacity <= node_next) {

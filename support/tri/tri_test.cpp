@@ -1,4 +1,5 @@
 #include "support/tri/tri.h"
+#include "support/tri/tri_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,30 @@ TEST(TriTriangulate, BrokenPreconditionsNeverOverrunTheList) {
     for (int i = 0; i < 3 * tri_triangles_written(); ++i) {
       EXPECT_GE(out[size_t(i)], 0) << c.name;
       EXPECT_LT(out[size_t(i)], n) << c.name;
+    }
+  }
+}
+
+// An index outside its table reaches a blank spare, never the memory past the
+// table, and fails the build that used it.
+TEST(TriRecord, AnIndexOutsideItsTableGivesABlankSpareAndFailsTheBuild) {
+  int table[4] = {10, 11, 12, 13};
+  struct Case {
+    int i, first, end;
+    bool inside;
+  } cases[] = {{1, 1, 4, true}, {3, 1, 4, true}, {0, 0, 4, true},  {0, 1, 4, false},
+               {4, 1, 4, false}, {-1, 0, 4, false}, {2, 1, 2, false}};
+  for (const Case& c : cases) {
+    bool failed = false;
+    int spare = 99;
+    int& got = tri_record(table, c.i, c.first, c.end, failed, spare);
+    if (c.inside) {
+      EXPECT_EQ(&got, &table[c.i]) << c.i;
+      EXPECT_FALSE(failed) << c.i;
+    } else {
+      EXPECT_EQ(&got, &spare) << c.i;
+      EXPECT_EQ(spare, 0) << c.i;
+      EXPECT_TRUE(failed) << c.i;
     }
   }
 }

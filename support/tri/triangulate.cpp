@@ -59,50 +59,15 @@ tri_segment spare_segment;
 tri_trapezoid spare_trap;
 int spare_int;
 
-tri_chain_element& CE(int i) {
-  if (i < 1 || i >= element_capacity) {
-    bad = true;
-    spare_element = {};
-    return spare_element;
-  }
-  return elements[i];
-}
+tri_chain_element& CE(int i) { return tri_record(elements, i, 1, element_capacity, bad, spare_element); }
 
-tri_vertex_chain& VR(int i) {
-  if (i < 1 || i >= vertex_capacity) {
-    bad = true;
-    spare_vertex = {};
-    return spare_vertex;
-  }
-  return vertices[i];
-}
+tri_vertex_chain& VR(int i) { return tri_record(vertices, i, 1, vertex_capacity, bad, spare_vertex); }
 
-int& PS(int i) {
-  if (i < 0 || i >= polygon_capacity) {
-    bad = true;
-    spare_int = 0;
-    return spare_int;
-  }
-  return polygon_starts[i];
-}
+int& PS(int i) { return tri_record(polygon_starts, i, 0, polygon_capacity, bad, spare_int); }
 
-const tri_segment& SG(int i) {
-  if (i < 1 || i > seg_count) {
-    bad = true;
-    spare_segment = {};
-    return spare_segment;
-  }
-  return segs[i];
-}
+const tri_segment& SG(int i) { return tri_record(segs, i, 1, seg_count + 1, bad, spare_segment); }
 
-const tri_trapezoid& TR(int i) {
-  if (i < 1 || i >= trap_count) {
-    bad = true;
-    spare_trap = {};
-    return spare_trap;
-  }
-  return traps[i];
-}
+const tri_trapezoid& TR(int i) { return tri_record(traps, i, 1, trap_count, bad, spare_trap); }
 
 int tri_new_polygon() { return ++polygon_count; }
 

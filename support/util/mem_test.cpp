@@ -11,15 +11,6 @@
 namespace {
 
 std::string trace;
-int capture(const char* format, ...) {
-  char buf[512];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(buf, sizeof buf, format, args);
-  va_end(args);
-  trace += buf;
-  return 0;
-}
 
 // Runs with a given TQX_MEM_TRACE value (or none) and captures the trace hook.
 class MemTrace {
@@ -27,7 +18,7 @@ class MemTrace {
   explicit MemTrace(const char* value) : saved_(msg_trace_hook) {
     if (value) setenv("TQX_MEM_TRACE", value, 1); else unsetenv("TQX_MEM_TRACE");
     mem_reset_for_tests();
-    msg_trace_hook = capture;
+    msg_trace_hook = msg_collect_into<trace>;
     trace.clear();
   }
   ~MemTrace() {
@@ -141,13 +132,11 @@ TEST(MarkedMemory, FreeOneFreeAllAndUnknownChunk) {
   void* b = alloc_marked_memory(&mark, 20);
   void* c = alloc_marked_memory(&mark, 30);
   free_marked_memory(&mark, b, 20);
-  std::string errors;
-  msg_print_fn saved = msg_error_hook;
-  msg_error_hook = capture;
-  trace.clear();
-  free_marked_memory(&mark, b, 20);  // already gone
-  msg_error_hook = saved;
-  EXPECT_EQ(trace, "INTERNAL ERROR: free_marked_memory(): memory chunk not found\n");
+  {
+    msg_capture errors(msg_error_hook);
+    free_marked_memory(&mark, b, 20);  // already gone
+    EXPECT_EQ(errors.text(), "INTERNAL ERROR: free_marked_memory(): memory chunk not found\n");
+  }
   free_marked_memories(&mark);
   EXPECT_EQ(mark, nullptr);
   EXPECT_EQ(mem_current_usage(), before);

@@ -40,6 +40,11 @@ void format_into_buffer(const char* format, va_list args) {
   vsnprintf(format_buffer, sizeof format_buffer, format, args);
 }
 
+int show_in_box(const char* format, va_list args) {
+  format_into_buffer(format, args);
+  return msg_box_show(format_buffer, "KIVO");
+}
+
 }  // namespace
 
 const char* kx_msg_lookup(int set, int number, const char* default_text) {
@@ -61,24 +66,23 @@ void msg_default_fatal(const char* format, ...) {
   --fatal_once;
   va_list args;
   va_start(args, format);
-  format_into_buffer(format, args);
+  show_in_box(format, args);
   va_end(args);
-  msg_box_show(format_buffer, "KIVO");
   exit(1);
 }
 
 int msg_default_error(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  format_into_buffer(format, args);
+  const int answer = show_in_box(format, args);
   va_end(args);
-  return msg_box_show(format_buffer, "KIVO");
+  return answer;
 }
 
 int msg_default_trace(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  format_into_buffer(format, args);
+  const int answer = show_in_box(format, args);
   va_end(args);
-  return msg_box_show(format_buffer, "KIVO");
+  return answer;
 }

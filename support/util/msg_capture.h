@@ -15,40 +15,51 @@
 
 #include "support/util/msg.h"
 
-// Result is what the hook returns: int for the print hooks, void for the
-// fatal hook.
+// A hook that formats as printf does and appends to Text: for tests that keep
+// the text of each hook apart in strings of their own. A hook carries no state,
+// so the string it fills is part of its type. Result is what the hook returns:
+// int for the print hooks, void for the fatal hook.
+template <std::string& Text, typename Result = int>
+Result msg_collect_into(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  char buffer[4096];
+  vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  Text += buffer;
+  if constexpr (!std::is_void_v<Result>) return Result{};
+}
+
+// A print hook that writes to standard error: for death tests, which match
+// what the dying process wrote there.
+inline int msg_print_to_stderr(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  vfprintf(stderr, format, args);
+  va_end(args);
+  return 0;
+}
+
 template <typename Result>
 class basic_msg_capture {
  public:
   using hook_type = Result (*)(const char* format, ...);
 
   explicit basic_msg_capture(hook_type& hook) : hook_(hook), saved_(hook) {
-    collected().clear();
-    hook_ = &collect;
+    text_.clear();
+    hook_ = &msg_collect_into<text_, Result>;
   }
   ~basic_msg_capture() { hook_ = saved_; }
   basic_msg_capture(const basic_msg_capture&) = delete;
   basic_msg_capture& operator=(const basic_msg_capture&) = delete;
 
-  const std::string& text() const { return collected(); }
-  void clear() { collected().clear(); }
+  const std::string& text() const { return text_; }
+  void clear() { text_.clear(); }
 
  private:
   // One text per kind of hook, so that a fatal capture and a print capture
   // can live side by side.
-  static std::string& collected() {
-    static std::string text;
-    return text;
-  }
-  static Result collect(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    char buffer[4096];
-    vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    collected() += buffer;
-    if constexpr (!std::is_void_v<Result>) return Result{};
-  }
+  static inline std::string text_;
 
   hook_type& hook_;
   hook_type saved_;

@@ -1,5 +1,6 @@
 #include "support/util/msg.h"
 #include "support/util/msg_box.h"
+#include "support/util/msg_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -43,19 +44,10 @@ TEST(MsgCatalogue, LanguageSlots) {
 }
 
 std::string captured;
-int capture(const char* format, ...) {
-  char buf[512];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(buf, sizeof buf, format, args);
-  va_end(args);
-  captured += buf;
-  return 0;
-}
 
 TEST(PrintHooks, MacrosFormatThroughTheHookAndSkipANullHook) {
   msg_print_fn saved = msg_error_hook;
-  msg_error_hook = capture;
+  msg_error_hook = msg_collect_into<captured>;
   captured.clear();
   MSG_ERROR(3, 6, "MAX USAGE: %6d bytes\n", 42);
   EXPECT_EQ(captured, "MAX USAGE:     42 bytes\n");
