@@ -72,6 +72,12 @@ class GilTest : public kxgl_test::RecordTest {
     KX_init_gil_tables();
     KX_init_device_attributes();
   }
+  // A recording driver of 200 by 100 with the layer started; the log empty.
+  void open_started() {
+    open(200, 100);
+    start_graphics();
+    kxgl_record_clear();
+  }
 };
 
 }  // namespace gil_test
