@@ -304,10 +304,7 @@ Kxgl_Font* freetype_open_font(Kxgl_Font_Loader* loader, const char* name, int32_
   auto* share = face ? mem_new<Ft_Face_Share>() : nullptr;
   if (!share) {
     if (face) FT_Done_Face(face);
-    if (font) {
-      kxgl_ref(font);
-      kxgl_unref(font);
-    }
+    kxgl_discard(font);
     free(found);
     return nullptr;
   }
@@ -324,11 +321,7 @@ Kxgl_Font* freetype_open_font(Kxgl_Font_Loader* loader, const char* name, int32_
   font->x_resolution = font->y_resolution = 96;
   const bool named = set_table_and_name(font, name);
   free(found);
-  if (!named) {
-    kxgl_ref(font);
-    kxgl_unref(font);
-    return nullptr;
-  }
+  if (!named) return kxgl_discard(font);
   return font;
 }
 
@@ -399,11 +392,7 @@ Kxgl_Font* freetype_font_derive_size(Kxgl_Font* base, uint16_t size) {
   copy->y_ppem = font->y_ppem;
   copy->x_resolution = font->x_resolution;
   copy->y_resolution = font->y_resolution;
-  if (!set_table_and_name(copy, nullptr)) {
-    kxgl_ref(copy);
-    kxgl_unref(copy);
-    return nullptr;
-  }
+  if (!set_table_and_name(copy, nullptr)) return kxgl_discard(copy);
   copy->prepare_map = font->prepare_map;
   kxgl_outline_link_copy(font, copy, size);
   return copy;
@@ -498,6 +487,21 @@ bool keeps_glyph(uint16_t code, uint32_t device_kind) {
   return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == ' ';
 }
 
+Ft_Font* open_variant(const Kxgl_Outline_Variant& variant,
+                      int32_t (*prepare_map)(Ft_Font*, int32_t, int32_t, Ft_Raster_Map*), Kxgl_Font_Loader* loader,
+                      const char* name, int32_t device_kind) {
+  Ft_Font* font = ft(kxgl_outline_open_variant(freetype_open_font, loader, name, device_kind, variant));
+  if (font) font->prepare_map = prepare_map;
+  return font;
+}
+
+// The common realization, then the back-end drawer's; null when either fails.
+Ft_Font* realize_variant(Kxgl_Font* base, bool (*drawer_realize)(Kxgl_Outline_Font*)) {
+  Ft_Font* font = ft(base);
+  if (!font || !font->char_metrics || font->char_count <= 0) return nullptr;
+  return freetype_font_realize(font) && drawer_realize(font) ? font : nullptr;
+}
+
 }  // namespace
 
 // ---- WinGDI ---------------------------------------------------------------
@@ -505,15 +509,12 @@ bool keeps_glyph(uint16_t code, uint32_t device_kind) {
 Kxgl_Font* dc_freetype_open_font(Kxgl_Font_Loader* loader, const char* name, int32_t device_kind) {
   static const Kxgl_Outline_Variant variant{KXGL_DEVICE_WINGDI, dc_outline_attach, dc_freetype_font_realize,
                                             dc_freetype_font_destroy};
-  Ft_Font* font = ft(kxgl_outline_open_variant(freetype_open_font, loader, name, device_kind, variant));
-  if (font) font->prepare_map = dc_freetype_prepare_map;
-  return font;
+  return open_variant(variant, dc_freetype_prepare_map, loader, name, device_kind);
 }
 
 bool dc_freetype_font_realize(Kxgl_Font* base) {
-  Ft_Font* font = ft(base);
-  if (!font || !font->char_metrics || font->char_count <= 0) return false;
-  if (!freetype_font_realize(font) || !dc_outline_realize(font)) return false;
+  Ft_Font* font = realize_variant(base, dc_outline_realize);
+  if (!font) return false;
   for (const char* c = "ABC 123 abc"; *c; c++) font->render_glyph(font, uint8_t(*c), uint8_t(*c), 0);
   return true;
 }
@@ -533,16 +534,12 @@ void dc_freetype_font_destroy(Kxgl_Object* object) {
 Kxgl_Font* ogl_freetype_open_font(Kxgl_Font_Loader* loader, const char* name, int32_t device_kind) {
   static const Kxgl_Outline_Variant variant{KXGL_DEVICE_OPENGL, ogl_outline_attach, ogl_freetype_font_realize,
                                             ogl_freetype_font_destroy};
-  Ft_Font* font = ft(kxgl_outline_open_variant(freetype_open_font, loader, name, device_kind, variant));
-  if (font) font->prepare_map = ogl_freetype_prepare_map;
-  return font;
+  return open_variant(variant, ogl_freetype_prepare_map, loader, name, device_kind);
 }
 
 bool ogl_freetype_font_realize(Kxgl_Font* base) {
-  Ft_Font* font = ft(base);
-  if (!font || !font->char_metrics || font->char_count <= 0) return false;
-  if (!freetype_font_realize(font) || !ogl_outline_realize(font)) return false;
-  return ogl_map_depth(font, false);
+  Ft_Font* font = realize_variant(base, ogl_outline_realize);
+  return font && ogl_map_depth(font, false);
 }
 
 // The map has the WinGDI variant's margin: glyphs reach beyond the em square

@@ -59,6 +59,15 @@ inline void kxgl_unref(Kxgl_Object* object) {
   if (object && object->unref) object->unref(object);
 }
 
+// Frees an object that nobody holds yet through its own slots, so that its
+// kind's destroy runs; null, for a constructor that gives up.
+template <typename T>
+T* kxgl_discard(T* object) {
+  kxgl_ref(object);
+  kxgl_unref(object);
+  return nullptr;
+}
+
 // Drops a held reference and empties the field first, so that a destroy
 // that runs from here never sees its holder still pointing at it.
 template <typename T>

@@ -274,11 +274,7 @@ Kxgl_Font* microtype_open_font(Kxgl_Font_Loader* loader, const char* name, int32
   if (!name || !*name || !loader || !loader->directory || osi_access(loader->directory, 0) != 0) return nullptr;
   Mt_Font* font = microtype_font_new(name, loader->font_size);
   if (!font) return nullptr;
-  if (!alloc_records(font) || !select_font(font, loader, 0)) {
-    kxgl_ref(font);
-    kxgl_unref(font);
-    return nullptr;
-  }
+  if (!alloc_records(font) || !select_font(font, loader, 0)) return kxgl_discard(font);
   return font;
 }
 
@@ -320,11 +316,7 @@ Kxgl_Font* microtype_font_derive_size(Kxgl_Font* base, uint16_t size) {
   if (Kxgl_Font* sized = kxgl_font_of_size(font, size)) return sized;
   Mt_Font* copy = microtype_font_new(font->name, static_cast<Kxgl_Object*>(font)->size);
   if (!copy) return nullptr;
-  if (!alloc_records(copy)) {
-    kxgl_ref(copy);
-    kxgl_unref(copy);
-    return nullptr;
-  }
+  if (!alloc_records(copy)) return kxgl_discard(copy);
   copy->prepare_map = font->prepare_map;
   kxgl_outline_link_copy(font, copy, size);
   return copy;
@@ -462,6 +454,14 @@ bool realize_with_caches(Kxgl_Font* base) {
 
 const Kxgl_Glyph_Source kMtMasks{make_mask, keeps_glyph, false};
 
+Mt_Font* open_variant(const Kxgl_Outline_Variant& variant,
+                      int32_t (*prepare_map)(Mt_Font*, int32_t, int32_t, Ft_Raster_Map*), Kxgl_Font_Loader* loader,
+                      const char* name, int32_t device_kind) {
+  Mt_Font* font = mt(kxgl_outline_open_variant(microtype_open_font, loader, name, device_kind, variant));
+  if (font) font->prepare_map = prepare_map;
+  return font;
+}
+
 }  // namespace
 
 // ---- WinGDI ---------------------------------------------------------------
@@ -469,9 +469,7 @@ const Kxgl_Glyph_Source kMtMasks{make_mask, keeps_glyph, false};
 Kxgl_Font* dc_microtype_open_font(Kxgl_Font_Loader* loader, const char* name, int32_t device_kind) {
   static const Kxgl_Outline_Variant variant{KXGL_DEVICE_WINGDI, dc_outline_attach, realize_with_caches,
                                             dc_microtype_font_destroy};
-  Mt_Font* font = mt(kxgl_outline_open_variant(microtype_open_font, loader, name, device_kind, variant));
-  if (font) font->prepare_map = dc_microtype_prepare_map;
-  return font;
+  return open_variant(variant, dc_microtype_prepare_map, loader, name, device_kind);
 }
 
 int32_t dc_microtype_prepare_map(Mt_Font*, int32_t x_ppem, int32_t y_ppem, Ft_Raster_Map* map) {
@@ -489,9 +487,7 @@ void dc_microtype_font_destroy(Kxgl_Object* object) {
 Kxgl_Font* ogl_microtype_open_font(Kxgl_Font_Loader* loader, const char* name, int32_t device_kind) {
   static const Kxgl_Outline_Variant variant{KXGL_DEVICE_OPENGL, ogl_outline_attach, realize_with_caches,
                                             ogl_microtype_font_destroy};
-  Mt_Font* font = mt(kxgl_outline_open_variant(microtype_open_font, loader, name, device_kind, variant));
-  if (font) font->prepare_map = ogl_microtype_prepare_map;
-  return font;
+  return open_variant(variant, ogl_microtype_prepare_map, loader, name, device_kind);
 }
 
 int32_t ogl_microtype_prepare_map(Mt_Font*, int32_t x_ppem, int32_t y_ppem, Ft_Raster_Map* map) {

@@ -143,11 +143,7 @@ Kxgl_Renderer* ps_renderer_new(Kxgl_Driver* driver, Kxgl_Display_Colors* colors,
   Kxgl_Renderer* r = kxgl_renderer_new(sizeof(Kxgl_Renderer), driver, colors, level, full_mask, ps_renderer_ops());
   if (!r) return nullptr;
   r->state = ps_render_state_new(driver, colors);
-  if (!r->state) {
-    kxgl_ref(r);
-    kxgl_unref(r);
-    return nullptr;
-  }
+  if (!r->state) return kxgl_discard(r);
   kxgl_renderer_init(r);
   return r;
 }
