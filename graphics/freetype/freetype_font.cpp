@@ -487,14 +487,6 @@ bool keeps_glyph(uint16_t code, uint32_t device_kind) {
   return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == ' ';
 }
 
-Ft_Font* open_variant(const Kxgl_Outline_Variant& variant,
-                      int32_t (*prepare_map)(Ft_Font*, int32_t, int32_t, Ft_Raster_Map*), Kxgl_Font_Loader* loader,
-                      const char* name, int32_t device_kind) {
-  Ft_Font* font = ft(kxgl_outline_open_variant(freetype_open_font, loader, name, device_kind, variant));
-  if (font) font->prepare_map = prepare_map;
-  return font;
-}
-
 // The common realization, then the back-end drawer's; null when either fails.
 Ft_Font* realize_variant(Kxgl_Font* base, bool (*drawer_realize)(Kxgl_Outline_Font*)) {
   Ft_Font* font = ft(base);
@@ -509,7 +501,8 @@ Ft_Font* realize_variant(Kxgl_Font* base, bool (*drawer_realize)(Kxgl_Outline_Fo
 Kxgl_Font* dc_freetype_open_font(Kxgl_Font_Loader* loader, const char* name, int32_t device_kind) {
   static const Kxgl_Outline_Variant variant{KXGL_DEVICE_WINGDI, dc_outline_attach, dc_freetype_font_realize,
                                             dc_freetype_font_destroy};
-  return open_variant(variant, dc_freetype_prepare_map, loader, name, device_kind);
+  return kxgl_outline_open_as<Ft_Font>(variant, dc_freetype_prepare_map, freetype_open_font, loader, name,
+                                       device_kind);
 }
 
 bool dc_freetype_font_realize(Kxgl_Font* base) {
@@ -534,7 +527,8 @@ void dc_freetype_font_destroy(Kxgl_Object* object) {
 Kxgl_Font* ogl_freetype_open_font(Kxgl_Font_Loader* loader, const char* name, int32_t device_kind) {
   static const Kxgl_Outline_Variant variant{KXGL_DEVICE_OPENGL, ogl_outline_attach, ogl_freetype_font_realize,
                                             ogl_freetype_font_destroy};
-  return open_variant(variant, ogl_freetype_prepare_map, loader, name, device_kind);
+  return kxgl_outline_open_as<Ft_Font>(variant, ogl_freetype_prepare_map, freetype_open_font, loader, name,
+                                       device_kind);
 }
 
 bool ogl_freetype_font_realize(Kxgl_Font* base) {

@@ -88,6 +88,15 @@ struct Kxgl_Outline_Variant {
 Kxgl_Outline_Font* kxgl_outline_open_variant(Kxgl_Font* (*open_font)(Kxgl_Font_Loader*, const char*, int32_t),
                                              Kxgl_Font_Loader* loader, const char* name, int32_t device_kind,
                                              const Kxgl_Outline_Variant& variant);
+// The same for a kind T whose fonts keep a map preparer of their own type.
+template <typename T>
+T* kxgl_outline_open_as(const Kxgl_Outline_Variant& variant, decltype(T::prepare_map) prepare_map,
+                        Kxgl_Font* (*open_font)(Kxgl_Font_Loader*, const char*, int32_t), Kxgl_Font_Loader* loader,
+                        const char* name, int32_t device_kind) {
+  auto* font = static_cast<T*>(kxgl_outline_open_variant(open_font, loader, name, device_kind, variant));
+  if (font) font->prepare_map = prepare_map;
+  return font;
+}
 
 // Gives a new copy of another size the font's slots and puts it in the
 // font's chain, which holds it from then on.

@@ -454,14 +454,6 @@ bool realize_with_caches(Kxgl_Font* base) {
 
 const Kxgl_Glyph_Source kMtMasks{make_mask, keeps_glyph, false};
 
-Mt_Font* open_variant(const Kxgl_Outline_Variant& variant,
-                      int32_t (*prepare_map)(Mt_Font*, int32_t, int32_t, Ft_Raster_Map*), Kxgl_Font_Loader* loader,
-                      const char* name, int32_t device_kind) {
-  Mt_Font* font = mt(kxgl_outline_open_variant(microtype_open_font, loader, name, device_kind, variant));
-  if (font) font->prepare_map = prepare_map;
-  return font;
-}
-
 }  // namespace
 
 // ---- WinGDI ---------------------------------------------------------------
@@ -469,7 +461,8 @@ Mt_Font* open_variant(const Kxgl_Outline_Variant& variant,
 Kxgl_Font* dc_microtype_open_font(Kxgl_Font_Loader* loader, const char* name, int32_t device_kind) {
   static const Kxgl_Outline_Variant variant{KXGL_DEVICE_WINGDI, dc_outline_attach, realize_with_caches,
                                             dc_microtype_font_destroy};
-  return open_variant(variant, dc_microtype_prepare_map, loader, name, device_kind);
+  return kxgl_outline_open_as<Mt_Font>(variant, dc_microtype_prepare_map, microtype_open_font, loader, name,
+                                       device_kind);
 }
 
 int32_t dc_microtype_prepare_map(Mt_Font*, int32_t x_ppem, int32_t y_ppem, Ft_Raster_Map* map) {
@@ -487,7 +480,8 @@ void dc_microtype_font_destroy(Kxgl_Object* object) {
 Kxgl_Font* ogl_microtype_open_font(Kxgl_Font_Loader* loader, const char* name, int32_t device_kind) {
   static const Kxgl_Outline_Variant variant{KXGL_DEVICE_OPENGL, ogl_outline_attach, realize_with_caches,
                                             ogl_microtype_font_destroy};
-  return open_variant(variant, ogl_microtype_prepare_map, loader, name, device_kind);
+  return kxgl_outline_open_as<Mt_Font>(variant, ogl_microtype_prepare_map, microtype_open_font, loader, name,
+                                       device_kind);
 }
 
 int32_t ogl_microtype_prepare_map(Mt_Font*, int32_t x_ppem, int32_t y_ppem, Ft_Raster_Map* map) {
