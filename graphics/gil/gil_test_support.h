@@ -20,6 +20,15 @@ namespace gil_test {
 
 using Lines = std::vector<std::string>;
 
+// Texture rows: every pixel set, a checker board, and vertical stripes eight
+// pixels on and eight off.
+constexpr uint16_t solid_rows[16] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
+                                     0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+constexpr uint16_t checker_rows[16] = {0xAAAA, 0x5555, 0xAAAA, 0x5555, 0xAAAA, 0x5555, 0xAAAA, 0x5555,
+                                       0xAAAA, 0x5555, 0xAAAA, 0x5555, 0xAAAA, 0x5555, 0xAAAA, 0x5555};
+constexpr uint16_t stripe_rows[16] = {0xFF00, 0xFF00, 0xFF00, 0xFF00, 0xFF00, 0xFF00, 0xFF00, 0xFF00,
+                                      0xFF00, 0xFF00, 0xFF00, 0xFF00, 0xFF00, 0xFF00, 0xFF00, 0xFF00};
+
 // Routes the fatal hook into a print hook for the scope (one that a
 // msg_capture holds), so that fatal texts are kept in order with the others.
 class FatalInto {
