@@ -116,3 +116,10 @@ void kxgl_outline_free_caches(Kxgl_Outline_Font* font, void (*empty_slot)(Kxgl_O
   font->cache_a = font->cache_b = nullptr;
   font->cached_codes = nullptr;
 }
+
+bool kxgl_outline_realize_caches(Kxgl_Outline_Font* font,
+                                 void (*empty_slot)(Kxgl_Outline_Font* font, int32_t slot)) {
+  if (kxgl_outline_alloc_caches(font)) return true;
+  kxgl_outline_free_caches(font, empty_slot);
+  return false;
+}

@@ -106,6 +106,9 @@ void kxgl_outline_link_copy(Kxgl_Outline_Font* font, Kxgl_Outline_Font* copy, ui
 bool kxgl_outline_alloc_caches(Kxgl_Outline_Font* font);
 // Empties every slot with empty_slot, then frees the arrays.
 void kxgl_outline_free_caches(Kxgl_Outline_Font* font, void (*empty_slot)(Kxgl_Outline_Font* font, int32_t slot));
+// The caches whole, or none (false) when memory runs out.
+bool kxgl_outline_realize_caches(Kxgl_Outline_Font* font,
+                                 void (*empty_slot)(Kxgl_Outline_Font* font, int32_t slot));
 
 inline uint16_t kxgl_text_unit(const char* text, int32_t i) {
   uint16_t unit;

@@ -570,3 +570,14 @@ void kxgl_renderer_enable_color_writes(Kxgl_Renderer*) {}
 void kxgl_renderer_set_mask_mode(Kxgl_Renderer*, uint8_t) {}
 void kxgl_renderer_keep_mask(Kxgl_Renderer*) {}
 void kxgl_renderer_reserved(Kxgl_Renderer*) {}
+
+bool kxgl_device_points_reserve(Kxgl_Device_Points* points, int32_t count, size_t point_size) {
+  constexpr int32_t kStep = 500;
+  if (points->capacity >= count) return true;
+  if (point_size == 0 || count > int32_t(INT32_MAX / point_size) - kStep) return false;
+  void* grown = realloc(points->points, point_size * size_t(count + kStep));
+  if (!grown) return false;
+  points->points = grown;
+  points->capacity = count + kStep;
+  return true;
+}
