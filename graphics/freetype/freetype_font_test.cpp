@@ -211,12 +211,8 @@ TEST_F(FreeTypeFont, DrawnInkIsFreeTypesRenderingAtThePen) {
     const int pen_x = 7, pen_y = 17;
     float x = pen_x, y = pen_y;
     kxgl_draw_text(c.text, -1, &x, &y, 1);
-    Pixels expected;
-    int pen = pen_x;
-    for (const char* p = c.text; *p; p++) {
-      for (auto [dx, dy] : ref.ink(uint8_t(*p))) expected.insert({pen + dx, kHeight - 1 - (pen_y + dy)});
-      pen += ref.advance(uint8_t(*p));
-    }
+    const auto [expected, pen] =
+        ft_test::ink_from_pen(ref, c.text, pen_x, pen_y, kHeight, [&](unsigned code) { return ref.advance(code); });
     EXPECT_EQ(x, float(pen)) << c.text;
     EXPECT_EQ(y, float(pen_y));
     EXPECT_FALSE(expected.empty());

@@ -220,16 +220,10 @@ TEST_F(MicroTypeFont, DrawnInkIsFreeTypesRenderingAtThePen) {
     const int pen_x = 6, pen_y = 20;
     float x = pen_x, y = pen_y;
     kxgl_draw_text(c.text, -1, &x, &y, 1);
-    Pixels expected;
-    int pen = pen_x;
-    for (const char* p = c.text; *p; p++) {
-      if (*p == ' ') {
-        pen += mt_test::black_box(ref, 'n').width() / 2;
-        continue;
-      }
-      for (auto [dx, dy] : ref.ink(uint8_t(*p))) expected.insert({pen + dx, kHeight - 1 - (pen_y + dy)});
-      pen += mt_test::advance(ref, uint8_t(*p));
-    }
+    // A space has no ink; its advance is half the black width of 'n'.
+    const auto [expected, pen] = ft_test::ink_from_pen(ref, c.text, pen_x, pen_y, kHeight, [&](unsigned code) {
+      return code == ' ' ? mt_test::black_box(ref, 'n').width() / 2 : mt_test::advance(ref, code);
+    });
     EXPECT_EQ(x, float(pen));
     EXPECT_EQ(red_pixels(), expected) << dc_test::picture(back(), 0, 0, kWidth, kHeight, kRed);
     // No glyph stays cached.
