@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 
 struct Kxgl_Object {
   void (*ref)(Kxgl_Object* object);
@@ -66,6 +67,15 @@ T* kxgl_discard(T* object) {
   kxgl_ref(object);
   kxgl_unref(object);
   return nullptr;
+}
+
+// The destroy slot of a kind that owns one malloc'd array besides its record.
+template <typename T, typename Item>
+void kxgl_object_free_with(Kxgl_Object* object, Item* T::*array) {
+  auto* record = static_cast<T*>(object);
+  if (!record) return;
+  free(record->*array);
+  kxgl_object_free(record);
 }
 
 // Drops a held reference and empties the field first, so that a destroy

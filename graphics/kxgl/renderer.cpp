@@ -213,12 +213,7 @@ Kxgl_Render_State* kxgl_render_state_new(Kxgl_Driver* driver, Kxgl_Display_Color
   return state;
 }
 
-void kxgl_render_state_destroy(Kxgl_Object* object) {
-  auto* state = static_cast<Kxgl_Render_State*>(object);
-  if (!state) return;
-  free(state->matrices);
-  kxgl_object_free(state);
-}
+void kxgl_render_state_destroy(Kxgl_Object* object) { kxgl_object_free_with(object, &Kxgl_Render_State::matrices); }
 
 void kxgl_renderer_init(Kxgl_Renderer* renderer) {
   if (!renderer || !renderer->driver || !renderer->driver->back) return;
