@@ -328,14 +328,13 @@ Kxgl_Font* freetype_open_font(Kxgl_Font_Loader* loader, const char* name, int32_
 // ---- The common font ------------------------------------------------------
 
 Ft_Font* freetype_font_new(const char* name, uint32_t size) {
-  auto* font = kxgl_outline_font_new<Ft_Font>(size, name, &kMasks);
-  if (!font) return nullptr;
-  font->destroy = freetype_font_destroy;
-  font->realize = freetype_font_realize;
-  font->derive_size = freetype_font_derive_size;
-  font->text_extent = freetype_font_text_extent;
-  font->char_advance = freetype_font_char_advance;
-  font->prepare_map = no_prepare_map;
+  static const Kxgl_Font_Slots slots{.destroy = freetype_font_destroy,
+                                     .realize = freetype_font_realize,
+                                     .derive_size = freetype_font_derive_size,
+                                     .text_extent = freetype_font_text_extent,
+                                     .char_advance = freetype_font_char_advance};
+  auto* font = kxgl_outline_font_new<Ft_Font>(size, name, &kMasks, slots);
+  if (font) font->prepare_map = no_prepare_map;
   return font;
 }
 

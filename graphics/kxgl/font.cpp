@@ -141,6 +141,15 @@ void kxgl_font_char_advance(Kxgl_Font* font, float* height, float* advance, floa
   }
 }
 
+void kxgl_font_set_slots(Kxgl_Font* font, const Kxgl_Font_Slots& slots) {
+  if (slots.destroy) font->destroy = slots.destroy;
+  if (slots.realize) font->realize = slots.realize;
+  if (slots.derive_size) font->derive_size = slots.derive_size;
+  if (slots.draw_text) font->draw_text = slots.draw_text;
+  if (slots.text_extent) font->text_extent = slots.text_extent;
+  if (slots.char_advance) font->char_advance = slots.char_advance;
+}
+
 Kxgl_Font* kxgl_font_of_size(Kxgl_Font* font, uint16_t size) {
   while (font && font->size != size) font = font->next_size;
   return font;

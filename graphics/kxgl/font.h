@@ -123,6 +123,20 @@ bool kxgl_font_get_metrics(Kxgl_Font* font, Kxgl_Font_Metrics* metrics);
 void kxgl_font_char_advance(Kxgl_Font* font, float* height, float* advance, float* descent, uint16_t code,
                             uint8_t last);
 
+// The slots a kind of font sets over the common ones; a null slot keeps what
+// the font has.
+struct Kxgl_Font_Slots {
+  void (*destroy)(Kxgl_Object* font) = nullptr;
+  bool (*realize)(Kxgl_Font* font) = nullptr;
+  Kxgl_Font* (*derive_size)(Kxgl_Font* font, uint16_t size) = nullptr;
+  void (*draw_text)(Kxgl_Font* font, Kxgl_Renderer* renderer, Kxgl_Surface* surface, const char* text,
+                    int32_t length, float* x, float* y, uint8_t advance) = nullptr;
+  void (*text_extent)(Kxgl_Font* font, const char* text, int32_t length, float* width, float* height) = nullptr;
+  void (*char_advance)(Kxgl_Font* font, float* height, float* advance, float* descent, uint16_t code,
+                       uint8_t last) = nullptr;
+};
+void kxgl_font_set_slots(Kxgl_Font* font, const Kxgl_Font_Slots& slots);
+
 // The copy of a size in a font's chain of sizes, or null.
 Kxgl_Font* kxgl_font_of_size(Kxgl_Font* font, uint16_t size);
 

@@ -12,7 +12,8 @@ bool no_glyph_cached(Kxgl_Outline_Font*, uint16_t, int32_t) { return false; }
 
 }  // namespace
 
-Kxgl_Outline_Font* kxgl_outline_font_new(uint32_t size, const char* name, const Kxgl_Glyph_Source* source) {
+Kxgl_Outline_Font* kxgl_outline_font_new(uint32_t size, const char* name, const Kxgl_Glyph_Source* source,
+                                         const Kxgl_Font_Slots& slots) {
   if (size < sizeof(Kxgl_Outline_Font)) size = sizeof(Kxgl_Outline_Font);
   auto* font = static_cast<Kxgl_Outline_Font*>(kxgl_font_new(size, name, KXGL_DEVICE_ANY));
   if (!font) return nullptr;
@@ -23,6 +24,7 @@ Kxgl_Outline_Font* kxgl_outline_font_new(uint32_t size, const char* name, const 
   font->render_glyph = no_render_glyph;
   font->glyph_cached = no_glyph_cached;
   font->source = source;
+  kxgl_font_set_slots(font, slots);
   return font;
 }
 

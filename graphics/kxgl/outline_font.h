@@ -52,13 +52,15 @@ struct Kxgl_Outline_Font : Kxgl_Font {
   void** cache_b;  // WinGDI: the mask, ink bits 1; OpenGL: RGBA image whose alpha is the coverage
 };
 
-// A scalable outline font of a kind with its glyph source, 12 points, whose
-// slots make and hold nothing until a back-end takes it; null when memory
-// runs out.
-Kxgl_Outline_Font* kxgl_outline_font_new(uint32_t size, const char* name, const Kxgl_Glyph_Source* source);
+// A scalable outline font of a kind, 12 points, with its glyph source and
+// slots, whose glyph slots make and hold nothing until a back-end takes it;
+// null when memory runs out.
+Kxgl_Outline_Font* kxgl_outline_font_new(uint32_t size, const char* name, const Kxgl_Glyph_Source* source,
+                                         const Kxgl_Font_Slots& slots);
 template <typename T>
-T* kxgl_outline_font_new(uint32_t size, const char* name, const Kxgl_Glyph_Source* source) {
-  return static_cast<T*>(kxgl_outline_font_new(size < sizeof(T) ? uint32_t(sizeof(T)) : size, name, source));
+T* kxgl_outline_font_new(uint32_t size, const char* name, const Kxgl_Glyph_Source* source,
+                         const Kxgl_Font_Slots& slots) {
+  return static_cast<T*>(kxgl_outline_font_new(size < sizeof(T) ? uint32_t(sizeof(T)) : size, name, source, slots));
 }
 void kxgl_glyph_mask_free(Kxgl_Glyph_Mask* mask);
 

@@ -281,14 +281,13 @@ Kxgl_Font* microtype_open_font(Kxgl_Font_Loader* loader, const char* name, int32
 // ---- The common font ------------------------------------------------------
 
 Mt_Font* microtype_font_new(const char* name, uint32_t size) {
-  auto* font = kxgl_outline_font_new<Mt_Font>(size, name, &kMtMasks);
-  if (!font) return nullptr;
-  font->destroy = microtype_font_destroy;
-  font->realize = microtype_font_realize;
-  font->derive_size = microtype_font_derive_size;
-  font->draw_text = microtype_font_draw_text;
-  font->text_extent = microtype_font_text_extent;
-  font->prepare_map = no_prepare_map;
+  static const Kxgl_Font_Slots slots{.destroy = microtype_font_destroy,
+                                     .realize = microtype_font_realize,
+                                     .derive_size = microtype_font_derive_size,
+                                     .draw_text = microtype_font_draw_text,
+                                     .text_extent = microtype_font_text_extent};
+  auto* font = kxgl_outline_font_new<Mt_Font>(size, name, &kMtMasks, slots);
+  if (font) font->prepare_map = no_prepare_map;
   return font;
 }
 
