@@ -199,85 +199,43 @@ bool load_and_render(Ft_Font* font, uint16_t code, bool gray) {
 // ---- Loaders -----------------------------------------------------------
 
 Kxgl_Font_Loader* freetype_create_loader(const char* fonts_folder) {
-  if (!fonts_folder) return nullptr;
-  char directory[1024];
-  const int n = snprintf(directory, sizeof directory, "%sTrueType%c", fonts_folder, '/');
-  if (n < 0 || n >= int(sizeof directory)) return nullptr;
   if (!engine()) return nullptr;
-  Kxgl_Font_Loader* loader = kxgl_font_loader_new(sizeof(Kxgl_Font_Loader), directory);
+  Kxgl_Font_Loader* loader = kxgl_outline_loader_new(fonts_folder, "TrueType", sizeof(Ft_Font));
   if (!loader) return nullptr;
   loader->list_fonts = freetype_list_fonts;
-  loader->free_list = freetype_free_list;
+  loader->free_list = kxgl_font_loader_free_list;
   loader->load_all = freetype_load_all;
   loader->find_font_file = freetype_find_font_file;
-  loader->font_size = sizeof(Ft_Font);
   return loader;
 }
 
 Kxgl_Font_Loader* DCFreeTypeCreateFontLoader(const char* fonts_folder) {
-  Kxgl_Font_Loader* loader = freetype_create_loader(fonts_folder);
-  if (!loader) return nullptr;
-  loader->open_font = dc_freetype_open_font;
-  loader->device_kind = KXGL_DEVICE_WINGDI;
-  return loader;
+  return kxgl_outline_loader_for(freetype_create_loader(fonts_folder), dc_freetype_open_font, KXGL_DEVICE_WINGDI);
 }
 
 Kxgl_Font_Loader* OGLFreeTypeCreateFontLoader(const char* fonts_folder) {
-  Kxgl_Font_Loader* loader = freetype_create_loader(fonts_folder);
-  if (!loader) return nullptr;
-  loader->open_font = ogl_freetype_open_font;
-  loader->device_kind = KXGL_DEVICE_OPENGL;
-  return loader;
+  return kxgl_outline_loader_for(freetype_create_loader(fonts_folder), ogl_freetype_open_font, KXGL_DEVICE_OPENGL);
 }
 
 // X and PostScript have none on this platform.
 Kxgl_Font_Loader* UXFreeTypeCreateFontLoader(const char*) { return nullptr; }
 Kxgl_Font_Loader* PSFreeTypeCreateFontLoader(const char*) { return nullptr; }
 
+namespace {
+
+// A file whose name, or whose folder's name, says TrueType.
+void keep_ttf(void* context, Kxgl_Name_List* list, const char* name) {
+  const auto* loader = static_cast<const Kxgl_Font_Loader*>(context);
+  if (has_ttf(name) || has_ttf(loader->directory)) kxgl_name_list_add(list, name);
+}
+
+}  // namespace
+
 void freetype_list_fonts(Kxgl_Font_Loader* loader, char*** names_out, int32_t* count_out) {
   if (!names_out || !count_out) return;
   *names_out = nullptr;
   *count_out = 0;
-  if (!loader || !loader->directory) return;
-  osi_dir_stream* dir = osi_opendir(loader->directory);
-  if (!dir) return;
-  char** names = nullptr;
-  int32_t count = 0, capacity = 0;
-  bool ok = true;
-  while (osi_dir_entry* entry = osi_readdir(dir)) {
-    const char* name = entry->d_name;
-    if (!strcmp(name, "default") || !strcmp(name, ".") || !strcmp(name, "..")) continue;
-    if (!has_ttf(name) && !has_ttf(loader->directory)) continue;
-    if (count + 1 >= capacity) {
-      auto** grown = static_cast<char**>(realloc(names, sizeof(char*) * size_t(capacity + 128)));
-      if (!grown) {
-        ok = false;
-        break;
-      }
-      memset(grown + capacity, 0, sizeof(char*) * 128);
-      names = grown;
-      capacity += 128;
-    }
-    names[count] = strdup(name);
-    if (!names[count]) {
-      ok = false;
-      break;
-    }
-    count++;
-  }
-  osi_closedir(dir);
-  if (!ok) {
-    freetype_free_list(loader, names);
-    return;
-  }
-  *names_out = names;
-  *count_out = count;
-}
-
-void freetype_free_list(Kxgl_Font_Loader*, char** names) {
-  if (!names) return;
-  for (char** name = names; *name; name++) free(*name);
-  free(names);
+  if (loader) kxgl_scan_font_folder(loader->directory, keep_ttf, loader, names_out, count_out);
 }
 
 char* freetype_family_name_of_file(const char* path) {
@@ -303,7 +261,7 @@ const char* freetype_find_font_file(Kxgl_Font_Loader* loader, const char* family
     if (name && !strcmp(name, family)) found = strdup(names[i]);
     free_text(name);
   }
-  freetype_free_list(loader, names);
+  kxgl_font_loader_free_list(loader, names);
   return found;
 }
 
@@ -346,10 +304,7 @@ Kxgl_Font* freetype_open_font(Kxgl_Font_Loader* loader, const char* name, int32_
   auto* share = face ? mem_new<Ft_Face_Share>() : nullptr;
   if (!share) {
     if (face) FT_Done_Face(face);
-    if (font) {
-      kxgl_ref(font);
-      kxgl_unref(font);
-    }
+    kxgl_discard(font);
     free(found);
     return nullptr;
   }
@@ -366,39 +321,26 @@ Kxgl_Font* freetype_open_font(Kxgl_Font_Loader* loader, const char* name, int32_
   font->x_resolution = font->y_resolution = 96;
   const bool named = set_table_and_name(font, name);
   free(found);
-  if (!named) {
-    kxgl_ref(font);
-    kxgl_unref(font);
-    return nullptr;
-  }
+  if (!named) return kxgl_discard(font);
   return font;
 }
 
 // ---- The common font ------------------------------------------------------
 
 Ft_Font* freetype_font_new(const char* name, uint32_t size) {
-  if (size < sizeof(Ft_Font)) size = sizeof(Ft_Font);
-  auto* font = static_cast<Ft_Font*>(kxgl_font_new(size, name, KXGL_DEVICE_ANY));
-  if (!font) return nullptr;
-  font->kind = KXGL_FONT_KIND_OUTLINE;
-  font->bytes_per_char = 2;
-  font->scalable = 1;
-  font->size = 12;
-  font->destroy = freetype_font_destroy;
-  font->realize = freetype_font_realize;
-  font->derive_size = freetype_font_derive_size;
-  font->text_extent = freetype_font_text_extent;
-  font->char_advance = freetype_font_char_advance;
-  kxgl_outline_font_init(font);
-  font->source = &kMasks;
-  font->prepare_map = no_prepare_map;
+  static const Kxgl_Font_Slots slots{.destroy = freetype_font_destroy,
+                                     .realize = freetype_font_realize,
+                                     .derive_size = freetype_font_derive_size,
+                                     .text_extent = freetype_font_text_extent,
+                                     .char_advance = freetype_font_char_advance};
+  auto* font = kxgl_outline_font_new<Ft_Font>(size, name, &kMasks, slots);
+  if (font) font->prepare_map = no_prepare_map;
   return font;
 }
 
 void freetype_font_destroy(Kxgl_Object* object) {
   Ft_Font* font = static_cast<Ft_Font*>(object);
-  if (font->map.buffer) mem_free(font->map.buffer, size_t(font->map.size));
-  font->map.buffer = nullptr;
+  kxgl_raster_map_free(&font->map);
   release_share(font);
   kxgl_font_destroy(object);
 }
@@ -431,8 +373,7 @@ bool freetype_font_realize(Kxgl_Font* base) {
 Kxgl_Font* freetype_font_derive_size(Kxgl_Font* base, uint16_t size) {
   Ft_Font* font = ft(base);
   if (!font || !font->share) return nullptr;
-  for (Kxgl_Font* f = font; f; f = f->next_size)
-    if (f->size == size) return f;
+  if (Kxgl_Font* sized = kxgl_font_of_size(font, size)) return sized;
   Ft_Font* copy = freetype_font_new(font->name, static_cast<Kxgl_Object*>(font)->size);
   if (!copy) return nullptr;
   copy->share = font->share;
@@ -450,26 +391,9 @@ Kxgl_Font* freetype_font_derive_size(Kxgl_Font* base, uint16_t size) {
   copy->y_ppem = font->y_ppem;
   copy->x_resolution = font->x_resolution;
   copy->y_resolution = font->y_resolution;
-  if (!set_table_and_name(copy, nullptr)) {
-    kxgl_ref(copy);
-    kxgl_unref(copy);
-    return nullptr;
-  }
-  copy->size = size;
-  copy->realize = font->realize;
-  copy->draw_text = font->draw_text;
-  copy->render_glyph = font->render_glyph;
-  copy->glyph_cached = font->glyph_cached;
-  copy->source = font->source;
+  if (!set_table_and_name(copy, nullptr)) return kxgl_discard(copy);
   copy->prepare_map = font->prepare_map;
-  copy->derive_size = font->derive_size;
-  // The copy fills the caches of its device's variant, so it releases them too.
-  copy->destroy = font->destroy;
-  copy->device_kind = KXGL_DEVICE_ANY;
-  // The chain holds the copy; the copy holds the rest of the chain.
-  copy->next_size = font->next_size;
-  font->next_size = copy;
-  kxgl_ref(copy);
+  kxgl_outline_link_copy(font, copy, size);
   return copy;
 }
 
@@ -491,25 +415,13 @@ void freetype_font_text_extent(Kxgl_Font* base, const char* text, int32_t length
   if (font && text && length != 0) {
     if (length < 0) length = int32_t(strlen(text));
     h = font->metrics.height;
-    auto add = [&](uint16_t code) {
-      if (!font->char_metrics)
-        w += font->metrics.width + font->metrics.horizontal_gap;
-      else
-        w += advance_of(font, code);
-    };
-    if (length >= 2 && kxgl_outline_wide_text(font, text, length)) {
-      // A 16-bit text ends at its length or at a 0 unit, whichever comes first.
-      for (int32_t i = 1; 2 * i + 1 < length; i++) {
-        const uint16_t unit = kxgl_text_unit(text, i);
-        if (unit == 0) break;
-        add(unit);
-      }
-    } else {
-      for (int32_t i = 0; i < length; i++) {
-        const auto code = static_cast<unsigned char>(text[i]);
-        if (code <= 254) add(code);
-      }
-    }
+    // Byte 255 of an 8-bit text has no glyph and no width.
+    const bool wide = kxgl_outline_wide_text(font, text, length);
+    kxgl_outline_each_char(font, text, length, [&](uint16_t code) {
+      if (!wide && code == 255) return true;
+      w += font->char_metrics ? advance_of(font, code) : font->metrics.width + font->metrics.horizontal_gap;
+      return true;
+    });
   }
   if (width) *width = w;
   if (height) *height = h;
@@ -542,9 +454,7 @@ bool ogl_map_depth(Ft_Font* font, bool gray) {
     map.bytes_per_row = bytes_per_row;
     return true;
   }
-  if (map.buffer) mem_free(map.buffer, size_t(map.size));
-  map.buffer = nullptr;
-  map.size = 0;
+  kxgl_raster_map_free(&map);
   if (size <= 0) return false;
   map.buffer = static_cast<uint8_t*>(mem_alloc(size_t(size)));
   if (!map.buffer) return false;
@@ -576,41 +486,33 @@ bool keeps_glyph(uint16_t code, uint32_t device_kind) {
   return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == ' ';
 }
 
+// The common realization, then the back-end drawer's; null when either fails.
+Ft_Font* realize_variant(Kxgl_Font* base, bool (*drawer_realize)(Kxgl_Outline_Font*)) {
+  Ft_Font* font = ft(base);
+  if (!font || !font->char_metrics || font->char_count <= 0) return nullptr;
+  return freetype_font_realize(font) && drawer_realize(font) ? font : nullptr;
+}
+
 }  // namespace
 
 // ---- WinGDI ---------------------------------------------------------------
 
 Kxgl_Font* dc_freetype_open_font(Kxgl_Font_Loader* loader, const char* name, int32_t device_kind) {
-  if (device_kind != int32_t(KXGL_DEVICE_WINGDI)) return nullptr;
-  Kxgl_Font* base = freetype_open_font(loader, name, device_kind);
-  if (!base) return nullptr;
-  Ft_Font* font = ft(base);
-  dc_outline_attach(font);
-  font->realize = dc_freetype_font_realize;
-  font->destroy = dc_freetype_font_destroy;
-  font->prepare_map = dc_freetype_prepare_map;
-  font->device_kind = KXGL_DEVICE_WINGDI;
-  return font;
+  static const Kxgl_Outline_Variant variant{KXGL_DEVICE_WINGDI, dc_outline_attach, dc_freetype_font_realize,
+                                            dc_freetype_font_destroy};
+  return kxgl_outline_open_as<Ft_Font>(variant, dc_freetype_prepare_map, freetype_open_font, loader, name,
+                                       device_kind);
 }
 
 bool dc_freetype_font_realize(Kxgl_Font* base) {
-  Ft_Font* font = ft(base);
-  if (!font || !font->char_metrics || font->char_count <= 0) return false;
-  if (!freetype_font_realize(font) || !dc_outline_realize(font)) return false;
+  Ft_Font* font = realize_variant(base, dc_outline_realize);
+  if (!font) return false;
   for (const char* c = "ABC 123 abc"; *c; c++) font->render_glyph(font, uint8_t(*c), uint8_t(*c), 0);
   return true;
 }
 
 int32_t dc_freetype_prepare_map(Ft_Font*, int32_t x_ppem, int32_t y_ppem, Ft_Raster_Map* map) {
-  if (map->buffer) mem_free(map->buffer, size_t(map->size));
-  map->buffer = nullptr;
-  map->rows = y_ppem + 32;
-  map->width = x_ppem + 32;
-  map->bytes_per_row = (map->width + 3) & ~3;
-  map->flow = -1;
-  map->size = map->bytes_per_row * map->rows;
-  map->buffer = static_cast<uint8_t*>(mem_alloc(size_t(map->size)));
-  if (!map->buffer) map->size = 0;
+  kxgl_raster_map_alloc(map, y_ppem + 32, x_ppem + 32, -1);
   return 0;
 }
 
@@ -622,31 +524,21 @@ void dc_freetype_font_destroy(Kxgl_Object* object) {
 // ---- OpenGL ---------------------------------------------------------------
 
 Kxgl_Font* ogl_freetype_open_font(Kxgl_Font_Loader* loader, const char* name, int32_t device_kind) {
-  if (device_kind != int32_t(KXGL_DEVICE_OPENGL)) return nullptr;
-  Kxgl_Font* base = freetype_open_font(loader, name, device_kind);
-  if (!base) return nullptr;
-  Ft_Font* font = ft(base);
-  ogl_outline_attach(font);
-  font->realize = ogl_freetype_font_realize;
-  font->destroy = ogl_freetype_font_destroy;
-  font->prepare_map = ogl_freetype_prepare_map;
-  font->device_kind = KXGL_DEVICE_OPENGL;
-  return font;
+  static const Kxgl_Outline_Variant variant{KXGL_DEVICE_OPENGL, ogl_outline_attach, ogl_freetype_font_realize,
+                                            ogl_freetype_font_destroy};
+  return kxgl_outline_open_as<Ft_Font>(variant, ogl_freetype_prepare_map, freetype_open_font, loader, name,
+                                       device_kind);
 }
 
 bool ogl_freetype_font_realize(Kxgl_Font* base) {
-  Ft_Font* font = ft(base);
-  if (!font || !font->char_metrics || font->char_count <= 0) return false;
-  if (!freetype_font_realize(font) || !ogl_outline_realize(font)) return false;
-  return ogl_map_depth(font, false);
+  Ft_Font* font = realize_variant(base, ogl_outline_realize);
+  return font && ogl_map_depth(font, false);
 }
 
 // The map has the WinGDI variant's margin: glyphs reach beyond the em square
 // (accents, descenders, wide capitals) and would lose their edges in it.
 int32_t ogl_freetype_prepare_map(Ft_Font*, int32_t x_ppem, int32_t y_ppem, Ft_Raster_Map* map) {
-  if (map->buffer) mem_free(map->buffer, size_t(map->size));
-  map->buffer = nullptr;
-  map->size = 0;
+  kxgl_raster_map_free(map);
   map->rows = y_ppem + 32;
   map->width = x_ppem + 32;
   map->bytes_per_row = 0;

@@ -33,7 +33,6 @@ Kxgl_Font_Loader* PSFreeTypeCreateFontLoader(const char* fonts_folder);
 
 Kxgl_Font_Loader* freetype_create_loader(const char* fonts_folder);
 void freetype_list_fonts(Kxgl_Font_Loader* loader, char*** names, int32_t* count);
-void freetype_free_list(Kxgl_Font_Loader* loader, char** names);
 int32_t freetype_load_all(Kxgl_Font_Loader* loader, Kxgl_Font_Manager* manager);
 const char* freetype_find_font_file(Kxgl_Font_Loader* loader, const char* family);
 Kxgl_Font* freetype_open_font(Kxgl_Font_Loader* loader, const char* name, int32_t device_kind);

@@ -16,6 +16,7 @@
 
 #include "graphics/freetype/freetype_test_support.h"
 #include "graphics/gl2win/graphics_system.h"
+#include "graphics/kxgl/font_loader_test_support.h"
 #include "graphics/kxgl/font_manager.h"
 #include "graphics/kxgl/wingdi/dc_test_support.h"
 #include "support/osi/temp_dir_test_support.h"
@@ -31,10 +32,10 @@ using ft_test::kDejaVu;
 using ft_test::Reference;
 constexpr int kWidth = 120, kHeight = 48;
 
-class FreeTypeFont : public dc_test::WinGdiTest {
+class FreeTypeFont : public kxgl_test::FontLoaderTest<dc_test::WinGdiTest> {
  protected:
   void SetUp() override {
-    WinGdiTest::SetUp();
+    FontLoaderTest::SetUp();
     if (!fs::exists(std::string(kDejaVu) + "DejaVuSans.ttf")) GTEST_SKIP() << "fonts-dejavu-core is not installed";
     ASSERT_FALSE(dir.path().empty());
     folder = dir.path() + "/";
@@ -42,44 +43,21 @@ class FreeTypeFont : public dc_test::WinGdiTest {
     copy("DejaVuSans.ttf", "DejaVuSans.ttf");
     copy("DejaVuSansMono.ttf", "DejaVuSansMono.ttf");
     std::ofstream(folder + "TrueType/notes.txt") << "not a font";
-    ASSERT_NE(open(kWidth, kHeight), nullptr);
-    kxgl_set_color(0);
-    kxgl_clear_back_buffer();
+    ASSERT_TRUE(open_cleared(kWidth, kHeight));
     kxgl_set_color(RED);
-    loader = DCFreeTypeCreateFontLoader(folder.c_str());
-    ASSERT_NE(loader, nullptr);
-    kxgl_ref(loader);
-  }
-  void TearDown() override {
-    kxgl_set_font(nullptr);
-    for (Kxgl_Font* f : fonts) kxgl_unref(f);
-    if (loader) kxgl_unref(loader);
-    WinGdiTest::TearDown();
+    ASSERT_TRUE(hold_loader(DCFreeTypeCreateFontLoader(folder.c_str())));
   }
   void copy(const char* from, const std::string& to) {
     fs::copy_file(std::string(kDejaVu) + from, folder + "TrueType/" + to, fs::copy_options::overwrite_existing);
   }
   std::string font_path(const std::string& name) { return folder + "TrueType/" + name; }
   Ft_Font* open_font(const char* name, uint16_t size = 12) {
-    Kxgl_Font* font = loader->open_font(loader, name, KXGL_DEVICE_WINGDI);
-    if (!font) return nullptr;
-    kxgl_ref(font);
-    fonts.push_back(font);
-    font->size = size;
-    return static_cast<Ft_Font*>(font);
+    return static_cast<Ft_Font*>(open_sized(name, size, KXGL_DEVICE_WINGDI));
   }
-  Pixels red_pixels() {
-    Pixels found;
-    for (int y = 0; y < kHeight; y++)
-      for (int x = 0; x < kWidth; x++)
-        if (pixel(back(), x, y) == kRed) found.insert({x, y});
-    return found;
-  }
+  Pixels red_pixels() { return dc_test::pixels_of(back(), kRed); }
 
   temp_dir_for_tests dir{"ttf"};
   std::string folder;
-  Kxgl_Font_Loader* loader = nullptr;
-  std::vector<Kxgl_Font*> fonts;
 };
 
 TEST_F(FreeTypeFont, ListsTrueTypeFilesAndFindsFamilies) {
@@ -223,9 +201,7 @@ TEST_F(FreeTypeFont, DrawnInkIsFreeTypesRenderingAtThePen) {
     const char* text;
   } cases[] = {{"DejaVuSans.ttf", 12, "Hg"}, {"DejaVuSans.ttf", 18, "A1y"}, {"DejaVuSansMono.ttf", 10, "W-q"}};
   for (const Case& c : cases) {
-    kxgl_set_color(0);
-    kxgl_clear_back_buffer();
-    kxgl_set_color(RED);
+    clear_to_red_ink();
     Ft_Font* font = open_font(c.font, uint16_t(c.points));
     ASSERT_NE(font, nullptr);
     ASSERT_TRUE(font->realize(font));
@@ -235,12 +211,8 @@ TEST_F(FreeTypeFont, DrawnInkIsFreeTypesRenderingAtThePen) {
     const int pen_x = 7, pen_y = 17;
     float x = pen_x, y = pen_y;
     kxgl_draw_text(c.text, -1, &x, &y, 1);
-    Pixels expected;
-    int pen = pen_x;
-    for (const char* p = c.text; *p; p++) {
-      for (auto [dx, dy] : ref.ink(uint8_t(*p))) expected.insert({pen + dx, kHeight - 1 - (pen_y + dy)});
-      pen += ref.advance(uint8_t(*p));
-    }
+    const auto [expected, pen] =
+        ft_test::ink_from_pen(ref, c.text, pen_x, pen_y, kHeight, [&](unsigned code) { return ref.advance(code); });
     EXPECT_EQ(x, float(pen)) << c.text;
     EXPECT_EQ(y, float(pen_y));
     EXPECT_FALSE(expected.empty());
@@ -308,9 +280,7 @@ TEST_F(FreeTypeFont, SixteenBitTextsDrawAsTheirEightBitTwins) {
   kxgl_draw_text("Ab", -1, &x, &y, 1);
   const Pixels eight_bit = red_pixels();
   const float eight_bit_x = x;
-  kxgl_set_color(0);
-  kxgl_clear_back_buffer();
-  kxgl_set_color(RED);
+  clear_to_red_ink();
 
   const uint16_t marker_only[] = {0xFEFF};
   x = 5;
@@ -324,16 +294,12 @@ TEST_F(FreeTypeFont, SixteenBitTextsDrawAsTheirEightBitTwins) {
   EXPECT_EQ(red_pixels(), eight_bit);
 
   // The given length ends the text before any 0 unit: "Ab" cut after 'A'.
-  kxgl_set_color(0);
-  kxgl_clear_back_buffer();
-  kxgl_set_color(RED);
+  clear_to_red_ink();
   x = 5;
   kxgl_draw_text("A", 1, &x, &y, 1);
   const Pixels just_a = red_pixels();
   const float just_a_x = x;
-  kxgl_set_color(0);
-  kxgl_clear_back_buffer();
-  kxgl_set_color(RED);
+  clear_to_red_ink();
   x = 5;
   kxgl_draw_text(reinterpret_cast<const char*>(wide), 4, &x, &y, 1);
   EXPECT_EQ(x, just_a_x);

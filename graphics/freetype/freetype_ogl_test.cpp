@@ -11,6 +11,7 @@
 #include "graphics/freetype/freetype_font.h"
 #include "graphics/freetype/freetype_test_support.h"
 #include "graphics/kxgl/flat_api.h"
+#include "graphics/kxgl/font_loader_test_support.h"
 #include "graphics/kxgl/opengl/ogl_test_support.h"
 #include "support/osi/temp_dir_test_support.h"
 
@@ -23,10 +24,10 @@ using ogl_test::Picture;
 
 constexpr int kWidth = 120, kHeight = 48;
 
-class FreeTypeOpenGl : public ogl_test::OpenGlTest {
+class FreeTypeOpenGl : public kxgl_test::FontLoaderTest<ogl_test::OpenGlTest> {
  protected:
   void SetUp() override {
-    OpenGlTest::SetUp();
+    FontLoaderTest::SetUp();
     if (!fs::exists(std::string(ft_test::kDejaVu) + "DejaVuSans.ttf"))
       GTEST_SKIP() << "fonts-dejavu-core is not installed";
     folder = dir.path() + "/";
@@ -34,30 +35,15 @@ class FreeTypeOpenGl : public ogl_test::OpenGlTest {
     for (const char* file : {"DejaVuSans.ttf", "DejaVuSerif.ttf"})
       fs::copy_file(std::string(ft_test::kDejaVu) + file, folder + "TrueType/" + file);
     ASSERT_TRUE(open_drawing(kWidth, kHeight));
-    loader = OGLFreeTypeCreateFontLoader(folder.c_str());
-    ASSERT_NE(loader, nullptr);
-    kxgl_ref(loader);
-  }
-  void TearDown() override {
-    kxgl_set_font(nullptr);
-    for (Kxgl_Font* f : fonts) kxgl_unref(f);
-    if (loader) kxgl_unref(loader);
-    OpenGlTest::TearDown();
+    ASSERT_TRUE(hold_loader(OGLFreeTypeCreateFontLoader(folder.c_str())));
   }
   Ft_Font* open_font(const char* name, uint16_t size) {
-    Kxgl_Font* font = loader->open_font(loader, name, KXGL_DEVICE_OPENGL);
-    if (!font) return nullptr;
-    kxgl_ref(font);
-    fonts.push_back(font);
-    font->size = size;
-    return font->realize(font) ? static_cast<Ft_Font*>(font) : nullptr;
+    return open_realized<Ft_Font>(name, size, KXGL_DEVICE_OPENGL);
   }
   std::string path(const char* file) { return folder + "TrueType/" + file; }
 
   temp_dir_for_tests dir{"ttf_ogl"};
   std::string folder;
-  Kxgl_Font_Loader* loader = nullptr;
-  std::vector<Kxgl_Font*> fonts;
 };
 
 struct Case {
@@ -121,9 +107,7 @@ TEST_F(FreeTypeOpenGl, DrawnPixelsAreFreeTypesRenderingAtThePen) {
   for (const Case& c : kCases) {
     for (bool smooth : {false, true}) {
       SCOPED_TRACE(std::string(c.file) + " " + c.text + (smooth ? " smoothed" : " 1-bit"));
-      kxgl_set_color(0);
-      kxgl_clear_back_buffer();
-      kxgl_set_color(RED);
+      clear_to_red_ink();
       kxgl_set_smoothing(smooth ? 1 : 0);
       Ft_Font* font = open_font(c.file, uint16_t(c.points));
       ASSERT_NE(font, nullptr);
@@ -171,9 +155,7 @@ TEST_F(FreeTypeOpenGl, SixteenBitTextsAndMarkersAlone) {
   kxgl_draw_text("Ab", -1, &x, &y, 1);
   const Picture eight_bit = shot();
   const float eight_bit_x = x;
-  kxgl_set_color(0);
-  kxgl_clear_back_buffer();
-  kxgl_set_color(RED);
+  clear_to_red_ink();
   const uint16_t marker_only[] = {0xFEFF};
   x = 5;
   kxgl_draw_text(reinterpret_cast<const char*>(marker_only), sizeof marker_only, &x, &y, 1);

@@ -6,6 +6,7 @@
 #include FT_FREETYPE_H
 
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,6 +64,21 @@ struct Reference {
     return out;
   }
 };
+
+// What FreeType inks for a text drawn from a pen, as pixels of a picture of
+// the height (rows counted from the top), and the pen after the text;
+// advance gives each character's advance in pixels.
+template <typename Advance>
+std::pair<std::set<Pixel>, int> ink_from_pen(Reference& ref, const char* text, int pen_x, int pen_y, int height,
+                                             Advance advance) {
+  std::set<Pixel> ink;
+  int pen = pen_x;
+  for (const char* p = text; *p; p++) {
+    for (auto [dx, dy] : ref.ink(uint8_t(*p))) ink.insert({pen + dx, height - 1 - (pen_y + dy)});
+    pen += advance(uint8_t(*p));
+  }
+  return {ink, pen};
+}
 
 // A coverage on the five levels of the TrueType fonts' gray images.
 inline int five_levels(int coverage) {

@@ -179,23 +179,22 @@ void KX_prim_build_circle_table(int32_t resolution) {
   row.count = count;
 }
 
-void KX_prim_draw_circle(float x, float y, float r) {
+namespace {
+
+// The unit circle of the current resolution, placed and scaled to the circle.
+void unit_circle_as(float x, float y, float r, void (*polygon)(int32_t count, const float* points)) {
   if (r == 0.0f) return;
   Circle_Table& row = current_row();
   if (row.count == 0) return;
   KX_prim_push_translate_scale(x, y, r, r);
-  KX_prim_draw_polygon(row.count, row.points);
+  polygon(row.count, row.points);
   KX_prim_pop_matrix();
 }
 
-void KX_prim_fill_circle(float x, float y, float r) {
-  if (r == 0.0f) return;
-  Circle_Table& row = current_row();
-  if (row.count == 0) return;
-  KX_prim_push_translate_scale(x, y, r, r);
-  KX_prim_fill_polygon(row.count, row.points);
-  KX_prim_pop_matrix();
-}
+}  // namespace
+
+void KX_prim_draw_circle(float x, float y, float r) { unit_circle_as(x, y, r, KX_prim_draw_polygon); }
+void KX_prim_fill_circle(float x, float y, float r) { unit_circle_as(x, y, r, KX_prim_fill_polygon); }
 
 void KX_prim_draw_circle_culled(float x, float y, float r) {
   if (!circle_culled(x, y, r)) KX_prim_draw_circle(x, y, r);

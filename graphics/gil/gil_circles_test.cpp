@@ -49,9 +49,7 @@ class GilCircles : public gil_test::GilTest {
  protected:
   void SetUp() override {
     GilTest::SetUp();
-    open(200, 100);
-    start_graphics();
-    kxgl_record_clear();
+    open_started();
   }
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "graphics/gil/gil.h"
+#include "graphics/gil/gil_test_support.h"
 #include "graphics/kxgl/wingdi/dc_test_support.h"
 #include "kernel/main/options.h"
 #include "kernel/main/runtime_flags.h"
@@ -14,10 +15,8 @@ using dc_test::count;
 using dc_test::picture;
 using dc_test::pixel;
 
-constexpr uint16_t stripes[16] = {0xFF00, 0xFF00, 0xFF00, 0xFF00, 0xFF00, 0xFF00, 0xFF00, 0xFF00,
-                                  0xFF00, 0xFF00, 0xFF00, 0xFF00, 0xFF00, 0xFF00, 0xFF00, 0xFF00};
-constexpr uint16_t checker[16] = {0xAAAA, 0x5555, 0xAAAA, 0x5555, 0xAAAA, 0x5555, 0xAAAA, 0x5555,
-                                  0xAAAA, 0x5555, 0xAAAA, 0x5555, 0xAAAA, 0x5555, 0xAAAA, 0x5555};
+using gil_test::checker_rows;
+using gil_test::stripe_rows;
 
 class GilPixels : public dc_test::WinGdiTest {
  protected:
@@ -53,8 +52,8 @@ class GilPixels : public dc_test::WinGdiTest {
     KX_def_linestyle(1, 0x00FF, 1.0f);
     KX_def_linestyle(2, 0xFFFF, 3.0f);
     KX_def_texture(0, std::vector<uint16_t>(16, 0xFFFF).data());
-    KX_def_texture(1, stripes);
-    KX_def_texture(2, checker);
+    KX_def_texture(1, stripe_rows);
+    KX_def_texture(2, checker_rows);
     KX_init_device_attributes();
     KX_update_colormap();
     KX_reset_draw_attributes();

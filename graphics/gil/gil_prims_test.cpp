@@ -11,9 +11,7 @@ class GilPrims : public gil_test::GilTest {
  protected:
   void SetUp() override {
     GilTest::SetUp();
-    open(200, 100);
-    start_graphics();
-    kxgl_record_clear();
+    open_started();
   }
   // What was drawn: the draw slots with their points.
   static Lines drawn() { return calls({"draw_polyline", "draw_closed_polyline", "draw_polygon"}); }

@@ -20,6 +20,15 @@ namespace gil_test {
 
 using Lines = std::vector<std::string>;
 
+// Texture rows: every pixel set, a checker board, and vertical stripes eight
+// pixels on and eight off.
+constexpr uint16_t solid_rows[16] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
+                                     0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+constexpr uint16_t checker_rows[16] = {0xAAAA, 0x5555, 0xAAAA, 0x5555, 0xAAAA, 0x5555, 0xAAAA, 0x5555,
+                                       0xAAAA, 0x5555, 0xAAAA, 0x5555, 0xAAAA, 0x5555, 0xAAAA, 0x5555};
+constexpr uint16_t stripe_rows[16] = {0xFF00, 0xFF00, 0xFF00, 0xFF00, 0xFF00, 0xFF00, 0xFF00, 0xFF00,
+                                      0xFF00, 0xFF00, 0xFF00, 0xFF00, 0xFF00, 0xFF00, 0xFF00, 0xFF00};
+
 // Routes the fatal hook into a print hook for the scope (one that a
 // msg_capture holds), so that fatal texts are kept in order with the others.
 class FatalInto {
@@ -71,6 +80,12 @@ class GilTest : public kxgl_test::RecordTest {
   static void start_graphics() {
     KX_init_gil_tables();
     KX_init_device_attributes();
+  }
+  // A recording driver of 200 by 100 with the layer started; the log empty.
+  void open_started() {
+    open(200, 100);
+    start_graphics();
+    kxgl_record_clear();
   }
 };
 

@@ -70,12 +70,7 @@ bool kxgl_color_cache_add(Kxgl_Color_Cache* cache, const char* name, uint32_t* c
   return false;
 }
 
-void kxgl_color_cache_destroy(Kxgl_Object* object) {
-  auto* cache = static_cast<Kxgl_Color_Cache*>(object);
-  if (!cache) return;
-  free(cache->entries);
-  kxgl_object_free(cache);
-}
+void kxgl_color_cache_destroy(Kxgl_Object* object) { kxgl_object_free_with(object, &Kxgl_Color_Cache::entries); }
 
 void kxgl_color_cache_release() {
   Kxgl_Color_Cache* cache = process_cache;

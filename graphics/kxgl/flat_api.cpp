@@ -20,37 +20,19 @@ kxgl_bmp_reduce_fn thumbnail_reducer = nullptr;
 
 constexpr int32_t raster_id_period = 6000;
 
-Kxgl_Renderer* renderer() { return current_driver ? current_driver->current_renderer : nullptr; }
-
-Kxgl_Render_State* state() {
-  Kxgl_Renderer* r = renderer();
-  return r ? r->state : nullptr;
+// A part of a record that may be missing: null then.
+template <typename Record, typename Part>
+Part* part_of(Record* record, Part* Record::*part) {
+  return record ? record->*part : nullptr;
 }
 
-Kxgl_Surface* surface() {
-  Kxgl_Renderer* r = renderer();
-  return r ? r->current_surface : nullptr;
-}
-
-Kxgl_Settings* system_settings() {
-  Kxgl_System* system = debugw_get_graphics_system();
-  return system ? system->settings : nullptr;
-}
-
-Kxgl_Pattern_Table* pattern_table() {
-  Kxgl_System* system = debugw_get_graphics_system();
-  return system ? system->pattern_table : nullptr;
-}
-
-Kxgl_Display_Colors* display_colors() {
-  Kxgl_System* system = debugw_get_graphics_system();
-  return system ? system->display_colors : nullptr;
-}
-
-Kxgl_Font* state_font() {
-  Kxgl_Render_State* s = state();
-  return s ? s->font : nullptr;
-}
+Kxgl_Renderer* renderer() { return part_of(current_driver, &Kxgl_Driver::current_renderer); }
+Kxgl_Render_State* state() { return part_of(renderer(), &Kxgl_Renderer::state); }
+Kxgl_Surface* surface() { return part_of(renderer(), &Kxgl_Renderer::current_surface); }
+Kxgl_Font* state_font() { return part_of(state(), &Kxgl_Render_State::font); }
+Kxgl_Settings* system_settings() { return part_of(debugw_get_graphics_system(), &Kxgl_System::settings); }
+Kxgl_Pattern_Table* pattern_table() { return part_of(debugw_get_graphics_system(), &Kxgl_System::pattern_table); }
+Kxgl_Display_Colors* display_colors() { return part_of(debugw_get_graphics_system(), &Kxgl_System::display_colors); }
 
 // The cursor of a shape number, its colour set; the defaults are made on
 // first use.

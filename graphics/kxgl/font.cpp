@@ -141,6 +141,20 @@ void kxgl_font_char_advance(Kxgl_Font* font, float* height, float* advance, floa
   }
 }
 
+void kxgl_font_set_slots(Kxgl_Font* font, const Kxgl_Font_Slots& slots) {
+  if (slots.destroy) font->destroy = slots.destroy;
+  if (slots.realize) font->realize = slots.realize;
+  if (slots.derive_size) font->derive_size = slots.derive_size;
+  if (slots.draw_text) font->draw_text = slots.draw_text;
+  if (slots.text_extent) font->text_extent = slots.text_extent;
+  if (slots.char_advance) font->char_advance = slots.char_advance;
+}
+
+Kxgl_Font* kxgl_font_of_size(Kxgl_Font* font, uint16_t size) {
+  while (font && font->size != size) font = font->next_size;
+  return font;
+}
+
 // ---- Loaders ----------------------------------------------------------
 
 Kxgl_Font_Loader* kxgl_font_loader_new(uint32_t size, const char* directory) {
@@ -215,50 +229,80 @@ bool kxgl_font_path(char (&path)[256], const char* directory, const char* name) 
   return n >= 0 && n < int(sizeof path);
 }
 
-void kxgl_list_font_files(char*** names_out, int32_t* count_out, const char* directory, uint32_t magic) {
-  if (!names_out || !count_out || !directory) return;
+void kxgl_name_list_add(Kxgl_Name_List* list, const char* name) {
+  if (list->failed) return;
+  if (list->count + 1 >= list->capacity) {
+    auto** grown = static_cast<char**>(realloc(list->names, sizeof(char*) * size_t(list->capacity + 128)));
+    if (!grown) {
+      list->failed = true;
+      return;
+    }
+    memset(grown + list->capacity, 0, sizeof(char*) * 128);
+    list->names = grown;
+    list->capacity += 128;
+  }
+  list->names[list->count] = strdup(name);
+  if (!list->names[list->count]) {
+    list->failed = true;
+    return;
+  }
+  list->count++;
+}
+
+bool kxgl_scan_font_folder(const char* directory, void (*visit)(void* context, Kxgl_Name_List* list, const char* name),
+                           void* context, char*** names_out, int32_t* count_out) {
+  if (!names_out || !count_out || !directory) return false;
   osi_dir_stream* dir = osi_opendir(directory);
-  if (!dir) return;
-  char** names = static_cast<char**>(calloc(1, sizeof(char*)));
-  int32_t count = 0, capacity = 0;
-  bool ok = names != nullptr;
-  while (ok) {
+  if (!dir) return false;
+  Kxgl_Name_List list;
+  while (!list.failed) {
     osi_dir_entry* entry = osi_readdir(dir);
     if (!entry) break;
     const char* name = entry->d_name;
     if (!strcmp(name, "default") || !strcmp(name, ".") || !strcmp(name, "..")) continue;
-    char path[256];
-    if (!kxgl_font_path(path, directory, name)) continue;
-    // A folder beside the fonts is normal; anything else that cannot be read is named.
-    struct stat st;
-    if (lstat(path, &st) == 0 && S_ISDIR(st.st_mode)) continue;
-    FILE* f = kx_open_regular_stream(path, kx_file_rules{.outcome = "it is not listed"});
-    if (!f) continue;
-    uint32_t word = 0;
-    size_t got = fread(&word, 1, 4, f);
-    fclose(f);
-    if (got != 4 || (word != magic && __builtin_bswap32(word) != magic)) continue;
-    if (count == capacity) {
-      auto* grown = static_cast<char**>(realloc(names, sizeof(char*) * size_t(capacity + 64 + 1)));
-      if (!grown) {
-        ok = false;
-        break;
-      }
-      names = grown;
-      capacity += 64;
-    }
-    names[count] = strdup(name);
-    if (!names[count]) {
-      ok = false;
-      break;
-    }
-    names[++count] = nullptr;
+    visit(context, &list, name);
   }
   osi_closedir(dir);
-  if (!ok) {
-    kxgl_font_loader_free_list(nullptr, names);
-    return;
+  if (list.failed) {
+    kxgl_font_loader_free_list(nullptr, list.names);
+    return false;
   }
+  *names_out = list.names;
+  *count_out = list.count;
+  return true;
+}
+
+namespace {
+
+struct Magic_Scan {
+  const char* directory;
+  uint32_t magic;
+};
+
+void keep_magic_file(void* context, Kxgl_Name_List* list, const char* name) {
+  const auto* scan = static_cast<const Magic_Scan*>(context);
+  char path[256];
+  if (!kxgl_font_path(path, scan->directory, name)) return;
+  // A folder beside the fonts is normal; anything else that cannot be read is named.
+  struct stat st;
+  if (lstat(path, &st) == 0 && S_ISDIR(st.st_mode)) return;
+  FILE* f = kx_open_regular_stream(path, kx_file_rules{.outcome = "it is not listed"});
+  if (!f) return;
+  uint32_t word = 0;
+  size_t got = fread(&word, 1, 4, f);
+  fclose(f);
+  if (got == 4 && (word == scan->magic || __builtin_bswap32(word) == scan->magic)) kxgl_name_list_add(list, name);
+}
+
+}  // namespace
+
+void kxgl_list_font_files(char*** names_out, int32_t* count_out, const char* directory, uint32_t magic) {
+  Magic_Scan scan{directory, magic};
+  char** names = nullptr;
+  int32_t count = 0;
+  if (!kxgl_scan_font_folder(directory, keep_magic_file, &scan, &names, &count)) return;
+  // Callers walk the list to its null entry, so a folder without fonts still gives one.
+  if (!names && !(names = static_cast<char**>(calloc(1, sizeof(char*))))) return;
   *names_out = names;
   *count_out = count;
 }

@@ -123,6 +123,23 @@ bool kxgl_font_get_metrics(Kxgl_Font* font, Kxgl_Font_Metrics* metrics);
 void kxgl_font_char_advance(Kxgl_Font* font, float* height, float* advance, float* descent, uint16_t code,
                             uint8_t last);
 
+// The slots a kind of font sets over the common ones; a null slot keeps what
+// the font has.
+struct Kxgl_Font_Slots {
+  void (*destroy)(Kxgl_Object* font) = nullptr;
+  bool (*realize)(Kxgl_Font* font) = nullptr;
+  Kxgl_Font* (*derive_size)(Kxgl_Font* font, uint16_t size) = nullptr;
+  void (*draw_text)(Kxgl_Font* font, Kxgl_Renderer* renderer, Kxgl_Surface* surface, const char* text,
+                    int32_t length, float* x, float* y, uint8_t advance) = nullptr;
+  void (*text_extent)(Kxgl_Font* font, const char* text, int32_t length, float* width, float* height) = nullptr;
+  void (*char_advance)(Kxgl_Font* font, float* height, float* advance, float* descent, uint16_t code,
+                       uint8_t last) = nullptr;
+};
+void kxgl_font_set_slots(Kxgl_Font* font, const Kxgl_Font_Slots& slots);
+
+// The copy of a size in a font's chain of sizes, or null.
+Kxgl_Font* kxgl_font_of_size(Kxgl_Font* font, uint16_t size);
+
 // Takes over a description's metrics and per-character table.
 void kxgl_font_take_metrics(Kxgl_Font* font, const Kxgl_Font_Desc* desc);
 
@@ -136,6 +153,22 @@ void kxgl_font_loader_list_fonts(Kxgl_Font_Loader* loader, char*** names, int32_
 void kxgl_font_loader_free_list(Kxgl_Font_Loader* loader, char** names);
 int32_t kxgl_font_loader_load_all(Kxgl_Font_Loader* loader, Kxgl_Font_Manager* manager);
 const char* kxgl_font_loader_find_font_file(Kxgl_Font_Loader* loader, const char* family);
+
+// A list of names that ends in a null entry, as loaders hand out.
+struct Kxgl_Name_List {
+  char** names = nullptr;
+  int32_t count = 0, capacity = 0;
+  bool failed = false;
+};
+// Adds a copy of a name; once memory runs out the list is failed and takes no more.
+void kxgl_name_list_add(Kxgl_Name_List* list, const char* name);
+
+// Shows every entry of a directory but "default", "." and ".." to visit, which
+// adds the names it keeps, until the list fails. The outputs are written only
+// after a complete scan; false when the directory cannot be read or memory ran
+// out (the list is freed then).
+bool kxgl_scan_font_folder(const char* directory, void (*visit)(void* context, Kxgl_Name_List* list, const char* name),
+                           void* context, char*** names, int32_t* count);
 
 // The files of a directory whose first word is magic in either byte order;
 // the outputs are written only after a complete scan.

@@ -141,8 +141,7 @@ Kxgl_Font* kxgl_font_manager_get_font(Kxgl_Font_Manager* manager, int32_t id, ui
     if (!font) return nullptr;
   }
   if (font->scalable && size != 0) {
-    Kxgl_Font* sized = font;
-    while (sized && sized->size != size) sized = sized->next_size;
+    Kxgl_Font* sized = kxgl_font_of_size(font, size);
     if (!sized && font->derive_size) sized = font->derive_size(font, size);
     font = sized;
   }

@@ -24,6 +24,15 @@ Kxgl_Font_Loader* kxgl_glyph_loader_new(const char* directory) {
   return loader;
 }
 
+Kxgl_Font_Loader* kxgl_glyph_loader_for(const char* directory, uint32_t device_kind,
+                                        Kxgl_Font* (*make)(Kxgl_Font_Desc* desc)) {
+  Kxgl_Font_Loader* loader = kxgl_glyph_loader_new(directory);
+  if (!loader) return nullptr;
+  loader->device_kind = device_kind;
+  loader->kind_word = reinterpret_cast<intptr_t>(make);
+  return loader;
+}
+
 Kxgl_Font* kxgl_glyph_loader_no_factory(Kxgl_Font_Desc*) { return nullptr; }
 
 Kxgl_Font* kxgl_glyph_loader_open_font(Kxgl_Font_Loader* loader, const char* name, int32_t device_kind) {
@@ -104,6 +113,17 @@ Kxgl_Font* kxgl_glyph_font_new(uint32_t size, Kxgl_Font_Desc* desc) {
   font->bitmap_word_count = desc->bitmap_word_count;
   font->bitmap_words = desc->bitmap_words;
   font->bitmap_owned = desc->bitmap_owned;
+  return font;
+}
+
+Kxgl_Font* kxgl_glyph_font_for(Kxgl_Font_Desc* desc, const Kxgl_Glyph_Variant& variant) {
+  auto* font = static_cast<Kxgl_Glyph_Font*>(kxgl_glyph_font_new(sizeof(Kxgl_Glyph_Font), desc));
+  if (!font) return nullptr;
+  font->type_tag = variant.type_tag;
+  font->device_kind = variant.device_kind;
+  font->destroy = variant.destroy;
+  if (variant.realize) font->realize = variant.realize;
+  font->draw_text = variant.draw_text;
   return font;
 }
 

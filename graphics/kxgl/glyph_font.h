@@ -29,6 +29,20 @@ bool font_io_read_glyph_desc(const char* path, Kxgl_Font_Desc* desc);
 void font_io_free_glyph_desc(Kxgl_Font_Desc* desc);
 
 Kxgl_Font* kxgl_glyph_font_new(uint32_t size, Kxgl_Font_Desc* desc);
+
+// A device's loader of glyph fonts, whose fonts make builds.
+Kxgl_Font_Loader* kxgl_glyph_loader_for(const char* directory, uint32_t device_kind,
+                                        Kxgl_Font* (*make)(Kxgl_Font_Desc* desc));
+// What a device's glyph fonts set over the common ones; a null realize keeps
+// the common one.
+struct Kxgl_Glyph_Variant {
+  uint32_t type_tag, device_kind;
+  void (*destroy)(Kxgl_Object* font);
+  bool (*realize)(Kxgl_Font* font);
+  void (*draw_text)(Kxgl_Font* font, Kxgl_Renderer* renderer, Kxgl_Surface* surface, const char* text,
+                    int32_t length, float* x, float* y, uint8_t advance);
+};
+Kxgl_Font* kxgl_glyph_font_for(Kxgl_Font_Desc* desc, const Kxgl_Glyph_Variant& variant);
 void kxgl_glyph_font_destroy(Kxgl_Object* font);
 
 // Words of one bitmap row.

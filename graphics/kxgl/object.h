@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 
 struct Kxgl_Object {
   void (*ref)(Kxgl_Object* object);
@@ -57,6 +58,24 @@ inline void kxgl_ref(Kxgl_Object* object) {
 }
 inline void kxgl_unref(Kxgl_Object* object) {
   if (object && object->unref) object->unref(object);
+}
+
+// Frees an object that nobody holds yet through its own slots, so that its
+// kind's destroy runs; null, for a constructor that gives up.
+template <typename T>
+T* kxgl_discard(T* object) {
+  kxgl_ref(object);
+  kxgl_unref(object);
+  return nullptr;
+}
+
+// The destroy slot of a kind that owns one malloc'd array besides its record.
+template <typename T, typename Item>
+void kxgl_object_free_with(Kxgl_Object* object, Item* T::*array) {
+  auto* record = static_cast<T*>(object);
+  if (!record) return;
+  free(record->*array);
+  kxgl_object_free(record);
 }
 
 // Drops a held reference and empties the field first, so that a destroy

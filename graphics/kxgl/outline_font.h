@@ -52,15 +52,65 @@ struct Kxgl_Outline_Font : Kxgl_Font {
   void** cache_b;  // WinGDI: the mask, ink bits 1; OpenGL: RGBA image whose alpha is the coverage
 };
 
-// Slots that make and hold nothing, for a font no back-end has taken yet.
-void kxgl_outline_font_init(Kxgl_Outline_Font* font);
+// A scalable outline font of a kind, 12 points, with its glyph source and
+// slots, whose glyph slots make and hold nothing until a back-end takes it;
+// null when memory runs out.
+Kxgl_Outline_Font* kxgl_outline_font_new(uint32_t size, const char* name, const Kxgl_Glyph_Source* source,
+                                         const Kxgl_Font_Slots& slots);
+template <typename T>
+T* kxgl_outline_font_new(uint32_t size, const char* name, const Kxgl_Glyph_Source* source,
+                         const Kxgl_Font_Slots& slots) {
+  return static_cast<T*>(kxgl_outline_font_new(size < sizeof(T) ? uint32_t(sizeof(T)) : size, name, source, slots));
+}
 void kxgl_glyph_mask_free(Kxgl_Glyph_Mask* mask);
 
+void kxgl_raster_map_free(Kxgl_Raster_Map* map);
+// A map of rows by width pixels that holds its buffer now: whole 4-byte rows
+// of one byte a pixel, as WinGDI glyphs are rendered.
+void kxgl_raster_map_alloc(Kxgl_Raster_Map* map, int32_t rows, int32_t width, int32_t flow);
+
+// A loader of a kind's fonts: those in the kind's folder (say "TrueType")
+// under the fonts folder (ending in a separator); null when the path does not
+// fit or memory runs out.
+Kxgl_Font_Loader* kxgl_outline_loader_new(const char* fonts_folder, const char* kind_folder, uint32_t font_size);
+// Makes a loader one device's; null stays null.
+Kxgl_Font_Loader* kxgl_outline_loader_for(Kxgl_Font_Loader* loader,
+                                          Kxgl_Font* (*open_font)(Kxgl_Font_Loader*, const char*, int32_t),
+                                          uint32_t device_kind);
+
+// What a back-end's variant of a kind sets on the fonts it opens.
+struct Kxgl_Outline_Variant {
+  uint32_t device_kind;
+  void (*attach)(Kxgl_Outline_Font* font);
+  bool (*realize)(Kxgl_Font* font);
+  void (*destroy)(Kxgl_Object* font);
+};
+// Opens a font with the kind's open_font and gives it to the variant's
+// back-end; null for another device or when the kind opens none.
+Kxgl_Outline_Font* kxgl_outline_open_variant(Kxgl_Font* (*open_font)(Kxgl_Font_Loader*, const char*, int32_t),
+                                             Kxgl_Font_Loader* loader, const char* name, int32_t device_kind,
+                                             const Kxgl_Outline_Variant& variant);
+// The same for a kind T whose fonts keep a map preparer of their own type.
+template <typename T>
+T* kxgl_outline_open_as(const Kxgl_Outline_Variant& variant, decltype(T::prepare_map) prepare_map,
+                        Kxgl_Font* (*open_font)(Kxgl_Font_Loader*, const char*, int32_t), Kxgl_Font_Loader* loader,
+                        const char* name, int32_t device_kind) {
+  auto* font = static_cast<T*>(kxgl_outline_open_variant(open_font, loader, name, device_kind, variant));
+  if (font) font->prepare_map = prepare_map;
+  return font;
+}
+
+// Gives a new copy of another size the font's slots and puts it in the
+// font's chain, which holds it from then on.
+void kxgl_outline_link_copy(Kxgl_Outline_Font* font, Kxgl_Outline_Font* copy, uint16_t size);
 // The slot arrays of the caches, zeroed; false when memory runs out (what
 // could be made stays).
 bool kxgl_outline_alloc_caches(Kxgl_Outline_Font* font);
 // Empties every slot with empty_slot, then frees the arrays.
 void kxgl_outline_free_caches(Kxgl_Outline_Font* font, void (*empty_slot)(Kxgl_Outline_Font* font, int32_t slot));
+// The caches whole, or none (false) when memory runs out.
+bool kxgl_outline_realize_caches(Kxgl_Outline_Font* font,
+                                 void (*empty_slot)(Kxgl_Outline_Font* font, int32_t slot));
 
 inline uint16_t kxgl_text_unit(const char* text, int32_t i) {
   uint16_t unit;

@@ -380,11 +380,7 @@ Kxgl_Renderer* kxgl_record_renderer_new(Kxgl_Driver* driver, Kxgl_Display_Colors
   renderer->destroy = record_renderer_destroy;
   snprintf(renderer->label, sizeof renderer->label, "renderer%d", level);
   renderer->state = kxgl_render_state_new(driver, colors, sizeof(Kxgl_Render_State));
-  if (!renderer->state) {
-    kxgl_ref(renderer);
-    kxgl_unref(renderer);
-    return nullptr;
-  }
+  if (!renderer->state) return kxgl_discard(renderer);
   kxgl_renderer_init(renderer);
   return renderer;
 }

@@ -56,6 +56,36 @@ void read_box(const Kxgl_Box* box, int32_t* x, int32_t* y, int32_t* width, int32
   if (height) *height = box->top - box->bottom + 1;
 }
 
+// A box of the render state that is saved on its own stack, and the slot
+// that applies it.
+struct Box_Stack {
+  Kxgl_Box (Kxgl_Render_State::*records)[KXGL_STACK_DEPTH];
+  Kxgl_Box* Kxgl_Render_State::*current;
+  void (*Kxgl_Renderer_Ops::*apply)(Kxgl_Renderer* renderer, int32_t x, int32_t y, int32_t width, int32_t height);
+};
+constexpr Box_Stack kViewports{&Kxgl_Render_State::viewports, &Kxgl_Render_State::viewport,
+                               &Kxgl_Renderer_Ops::set_viewport};
+constexpr Box_Stack kClips{&Kxgl_Render_State::clips, &Kxgl_Render_State::clip, &Kxgl_Renderer_Ops::set_clip};
+
+void get_box(Kxgl_Renderer* renderer, const Box_Stack& stack, int32_t* x, int32_t* y, int32_t* width,
+             int32_t* height) {
+  if (!renderer || !renderer->state || !(renderer->state->*stack.current)) return;
+  read_box(renderer->state->*stack.current, x, y, width, height);
+}
+
+void push_box(Kxgl_Renderer* renderer, const Box_Stack& stack) {
+  if (renderer && renderer->state) push_record(renderer->state->*stack.records, renderer->state->*stack.current);
+}
+
+// The box saved last comes back and the renderer's own slot applies it.
+void pop_box(Kxgl_Renderer* renderer, const Box_Stack& stack) {
+  if (!renderer || !renderer->state || !pop_record(renderer->state->*stack.records, renderer->state->*stack.current))
+    return;
+  int32_t x, y, width, height;
+  read_box(renderer->state->*stack.current, &x, &y, &width, &height);
+  (renderer->ops->*stack.apply)(renderer, x, y, width, height);
+}
+
 // Copies a layer into the target through the own surface's copy operation,
 // once per composition.
 void compose_one(Kxgl_Renderer* renderer, Kxgl_Surface* target, Kxgl_Surface* layer) {
@@ -213,12 +243,7 @@ Kxgl_Render_State* kxgl_render_state_new(Kxgl_Driver* driver, Kxgl_Display_Color
   return state;
 }
 
-void kxgl_render_state_destroy(Kxgl_Object* object) {
-  auto* state = static_cast<Kxgl_Render_State*>(object);
-  if (!state) return;
-  free(state->matrices);
-  kxgl_object_free(state);
-}
+void kxgl_render_state_destroy(Kxgl_Object* object) { kxgl_object_free_with(object, &Kxgl_Render_State::matrices); }
 
 void kxgl_renderer_init(Kxgl_Renderer* renderer) {
   if (!renderer || !renderer->driver || !renderer->driver->back) return;
@@ -452,20 +477,11 @@ void kxgl_renderer_set_viewport(Kxgl_Renderer* renderer, int32_t x, int32_t y, i
 }
 
 void kxgl_renderer_get_viewport(Kxgl_Renderer* renderer, int32_t* x, int32_t* y, int32_t* width, int32_t* height) {
-  if (!renderer || !renderer->state || !renderer->state->viewport) return;
-  read_box(renderer->state->viewport, x, y, width, height);
+  get_box(renderer, kViewports, x, y, width, height);
 }
 
-void kxgl_renderer_push_viewport(Kxgl_Renderer* renderer) {
-  if (renderer && renderer->state) push_record(renderer->state->viewports, renderer->state->viewport);
-}
-
-void kxgl_renderer_pop_viewport(Kxgl_Renderer* renderer) {
-  if (!renderer || !renderer->state || !pop_record(renderer->state->viewports, renderer->state->viewport)) return;
-  int32_t x, y, width, height;
-  read_box(renderer->state->viewport, &x, &y, &width, &height);
-  renderer->ops->set_viewport(renderer, x, y, width, height);
-}
+void kxgl_renderer_push_viewport(Kxgl_Renderer* renderer) { push_box(renderer, kViewports); }
+void kxgl_renderer_pop_viewport(Kxgl_Renderer* renderer) { pop_box(renderer, kViewports); }
 
 void kxgl_renderer_set_clip(Kxgl_Renderer* renderer, int32_t x, int32_t y, int32_t width, int32_t height) {
   if (!renderer || !renderer->state) return;
@@ -479,20 +495,11 @@ void kxgl_renderer_set_clip(Kxgl_Renderer* renderer, int32_t x, int32_t y, int32
 }
 
 void kxgl_renderer_get_clip(Kxgl_Renderer* renderer, int32_t* x, int32_t* y, int32_t* width, int32_t* height) {
-  if (!renderer || !renderer->state || !renderer->state->clip) return;
-  read_box(renderer->state->clip, x, y, width, height);
+  get_box(renderer, kClips, x, y, width, height);
 }
 
-void kxgl_renderer_push_clip(Kxgl_Renderer* renderer) {
-  if (renderer && renderer->state) push_record(renderer->state->clips, renderer->state->clip);
-}
-
-void kxgl_renderer_pop_clip(Kxgl_Renderer* renderer) {
-  if (!renderer || !renderer->state || !pop_record(renderer->state->clips, renderer->state->clip)) return;
-  int32_t x, y, width, height;
-  read_box(renderer->state->clip, &x, &y, &width, &height);
-  renderer->ops->set_clip(renderer, x, y, width, height);
-}
+void kxgl_renderer_push_clip(Kxgl_Renderer* renderer) { push_box(renderer, kClips); }
+void kxgl_renderer_pop_clip(Kxgl_Renderer* renderer) { pop_box(renderer, kClips); }
 
 bool kxgl_renderer_clip_rect(Kxgl_Renderer* renderer, Kxgl_Rect* rect) {
   if (!renderer || !rect || !renderer->state || !renderer->state->clip || !renderer->surface) return false;
@@ -570,3 +577,14 @@ void kxgl_renderer_enable_color_writes(Kxgl_Renderer*) {}
 void kxgl_renderer_set_mask_mode(Kxgl_Renderer*, uint8_t) {}
 void kxgl_renderer_keep_mask(Kxgl_Renderer*) {}
 void kxgl_renderer_reserved(Kxgl_Renderer*) {}
+
+bool kxgl_device_points_reserve(Kxgl_Device_Points* points, int32_t count, size_t point_size) {
+  constexpr int32_t kStep = 500;
+  if (points->capacity >= count) return true;
+  if (point_size == 0 || count > int32_t(INT32_MAX / point_size) - kStep) return false;
+  void* grown = realloc(points->points, point_size * size_t(count + kStep));
+  if (!grown) return false;
+  points->points = grown;
+  points->capacity = count + kStep;
+  return true;
+}

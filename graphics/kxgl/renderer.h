@@ -9,6 +9,7 @@
 // and the viewport and clip stacks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "graphics/kxgl/object.h"
@@ -34,6 +35,10 @@ struct Kxgl_Device_Points {
   int32_t count;
   int32_t min_x, min_y, max_x, max_y;
 };
+// Room for count points of point_size bytes, grown a step beyond so that a
+// run of slightly longer shapes does not grow it each time; false when the
+// room cannot be had (the points stay as they were).
+bool kxgl_device_points_reserve(Kxgl_Device_Points* points, int32_t count, size_t point_size);
 
 // Viewport and clip records: device coordinates, y growing upward.
 struct Kxgl_Box {

@@ -103,9 +103,4 @@ Kxgl_Settings* kxgl_settings_clone(Kxgl_Settings* settings) {
   return copy;
 }
 
-void kxgl_settings_destroy(Kxgl_Object* object) {
-  auto* settings = static_cast<Kxgl_Settings*>(object);
-  if (!settings) return;
-  free(settings->values);
-  kxgl_object_free(settings);
-}
+void kxgl_settings_destroy(Kxgl_Object* object) { kxgl_object_free_with(object, &Kxgl_Settings::values); }

@@ -199,33 +199,20 @@ ufst_char_record* char_record(Mt_Font* font, uint16_t code) {
 // ---- Loaders -----------------------------------------------------------
 
 Kxgl_Font_Loader* microtype_create_loader(const char* fonts_folder) {
-  if (!fonts_folder) return nullptr;
-  char directory[1024];
-  const int n = snprintf(directory, sizeof directory, "%sMicroType%c", fonts_folder, '/');
-  if (n < 0 || n >= int(sizeof directory)) return nullptr;
-  Kxgl_Font_Loader* loader = kxgl_font_loader_new(sizeof(Kxgl_Font_Loader), directory);
+  Kxgl_Font_Loader* loader = kxgl_outline_loader_new(fonts_folder, "MicroType", sizeof(Mt_Font));
   if (!loader) return nullptr;
   loader->list_fonts = microtype_list_fonts;
-  loader->free_list = microtype_free_list;
-  loader->load_all = microtype_load_all;
-  loader->font_size = sizeof(Mt_Font);
+  loader->free_list = kxgl_font_loader_free_list;
+  loader->load_all = freetype_load_all;
   return loader;
 }
 
 Kxgl_Font_Loader* DCMicroTypeCreateFontLoader(const char* fonts_folder) {
-  Kxgl_Font_Loader* loader = microtype_create_loader(fonts_folder);
-  if (!loader) return nullptr;
-  loader->open_font = dc_microtype_open_font;
-  loader->device_kind = KXGL_DEVICE_WINGDI;
-  return loader;
+  return kxgl_outline_loader_for(microtype_create_loader(fonts_folder), dc_microtype_open_font, KXGL_DEVICE_WINGDI);
 }
 
 Kxgl_Font_Loader* OGLMicroTypeCreateFontLoader(const char* fonts_folder) {
-  Kxgl_Font_Loader* loader = microtype_create_loader(fonts_folder);
-  if (!loader) return nullptr;
-  loader->open_font = ogl_microtype_open_font;
-  loader->device_kind = KXGL_DEVICE_OPENGL;
-  return loader;
+  return kxgl_outline_loader_for(microtype_create_loader(fonts_folder), ogl_microtype_open_font, KXGL_DEVICE_OPENGL);
 }
 
 // X and PostScript have none on this platform.
@@ -234,31 +221,17 @@ Kxgl_Font_Loader* PSMicroTypeCreateFontLoader(const char*) { return nullptr; }
 
 namespace {
 
-struct Name_List {
-  char** names = nullptr;
-  int32_t count = 0, capacity = 0;
-  bool failed = false;
-};
+void add_name(void* list, const char* name) { kxgl_name_list_add(static_cast<Kxgl_Name_List*>(list), name); }
 
-void add_name(void* context, const char* name) {
-  auto* list = static_cast<Name_List*>(context);
-  if (list->failed) return;
-  if (list->count + 1 >= list->capacity) {
-    auto** grown = static_cast<char**>(realloc(list->names, sizeof(char*) * size_t(list->capacity + 128)));
-    if (!grown) {
-      list->failed = true;
-      return;
-    }
-    memset(grown + list->capacity, 0, sizeof(char*) * 128);
-    list->names = grown;
-    list->capacity += 128;
-  }
-  list->names[list->count] = strdup(name);
-  if (!list->names[list->count]) {
-    list->failed = true;
-    return;
-  }
-  list->count++;
+// A collection's fonts are named in the text file beside it.
+void keep_collection_fonts(void* context, Kxgl_Name_List* list, const char* name) {
+  const auto* loader = static_cast<const Kxgl_Font_Loader*>(context);
+  if (!strstr(name, "zf.fco") && !strstr(name, "ZF.FCO")) return;
+  std::string path = std::string(loader->directory) + name;
+  path.replace(path.size() - 3, 3, "txt");
+  const char* refused = nullptr;
+  ufst_read_font_list(path.c_str(), add_name, list, &refused);
+  kx_report_refused_file(path.c_str(), refused, "its fonts are not listed");
 }
 
 }  // namespace
@@ -267,34 +240,7 @@ void microtype_list_fonts(Kxgl_Font_Loader* loader, char*** names_out, int32_t* 
   if (!names_out || !count_out) return;
   *names_out = nullptr;
   *count_out = 0;
-  if (!loader || !loader->directory) return;
-  osi_dir_stream* dir = osi_opendir(loader->directory);
-  if (!dir) return;
-  Name_List list;
-  while (osi_dir_entry* entry = osi_readdir(dir)) {
-    const char* name = entry->d_name;
-    if (!strcmp(name, "default") || !strcmp(name, ".") || !strcmp(name, "..")) continue;
-    if (!strstr(name, "zf.fco") && !strstr(name, "ZF.FCO")) continue;
-    std::string path = std::string(loader->directory) + name;
-    path.replace(path.size() - 3, 3, "txt");
-    const char* refused = nullptr;
-    ufst_read_font_list(path.c_str(), add_name, &list, &refused);
-    kx_report_refused_file(path.c_str(), refused, "its fonts are not listed");
-    if (list.failed) break;
-  }
-  osi_closedir(dir);
-  if (list.failed) {
-    microtype_free_list(loader, list.names);
-    return;
-  }
-  *names_out = list.names;
-  *count_out = list.count;
-}
-
-void microtype_free_list(Kxgl_Font_Loader* loader, char** names) { freetype_free_list(loader, names); }
-
-int32_t microtype_load_all(Kxgl_Font_Loader* loader, Kxgl_Font_Manager* manager) {
-  return freetype_load_all(loader, manager);
+  if (loader) kxgl_scan_font_folder(loader->directory, keep_collection_fonts, loader, names_out, count_out);
 }
 
 void microtype_end_kit() {
@@ -306,54 +252,48 @@ void microtype_end_kit() {
   kit.gray_block.set_gray_pixel = block.set_gray_pixel;
 }
 
-Kxgl_Font* microtype_open_font(Kxgl_Font_Loader* loader, const char* name, int32_t) {
-  if (!name || !*name || !loader || !loader->directory || osi_access(loader->directory, 0) != 0) return nullptr;
-  Mt_Font* font = microtype_font_new(name, loader->font_size);
-  if (!font) return nullptr;
+namespace {
+
+// Every font and copy has 256 glyph records, none yet describing a code.
+bool alloc_records(Mt_Font* font) {
   font->char_count = 256;
   font->char_metrics = mem_new<Kxgl_Char_Metric>(256);
   font->record_codes = mem_new<int32_t>(256);
-  bool ok = font->char_metrics && font->record_codes;
   if (font->char_metrics) {
     memset(font->char_metrics, 0, sizeof(Kxgl_Char_Metric) * 256);
     font->char_metrics_owned = 1;
   }
   if (font->record_codes)
     for (int i = 0; i < 256; i++) font->record_codes[i] = -1;
-  ok = ok && select_font(font, loader, 0);
-  if (!ok) {
-    kxgl_ref(font);
-    kxgl_unref(font);
-    return nullptr;
-  }
+  return font->char_metrics && font->record_codes;
+}
+
+}  // namespace
+
+Kxgl_Font* microtype_open_font(Kxgl_Font_Loader* loader, const char* name, int32_t) {
+  if (!name || !*name || !loader || !loader->directory || osi_access(loader->directory, 0) != 0) return nullptr;
+  Mt_Font* font = microtype_font_new(name, loader->font_size);
+  if (!font) return nullptr;
+  if (!alloc_records(font) || !select_font(font, loader, 0)) return kxgl_discard(font);
   return font;
 }
 
 // ---- The common font ------------------------------------------------------
 
 Mt_Font* microtype_font_new(const char* name, uint32_t size) {
-  if (size < sizeof(Mt_Font)) size = sizeof(Mt_Font);
-  auto* font = static_cast<Mt_Font*>(kxgl_font_new(size, name, KXGL_DEVICE_ANY));
-  if (!font) return nullptr;
-  font->kind = KXGL_FONT_KIND_OUTLINE;
-  font->bytes_per_char = 2;
-  font->scalable = 1;
-  font->size = 12;
-  font->destroy = microtype_font_destroy;
-  font->realize = microtype_font_realize;
-  font->derive_size = microtype_font_derive_size;
-  font->draw_text = microtype_font_draw_text;
-  font->text_extent = microtype_font_text_extent;
-  kxgl_outline_font_init(font);
-  font->source = &kMtMasks;
-  font->prepare_map = no_prepare_map;
+  static const Kxgl_Font_Slots slots{.destroy = microtype_font_destroy,
+                                     .realize = microtype_font_realize,
+                                     .derive_size = microtype_font_derive_size,
+                                     .draw_text = microtype_font_draw_text,
+                                     .text_extent = microtype_font_text_extent};
+  auto* font = kxgl_outline_font_new<Mt_Font>(size, name, &kMtMasks, slots);
+  if (font) font->prepare_map = no_prepare_map;
   return font;
 }
 
 void microtype_font_destroy(Kxgl_Object* object) {
   Mt_Font* font = static_cast<Mt_Font*>(object);
-  if (font->map.buffer) mem_free(font->map.buffer, size_t(font->map.size));
-  font->map.buffer = nullptr;
+  kxgl_raster_map_free(&font->map);
   if (font->record_codes) mem_delete(font->record_codes, 256);
   font->record_codes = nullptr;
   kxgl_font_destroy(object);
@@ -372,37 +312,12 @@ void microtype_font_draw_text(Kxgl_Font*, Kxgl_Renderer*, Kxgl_Surface*, const c
 Kxgl_Font* microtype_font_derive_size(Kxgl_Font* base, uint16_t size) {
   Mt_Font* font = mt(base);
   if (!font) return nullptr;
-  for (Kxgl_Font* f = font; f; f = f->next_size)
-    if (f->size == size) return f;
+  if (Kxgl_Font* sized = kxgl_font_of_size(font, size)) return sized;
   Mt_Font* copy = microtype_font_new(font->name, static_cast<Kxgl_Object*>(font)->size);
   if (!copy) return nullptr;
-  copy->char_count = 256;
-  copy->char_metrics = mem_new<Kxgl_Char_Metric>(256);
-  copy->record_codes = mem_new<int32_t>(256);
-  if (copy->char_metrics) {
-    memset(copy->char_metrics, 0, sizeof(Kxgl_Char_Metric) * 256);
-    copy->char_metrics_owned = 1;
-  }
-  if (copy->record_codes)
-    for (int i = 0; i < 256; i++) copy->record_codes[i] = -1;
-  if (!copy->char_metrics || !copy->record_codes) {
-    kxgl_ref(copy);
-    kxgl_unref(copy);
-    return nullptr;
-  }
-  copy->size = size;
-  copy->realize = font->realize;
-  copy->draw_text = font->draw_text;
+  if (!alloc_records(copy)) return kxgl_discard(copy);
   copy->prepare_map = font->prepare_map;
-  copy->source = font->source;
-  copy->render_glyph = font->render_glyph;
-  copy->glyph_cached = font->glyph_cached;
-  copy->derive_size = font->derive_size;
-  // The copy fills the caches of its device's variant, so it releases them too.
-  copy->destroy = font->destroy;
-  copy->next_size = font->next_size;
-  font->next_size = copy;
-  kxgl_ref(copy);
+  kxgl_outline_link_copy(font, copy, size);
   return copy;
 }
 
@@ -543,28 +458,14 @@ const Kxgl_Glyph_Source kMtMasks{make_mask, keeps_glyph, false};
 // ---- WinGDI ---------------------------------------------------------------
 
 Kxgl_Font* dc_microtype_open_font(Kxgl_Font_Loader* loader, const char* name, int32_t device_kind) {
-  if (device_kind != int32_t(KXGL_DEVICE_WINGDI)) return nullptr;
-  Kxgl_Font* base = microtype_open_font(loader, name, device_kind);
-  if (!base) return nullptr;
-  Mt_Font* font = mt(base);
-  dc_outline_attach(font);
-  font->realize = realize_with_caches;
-  font->destroy = dc_microtype_font_destroy;
-  font->prepare_map = dc_microtype_prepare_map;
-  font->device_kind = KXGL_DEVICE_WINGDI;
-  return font;
+  static const Kxgl_Outline_Variant variant{KXGL_DEVICE_WINGDI, dc_outline_attach, realize_with_caches,
+                                            dc_microtype_font_destroy};
+  return kxgl_outline_open_as<Mt_Font>(variant, dc_microtype_prepare_map, microtype_open_font, loader, name,
+                                       device_kind);
 }
 
 int32_t dc_microtype_prepare_map(Mt_Font*, int32_t x_ppem, int32_t y_ppem, Ft_Raster_Map* map) {
-  if (map->buffer) mem_free(map->buffer, size_t(map->size));
-  map->buffer = nullptr;
-  map->rows = y_ppem + 32;
-  map->width = x_ppem + 32;
-  map->bytes_per_row = (map->width + 3) & ~3;
-  map->flow = 0;
-  map->size = map->bytes_per_row * map->rows;
-  map->buffer = static_cast<uint8_t*>(mem_alloc(size_t(map->size)));
-  if (!map->buffer) map->size = 0;
+  kxgl_raster_map_alloc(map, y_ppem + 32, x_ppem + 32, 0);
   return 0;
 }
 
@@ -576,22 +477,14 @@ void dc_microtype_font_destroy(Kxgl_Object* object) {
 // ---- OpenGL ---------------------------------------------------------------
 
 Kxgl_Font* ogl_microtype_open_font(Kxgl_Font_Loader* loader, const char* name, int32_t device_kind) {
-  if (device_kind != int32_t(KXGL_DEVICE_OPENGL)) return nullptr;
-  Kxgl_Font* base = microtype_open_font(loader, name, device_kind);
-  if (!base) return nullptr;
-  Mt_Font* font = mt(base);
-  ogl_outline_attach(font);
-  font->realize = realize_with_caches;
-  font->destroy = ogl_microtype_font_destroy;
-  font->prepare_map = ogl_microtype_prepare_map;
-  font->device_kind = KXGL_DEVICE_OPENGL;
-  return font;
+  static const Kxgl_Outline_Variant variant{KXGL_DEVICE_OPENGL, ogl_outline_attach, realize_with_caches,
+                                            ogl_microtype_font_destroy};
+  return kxgl_outline_open_as<Mt_Font>(variant, ogl_microtype_prepare_map, microtype_open_font, loader, name,
+                                       device_kind);
 }
 
 int32_t ogl_microtype_prepare_map(Mt_Font*, int32_t x_ppem, int32_t y_ppem, Ft_Raster_Map* map) {
-  if (map->buffer) mem_free(map->buffer, size_t(map->size));
-  map->buffer = nullptr;
-  map->size = 0;
+  kxgl_raster_map_free(map);
   map->rows = y_ppem;
   map->width = x_ppem;
   map->flow = 1;

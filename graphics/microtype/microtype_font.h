@@ -25,8 +25,6 @@ Kxgl_Font_Loader* PSMicroTypeCreateFontLoader(const char* fonts_folder);
 
 Kxgl_Font_Loader* microtype_create_loader(const char* fonts_folder);
 void microtype_list_fonts(Kxgl_Font_Loader* loader, char*** names, int32_t* count);
-void microtype_free_list(Kxgl_Font_Loader* loader, char** names);
-int32_t microtype_load_all(Kxgl_Font_Loader* loader, Kxgl_Font_Manager* manager);
 Kxgl_Font* microtype_open_font(Kxgl_Font_Loader* loader, const char* name, int32_t device_kind);
 
 // Closes the open collection and leaves the kit: the next selection starts

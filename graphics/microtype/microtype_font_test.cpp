@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graphics/gl2win/graphics_system.h"
+#include "graphics/kxgl/font_loader_test_support.h"
 #include "graphics/kxgl/font_manager.h"
 #include "graphics/kxgl/wingdi/dc_test_support.h"
 #include "graphics/microtype/microtype_test_support.h"
@@ -102,51 +103,32 @@ TEST(MicroTypeList, NamesGiveCollectionAndIndex) {
   EXPECT_FALSE(ufst_parse_font_name(nullptr, small, sizeof small, &index));
 }
 
-class MicroTypeFont : public dc_test::WinGdiTest {
+class MicroTypeFont : public kxgl_test::FontLoaderTest<dc_test::WinGdiTest> {
  protected:
   void SetUp() override {
-    WinGdiTest::SetUp();
+    FontLoaderTest::SetUp();
     microtype_end_kit();
     if (!mt_test::have_dejavu()) GTEST_SKIP() << "fonts-dejavu-core is not installed";
     ASSERT_FALSE(dir.path().empty());
     folder = dir.path() + "/";
     mt_test::make_folder(folder);
-    ASSERT_NE(open(kWidth, kHeight), nullptr);
-    kxgl_set_color(0);
-    kxgl_clear_back_buffer();
+    ASSERT_TRUE(open_cleared(kWidth, kHeight));
     kxgl_set_color(RED);
-    loader = DCMicroTypeCreateFontLoader(folder.c_str());
-    ASSERT_NE(loader, nullptr);
-    kxgl_ref(loader);
+    ASSERT_TRUE(hold_loader(DCMicroTypeCreateFontLoader(folder.c_str())));
   }
   void TearDown() override {
-    kxgl_set_font(nullptr);
-    for (Kxgl_Font* f : fonts) kxgl_unref(f);
-    if (loader) kxgl_unref(loader);
+    release_fonts();
     microtype_end_kit();
-    WinGdiTest::TearDown();
+    FontLoaderTest::TearDown();
   }
   Mt_Font* open_font(const char* name, uint16_t size = 12) {
-    Kxgl_Font* font = loader->open_font(loader, name, KXGL_DEVICE_WINGDI);
-    if (!font) return nullptr;
-    kxgl_ref(font);
-    fonts.push_back(font);
-    font->size = size;
-    return font->realize(font) ? static_cast<Mt_Font*>(font) : nullptr;
+    return open_realized<Mt_Font>(name, size, KXGL_DEVICE_WINGDI);
   }
   std::string ttf(const char* file) { return folder + "MicroType/" + file; }
-  Pixels red_pixels() {
-    Pixels found;
-    for (int y = 0; y < kHeight; y++)
-      for (int x = 0; x < kWidth; x++)
-        if (pixel(back(), x, y) == kRed) found.insert({x, y});
-    return found;
-  }
+  Pixels red_pixels() { return dc_test::pixels_of(back(), kRed); }
 
   temp_dir_for_tests dir{"microtype"};
   std::string folder;
-  Kxgl_Font_Loader* loader = nullptr;
-  std::vector<Kxgl_Font*> fonts;
 };
 
 TEST_F(MicroTypeFont, ListsTheFontsOfEveryCollection) {
@@ -229,9 +211,7 @@ TEST_F(MicroTypeFont, DrawnInkIsFreeTypesRenderingAtThePen) {
                {"DejaVu Sans Mono(monozf.fco,0)", "DejaVuSansMono.ttf", 10, "jq-@"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    kxgl_set_color(0);
-    kxgl_clear_back_buffer();
-    kxgl_set_color(RED);
+    clear_to_red_ink();
     Mt_Font* font = open_font(c.name, uint16_t(c.points));
     ASSERT_NE(font, nullptr);
     kxgl_set_font(font);
@@ -240,16 +220,10 @@ TEST_F(MicroTypeFont, DrawnInkIsFreeTypesRenderingAtThePen) {
     const int pen_x = 6, pen_y = 20;
     float x = pen_x, y = pen_y;
     kxgl_draw_text(c.text, -1, &x, &y, 1);
-    Pixels expected;
-    int pen = pen_x;
-    for (const char* p = c.text; *p; p++) {
-      if (*p == ' ') {
-        pen += mt_test::black_box(ref, 'n').width() / 2;
-        continue;
-      }
-      for (auto [dx, dy] : ref.ink(uint8_t(*p))) expected.insert({pen + dx, kHeight - 1 - (pen_y + dy)});
-      pen += mt_test::advance(ref, uint8_t(*p));
-    }
+    // A space has no ink; its advance is half the black width of 'n'.
+    const auto [expected, pen] = ft_test::ink_from_pen(ref, c.text, pen_x, pen_y, kHeight, [&](unsigned code) {
+      return code == ' ' ? mt_test::black_box(ref, 'n').width() / 2 : mt_test::advance(ref, code);
+    });
     EXPECT_EQ(x, float(pen));
     EXPECT_EQ(red_pixels(), expected) << dc_test::picture(back(), 0, 0, kWidth, kHeight, kRed);
     // No glyph stays cached.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "graphics/kxgl/flat_api.h"
+#include "graphics/kxgl/font_loader_test_support.h"
 #include "graphics/kxgl/opengl/ogl_test_support.h"
 #include "graphics/microtype/microtype_test_support.h"
 #include "support/osi/temp_dir_test_support.h"
@@ -19,40 +20,29 @@ using ogl_test::Picture;
 
 constexpr int kWidth = 140, kHeight = 50;
 
-class MicroTypeOpenGl : public ogl_test::OpenGlTest {
+class MicroTypeOpenGl : public kxgl_test::FontLoaderTest<ogl_test::OpenGlTest> {
  protected:
   void SetUp() override {
-    OpenGlTest::SetUp();
+    FontLoaderTest::SetUp();
     microtype_end_kit();
     if (!mt_test::have_dejavu()) GTEST_SKIP() << "fonts-dejavu-core is not installed";
     folder = dir.path() + "/";
     mt_test::make_folder(folder);
     ASSERT_TRUE(open_drawing(kWidth, kHeight));
-    loader = OGLMicroTypeCreateFontLoader(folder.c_str());
-    ASSERT_NE(loader, nullptr);
-    kxgl_ref(loader);
+    ASSERT_TRUE(hold_loader(OGLMicroTypeCreateFontLoader(folder.c_str())));
   }
   void TearDown() override {
-    kxgl_set_font(nullptr);
-    for (Kxgl_Font* f : fonts) kxgl_unref(f);
-    if (loader) kxgl_unref(loader);
+    release_fonts();
     microtype_end_kit();
-    OpenGlTest::TearDown();
+    FontLoaderTest::TearDown();
   }
   Mt_Font* open_font(const char* name, uint16_t size) {
-    Kxgl_Font* font = loader->open_font(loader, name, KXGL_DEVICE_OPENGL);
-    if (!font) return nullptr;
-    kxgl_ref(font);
-    fonts.push_back(font);
-    font->size = size;
-    return font->realize(font) ? static_cast<Mt_Font*>(font) : nullptr;
+    return open_realized<Mt_Font>(name, size, KXGL_DEVICE_OPENGL);
   }
   std::string ttf(const char* file) { return folder + "MicroType/" + file; }
 
   temp_dir_for_tests dir{"microtype_ogl"};
   std::string folder;
-  Kxgl_Font_Loader* loader = nullptr;
-  std::vector<Kxgl_Font*> fonts;
 };
 
 struct Case {
@@ -114,9 +104,7 @@ TEST_F(MicroTypeOpenGl, DrawnPixelsAreFreeTypesRenderingAtThePen) {
   for (const Case& c : kCases) {
     for (bool smooth : {false, true}) {
       SCOPED_TRACE(std::string(c.text) + (smooth ? " smoothed" : " 1-bit"));
-      kxgl_set_color(0);
-      kxgl_clear_back_buffer();
-      kxgl_set_color(RED);
+      clear_to_red_ink();
       Mt_Font* font = open_font(c.name, uint16_t(c.points));
       ASSERT_NE(font, nullptr);
       kxgl_set_font(font);

@@ -8,21 +8,13 @@
 #include "support/util/mem.h"
 
 Kxgl_Font_Loader* ogl_glyph_loader_new(const char* directory) {
-  Kxgl_Font_Loader* loader = kxgl_glyph_loader_new(directory);
-  if (!loader) return nullptr;
-  loader->device_kind = KXGL_DEVICE_OPENGL;
-  loader->kind_word = reinterpret_cast<intptr_t>(ogl_glyph_font_make);
-  return loader;
+  return kxgl_glyph_loader_for(directory, KXGL_DEVICE_OPENGL, ogl_glyph_font_make);
 }
 
 Kxgl_Font* ogl_glyph_font_new(Kxgl_Font_Desc* desc) {
-  auto* font = static_cast<Kxgl_Glyph_Font*>(kxgl_glyph_font_new(sizeof(Kxgl_Glyph_Font), desc));
-  if (!font) return nullptr;
-  font->type_tag = KXGL_TAG_OPENGL_GLYPH_FONT;
-  font->device_kind = KXGL_DEVICE_OPENGL;
-  font->destroy = ogl_glyph_font_destroy;
-  font->draw_text = ogl_glyph_font_draw_text;
-  return font;
+  static const Kxgl_Glyph_Variant variant{KXGL_TAG_OPENGL_GLYPH_FONT, KXGL_DEVICE_OPENGL, ogl_glyph_font_destroy,
+                                          nullptr, ogl_glyph_font_draw_text};
+  return kxgl_glyph_font_for(desc, variant);
 }
 
 Kxgl_Font* ogl_glyph_font_make(Kxgl_Font_Desc* desc) {

@@ -95,11 +95,7 @@ void ogl_outline_attach(Kxgl_Outline_Font* font) {
   font->draw_text = ogl_outline_draw_text;
 }
 
-bool ogl_outline_realize(Kxgl_Outline_Font* font) {
-  if (kxgl_outline_alloc_caches(font)) return true;
-  ogl_outline_release_caches(font);
-  return false;
-}
+bool ogl_outline_realize(Kxgl_Outline_Font* font) { return kxgl_outline_realize_caches(font, empty_slot); }
 
 void ogl_outline_release_caches(Kxgl_Outline_Font* font) { kxgl_outline_free_caches(font, empty_slot); }
 

@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr int32_t kPointStep = 500;
 constexpr int32_t kMaxImageSide = 32767;
 
 bool rgba_mode(Kxgl_Renderer* r) {
@@ -356,12 +355,7 @@ void ogl_renderer_multiply_matrix(Kxgl_Renderer* r, const float* m) {
 void ogl_renderer_to_device(Kxgl_Renderer* r, Kxgl_Device_Points* b, const Kxgl_Point* v, int32_t count) {
   Kxgl_Render_State* state = r ? r->state : nullptr;
   if (!state || !state->matrix || !b || !v || count <= 0) return;
-  if (b->capacity < count) {
-    void* grown = realloc(b->points, sizeof(Kxgl_Point) * size_t(count + kPointStep));
-    if (!grown) return;
-    b->points = grown;
-    b->capacity = count + kPointStep;
-  }
+  if (!kxgl_device_points_reserve(b, count, sizeof(Kxgl_Point))) return;
   const float* m = state->matrix;
   auto* out = static_cast<Kxgl_Point*>(b->points);
   for (int32_t i = 0; i < count; i++) {

@@ -184,11 +184,7 @@ Kxgl_Surface* ogl_surface_new(Kxgl_Driver* driver, Kxgl_Display_Colors* colors, 
   bool made = true;
   if (kind == KXGL_SURFACE_FRONT) made = make_window(s);
   if (kind == KXGL_SURFACE_LAYER) made = make_layer(s);
-  if (!made) {
-    kxgl_ref(s);
-    kxgl_unref(s);
-    return nullptr;
-  }
+  if (!made) return kxgl_discard(s);
   if (kind == KXGL_SURFACE_PATTERN) {
     s->tiles = nullptr;
     kxgl_ref(s);

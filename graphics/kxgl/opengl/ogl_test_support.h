@@ -94,7 +94,6 @@ inline win_result test_window_proc(win_window* w, uint32_t m, win_wparam wp, win
 class OpenGlTest : public kxgl_test::SystemTest {
  protected:
   static constexpr uint32_t kBlack = 0, kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000, kWhite = 0xFFFFFF;
-  enum { RED = 1, GREEN = 2, BLUE = 3, WHITE = 4 };
 
   void TearDown() override {
     SystemTest::TearDown();
@@ -112,20 +111,8 @@ class OpenGlTest : public kxgl_test::SystemTest {
     Kxgl_System* system = debugw_get_graphics_system();
     if (!system || !system->settings || !system->driver_list) return nullptr;
     system->select_driver(system, opengl ? KXGL_DRIVER_OPENGL : KXGL_DRIVER_WINGDI);
-    Kxgl_Settings* settings = system->settings;
-    settings->set(settings, KXGL_KEY_WINDOW_HANDLE, reinterpret_cast<kxgl_setting>(window_));
-    settings->set(settings, KXGL_KEY_WIDTH, width);
-    settings->set(settings, KXGL_KEY_HEIGHT, height);
-    settings->set(settings, KXGL_KEY_DOUBLE_BUFFER, double_buffer ? 1 : 0);
-    Kxgl_Driver* driver = system->driver_list->make_driver(system->driver_list, system->display_colors, settings);
+    Kxgl_Driver* driver = make_test_driver(window_, width, height, double_buffer);
     if (!driver) return nullptr;
-    kxgl_make_current(driver);
-    kxgl_load_identity();
-    kxgl_define_display_color(RED, 255, 0, 0);
-    kxgl_define_display_color(GREEN, 0, 255, 0);
-    kxgl_define_display_color(BLUE, 0, 0, 255);
-    kxgl_define_display_color(WHITE, 255, 255, 255);
-    kxgl_realize_palette();
     driver_ = driver;
     width_ = width;
     height_ = height;

@@ -196,8 +196,7 @@ Kxgl_Driver* ps_driver_new(Kxgl_Driver_List* list, Kxgl_Display_Colors* colors, 
   auto drop = [&] {
     Kxgl_Driver* current = kxgl_current_driver();
     if (!list || !list->remove(list, driver)) {
-      kxgl_ref(driver);
-      kxgl_unref(driver);
+      kxgl_discard(driver);
     }
     kxgl_make_current(current);
   };
@@ -301,9 +300,7 @@ Kxgl_Surface* ps_surface_new(Kxgl_Driver* base, Kxgl_Display_Colors* colors, uin
   if (!s->file) {
     if (driver && driver->file_name)
       KX_PRINT_ERROR("Print: cannot write the file %s: %s\n", driver->file_name, strerror(errno));
-    kxgl_ref(s);
-    kxgl_unref(s);
-    return nullptr;
+    return kxgl_discard(s);
   }
   Kxgl_Settings* settings = driver->settings;
   int32_t w = 0, h = 0;

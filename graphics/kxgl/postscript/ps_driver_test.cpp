@@ -28,8 +28,6 @@ using ps_test::read_file;
 
 class PsPage : public kxgl_test::SystemTest {
  protected:
-  enum { RED = 1, GREEN = 2, BLUE = 3, WHITE = 4 };
-
   void SetUp() override {
     SystemTest::SetUp();
     char pattern[] = "/tmp/kivo_ps_XXXXXX";
@@ -62,10 +60,7 @@ class PsPage : public kxgl_test::SystemTest {
     driver_ = ps_driver_of(driver);
     if (!driver_) return nullptr;
     kxgl_make_current(driver_);
-    kxgl_define_display_color(RED, 255, 0, 0);
-    kxgl_define_display_color(GREEN, 0, 255, 0);
-    kxgl_define_display_color(BLUE, 0, 0, 255);
-    kxgl_define_display_color(WHITE, 255, 255, 255);
+    define_test_colors();
     return driver_;
   }
   // Fits a drawing of width x height, sets viewport, clip and world window
@@ -94,14 +89,7 @@ class PsPage : public kxgl_test::SystemTest {
     return text.substr(a + from.size(), b == std::string::npos ? std::string::npos : b - a - from.size());
   }
 
-  void rect(float x0, float y0, float x1, float y1) {
-    kxgl_begin_polygon();
-    kxgl_add_point(x0, y0);
-    kxgl_add_point(x1, y0);
-    kxgl_add_point(x1, y1);
-    kxgl_add_point(x0, y1);
-    kxgl_end_polygon();
-  }
+  void rect(float x0, float y0, float x1, float y1) { kxgl_test::fill_world_rect(x0, y0, x1, y1); }
 
   std::string dir_, path_;
   Kxgl_System* system_ = nullptr;

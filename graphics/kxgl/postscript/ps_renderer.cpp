@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int32_t kPointStep = 500;
 // Device values beyond this are far off any page.
 constexpr float kFar = 1.0e8f;
 // The largest stipple fill drawn: a page of some 450 inches.
@@ -143,11 +142,7 @@ Kxgl_Renderer* ps_renderer_new(Kxgl_Driver* driver, Kxgl_Display_Colors* colors,
   Kxgl_Renderer* r = kxgl_renderer_new(sizeof(Kxgl_Renderer), driver, colors, level, full_mask, ps_renderer_ops());
   if (!r) return nullptr;
   r->state = ps_render_state_new(driver, colors);
-  if (!r->state) {
-    kxgl_ref(r);
-    kxgl_unref(r);
-    return nullptr;
-  }
+  if (!r->state) return kxgl_discard(r);
   kxgl_renderer_init(r);
   return r;
 }
@@ -325,13 +320,7 @@ void ps_renderer_to_device(Kxgl_Renderer* r, Kxgl_Device_Points* b, const Kxgl_P
   if (!b) return;
   b->count = 0;
   if (!state || !state->matrix || !v || count <= 0) return;
-  if (b->capacity < count) {
-    if (count > INT32_MAX / 8 - kPointStep) return;
-    void* grown = realloc(b->points, sizeof(ps_point) * size_t(count + kPointStep));
-    if (!grown) return;
-    b->points = grown;
-    b->capacity = count + kPointStep;
-  }
+  if (!kxgl_device_points_reserve(b, count, sizeof(ps_point))) return;
   const float* m = state->matrix;
   auto* out = static_cast<ps_point*>(b->points);
   float min_x = kFar, min_y = kFar, max_x = -kFar, max_y = -kFar;

@@ -43,22 +43,13 @@ bool has_bitmap(const Kxgl_Glyph_Font* font, const Kxgl_Char_Metric& r) {
 }  // namespace
 
 Kxgl_Font_Loader* dc_glyph_loader_new(const char* directory) {
-  Kxgl_Font_Loader* loader = kxgl_glyph_loader_new(directory);
-  if (!loader) return nullptr;
-  loader->device_kind = KXGL_DEVICE_WINGDI;
-  loader->kind_word = reinterpret_cast<intptr_t>(dc_glyph_font_new);
-  return loader;
+  return kxgl_glyph_loader_for(directory, KXGL_DEVICE_WINGDI, dc_glyph_font_new);
 }
 
 Kxgl_Font* dc_glyph_font_new(Kxgl_Font_Desc* desc) {
-  auto* font = static_cast<Kxgl_Glyph_Font*>(kxgl_glyph_font_new(sizeof(Kxgl_Glyph_Font), desc));
-  if (!font) return nullptr;
-  font->type_tag = KXGL_TAG_WINGDI_GLYPH_FONT;
-  font->device_kind = KXGL_DEVICE_WINGDI;
-  font->destroy = dc_glyph_font_destroy;
-  font->realize = dc_glyph_font_realize;
-  font->draw_text = dc_glyph_font_draw_text;
-  return font;
+  static const Kxgl_Glyph_Variant variant{KXGL_TAG_WINGDI_GLYPH_FONT, KXGL_DEVICE_WINGDI, dc_glyph_font_destroy,
+                                          dc_glyph_font_realize, dc_glyph_font_draw_text};
+  return kxgl_glyph_font_for(desc, variant);
 }
 
 void dc_glyph_font_destroy(Kxgl_Object* object) {

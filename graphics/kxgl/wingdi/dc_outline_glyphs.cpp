@@ -77,11 +77,7 @@ void dc_outline_attach(Kxgl_Outline_Font* font) {
   font->draw_text = dc_outline_draw_text;
 }
 
-bool dc_outline_realize(Kxgl_Outline_Font* font) {
-  if (kxgl_outline_alloc_caches(font)) return true;
-  dc_outline_release_caches(font);
-  return false;
-}
+bool dc_outline_realize(Kxgl_Outline_Font* font) { return kxgl_outline_realize_caches(font, empty_slot); }
 
 void dc_outline_release_caches(Kxgl_Outline_Font* font) { kxgl_outline_free_caches(font, empty_slot); }
 

@@ -51,14 +51,7 @@ class DcPatternFill : public WinGdiTest {
     kxgl_world_to_device(&x, &y);
     return {int32_t(x), int32_t(back()->height - 1 - int32_t(y))};
   }
-  void world_square(float x0, float y0, float x1, float y1) {
-    kxgl_begin_polygon();
-    kxgl_add_point(x0, y0);
-    kxgl_add_point(x1, y0);
-    kxgl_add_point(x1, y1);
-    kxgl_add_point(x0, y1);
-    kxgl_end_polygon();
-  }
+  void world_square(float x0, float y0, float x1, float y1) { kxgl_test::fill_world_rect(x0, y0, x1, y1); }
   std::vector<uint8_t> image_;
 };
 

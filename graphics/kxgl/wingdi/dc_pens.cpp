@@ -43,6 +43,18 @@ void append(Entry** head, Entry* entry) {
   *at = entry;
 }
 
+// Empties every chain, deleting each entry's drawing object.
+template <typename Entry, typename Object>
+void free_chains(Entry* (&heads)[kChains], Object* Entry::*object) {
+  for (Entry*& head : heads) {
+    while (Entry* e = head) {
+      head = e->next;
+      gdi_delete_object(e->*object);
+      delete e;
+    }
+  }
+}
+
 gdi_pen* make_pen(uint32_t color, int32_t width, uint32_t style, uint32_t outline,
                   const Kxgl_Line_Style* line_style) {
   int dash_count = 0;
@@ -71,25 +83,8 @@ intptr_t dc_get_word() { return g_word; }
 void dc_pen_cache_init() { dc_pen_cache_free(); }
 void dc_brush_cache_init() { dc_brush_cache_free(); }
 
-void dc_pen_cache_free() {
-  for (Dc_Pen_Entry*& head : g_pens) {
-    while (Dc_Pen_Entry* e = head) {
-      head = e->next;
-      gdi_delete_object(e->pen);
-      delete e;
-    }
-  }
-}
-
-void dc_brush_cache_free() {
-  for (Dc_Brush_Entry*& head : g_brushes) {
-    while (Dc_Brush_Entry* e = head) {
-      head = e->next;
-      gdi_delete_object(e->brush);
-      delete e;
-    }
-  }
-}
+void dc_pen_cache_free() { free_chains(g_pens, &Dc_Pen_Entry::pen); }
+void dc_brush_cache_free() { free_chains(g_brushes, &Dc_Brush_Entry::brush); }
 
 Dc_Pen_Entry* dc_pen_cache_get(uint32_t color, int32_t width, uint32_t style, uint32_t outline,
                                const Kxgl_Line_Style* line_style) {

@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr int32_t kPointStep = 500;
 constexpr size_t kStaticImageBytes = 640 * 480 * 3;
 
 // Truncated toward zero and taken as a signed 16-bit value.
@@ -142,12 +141,7 @@ void dc_renderer_set_color(Kxgl_Renderer* r, uint32_t index) {
 void dc_renderer_to_device(Kxgl_Renderer* r, Kxgl_Device_Points* b, const Kxgl_Point* v, int32_t count) {
   Kxgl_Render_State* state = r ? r->state : nullptr;
   if (!state || !state->matrix || !b || !v || count <= 0) return;
-  if (b->capacity < count) {
-    void* grown = realloc(b->points, sizeof(gdi_point) * size_t(count + kPointStep));
-    if (!grown) return;
-    b->points = grown;
-    b->capacity = count + kPointStep;
-  }
+  if (!kxgl_device_points_reserve(b, count, sizeof(gdi_point))) return;
   const float* m = state->matrix;
   const int32_t height = r->surface ? r->surface->height : 0;
   auto* out = static_cast<gdi_point*>(b->points);

@@ -2,7 +2,9 @@
 // and renderer surfaces that are real bitmaps, read pixel by pixel.
 #pragma once
 
+#include <set>
 #include <string>
+#include <utility>
 
 #include "graphics/kxgl/display_colors.h"
 #include "graphics/kxgl/system.h"
@@ -34,6 +36,15 @@ inline int count(Kxgl_Surface* surface, gdi_color color) {
   return n;
 }
 
+// The (x, y) of every pixel of a surface that has the colour.
+inline std::set<std::pair<int, int>> pixels_of(Kxgl_Surface* surface, gdi_color color) {
+  std::set<std::pair<int, int>> found;
+  for (int y = 0; y < surface->height; ++y)
+    for (int x = 0; x < surface->width; ++x)
+      if (pixel(surface, x, y) == color) found.insert({x, y});
+  return found;
+}
+
 // Rows as text: 'X' where the pixel has the colour.
 inline std::string picture(Kxgl_Surface* surface, int x0, int y0, int x1, int y1, gdi_color ink) {
   std::string s;
@@ -51,7 +62,6 @@ class WinGdiTest : public kxgl_test::SystemTest {
  protected:
   static constexpr gdi_color kBlack = 0, kRed = gdi_rgb(255, 0, 0), kGreen = gdi_rgb(0, 255, 0),
                              kBlue = gdi_rgb(0, 0, 255), kWhite = 0xFFFFFF;
-  enum { RED = 1, GREEN = 2, BLUE = 3, WHITE = 4 };
 
   void SetUp() override {
     SystemTest::SetUp();
@@ -62,24 +72,8 @@ class WinGdiTest : public kxgl_test::SystemTest {
   }
 
   Kxgl_Driver* open(int32_t width, int32_t height, bool double_buffer = true, void* window = nullptr) {
-    Kxgl_System* system = debugw_get_graphics_system();
-    if (!system || !system->settings || !system->driver_list) return nullptr;
-    Kxgl_Settings* settings = system->settings;
-    settings->set(settings, KXGL_KEY_WINDOW_HANDLE, reinterpret_cast<kxgl_setting>(window));
-    settings->set(settings, KXGL_KEY_WIDTH, width);
-    settings->set(settings, KXGL_KEY_HEIGHT, height);
-    settings->set(settings, KXGL_KEY_DOUBLE_BUFFER, double_buffer ? 1 : 0);
-    Kxgl_Driver* driver = system->driver_list->make_driver(system->driver_list, system->display_colors, settings);
-    if (!driver) return nullptr;
-    kxgl_make_current(driver);
-    // World coordinates are device pixels counted from the bottom row.
-    kxgl_load_identity();
-    kxgl_define_display_color(RED, 255, 0, 0);
-    kxgl_define_display_color(GREEN, 0, 255, 0);
-    kxgl_define_display_color(BLUE, 0, 0, 255);
-    kxgl_define_display_color(WHITE, 255, 255, 255);
-    kxgl_realize_palette();  // as after loading a colour table
-    driver_ = driver;
+    Kxgl_Driver* driver = make_test_driver(window, width, height, double_buffer);
+    if (driver) driver_ = driver;
     return driver;
   }
 
