@@ -7,8 +7,13 @@
 // whether a peer calls; then each argument in the row's order: a text as a
 // length byte (255 for null) and its bytes, numbers in their width, arrays
 // as their elements up to their count, indices as a count byte and words.
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -74,6 +79,18 @@ void run_one(reader& in);
 
 }  // namespace
 
+// The routines that print or save write files under names the input gives:
+// they are written in a directory of the run's own, which goes at exit.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (chdir(fuzz_temp_dir().c_str()) != 0) abort();
+  atexit([] {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(fuzz_temp_dir(), ignored))
+      std::filesystem::remove_all(entry.path(), ignored);
+  });
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_panel panel;
   panel.SetUp();
@@ -115,6 +132,8 @@ void run_one(reader& in) {
           // as a text of this process or a zero-filled field of a message
           // is.
           texts[i] = in.bytes(n == 254 ? 300 : n) + std::string(3, '\0');
+          // No file name reaches out of the run's directory.
+          std::replace(texts[i].begin(), texts[i].end(), '/', '_');
           args[i].text = texts[i].c_str();
         }
         break;
