@@ -49,14 +49,7 @@ class Locator : public InstrumentTest {
  protected:
   void build(const locator_desc& d) {
     description = d;
-    load([&] {
-      KX_locator_init(&loc, &description);
-      add_static(0);
-      KX_begin_moving_gnode();
-      add_static(1);
-      KX_end_moving_gnode();
-      KX_end_object_gnode();
-    });
+    load_moving_object([&] { KX_locator_init(&loc, &description); });
     KX_init_input_context(root);
     loc.plugs = &plugs;
     clear_reports();

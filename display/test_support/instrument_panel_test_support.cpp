@@ -210,6 +210,17 @@ frame_instance* InstrumentTest::reload(std::function<void()> build) {
   return load(std::move(build));
 }
 
+frame_instance* InstrumentTest::load_moving_object(std::function<void()> create) {
+  return load([&] {
+    create();
+    add_static(0);
+    KX_begin_moving_gnode();
+    add_static(1);
+    KX_end_moving_gnode();
+    KX_end_object_gnode();
+  });
+}
+
 frame_instance* InstrumentTest::load_field(field_case& c, bool input) {
   return load([&] {
     (input ? KX_input_field_create : KX_output_field_create)(&c.field, &c.desc, c.text.get(), c.recall.get(),

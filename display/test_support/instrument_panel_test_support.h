@@ -59,6 +59,10 @@ class InstrumentTest : public DisplayTest {
   // again, so the one that reload loaded before is removed first.
   frame_instance* reload(std::function<void()> build);
   bool reloaded() const { return reloaded_; }
+  // Loads "INSTR" with one object that create makes, given a static node on
+  // the under layer and one on the animation layer inside its moving part,
+  // so that a test sees what stays and what moves.
+  frame_instance* load_moving_object(std::function<void()> create);
   // Loads "INSTR" with the field alone (an Input Field or an Output Field).
   frame_instance* load_field(field_case& c, bool input);
   // One redraw of the root CRT; the notes of what was drawn.
