@@ -315,26 +315,13 @@ TEST_F(CrtView, ACollectionOfCrtsIsDrivenMemberByMember) {
 }
 
 TEST_F(CrtView, TheRowsCarryTheirNumbersAndForwardOnlyTheDrives) {
-  struct expected {
-    ar_id id;
-    int number;
-    bool forwards;
-  };
-  for (auto e : {expected{AR_Drive_Crt_Azi, 56, true}, expected{AR_Drive_Crt_Pos, 54, true},
-                 expected{AR_Drive_Crt_Range, 55, true}, expected{AR_Drive_Crt_X_Range, 84, true},
-                 expected{AR_Drive_Crt_Y_Range, 85, true}, expected{AR_Remove_Frames, 3, false},
-                 expected{AR_Replace_Frame, 6, false}, expected{AR_Get_Ortho, 37, false},
-                 expected{AR_Set_Crt_Unit, 165, false}, expected{AR_Get_Crt_Unit, 181, false},
-                 expected{AR_Set_Crt_Display, 216, false}, expected{AR_Pan_Root_Crt, 210, false},
-                 expected{AR_Zoom_Root_Crt, 209, false}, expected{AR_Reset_Pan_Zoom_Root_Crt, 211, false},
-                 expected{AR_Toggle_Real_Size_On_Root_Crt, 212, false}}) {
-    const ar_row& row = KX_ar_row(e.id);
-    EXPECT_TRUE(ar_has_number(row, e.number)) << row.name;
-    EXPECT_EQ((row.flags & AR_FORWARDS) != 0, e.forwards) << row.name;
-    if (e.forwards) {
-      EXPECT_EQ(row.forward, e.number) << row.name;
-    }
-  }
+  expect_row_numbering({{AR_Drive_Crt_Azi, 56, true}, {AR_Drive_Crt_Pos, 54, true}, {AR_Drive_Crt_Range, 55, true},
+                        {AR_Drive_Crt_X_Range, 84, true}, {AR_Drive_Crt_Y_Range, 85, true},
+                        {AR_Remove_Frames, 3, false}, {AR_Replace_Frame, 6, false}, {AR_Get_Ortho, 37, false},
+                        {AR_Set_Crt_Unit, 165, false}, {AR_Get_Crt_Unit, 181, false},
+                        {AR_Set_Crt_Display, 216, false}, {AR_Pan_Root_Crt, 210, false},
+                        {AR_Zoom_Root_Crt, 209, false}, {AR_Reset_Pan_Zoom_Root_Crt, 211, false},
+                        {AR_Toggle_Real_Size_On_Root_Crt, 212, false}});
 }
 
 }  // namespace
