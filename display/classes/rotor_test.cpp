@@ -41,10 +41,7 @@ class Rotor : public InstrumentTest {
       rotor = rotor_object{};
       KX_rotor_init(&rotor, &description);
       KX_rotor_init_moving_part(&rotor, &description);
-      KX_begin_moving_gnode();
-      add_static(1);
-      KX_end_moving_gnode();
-      KX_end_object_gnode();
+      end_object_with_moving_part();
     });
     KX_init_input_context(root);
     rotor.plugs = &plugs;

@@ -156,6 +156,13 @@ void add_states(int32_t count, bool drawn) {
   }
 }
 
+void end_object_with_moving_part() {
+  KX_begin_moving_gnode();
+  add_static(1);
+  KX_end_moving_gnode();
+  KX_end_object_gnode();
+}
+
 void register_instrument_frame() {
   instr_template = test_template("INSTR", sizeof(instr_block), instr_create);
   static frame_template* const templates[] = {&panel_template, &instr_template, nullptr};
@@ -214,10 +221,7 @@ frame_instance* InstrumentTest::load_moving_object(std::function<void()> create)
   return load([&] {
     create();
     add_static(0);
-    KX_begin_moving_gnode();
-    add_static(1);
-    KX_end_moving_gnode();
-    KX_end_object_gnode();
+    end_object_with_moving_part();
   });
 }
 

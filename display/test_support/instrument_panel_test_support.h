@@ -23,6 +23,10 @@ void add_static(uint32_t layer_index = 1, gnode_draw_fn draw = nullptr);
 // drawn, holding a static node on the animation layer.
 void add_states(int32_t count, bool drawn = false);
 
+// Ends the object being built after giving it a moving part that holds one
+// static node on the animation layer.
+void end_object_with_moving_part();
+
 // Registers "INSTR" (beside "PANEL"); loads it on the CRT with a window of
 // size x size units, build running inside its constructor.
 void register_instrument_frame();
