@@ -77,18 +77,12 @@ namespace {
 // main_go takes input over its whole box.
 const input_area main_go_areas[] = {{KX_AREA_RECTANGLE, {0, 0, 100, 100}}, {KX_AREA_END, {}}};
 
-int capture_error(const char* f, ...) {
+// A print hook keeping each text printed as a line of into.
+template <std::vector<std::string>* into>
+int capture_printed(const char* f, ...) {
   va_list ap;
   va_start(ap, f);
-  captured_errors.push_back(printed_text(f, ap));
-  va_end(ap);
-  return 0;
-}
-
-int capture_trace(const char* f, ...) {
-  va_list ap;
-  va_start(ap, f);
-  captured_traces.push_back(printed_text(f, ap));
+  into->push_back(printed_text(f, ap));
   va_end(ap);
   return 0;
 }
@@ -330,8 +324,8 @@ void DisplayTest::SetUp() {
   probe_install();
   captured_errors.clear();
   captured_traces.clear();
-  msg_error_hook = capture_error;
-  msg_trace_hook = capture_trace;
+  msg_error_hook = capture_printed<&captured_errors>;
+  msg_trace_hook = capture_printed<&captured_traces>;
   kx_atn_engine = recording_atn_engine();
   register_panel();
   root = make_root_crt();
