@@ -1,6 +1,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 
 #include "display/test_support/instrument_panel_test_support.h"
@@ -154,6 +155,12 @@ void add_states(int32_t count, bool drawn) {
     if (drawn) add_static(1);
     KX_end_state_gnode();
   }
+}
+
+testing::AssertionResult near_point(std::pair<float, float> at, float x, float y, float tolerance) {
+  if (std::fabs(at.first - x) <= tolerance && std::fabs(at.second - y) <= tolerance) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "at (" << at.first << ", " << at.second << "), not within " << tolerance
+                                     << " of (" << x << ", " << y << ")";
 }
 
 void end_object_with_moving_part() {

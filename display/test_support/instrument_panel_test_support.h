@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/classes/field/field.h"
@@ -45,6 +46,10 @@ void clear_reports();
 // a test expects.
 std::string round_values(const std::string& line, double (*round)(double));
 std::vector<std::string> round_values(const std::vector<std::string>& lines, double (*round)(double));
+
+// Whether the point at (where a moving part stands) lies within tolerance of
+// (x, y) both ways; when not, the message says where it is.
+testing::AssertionResult near_point(std::pair<float, float> at, float x, float y, float tolerance);
 
 // One read of a hardware input device bound to the object, through the
 // kernel's device input as the program installs it.
