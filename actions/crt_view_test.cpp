@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "actions/actions.h"
 #include "actions/core/ar_table.h"
@@ -37,6 +38,10 @@ class CrtView : public RoutineTest<DisplayTest> {
     std::memcpy(const_cast<crt_desc*>(KX_crt_description(viewer))->design, saved_design, sizeof saved_design);
     RoutineTest::TearDown();
   }
+  // The viewer's range and world position, x then y.
+  std::pair<float, float> ranges() const { return {viewer->range_x, viewer->range_y}; }
+  std::pair<float, float> position() const { return {viewer->world_x, viewer->world_y}; }
+  static std::pair<float, float> xy(float x, float y) { return {x, y}; }
   crt_record* viewer = nullptr;
   float saved_design[4];
 };
@@ -45,17 +50,13 @@ TEST_F(CrtView, TheDrivesConvertUnitsAndChooseTheirPartOfTheView) {
   Drive_Crt_Azi("", 12.34f);
   EXPECT_EQ(root->rotation, 123) << "tenths of a degree, truncated";
   Drive_Crt_Pos("BAY.viewer", 3, 4);
-  EXPECT_FLOAT_EQ(viewer->world_x, 3);
-  EXPECT_FLOAT_EQ(viewer->world_y, 4);
+  EXPECT_EQ(position(), xy(3, 4));
   Drive_Crt_Range("BAY.viewer", 2, 3);
-  EXPECT_FLOAT_EQ(viewer->range_x, 2);
-  EXPECT_FLOAT_EQ(viewer->range_y, 3);
+  EXPECT_EQ(ranges(), xy(2, 3));
   Drive_Crt_X_Range("BAY.viewer", 7);
-  EXPECT_FLOAT_EQ(viewer->range_x, 7);
-  EXPECT_FLOAT_EQ(viewer->range_y, 3) << "the other range stays";
+  EXPECT_EQ(ranges(), xy(7, 3)) << "the other range stays";
   Drive_Crt_Y_Range("BAY.viewer", 9);
-  EXPECT_FLOAT_EQ(viewer->range_x, 7);
-  EXPECT_FLOAT_EQ(viewer->range_y, 9);
+  EXPECT_EQ(ranges(), xy(7, 9));
   EXPECT_TRUE(take_errors().empty());
 }
 
@@ -63,15 +64,13 @@ TEST_F(CrtView, AUnitFactorOtherThanOneScalesRangesAndPositionsButNotTheAzimuth)
   Set_Crt_Unit("BAY.viewer", "NM", 10.0f);
   EXPECT_EQ(viewer->world_units, 0);
   Drive_Crt_Range("BAY.viewer", 2, 3);
-  EXPECT_FLOAT_EQ(viewer->range_x, 20);
-  EXPECT_FLOAT_EQ(viewer->range_y, 30);
+  EXPECT_EQ(ranges(), xy(20, 30));
   Drive_Crt_Azi("BAY.viewer", 90);
   EXPECT_EQ(viewer->rotation, 900);
   Set_Crt_Unit("BAY.viewer", "m", 1.0f);
   EXPECT_EQ(viewer->world_units, 1);
   Drive_Crt_Range("BAY.viewer", 2, 3);
-  EXPECT_FLOAT_EQ(viewer->range_x, 2);
-  EXPECT_FLOAT_EQ(viewer->range_y, 3);
+  EXPECT_EQ(ranges(), xy(2, 3));
 }
 
 TEST_F(CrtView, NaNInfiniteAndHugeValuesAreRefusedOrKeptWithinATurn) {
@@ -315,26 +314,13 @@ TEST_F(CrtView, ACollectionOfCrtsIsDrivenMemberByMember) {
 }
 
 TEST_F(CrtView, TheRowsCarryTheirNumbersAndForwardOnlyTheDrives) {
-  struct expected {
-    ar_id id;
-    int number;
-    bool forwards;
-  };
-  for (auto e : {expected{AR_Drive_Crt_Azi, 56, true}, expected{AR_Drive_Crt_Pos, 54, true},
-                 expected{AR_Drive_Crt_Range, 55, true}, expected{AR_Drive_Crt_X_Range, 84, true},
-                 expected{AR_Drive_Crt_Y_Range, 85, true}, expected{AR_Remove_Frames, 3, false},
-                 expected{AR_Replace_Frame, 6, false}, expected{AR_Get_Ortho, 37, false},
-                 expected{AR_Set_Crt_Unit, 165, false}, expected{AR_Get_Crt_Unit, 181, false},
-                 expected{AR_Set_Crt_Display, 216, false}, expected{AR_Pan_Root_Crt, 210, false},
-                 expected{AR_Zoom_Root_Crt, 209, false}, expected{AR_Reset_Pan_Zoom_Root_Crt, 211, false},
-                 expected{AR_Toggle_Real_Size_On_Root_Crt, 212, false}}) {
-    const ar_row& row = KX_ar_row(e.id);
-    EXPECT_TRUE(ar_has_number(row, e.number)) << row.name;
-    EXPECT_EQ((row.flags & AR_FORWARDS) != 0, e.forwards) << row.name;
-    if (e.forwards) {
-      EXPECT_EQ(row.forward, e.number) << row.name;
-    }
-  }
+  expect_row_numbering({{AR_Drive_Crt_Azi, 56, true}, {AR_Drive_Crt_Pos, 54, true}, {AR_Drive_Crt_Range, 55, true},
+                        {AR_Drive_Crt_X_Range, 84, true}, {AR_Drive_Crt_Y_Range, 85, true},
+                        {AR_Remove_Frames, 3, false}, {AR_Replace_Frame, 6, false}, {AR_Get_Ortho, 37, false},
+                        {AR_Set_Crt_Unit, 165, false}, {AR_Get_Crt_Unit, 181, false},
+                        {AR_Set_Crt_Display, 216, false}, {AR_Pan_Root_Crt, 210, false},
+                        {AR_Zoom_Root_Crt, 209, false}, {AR_Reset_Pan_Zoom_Root_Crt, 211, false},
+                        {AR_Toggle_Real_Size_On_Root_Crt, 212, false}});
 }
 
 }  // namespace

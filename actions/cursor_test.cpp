@@ -38,10 +38,7 @@ class CursorRoutines : public RoutineTest<InstrumentTest> {
     load([&] {
       KX_cursor_init(cursor.get(), &desc, reps, 10, 20, 1000, 1000, 1, 2, 50);
       add_states(4);
-      KX_begin_moving_gnode();
-      add_static(1);
-      KX_end_moving_gnode();
-      KX_end_object_gnode();
+      end_object_with_moving_part();
       bslite_test_create_button(button.get(), button_states);
       KX_end_object_gnode();
     });

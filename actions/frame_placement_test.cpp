@@ -308,29 +308,11 @@ TEST_F(FramePlacement, ACollectionOfFramesIsPlacedMemberByMember) {
 }
 
 TEST_F(FramePlacement, TheRowsCarryTheirNumbersAndForwardAsTheyShould) {
-  struct expected {
-    ar_id id;
-    int number;  // 0: none
-    bool forwards;
-  };
-  for (auto e : {expected{AR_Scale_Frame, 10, true}, expected{AR_Rotate_Frame, 11, true},
-                 expected{AR_Rotate_Frame_Float, 161, false}, expected{AR_Set_Frame_VPL, 75, true},
-                 expected{AR_Pop_Frame, 74, true}, expected{AR_Push_Frame, 73, true},
-                 expected{AR_Pop_Foreground, 58, true}, expected{AR_Push_Foreground, 57, true},
-                 expected{AR_Rotate_VPL, 78, true}, expected{AR_Scale_VPL, 77, true},
-                 expected{AR_Move_VPL, 76, true}, expected{AR_Swap_Frame, 0, false},
-                 expected{AR_Swap_Object, 7, false}}) {
-    const ar_row& row = KX_ar_row(e.id);
-    if (e.number) {
-      EXPECT_TRUE(ar_has_number(row, e.number)) << row.name;
-    } else {
-      for (const ar_number& n : row.numbers) EXPECT_EQ(n.number, 0) << row.name;
-    }
-    EXPECT_EQ((row.flags & AR_FORWARDS) != 0, e.forwards) << row.name;
-    if (e.forwards) {
-      EXPECT_EQ(row.forward, e.number) << row.name;
-    }
-  }
+  expect_row_numbering({{AR_Scale_Frame, 10, true}, {AR_Rotate_Frame, 11, true}, {AR_Rotate_Frame_Float, 161, false},
+                        {AR_Set_Frame_VPL, 75, true}, {AR_Pop_Frame, 74, true}, {AR_Push_Frame, 73, true},
+                        {AR_Pop_Foreground, 58, true}, {AR_Push_Foreground, 57, true}, {AR_Rotate_VPL, 78, true},
+                        {AR_Scale_VPL, 77, true}, {AR_Move_VPL, 76, true}, {AR_Swap_Frame, 0, false},
+                        {AR_Swap_Object, 7, false}});
 }
 
 }  // namespace

@@ -178,10 +178,7 @@ class Drives : public RoutineTest<InstrumentTest> {
   template <class D>
   static void with_moving(void (*create)(gobject*, const D*), gobject* object, const D* desc) {
     create(object, desc);
-    KX_begin_moving_gnode();
-    add_static(1);
-    KX_end_moving_gnode();
-    KX_end_object_gnode();
+    end_object_with_moving_part();
   }
   static void with_states(void (*create)(bslite_test_object*, sub_gnode*), bslite_test_object* object,
                           sub_gnode* states) {

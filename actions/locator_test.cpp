@@ -58,10 +58,7 @@ class LocatorRoutines : public RoutineTest<InstrumentTest> {
       for (auto [o, d] : {std::pair{jumping.get(), &jumping_desc}, {following.get(), &following_desc},
                           {narrow.get(), &narrow_desc}, {scaling.get(), &scaling_desc}}) {
         KX_locator_init(o, d);
-        KX_begin_moving_gnode();
-        add_static(1);
-        KX_end_moving_gnode();
-        KX_end_object_gnode();
+        end_object_with_moving_part();
       }
     });
     for (gobject* o : {jumping.get(), following.get(), narrow.get(), scaling.get()}) o->plugs = &plugs;

@@ -14,8 +14,8 @@ class hook_texts {
   hook_texts() : saved_error_(msg_error_hook), saved_trace_(msg_trace_hook) {
     errors().clear();
     traces().clear();
-    msg_error_hook = collect_error;
-    msg_trace_hook = collect_trace;
+    msg_error_hook = collect_into<errors>;
+    msg_trace_hook = collect_into<traces>;
   }
   ~hook_texts() {
     msg_error_hook = saved_error_;
@@ -39,17 +39,12 @@ class hook_texts {
     vsnprintf(buffer, sizeof buffer, format, ap);
     into += buffer;
   }
-  static int collect_error(const char* format, ...) {
+  // A print hook appending each text printed to the one into gives.
+  template <std::string& (*into)()>
+  static int collect_into(const char* format, ...) {
     va_list ap;
     va_start(ap, format);
-    collect(errors(), format, ap);
-    va_end(ap);
-    return 0;
-  }
-  static int collect_trace(const char* format, ...) {
-    va_list ap;
-    va_start(ap, format);
-    collect(traces(), format, ap);
+    collect(into(), format, ap);
     va_end(ap);
     return 0;
   }

@@ -4,10 +4,14 @@
 // with none and with that trace off, so that nothing reaches the next test.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdarg>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "actions/core/ar_table.h"
 #include "actions/core/collections.h"
 #include "display/test_support/test_panel_test_support.h"
 #include "kernel/main/runtime_flags.h"
@@ -66,3 +70,26 @@ class RoutineTest : public Base {
   msg_fatal_fn saved_fatal_ = nullptr;
   bool catching_fatals_ = false;
 };
+
+// The number a routine's row answers to (0: none at all) and whether its
+// calls are forwarded to the peers under that number.
+struct row_numbering {
+  ar_id id;
+  int number;
+  bool forwards;
+};
+
+inline void expect_row_numbering(std::initializer_list<row_numbering> rows) {
+  for (const row_numbering& e : rows) {
+    const ar_row& row = KX_ar_row(e.id);
+    if (e.number) {
+      EXPECT_TRUE(ar_has_number(row, e.number)) << row.name;
+    } else {
+      for (const ar_number& n : row.numbers) EXPECT_EQ(n.number, 0) << row.name;
+    }
+    EXPECT_EQ((row.flags & AR_FORWARDS) != 0, e.forwards) << row.name;
+    if (e.forwards) {
+      EXPECT_EQ(row.forward, e.number) << row.name;
+    }
+  }
+}

@@ -36,14 +36,7 @@ class Adi : public InstrumentTest {
  protected:
   void build(const adi_desc& d) {
     description = d;
-    load([&] {
-      KX_adi_create(&adi, &description);
-      add_static(0);
-      KX_begin_moving_gnode();
-      add_static(1);
-      KX_end_moving_gnode();
-      KX_end_object_gnode();
-    });
+    load_moving_object([&] { KX_adi_create(&adi, &description); });
   }
   adi_desc description{};
   adi_object adi{};

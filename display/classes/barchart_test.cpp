@@ -36,10 +36,7 @@ class Barchart : public InstrumentTest {
       bar = barchart_object{};
       KX_barchart_init(&bar, &description);
       KX_barchart_init_scale(&bar, &description);
-      KX_begin_moving_gnode();
-      add_static(1);
-      KX_end_moving_gnode();
-      KX_end_object_gnode();
+      end_object_with_moving_part();
     });
   }
   barchart_desc description{};

@@ -65,13 +65,11 @@ TEST_F(ClassesFrame, TheLoadedFrameSendsEachObjectsInitialValues) {
 
 TEST_F(ClassesFrame, ALocatorThatJumpsReportsPressDragsAndReleaseInOrder) {
   at(1, 300, -20);
-  EXPECT_NEAR(loc_part().first, 300, 2);
-  EXPECT_NEAR(loc_part().second, -20, 2);
+  EXPECT_TRUE(near_point(loc_part(), 300, -20, 2));
   at(1, 400, 25);
   at(1, 440, 45);
   at(0, 440, 45);
-  EXPECT_NEAR(loc_part().first, 440, 2);
-  EXPECT_NEAR(loc_part().second, 45, 2);
+  EXPECT_TRUE(near_point(loc_part(), 440, 45, 2));
   EXPECT_EQ(rounded(reports()),
             (lines{"send:0=-50", "send:1=5", "send:2=1", kTrace, "event:LOCATOR_DOWN|loc|-50|5",  //
                    "send:0=50", "send:1=50", "send:2=1", kTrace, "event:LOCATOR_DRAG|loc|50|50",  //
@@ -82,15 +80,12 @@ TEST_F(ClassesFrame, ALocatorThatJumpsReportsPressDragsAndReleaseInOrder) {
 TEST_F(ClassesFrame, ALocatorThatFollowsMovesItsPartByTheDragOnly) {
   b->loc.motion_mode = KX_LOCATOR_FOLLOWS;
   at(1, 300, -20);
-  EXPECT_NEAR(loc_part().first, 350, 0.01) << "the press leaves the part where it is";
-  EXPECT_NEAR(loc_part().second, -25, 0.01);
+  EXPECT_TRUE(near_point(loc_part(), 350, -25, 0.01)) << "the press leaves the part where it is";
   at(1, 320, -10);
-  EXPECT_NEAR(loc_part().first, 370, 2);
-  EXPECT_NEAR(loc_part().second, -15, 2);
+  EXPECT_TRUE(near_point(loc_part(), 370, -15, 2));
   at(1, 360, 10);
   at(0, 360, 10);
-  EXPECT_NEAR(loc_part().first, 410, 2);
-  EXPECT_NEAR(loc_part().second, 5, 2);
+  EXPECT_TRUE(near_point(loc_part(), 410, 5, 2));
   // The values are those of the pointer, wherever the part is.
   EXPECT_EQ(rounded(reports()),
             (lines{"send:0=-50", "send:1=5", "send:2=1", kTrace, "event:LOCATOR_DOWN|loc|-50|5",  //

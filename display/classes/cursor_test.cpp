@@ -56,10 +56,7 @@ class Cursor : public InstrumentTest {
       KX_end_object_gnode();
       KX_cursor_init(&cursor, &description, reps, 0, 0, range, range, 1, 2, 0);
       add_states(2);
-      KX_begin_moving_gnode();
-      add_static(1);
-      KX_end_moving_gnode();
-      KX_end_object_gnode();
+      end_object_with_moving_part();
     });
     button.plugs = &sends;
     redraw_notes();  // the objects' matrices

@@ -54,14 +54,7 @@ class Dial : public InstrumentTest {
   // The dial with a face on the under layer and a needle in its moving part.
   void build(void (*create)(gobject*, const dial_desc*), const dial_desc& d) {
     description = d;
-    load([&] {
-      create(&dial, &description);
-      add_static(0);
-      KX_begin_moving_gnode();
-      add_static(1);
-      KX_end_moving_gnode();
-      KX_end_object_gnode();
-    });
+    load_moving_object([&] { create(&dial, &description); });
   }
   void turn(float from_degrees, float to_degrees, float radius = 10) {
     input_record r{};

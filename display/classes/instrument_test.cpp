@@ -101,10 +101,7 @@ TEST_F(Instruments, IncompleteDescriptionsAreReportedAndInert) {
   bufferless.desc.head.name = "bufferless";
   load([&] {
     KX_tape_create(&tape, &bare_tape);
-    KX_begin_moving_gnode();
-    add_static(1);
-    KX_end_moving_gnode();
-    KX_end_object_gnode();
+    end_object_with_moving_part();
     KX_output_field_create(&bufferless.field, &bufferless.desc, nullptr, nullptr, bufferless.format.get(), nullptr);
     KX_end_object_gnode();
   });
@@ -159,10 +156,7 @@ TEST_F(Instruments, ReceivedValuesMoveTheMovingPartWithoutReporting) {
       } else {
         c.create_scale(&scale, &scale_d);
       }
-      KX_begin_moving_gnode();
-      add_static(1);
-      KX_end_moving_gnode();
-      KX_end_object_gnode();
+      end_object_with_moving_part();
     });
     const float* moving = c.tape ? tape.coordinate : scale.coordinate;
     Plug_Record plugs = probe_sends();

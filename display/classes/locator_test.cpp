@@ -49,14 +49,7 @@ class Locator : public InstrumentTest {
  protected:
   void build(const locator_desc& d) {
     description = d;
-    load([&] {
-      KX_locator_init(&loc, &description);
-      add_static(0);
-      KX_begin_moving_gnode();
-      add_static(1);
-      KX_end_moving_gnode();
-      KX_end_object_gnode();
-    });
+    load_moving_object([&] { KX_locator_init(&loc, &description); });
     KX_init_input_context(root);
     loc.plugs = &plugs;
     clear_reports();
@@ -100,8 +93,7 @@ TEST_F(Locator, APressDragAndReleaseJumpTheMovingPartAndReportInOrder) {
   EXPECT_NEAR(part().first, 300, 3);
   at(1, 400, 600);
   at(0, 400, 600);
-  EXPECT_NEAR(part().first, 400, 3);
-  EXPECT_NEAR(part().second, 600, 3);
+  EXPECT_TRUE(near_point(part(), 400, 600, 3));
   EXPECT_EQ(rounded(reports()),
             (lines{"send:0=-20", "send:1=0", "send:2=1", "trace:== USER INPUT ==> \n",
                    "event:LOCATOR_DOWN|loc|-20|0",  //
@@ -116,8 +108,7 @@ TEST_F(Locator, InFollowModeThePartMovesByTheDragNotToThePress) {
   at(1, 300, 300);
   EXPECT_EQ(part(), part_at(500, 500)) << "a press does not move it";
   at(1, 400, 300);
-  EXPECT_NEAR(part().first, 600, 3);
-  EXPECT_NEAR(part().second, 500, 3);
+  EXPECT_TRUE(near_point(part(), 600, 500, 3));
   at(0, 400, 300);
   // Value mode 2 reports where the part is, not the pointer.
   EXPECT_EQ(rounded(reports()),

@@ -41,10 +41,7 @@ class Rotor : public InstrumentTest {
       rotor = rotor_object{};
       KX_rotor_init(&rotor, &description);
       KX_rotor_init_moving_part(&rotor, &description);
-      KX_begin_moving_gnode();
-      add_static(1);
-      KX_end_moving_gnode();
-      KX_end_object_gnode();
+      end_object_with_moving_part();
     });
     KX_init_input_context(root);
     rotor.plugs = &plugs;
@@ -55,9 +52,24 @@ class Rotor : public InstrumentTest {
   }
   // The SELECT button held (or up) over a point of the frame.
   void at(uint8_t held, float x, float y) { pointer_at(root, &rotor, held, x, y); }
+  // A peer writes value to the rotor's system plug and the rotor reads its
+  // plugs once.
+  void receive_state(float value) {
+    rotor.plugs = &state_plugs;
+    state_channel.write(value);
+    KX_rotor_receive_plugs(&rotor);
+    rotor.plugs = &plugs;
+  }
   rotor_desc description{};
   rotor_object rotor{};
   Plug_Record plugs = probe_sends();
+  probe_channel state_channel{"Plug"};
+  Plug_Entry state_entry = state_channel.entry(KX_PLUG_STATE);
+  Plug_Record state_plugs = [this] {
+    Plug_Record r = probe_sends();
+    r.receive_entries = &state_entry;
+    return r;
+  }();
 };
 
 TEST_F(Rotor, ItStartsAtItsInitialPositionTurnedAboutItsCentre) {
@@ -150,15 +162,8 @@ TEST_F(Rotor, SetPositionsOutsideTheRangeOrAtTheShownAngleChangeNothing) {
 
 TEST_F(Rotor, TheSystemPlugAndADeviceReadSetThePosition) {
   build(describe(quarters, 4, 1));
-  probe_channel channel("Plug");
-  Plug_Entry entry = channel.entry(KX_PLUG_STATE);
-  Plug_Record with_entry = probe_sends();
-  with_entry.receive_entries = &entry;
-  rotor.plugs = &with_entry;
-  channel.write(3.7f);
-  KX_rotor_receive_plugs(&rotor);
+  receive_state(3.7f);
   EXPECT_EQ(rotor.position, 3) << "truncated";
-  rotor.plugs = &plugs;
   EXPECT_EQ(reports(), lines{});
   device_read(&rotor, 2);
   EXPECT_EQ(rotor.position, 2);
@@ -181,16 +186,9 @@ TEST_F(Rotor, ABadInitialPositionOrNoPositionsLeaveItUsable) {
 // Values that are no number, or beyond any position, leave it where it is.
 TEST_F(Rotor, UnusableValuesFromItsPlugOrADeviceChangeNothing) {
   build(describe(quarters, 4, 2));
-  probe_channel channel("Plug");
-  Plug_Entry entry = channel.entry(KX_PLUG_STATE);
-  Plug_Record with_entry = probe_sends();
-  with_entry.receive_entries = &entry;
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
   for (float bad : {nan, inf, -inf, 1e20f, -1e20f, 4294967298.0f}) {
-    rotor.plugs = &with_entry;
-    channel.write(bad);
-    KX_rotor_receive_plugs(&rotor);
-    rotor.plugs = &plugs;
+    receive_state(bad);
     device_read(&rotor, bad);
     EXPECT_EQ(rotor.position, 2) << bad;
     EXPECT_EQ(rotor.moving.transform.rotation, 900) << bad;

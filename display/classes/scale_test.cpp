@@ -32,14 +32,7 @@ class Scale : public InstrumentTest {
  protected:
   void build(void (*create)(gobject*, const scale_desc*), const scale_desc& d) {
     description = d;
-    load([&] {
-      create(&scale, &description);
-      add_static(0);
-      KX_begin_moving_gnode();
-      add_static(1);
-      KX_end_moving_gnode();
-      KX_end_object_gnode();
-    });
+    load_moving_object([&] { create(&scale, &description); });
   }
   // A press at the first x, drags to the others, a release at the last.
   void drag(std::initializer_list<float> xs) {

@@ -44,14 +44,7 @@ class Tape : public InstrumentTest {
  protected:
   void build(const tape_desc& d) {
     description = d;
-    load([&] {
-      KX_tape_create(&tape, &description);
-      add_static(0);
-      KX_begin_moving_gnode();
-      add_static(1);
-      KX_end_moving_gnode();
-      KX_end_object_gnode();
-    });
+    load_moving_object([&] { KX_tape_create(&tape, &description); });
   }
   tape_desc description{};
   tape_object tape{};

@@ -99,12 +99,11 @@ TEST_F(Frames, BadLoadsAreReportedAndChangeNothing) {
   KX_get_frame("", "PANEL", 0, MAP_FRAME | PPI_TARGET_FRAME);
   KX_get_frame("", "PANEL", 0, 9);
   KX_get_frame("no_such_crt", "PANEL", 0, FOREGROUND_FRAME);
-  const std::vector<std::string> errors = take_errors();
-  ASSERT_EQ(errors.size(), 4u);
-  EXPECT_EQ(errors[0], "Cannot load frame <NOPE>.It is not compiled into this prototype.\n");
-  EXPECT_EQ(errors[1], "Run Error: Frame <PANEL> is not loaded into PPI\n");
-  EXPECT_EQ(errors[2], "Run Error: Frame <PANEL> has unknown frame kind 9\n");
-  EXPECT_EQ(errors[3], "Run error : Cannot find object [no_such_crt.]\n");
+  EXPECT_EQ(take_errors(), (std::vector<std::string>{
+                               "Cannot load frame <NOPE>.It is not compiled into this prototype.\n",
+                               "Run Error: Frame <PANEL> is not loaded into PPI\n",
+                               "Run Error: Frame <PANEL> has unknown frame kind 9\n",
+                               "Run error : Cannot find object [no_such_crt.]\n"}));
   EXPECT_EQ(root->foreground.head, nullptr);
   EXPECT_EQ(root->maps.head, nullptr);
   KX_remove_named_frame("", "PANEL");
@@ -140,9 +139,7 @@ TEST_F(Frames, FramePlugsMoveScaleAndRotate) {
   redraw(root);
   take_errors();
   KX_frame_receive_plugs(&p->frame);
-  const std::vector<std::string> errors = take_errors();
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0], "\aFrame plug handler: unknown plug accessed( 7 )\n");
+  EXPECT_EQ(take_errors(), std::vector<std::string>{"\aFrame plug handler: unknown plug accessed( 7 )\n"});
   // A FOREGROUND frame's position is a fraction of the reference window.
   const node_transform& t = p->frame.frame_transform;
   EXPECT_FLOAT_EQ(t.x, 50.0f);

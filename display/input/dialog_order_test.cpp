@@ -35,13 +35,7 @@ graphic_desc ordered_desc(const char* name, int32_t rank) {
 }
 
 frame_template dialog_template = {};
-frame_desc dialog_frame_desc = [] {
-  frame_desc d{};
-  d.head = head("DIALOG");
-  d.tmpl = &dialog_template;
-  d.window[1] = d.window[3] = 100;
-  return d;
-}();
+frame_desc dialog_frame_desc = square_frame_desc(head("DIALOG"), &dialog_template, 0, 100, false);
 graphic_desc first_desc = ordered_desc("first", 5);
 graphic_desc second_desc = ordered_desc("second", 1);
 graphic_desc third_desc = ordered_desc("third", 5);

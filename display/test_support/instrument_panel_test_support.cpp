@@ -1,6 +1,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 
 #include "display/test_support/instrument_panel_test_support.h"
@@ -156,6 +157,19 @@ void add_states(int32_t count, bool drawn) {
   }
 }
 
+testing::AssertionResult near_point(std::pair<float, float> at, float x, float y, float tolerance) {
+  if (std::fabs(at.first - x) <= tolerance && std::fabs(at.second - y) <= tolerance) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "at (" << at.first << ", " << at.second << "), not within " << tolerance
+                                     << " of (" << x << ", " << y << ")";
+}
+
+void end_object_with_moving_part() {
+  KX_begin_moving_gnode();
+  add_static(1);
+  KX_end_moving_gnode();
+  KX_end_object_gnode();
+}
+
 void register_instrument_frame() {
   instr_template = test_template("INSTR", sizeof(instr_block), instr_create);
   static frame_template* const templates[] = {&panel_template, &instr_template, nullptr};
@@ -208,6 +222,14 @@ frame_instance* InstrumentTest::reload(std::function<void()> build) {
   if (reloaded_) KX_remove_named_frame("", "INSTR");
   reloaded_ = true;
   return load(std::move(build));
+}
+
+frame_instance* InstrumentTest::load_moving_object(std::function<void()> create) {
+  return load([&] {
+    create();
+    add_static(0);
+    end_object_with_moving_part();
+  });
 }
 
 frame_instance* InstrumentTest::load_field(field_case& c, bool input) {

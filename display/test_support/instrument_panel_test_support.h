@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/classes/field/field.h"
@@ -22,6 +23,10 @@ void add_static(uint32_t layer_index = 1, gnode_draw_fn draw = nullptr);
 // Adds the states 1 to count to the object being built, each empty or, when
 // drawn, holding a static node on the animation layer.
 void add_states(int32_t count, bool drawn = false);
+
+// Ends the object being built after giving it a moving part that holds one
+// static node on the animation layer.
+void end_object_with_moving_part();
 
 // Registers "INSTR" (beside "PANEL"); loads it on the CRT with a window of
 // size x size units, build running inside its constructor.
@@ -42,6 +47,10 @@ void clear_reports();
 std::string round_values(const std::string& line, double (*round)(double));
 std::vector<std::string> round_values(const std::vector<std::string>& lines, double (*round)(double));
 
+// Whether the point at (where a moving part stands) lies within tolerance of
+// (x, y) both ways; when not, the message says where it is.
+testing::AssertionResult near_point(std::pair<float, float> at, float x, float y, float tolerance);
+
 // One read of a hardware input device bound to the object, through the
 // kernel's device input as the program installs it.
 void device_read(gnode* object, float v1, float v2 = 0, float v3 = 0);
@@ -59,6 +68,10 @@ class InstrumentTest : public DisplayTest {
   // again, so the one that reload loaded before is removed first.
   frame_instance* reload(std::function<void()> build);
   bool reloaded() const { return reloaded_; }
+  // Loads "INSTR" with one object that create makes, given a static node on
+  // the under layer and one on the animation layer inside its moving part,
+  // so that a test sees what stays and what moves.
+  frame_instance* load_moving_object(std::function<void()> create);
   // Loads "INSTR" with the field alone (an Input Field or an Output Field).
   frame_instance* load_field(field_case& c, bool input);
   // One redraw of the root CRT; the notes of what was drawn.

@@ -64,14 +64,7 @@ const input_area switch_area[] = {{KX_AREA_RECTANGLE, {10, 60, 30, 80}}, {KX_ARE
 const input_area pot_area[] = {{KX_AREA_RECTANGLE, {60, 60, 90, 70}}, {KX_AREA_END, {}}};
 object_desc head(const char* name, const input_area* areas) { return object_head(name, 0, 0, 0, 0, areas); }
 
-frame_desc probe_desc = [] {
-  frame_desc d{};
-  d.head = head("PROBES", nullptr);
-  d.tmpl = &probe_template;
-  d.window[1] = d.window[3] = 100;
-  d.fit = 1;
-  return d;
-}();
+frame_desc probe_desc = square_frame_desc(head("PROBES", nullptr), &probe_template, 0, 100, true);
 object_desc button_desc = head("button", button_area);
 object_desc knob_desc = head("knob", knob_area);
 object_desc switch_desc = head("sw", switch_area);

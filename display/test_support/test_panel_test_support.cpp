@@ -37,23 +37,52 @@ std::vector<std::string> captured_errors;
 std::vector<std::string> captured_traces;
 std::vector<draw_note> draw_notes;
 
+object_desc object_head(const char* name, float x1, float x2, float y1, float y2, const input_area* areas) {
+  object_desc d{};
+  d.name = name;
+  d.receive_period = 1;
+  d.box[0] = x1;
+  d.box[1] = x2;
+  d.box[2] = y1;
+  d.box[3] = y2;
+  d.input_areas = areas;
+  return d;
+}
+
+frame_desc square_frame_desc(const object_desc& head, frame_template* tmpl, float low, float high, bool fit) {
+  frame_desc d{};
+  d.head = head;
+  d.tmpl = tmpl;
+  d.window[0] = d.window[2] = low;
+  d.window[1] = d.window[3] = high;
+  d.fit = fit ? 1 : 0;
+  return d;
+}
+
+// A CRT over the square x1..x2 of its parent, in world units.
+crt_desc square_crt_desc(const char* name, float x1, float x2) {
+  crt_desc d{};
+  d.head = object_head(name);
+  d.design[0] = d.design[2] = x1;
+  d.design[1] = d.design[3] = x2;
+  d.range_x = d.range_y = x2 - x1;
+  d.world_units = 1;
+  d.unit_name = "";
+  d.unit_factor = 1.0f;
+  return d;
+}
+
 namespace {
 
 // main_go takes input over its whole box.
 const input_area main_go_areas[] = {{KX_AREA_RECTANGLE, {0, 0, 100, 100}}, {KX_AREA_END, {}}};
 
-int capture_error(const char* f, ...) {
+// A print hook keeping each text printed as a line of into.
+template <std::vector<std::string>* into>
+int capture_printed(const char* f, ...) {
   va_list ap;
   va_start(ap, f);
-  captured_errors.push_back(printed_text(f, ap));
-  va_end(ap);
-  return 0;
-}
-
-int capture_trace(const char* f, ...) {
-  va_list ap;
-  va_start(ap, f);
-  captured_traces.push_back(printed_text(f, ap));
+  into->push_back(printed_text(f, ap));
   va_end(ap);
   return 0;
 }
@@ -127,29 +156,9 @@ frame_instance* panel_create(frame_instance* block, int32_t kind, int32_t instan
   return &b->frame;
 }
 
-// A CRT over the square x1..x2 of its parent, in world units.
-crt_desc square_crt_desc(const char* name, float x1, float x2) {
-  crt_desc d{};
-  d.head = object_head(name);
-  d.design[0] = d.design[2] = x1;
-  d.design[1] = d.design[3] = x2;
-  d.range_x = d.range_y = x2 - x1;
-  d.world_units = 1;
-  d.unit_name = "";
-  d.unit_factor = 1.0f;
-  return d;
-}
-
 crt_desc viewer_desc = square_crt_desc("viewer", 20, 60);
 
-frame_desc bay_desc = [] {
-  frame_desc d{};
-  d.head = object_head("BAY");
-  d.tmpl = &bay_template;
-  d.window[1] = d.window[3] = 100;
-  d.fit = 1;
-  return d;
-}();
+frame_desc bay_desc = square_frame_desc(object_head("BAY"), &bay_template, 0, 100, true);
 
 frame_instance* bay_create(frame_instance* block, int32_t kind, int32_t instance) {
   auto* b = reinterpret_cast<bay_block*>(block ? block : KX_alloc_frame_instance(&bay_template));
@@ -173,17 +182,6 @@ frame_template test_template(const char* name, uint32_t size, frame_constructor 
   return t;
 }
 
-object_desc object_head(const char* name, float x1, float x2, float y1, float y2, const input_area* areas) {
-  object_desc d{};
-  d.name = name;
-  d.receive_period = 1;
-  d.box[0] = x1;
-  d.box[1] = x2;
-  d.box[2] = y1;
-  d.box[3] = y2;
-  d.input_areas = areas;
-  return d;
-}
 
 frame_template bay_template = test_template("BAY", sizeof(bay_block), bay_create);
 
@@ -191,25 +189,9 @@ node_transform needle_transform = {50, 50, 1, 1, 0, KX_TRANSFORM_TRANSLATE};
 
 frame_template panel_template = test_template("PANEL", sizeof(panel_block), panel_create);
 
-frame_desc panel_desc = [] {
-  frame_desc d{};
-  d.head = head("PANEL", 0, 100, 0, 100);
-  d.tmpl = &panel_template;
-  d.window[0] = 0;
-  d.window[1] = 100;
-  d.window[2] = 0;
-  d.window[3] = 100;
-  d.fit = 1;
-  return d;
-}();
+frame_desc panel_desc = square_frame_desc(head("PANEL", 0, 100, 0, 100), &panel_template, 0, 100, true);
 
-frame_desc inner_desc = [] {
-  frame_desc d{};
-  d.head = head("INNER", 0, 10, 0, 10);
-  d.window[1] = 10;
-  d.window[3] = 10;
-  return d;
-}();
+frame_desc inner_desc = square_frame_desc(head("INNER", 0, 10, 0, 10), nullptr, 0, 10, false);
 
 graphic_desc main_go_desc{head("main_go", 0, 100, 0, 100, true), 0, nullptr, 0, nullptr};
 graphic_desc needle_desc = [] {
@@ -342,8 +324,8 @@ void DisplayTest::SetUp() {
   probe_install();
   captured_errors.clear();
   captured_traces.clear();
-  msg_error_hook = capture_error;
-  msg_trace_hook = capture_trace;
+  msg_error_hook = capture_printed<&captured_errors>;
+  msg_trace_hook = capture_printed<&captured_traces>;
   kx_atn_engine = recording_atn_engine();
   register_panel();
   root = make_root_crt();

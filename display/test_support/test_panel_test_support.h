@@ -58,6 +58,12 @@ extern node_transform needle_transform;
 object_desc object_head(const char* name, float x1 = 0, float x2 = 0, float y1 = 0, float y2 = 0,
                         const input_area* areas = nullptr);
 
+// A frame's description as the code generator writes one, its window
+// low..high both ways, fitted to its parent's or not.
+frame_desc square_frame_desc(const object_desc& head, frame_template* tmpl, float low, float high, bool fit);
+// A CRT over the square x1..x2 of its parent, in world units.
+crt_desc square_crt_desc(const char* name, float x1, float x2);
+
 // A frame template as the code generator writes one, with the colour rows
 // given.
 frame_template test_template(const char* name, uint32_t size, frame_constructor constructor,

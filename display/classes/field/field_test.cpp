@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "display/model/field_edit_record.h"
@@ -20,12 +21,17 @@ using lines = std::vector<std::string>;
 class Field : public InstrumentTest {
  protected:
   void build(field_case& c, bool input = false) { load_field(c, input); }
-  std::string written(field_case& c, float value, uint8_t integer = 0) {
+  // What the field shows once built and changed by change; the frame is
+  // removed again.
+  std::string shown_after(field_case& c, const std::function<void(field_object*)>& change) {
     build(c);
-    KX_field_write_number(&c.field, value, integer);
+    change(&c.field);
     const std::string s = c.shown();
     KX_remove_named_frame("", "INSTR");
     return s;
+  }
+  std::string written(field_case& c, float value, uint8_t integer = 0) {
+    return shown_after(c, [&](field_object* f) { KX_field_write_number(f, value, integer); });
   }
 };
 
@@ -119,10 +125,8 @@ TEST_F(Field, LongTextsAreCutToTheWidth) {
   };
   for (const text_case& c : cases) {
     field_case f({template_item("LLLL", 4, 0, KX_ITEM_LETTERS)}, 4, c.justification);
-    build(f);
-    KX_field_write_string(&f.field, c.text);
-    EXPECT_EQ(f.shown(), c.shown) << c.justification << " " << c.text;
-    KX_remove_named_frame("", "INSTR");
+    EXPECT_EQ(shown_after(f, [&](field_object* o) { KX_field_write_string(o, c.text); }), c.shown)
+        << c.justification << " " << c.text;
   }
 }
 
@@ -199,10 +203,7 @@ TEST_F(Field, MergingLaysATextOverTheTemplate) {
   };
   for (const merge_case& c : cases) {
     field_case f(c.items, c.width, c.justification, c.zero);
-    build(f);
-    KX_field_merge_text(&f.field, c.text);
-    EXPECT_EQ(f.shown(), c.shown) << c.text;
-    KX_remove_named_frame("", "INSTR");
+    EXPECT_EQ(shown_after(f, [&](field_object* o) { KX_field_merge_text(o, c.text); }), c.shown) << c.text;
   }
 }
 
@@ -260,9 +261,7 @@ TEST_F(Field, AnOutputFieldPlacesItsInitialNumberText) {
   };
   for (const initial_case& c : cases) {
     field_case f({template_item(c.picture, c.width, 0, c.type)}, c.width, c.justification, c.zero, c.initial);
-    build(f);
-    EXPECT_EQ(f.shown(), c.shown) << c.picture << " '" << c.initial << "'";
-    KX_remove_named_frame("", "INSTR");
+    EXPECT_EQ(shown_after(f, [](field_object*) {}), c.shown) << c.picture << " '" << c.initial << "'";
   }
 }
 
