@@ -751,46 +751,32 @@ struct hostile_case {
   std::function<void(CommNetTest*, raw_peer&)> act;
 };
 
+// The peer connects and sends one piece of bytes, made from its own ports.
+std::function<void(CommNetTest*, raw_peer&)> sends(std::function<std::vector<uint8_t>(const raw_peer&)> bytes) {
+  return [bytes](CommNetTest* t, raw_peer& p) {
+    p.connect_tcp(t->alpha_port);
+    p.send_tcp(bytes(p));
+  };
+}
+
 TEST_F(CommNetTest, HostilePeersNeitherCrashNorStall) {
   const std::vector<hostile_case> cases = {
       {"silent connection", [](CommNetTest* t, raw_peer& p) { p.connect_tcp(t->alpha_port); }},
-      {"half a header",
-       [](CommNetTest* t, raw_peer& p) {
-         p.connect_tcp(t->alpha_port);
-         p.send_tcp(std::vector<uint8_t>(30, 61));
-       }},
-      {"65535-byte length, then silence",
-       [](CommNetTest* t, raw_peer& p) {
-         p.connect_tcp(t->alpha_port);
+      {"half a header", sends([](const raw_peer&) { return std::vector<uint8_t>(30, 61); })},
+      {"65535-byte length, then silence", sends([](const raw_peer&) {
          auto f = frame(61, 1, 2, 1, {});
          f[6] = f[7] = 0xff;
-         p.send_tcp(f);
-       }},
+         return f;
+       })},
       {"request for another nickname",
-       [](CommNetTest* t, raw_peer& p) {
-         p.connect_tcp(t->alpha_port);
-         p.send_tcp(frame(61, 1, 2, 4, connect_body("peer", "127.0.0.1", p.udp_port)));
-       }},
+       sends([](const raw_peer& p) { return frame(61, 1, 2, 4, connect_body("peer", "127.0.0.1", p.udp_port)); })},
       {"forged name",
-       [](CommNetTest* t, raw_peer& p) {
-         p.connect_tcp(t->alpha_port);
-         p.send_tcp(frame(61, 1, 2, 1, connect_body("other", "127.0.0.1", p.udp_port)));
-       }},
+       sends([](const raw_peer& p) { return frame(61, 1, 2, 1, connect_body("other", "127.0.0.1", p.udp_port)); })},
       {"nickname not in the file",
-       [](CommNetTest* t, raw_peer& p) {
-         p.connect_tcp(t->alpha_port);
-         p.send_tcp(frame(61, 1, 9, 1, connect_body("stranger", "127.0.0.1", p.udp_port)));
-       }},
+       sends([](const raw_peer& p) { return frame(61, 1, 9, 1, connect_body("stranger", "127.0.0.1", p.udp_port)); })},
       {"fields without their zero byte",
-       [](CommNetTest* t, raw_peer& p) {
-         p.connect_tcp(t->alpha_port);
-         p.send_tcp(frame(61, 1, 2, 1, std::vector<uint8_t>(768, 'x')));
-       }},
-      {"data before any handshake",
-       [](CommNetTest* t, raw_peer& p) {
-         p.connect_tcp(t->alpha_port);
-         p.send_tcp(frame(1, 1, 2, 1, {0, 0, 0, 4, 1, 2, 3, 4}));
-       }},
+       sends([](const raw_peer&) { return frame(61, 1, 2, 1, std::vector<uint8_t>(768, 'x')); })},
+      {"data before any handshake", sends([](const raw_peer&) { return frame(1, 1, 2, 1, {0, 0, 0, 4, 1, 2, 3, 4}); })},
       {"bad revision, forged source, bad counts and lengths once admitted",
        [](CommNetTest* t, raw_peer& p) {
          t->connect_peer(p, 3, "other");
