@@ -132,16 +132,8 @@ TEST_F(FreeTypeOpenGl, DrawnPixelsAreFreeTypesRenderingAtThePen) {
       }
       EXPECT_EQ(x, float(pen));
       const Picture shot_ = shot();
-      int wrong = 0;
-      for (int py = 0; py < kHeight; py++)
-        for (int px = 0; px < kWidth; px++) {
-          const uint32_t v = shot_.at(px, py);
-          const auto it = expected.find({px, py});
-          const int want = it == expected.end() ? 0 : it->second;
-          const int red = int(v & 0xFF);
-          wrong += (v & 0xFFFF00) != 0 || red < want - 1 || red > want + 1;
-        }
-      EXPECT_EQ(wrong, 0) << ogl_test::picture(shot_, 0, 0, kWidth, kHeight, kRed);
+      EXPECT_EQ(ogl_test::red_ink_mismatches(shot_, expected), 0)
+          << ogl_test::picture(shot_, 0, 0, kWidth, kHeight, kRed);
     }
   }
 }

@@ -129,16 +129,8 @@ TEST_F(MicroTypeOpenGl, DrawnPixelsAreFreeTypesRenderingAtThePen) {
       }
       EXPECT_EQ(x, float(pen));
       const Picture picture = shot();
-      int wrong = 0;
-      for (int py = 0; py < kHeight; py++)
-        for (int px = 0; px < kWidth; px++) {
-          const uint32_t v = picture.at(px, py);
-          const auto it = expected.find({px, py});
-          const int want = it == expected.end() ? 0 : it->second;
-          const int red = int(v & 0xFF);
-          wrong += (v & 0xFFFF00) != 0 || red < want - 1 || red > want + 1;
-        }
-      EXPECT_EQ(wrong, 0) << ogl_test::picture(picture, 0, 0, kWidth, kHeight, kRed);
+      EXPECT_EQ(ogl_test::red_ink_mismatches(picture, expected), 0)
+          << ogl_test::picture(picture, 0, 0, kWidth, kHeight, kRed);
       EXPECT_FALSE(glIsEnabled(GL_BLEND));
       // Nothing stays cached.
       for (const char* p = c.text; *p; p++) {
