@@ -115,18 +115,9 @@ TEST_F(MicroTypeOpenGl, DrawnPixelsAreFreeTypesRenderingAtThePen) {
       float x = pen_x, y = pen_y;
       kxgl_draw_text(c.text, -1, &x, &y, 1);
       kxgl_set_smoothing(0);
-      std::map<std::pair<int, int>, int> expected;
-      int pen = pen_x;
-      for (const char* p = c.text; *p; p++) {
-        if (smooth) {
-          for (auto [at, v] : ref.coverage(uint8_t(*p)))
-            if (int level = mt_test::four_bits(v))
-              expected[{pen + at.first, kHeight - 1 - (pen_y + at.second)}] = level * 17;
-        } else {
-          for (auto [dx, dy] : ref.ink(uint8_t(*p))) expected[{pen + dx, kHeight - 1 - (pen_y + dy)}] = 255;
-        }
-        pen += mt_test::advance(ref, uint8_t(*p));
-      }
+      const auto [expected, pen] = ft_test::red_from_pen(
+          ref, c.text, pen_x, pen_y, kHeight, smooth, [](int v) { return mt_test::four_bits(v) * 17; },
+          [&](unsigned code) { return mt_test::advance(ref, code); });
       EXPECT_EQ(x, float(pen));
       const Picture picture = shot();
       EXPECT_EQ(ogl_test::red_ink_mismatches(picture, expected), 0)
