@@ -68,14 +68,6 @@ std::vector<uint8_t> control(uint8_t op, const char* name, const char* local, in
 int64_t fake_ms = 0;
 int64_t fake_clock() { return fake_ms; }
 
-// Lets the library work until done holds; false only at the ceiling.
-bool polled_until(const std::function<bool()>& done) {
-  return until([&] {
-    ncom_poll();
-    return done();
-  });
-}
-
 class CommNetTest : public ::testing::Test {
  public:
   void SetUp() override {
