@@ -129,13 +129,14 @@ class CommNetTest : public ::testing::Test {
     p.send_tcp(frame(0, revision, 2, 1, control(1, c->name.c_str(), "", id)));
     ASSERT_TRUE(polled_until([&] { return proto_id_lookup(2, id) == c; }));
   }
-  // The library's connection to a peer that listens, as p's stream.
-  bool accept_library(raw_listener& listener, raw_peer& p) {
-    return until([&] {
-      ncom_poll();
+  // The library's connection to a peer that listens, as p's stream, and the
+  // first message on it.
+  bool accept_library(raw_listener& listener, raw_peer& p, message* first) {
+    const bool accepted = polled_until([&] {
       p.tcp = listener.accept_one();
       return p.tcp >= 0;
     });
+    return accepted && next_tcp(p, first);
   }
   // Gauge's next block while the library polls: its float and its short.
   bool next_gauge(Comm_Chan* gauge, float* v, int16_t* n) {
@@ -191,9 +192,8 @@ TEST_F(CommNetTest, PeerConnectsAndShortBodiesGoOutAs68Bytes) {
 TEST_F(CommNetTest, LibraryConnectsToTheLowerNickname) {
   raw_listener listener(low_port);
   raw_peer p;
-  ASSERT_TRUE(accept_library(listener, p));
   message m;
-  ASSERT_TRUE(next_tcp(p, &m));
+  ASSERT_TRUE(accept_library(listener, p, &m));
   EXPECT_EQ(std::vector<uint8_t>(m.header, m.header + 8),
             (std::vector<uint8_t>{61, 1, 1, 0, 0, 0, 3, 0}));
   EXPECT_EQ(field(m.body, 0), "alpha");
@@ -222,9 +222,8 @@ TEST_F(CommNetTest, AnAnswerThatArrivedDuringALatePassIsAccepted) {
   netl_set_clock_for_tests(fake_clock);
   raw_listener listener(low_port);
   raw_peer p;
-  ASSERT_TRUE(accept_library(listener, p));
   message m;
-  ASSERT_TRUE(next_tcp(p, &m));
+  ASSERT_TRUE(accept_library(listener, p, &m));
   ASSERT_EQ(m.type(), 61);
   p.send_tcp(frame(62, 1, 0, 1, connect_body("low", "127.0.0.1", p.udp_port)));
   // Every byte of the answer is in the library's socket (acknowledged).
@@ -241,9 +240,8 @@ TEST_F(CommNetTest, AnAnswerThatArrivedDuringALatePassIsAccepted) {
 TEST_F(CommNetTest, AnswerWithAForeignNameIsRefused) {
   raw_listener listener(low_port);
   raw_peer p;
-  ASSERT_TRUE(accept_library(listener, p));
   message m;
-  ASSERT_TRUE(next_tcp(p, &m));
+  ASSERT_TRUE(accept_library(listener, p, &m));
   p.send_tcp(frame(62, 1, 0, 1, connect_body("intruder", "127.0.0.1", p.udp_port)));
   ASSERT_TRUE(polled_until([&] { return has_code(80); }));
   EXPECT_EQ(netl_peer_connected(0), 0);
