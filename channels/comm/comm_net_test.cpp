@@ -129,6 +129,15 @@ class CommNetTest : public ::testing::Test {
     p.send_tcp(frame(0, revision, 2, 1, control(1, c->name.c_str(), "", id)));
     ASSERT_TRUE(polled_until([&] { return proto_id_lookup(2, id) == c; }));
   }
+  // A connected peer announces that it writes "Log" under id 4; the
+  // library's echo is read. Null when no echo came.
+  Comm_Chan* log_from_peer(raw_peer& p) {
+    connect_peer(p);
+    Comm_Chan* log = channel("Log");
+    p.send_tcp(frame(0, 1, 2, 1, control(1, "Log", "", 4)));
+    message echo;
+    return next_tcp(p, &echo) ? log : nullptr;
+  }
   // The library's connection to a peer that listens, as p's stream, and the
   // first message on it.
   bool accept_library(raw_listener& listener, raw_peer& p, message* first) {
@@ -539,11 +548,8 @@ TEST_F(CommNetTest, UnknownIdsAskForTheIdAndIdRequestsAreAnswered) {
 
 TEST_F(CommNetTest, QueuedBlocksArriveOnceEachInOrder) {
   raw_peer p;
-  connect_peer(p);
-  Comm_Chan* log = channel("Log");
-  p.send_tcp(frame(0, 1, 2, 1, control(1, "Log", "", 4)));
-  message m;
-  ASSERT_TRUE(next_tcp(p, &m));  // our echo
+  Comm_Chan* log = log_from_peer(p);
+  ASSERT_NE(log, nullptr);
   for (int32_t i = 1; i <= 5; ++i) {
     std::vector<uint8_t> data = {0, 4, 0, 4};
     put_be(data, i * 1000);
@@ -608,11 +614,8 @@ TEST_F(CommNetTest, RequestWithoutDatagramEndPointIsAnsweredOverTcpOnly) {
 
 TEST_F(CommNetTest, AQueuedChannelHoldsAtMostAHundredWaitingBlocks) {
   raw_peer p;
-  connect_peer(p);
-  Comm_Chan* log = channel("Log");
-  p.send_tcp(frame(0, 1, 2, 1, control(1, "Log", "", 4)));
-  message m;
-  ASSERT_TRUE(next_tcp(p, &m));
+  Comm_Chan* log = log_from_peer(p);
+  ASSERT_NE(log, nullptr);
   std::vector<uint8_t> burst;
   for (int32_t i = 0; i < 150; ++i) {
     std::vector<uint8_t> data = {0, 4, 0, 4};
