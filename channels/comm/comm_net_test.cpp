@@ -112,10 +112,7 @@ class CommNetTest : public ::testing::Test {
     ASSERT_TRUE(p.connect_tcp(alpha_port));
     p.send_tcp(frame(61, 1, nick, 1, connect_body(name, "127.0.0.1", p.udp_port)));
     message m;
-    ASSERT_TRUE(until([&] {
-      ncom_poll();
-      return p.read_tcp(&m);
-    }));
+    ASSERT_TRUE(polled_until([&] { return p.read_tcp(&m); }));
     ASSERT_EQ(m.type(), 62);
     EXPECT_EQ(std::vector<uint8_t>(m.header, m.header + 8),
               (std::vector<uint8_t>{62, 1, 1, nick, 0, 0, 3, 0}));
@@ -130,26 +127,29 @@ class CommNetTest : public ::testing::Test {
   // id before anything else.
   void peer_writes(raw_peer& p, Comm_Chan* c, int16_t id, uint8_t revision = 1) {
     p.send_tcp(frame(0, revision, 2, 1, control(1, c->name.c_str(), "", id)));
-    ASSERT_TRUE(until([&] {
-      ncom_poll();
-      return proto_id_lookup(2, id) == c;
-    }));
+    ASSERT_TRUE(polled_until([&] { return proto_id_lookup(2, id) == c; }));
   }
-  // The library's connection to a peer that listens, as p's stream.
-  bool accept_library(raw_listener& listener, raw_peer& p) {
-    return until([&] {
-      ncom_poll();
+  // A connected peer announces that it writes "Log" under id 4; the
+  // library's echo is read. Null when no echo came.
+  Comm_Chan* log_from_peer(raw_peer& p) {
+    connect_peer(p);
+    Comm_Chan* log = channel("Log");
+    p.send_tcp(frame(0, 1, 2, 1, control(1, "Log", "", 4)));
+    message echo;
+    return next_tcp(p, &echo) ? log : nullptr;
+  }
+  // The library's connection to a peer that listens, as p's stream, and the
+  // first message on it.
+  bool accept_library(raw_listener& listener, raw_peer& p, message* first) {
+    const bool accepted = polled_until([&] {
       p.tcp = listener.accept_one();
       return p.tcp >= 0;
     });
+    return accepted && next_tcp(p, first);
   }
   // Gauge's next block while the library polls: its float and its short.
   bool next_gauge(Comm_Chan* gauge, float* v, int16_t* n) {
-    if (!until([&] {
-          ncom_poll();
-          return chan_has_new(gauge);
-        }))
-      return false;
+    if (!polled_until([&] { return chan_has_new(gauge); })) return false;
     chan_advance(gauge);
     memcpy(v, gauge->current, 4);
     memcpy(n, gauge->current + 4, 2);
@@ -157,16 +157,10 @@ class CommNetTest : public ::testing::Test {
   }
   // Reads the next TCP message while the library polls.
   bool next_tcp(raw_peer& p, message* m) {
-    return until([&] {
-      ncom_poll();
-      return p.read_tcp(m);
-    });
+    return polled_until([&] { return p.read_tcp(m); });
   }
   bool next_udp(raw_peer& p, message* m, size_t* size = nullptr) {
-    return until([&] {
-      ncom_poll();
-      return p.read_udp(m, size);
-    });
+    return polled_until([&] { return p.read_udp(m, size); });
   }
   temp_dir_for_tests dir{"comm_net"};
   held_port ports[4];
@@ -200,29 +194,22 @@ TEST_F(CommNetTest, PeerConnectsAndShortBodiesGoOutAs68Bytes) {
   // A 10-byte body from the peer arrives as 10 bytes (type 4 has no handler yet).
   codes.clear();
   p.send_tcp(frame(4, 1, 2, 1, std::vector<uint8_t>(ten, ten + 10)));
-  ASSERT_TRUE(until([&] {
-    ncom_poll();
-    return has_code(46);
-  }));
+  ASSERT_TRUE(polled_until([&] { return has_code(46); }));
   EXPECT_TRUE(has_code(47));  // its body was flagged big-endian, and no converter is known
 }
 
 TEST_F(CommNetTest, LibraryConnectsToTheLowerNickname) {
   raw_listener listener(low_port);
   raw_peer p;
-  ASSERT_TRUE(accept_library(listener, p));
   message m;
-  ASSERT_TRUE(next_tcp(p, &m));
+  ASSERT_TRUE(accept_library(listener, p, &m));
   EXPECT_EQ(std::vector<uint8_t>(m.header, m.header + 8),
             (std::vector<uint8_t>{61, 1, 1, 0, 0, 0, 3, 0}));
   EXPECT_EQ(field(m.body, 0), "alpha");
   const std::string service = field(m.body, 2);
   p.connect_udp(atoi(service.c_str() + 4));
   p.send_tcp(frame(62, 1, 0, 1, connect_body("low", "127.0.0.1", p.udp_port)));
-  ASSERT_TRUE(until([&] {
-    ncom_poll();
-    return netl_peer_connected(0) == 1;
-  }));
+  ASSERT_TRUE(polled_until([&] { return netl_peer_connected(0) == 1; }));
   // Data to it travels over the datagram end point once connected.
   const uint8_t body[3] = {9, 8, 7};
   EXPECT_EQ(ncom_send_to(0, PROTO_UDP, 4, body, 3), 2);
@@ -244,9 +231,8 @@ TEST_F(CommNetTest, AnAnswerThatArrivedDuringALatePassIsAccepted) {
   netl_set_clock_for_tests(fake_clock);
   raw_listener listener(low_port);
   raw_peer p;
-  ASSERT_TRUE(accept_library(listener, p));
   message m;
-  ASSERT_TRUE(next_tcp(p, &m));
+  ASSERT_TRUE(accept_library(listener, p, &m));
   ASSERT_EQ(m.type(), 61);
   p.send_tcp(frame(62, 1, 0, 1, connect_body("low", "127.0.0.1", p.udp_port)));
   // Every byte of the answer is in the library's socket (acknowledged).
@@ -255,10 +241,7 @@ TEST_F(CommNetTest, AnAnswerThatArrivedDuringALatePassIsAccepted) {
     return ioctl(p.tcp, TIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0;
   }));
   fake_ms += 5000;
-  ASSERT_TRUE(until([&] {
-    ncom_poll();
-    return netl_peer_connected(0) == 1 || has_code(80);
-  }));
+  ASSERT_TRUE(polled_until([&] { return netl_peer_connected(0) == 1 || has_code(80); }));
   EXPECT_EQ(netl_peer_connected(0), 1);
   EXPECT_FALSE(has_code(80));
 }
@@ -266,14 +249,10 @@ TEST_F(CommNetTest, AnAnswerThatArrivedDuringALatePassIsAccepted) {
 TEST_F(CommNetTest, AnswerWithAForeignNameIsRefused) {
   raw_listener listener(low_port);
   raw_peer p;
-  ASSERT_TRUE(accept_library(listener, p));
   message m;
-  ASSERT_TRUE(next_tcp(p, &m));
+  ASSERT_TRUE(accept_library(listener, p, &m));
   p.send_tcp(frame(62, 1, 0, 1, connect_body("intruder", "127.0.0.1", p.udp_port)));
-  ASSERT_TRUE(until([&] {
-    ncom_poll();
-    return has_code(80);
-  }));
+  ASSERT_TRUE(polled_until([&] { return has_code(80); }));
   EXPECT_EQ(netl_peer_connected(0), 0);
 }
 
@@ -414,10 +393,7 @@ TEST_F(CommNetTest, ArrayMembersGoOutAndComeInElementByElementInBigEndianOrder) 
   std::vector<uint8_t> data = {0, 5, 0, 68};
   data.insert(data.end(), big.begin(), big.end());
   p.send_tcp(frame(1, 1, 2, 1, data));
-  ASSERT_TRUE(until([&] {
-    ncom_poll();
-    return chan_has_new(in);
-  }));
+  ASSERT_TRUE(polled_until([&] { return chan_has_new(in); }));
   chan_advance(in);
   EXPECT_EQ(std::vector<uint8_t>(in->current, in->current + 68), little);
 }
@@ -572,11 +548,8 @@ TEST_F(CommNetTest, UnknownIdsAskForTheIdAndIdRequestsAreAnswered) {
 
 TEST_F(CommNetTest, QueuedBlocksArriveOnceEachInOrder) {
   raw_peer p;
-  connect_peer(p);
-  Comm_Chan* log = channel("Log");
-  p.send_tcp(frame(0, 1, 2, 1, control(1, "Log", "", 4)));
-  message m;
-  ASSERT_TRUE(next_tcp(p, &m));  // our echo
+  Comm_Chan* log = log_from_peer(p);
+  ASSERT_NE(log, nullptr);
   for (int32_t i = 1; i <= 5; ++i) {
     std::vector<uint8_t> data = {0, 4, 0, 4};
     put_be(data, i * 1000);
@@ -601,10 +574,7 @@ TEST_F(CommNetTest, ClosingNoticesBothWays) {
     connect_peer(p);
     codes.clear();
     p.send_tcp(frame(63, 1, 2, 1, {}));
-    ASSERT_TRUE(until([&] {
-      ncom_poll();
-      return netl_peer_connected(2) == 0;
-    }));
+    ASSERT_TRUE(polled_until([&] { return netl_peer_connected(2) == 0; }));
     EXPECT_TRUE(has_code(53));
     message m;
     ASSERT_TRUE(until([&] { return p.read_tcp(&m) || p.tcp_closed(); }));
@@ -615,10 +585,7 @@ TEST_F(CommNetTest, ClosingNoticesBothWays) {
     // A peer's error report names its code, even one beyond our table.
     codes.clear();
     p.send_tcp(frame(63, 1, 2, 1, {200, 0}));
-    ASSERT_TRUE(until([&] {
-      ncom_poll();
-      return has_code(200) && netl_peer_connected(2) == 0;
-    }));
+    ASSERT_TRUE(polled_until([&] { return has_code(200) && netl_peer_connected(2) == 0; }));
   }
   raw_peer p;
   connect_peer(p);
@@ -647,11 +614,8 @@ TEST_F(CommNetTest, RequestWithoutDatagramEndPointIsAnsweredOverTcpOnly) {
 
 TEST_F(CommNetTest, AQueuedChannelHoldsAtMostAHundredWaitingBlocks) {
   raw_peer p;
-  connect_peer(p);
-  Comm_Chan* log = channel("Log");
-  p.send_tcp(frame(0, 1, 2, 1, control(1, "Log", "", 4)));
-  message m;
-  ASSERT_TRUE(next_tcp(p, &m));
+  Comm_Chan* log = log_from_peer(p);
+  ASSERT_NE(log, nullptr);
   std::vector<uint8_t> burst;
   for (int32_t i = 0; i < 150; ++i) {
     std::vector<uint8_t> data = {0, 4, 0, 4};
@@ -661,10 +625,7 @@ TEST_F(CommNetTest, AQueuedChannelHoldsAtMostAHundredWaitingBlocks) {
   }
   codes.clear();
   p.send_tcp(burst);
-  ASSERT_TRUE(until([&] {
-    ncom_poll();
-    return log->queue.size() >= static_cast<size_t>(CMSG_QUEUE_LIMIT) && has_code(25);
-  }));
+  ASSERT_TRUE(polled_until([&] { return log->queue.size() >= static_cast<size_t>(CMSG_QUEUE_LIMIT) && has_code(25); }));
   for (int i = 0; i < 200; ++i) ncom_poll();
   EXPECT_EQ(log->queue.size(), static_cast<size_t>(CMSG_QUEUE_LIMIT));
   chan_advance(log);
@@ -679,10 +640,7 @@ TEST_F(CommNetTest, OurOwnReadIsRecordedAfterAPeersReadWithoutId) {
   write("Free.CHA", "SCOPE SESSION\nTYPE FAST\nv 1 L\n");
   Comm_Chan* free_chan = channel("Free");
   p.send_tcp(frame(0, 1, 2, 1, control(0, "Free", "", -1)));
-  ASSERT_TRUE(until([&] {
-    ncom_poll();
-    return free_chan->peer_id == 0xffff;
-  }));
+  ASSERT_TRUE(polled_until([&] { return free_chan->peer_id == 0xffff; }));
   EXPECT_FALSE(chan_is_consumer(free_chan, 2));  // a peer's BR without our id is not recorded
   uint8_t own = 0;
   ncfg_get_my_nickname(&own);
@@ -705,20 +663,14 @@ TEST_F(CommNetTest, AReturningConsumerGetsTheCurrentCopyWithoutANewWrite) {
     chan_advance(speed);
   }
   // The consumer's socket is gone: the library notices on its own.
-  ASSERT_TRUE(until([&] {
-    ncom_poll();
-    return netl_peer_connected(2) == 0;
-  }));
+  ASSERT_TRUE(polled_until([&] { return netl_peer_connected(2) == 0; }));
   raw_peer p;
   connect_peer(p);
   // Back, it asks for the channel; the producer names its id, and the echo
   // with that id brings the current copy, with nothing written meanwhile.
   p.send_tcp(frame(0, 1, 2, 1, control(0, "Speed", "", -1)));
   message m;
-  ASSERT_TRUE(until([&] {
-    ncom_poll();
-    return p.read_tcp(&m) && m.type() == 0 && m.body.size() > 2 && m.body[2] == 1;
-  }));
+  ASSERT_TRUE(polled_until([&] { return p.read_tcp(&m) && m.type() == 0 && m.body.size() > 2 && m.body[2] == 1; }));
   p.send_tcp(frame(0, 1, 2, 1, control(0, "Speed", "", speed->own_id)));
   ASSERT_TRUE(next_udp(p, &m));
   ASSERT_EQ(m.body.size(), 19u);
@@ -751,46 +703,32 @@ struct hostile_case {
   std::function<void(CommNetTest*, raw_peer&)> act;
 };
 
+// The peer connects and sends one piece of bytes, made from its own ports.
+std::function<void(CommNetTest*, raw_peer&)> sends(std::function<std::vector<uint8_t>(const raw_peer&)> bytes) {
+  return [bytes](CommNetTest* t, raw_peer& p) {
+    p.connect_tcp(t->alpha_port);
+    p.send_tcp(bytes(p));
+  };
+}
+
 TEST_F(CommNetTest, HostilePeersNeitherCrashNorStall) {
   const std::vector<hostile_case> cases = {
       {"silent connection", [](CommNetTest* t, raw_peer& p) { p.connect_tcp(t->alpha_port); }},
-      {"half a header",
-       [](CommNetTest* t, raw_peer& p) {
-         p.connect_tcp(t->alpha_port);
-         p.send_tcp(std::vector<uint8_t>(30, 61));
-       }},
-      {"65535-byte length, then silence",
-       [](CommNetTest* t, raw_peer& p) {
-         p.connect_tcp(t->alpha_port);
+      {"half a header", sends([](const raw_peer&) { return std::vector<uint8_t>(30, 61); })},
+      {"65535-byte length, then silence", sends([](const raw_peer&) {
          auto f = frame(61, 1, 2, 1, {});
          f[6] = f[7] = 0xff;
-         p.send_tcp(f);
-       }},
+         return f;
+       })},
       {"request for another nickname",
-       [](CommNetTest* t, raw_peer& p) {
-         p.connect_tcp(t->alpha_port);
-         p.send_tcp(frame(61, 1, 2, 4, connect_body("peer", "127.0.0.1", p.udp_port)));
-       }},
+       sends([](const raw_peer& p) { return frame(61, 1, 2, 4, connect_body("peer", "127.0.0.1", p.udp_port)); })},
       {"forged name",
-       [](CommNetTest* t, raw_peer& p) {
-         p.connect_tcp(t->alpha_port);
-         p.send_tcp(frame(61, 1, 2, 1, connect_body("other", "127.0.0.1", p.udp_port)));
-       }},
+       sends([](const raw_peer& p) { return frame(61, 1, 2, 1, connect_body("other", "127.0.0.1", p.udp_port)); })},
       {"nickname not in the file",
-       [](CommNetTest* t, raw_peer& p) {
-         p.connect_tcp(t->alpha_port);
-         p.send_tcp(frame(61, 1, 9, 1, connect_body("stranger", "127.0.0.1", p.udp_port)));
-       }},
+       sends([](const raw_peer& p) { return frame(61, 1, 9, 1, connect_body("stranger", "127.0.0.1", p.udp_port)); })},
       {"fields without their zero byte",
-       [](CommNetTest* t, raw_peer& p) {
-         p.connect_tcp(t->alpha_port);
-         p.send_tcp(frame(61, 1, 2, 1, std::vector<uint8_t>(768, 'x')));
-       }},
-      {"data before any handshake",
-       [](CommNetTest* t, raw_peer& p) {
-         p.connect_tcp(t->alpha_port);
-         p.send_tcp(frame(1, 1, 2, 1, {0, 0, 0, 4, 1, 2, 3, 4}));
-       }},
+       sends([](const raw_peer&) { return frame(61, 1, 2, 1, std::vector<uint8_t>(768, 'x')); })},
+      {"data before any handshake", sends([](const raw_peer&) { return frame(1, 1, 2, 1, {0, 0, 0, 4, 1, 2, 3, 4}); })},
       {"bad revision, forged source, bad counts and lengths once admitted",
        [](CommNetTest* t, raw_peer& p) {
          t->connect_peer(p, 3, "other");
@@ -825,10 +763,7 @@ TEST_F(CommNetTest, HostilePeersNeitherCrashNorStall) {
     EXPECT_EQ(m.type(), 4);
     // The good peer leaves; the next case starts alone.
     good.send_tcp(frame(63, 1, 2, 1, {}));
-    ASSERT_TRUE(until([&] {
-      ncom_poll();
-      return netl_peer_connected(2) == 0;
-    }));
+    ASSERT_TRUE(polled_until([&] { return netl_peer_connected(2) == 0; }));
   }
 }
 

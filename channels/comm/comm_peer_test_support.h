@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "channels/comm/ncom.h"
+
 namespace peer_test {
 
 inline uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
@@ -75,6 +77,14 @@ inline bool until(const std::function<bool()>& step, int seconds = 10) {
     usleep(1000);
   }
   return false;
+}
+
+// Lets the library work until done holds; false only at the bound.
+inline bool polled_until(const std::function<bool()>& done) {
+  return until([&] {
+    ncom_poll();
+    return done();
+  });
 }
 
 struct message {

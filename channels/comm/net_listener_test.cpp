@@ -149,10 +149,7 @@ TEST_F(NetListener, RejectedHandshakesAndABadNetworkFileArePrintedEscaped) {
     raw_peer bad;
     ASSERT_TRUE(bad.connect_tcp(alpha_port));
     bad.send_tcp(frame(61, 1, c.nick, 1, connect_body_of(c.name, "127.0.0.1", c.service)));
-    ASSERT_TRUE(until([&] {
-      ncom_poll();
-      return bad.tcp_closed();
-    }));
+    ASSERT_TRUE(polled_until([&] { return bad.tcp_closed(); }));
     ASSERT_EQ(count_code_text(c.code_text), 1) << (printed.empty() ? "" : printed[0]);
     for (const std::string& m : printed) {
       EXPECT_EQ(m.find('\x1b'), std::string::npos) << m;
@@ -180,10 +177,7 @@ TEST_F(NetListener, ARequestThatArrivedDuringALatePassIsAnswered) {
   raw_peer silent, peer;
   ASSERT_TRUE(silent.connect_tcp(alpha_port));
   ASSERT_TRUE(peer.connect_tcp(alpha_port));
-  ASSERT_TRUE(until([&] {
-    ncom_poll();
-    return netl_slots_in_use() == 2;
-  }));
+  ASSERT_TRUE(polled_until([&] { return netl_slots_in_use() == 2; }));
   peer.send_tcp(frame(61, 1, 2, 1, connect_body("peer", "127.0.0.1", peer.udp_port)));
   // Every byte of the request is in the listener's socket (acknowledged).
   ASSERT_TRUE(until([&] {
@@ -205,10 +199,7 @@ TEST_F(NetListener, ARequestThatArrivedDuringALatePassIsAnswered) {
   EXPECT_EQ(m.type(), 62);
   EXPECT_EQ(netl_peer_connected(2), 1);
   // The silent one is still dropped by the time-out.
-  EXPECT_TRUE(until([&] {
-    ncom_poll();
-    return closed_by_listener(silent.tcp);
-  }));
+  EXPECT_TRUE(polled_until([&] { return closed_by_listener(silent.tcp); }));
 }
 
 TEST_F(NetListener, FiftySilentConnectionsDoNotKeepAListedPeerOut) {
@@ -244,10 +235,7 @@ TEST_F(NetListener, AListedPeerIsServedDuringAConnectFlood) {
       usleep(1000);
     }
   });
-  ASSERT_TRUE(until([&] {
-    ncom_poll();
-    return made >= 100;
-  }));
+  ASSERT_TRUE(polled_until([&] { return made >= 100; }));
   raw_peer peer;
   const bool served = listed_peer_connects_and_is_served(peer);
   const int during = made;

@@ -118,30 +118,13 @@ TEST_F(FreeTypeOpenGl, DrawnPixelsAreFreeTypesRenderingAtThePen) {
       float x = pen_x, y = pen_y;
       kxgl_draw_text(c.text, -1, &x, &y, 1);
       kxgl_set_smoothing(0);
-      std::map<std::pair<int, int>, int> expected;  // (column, row from the top) -> red
-      int pen = pen_x;
-      for (const char* p = c.text; *p; p++) {
-        if (smooth) {
-          for (auto [at, v] : ref.coverage(uint8_t(*p)))
-            if (int level = ft_test::five_levels(v))
-              expected[{pen + at.first, kHeight - 1 - (pen_y + at.second)}] = level;
-        } else {
-          for (auto [dx, dy] : ref.ink(uint8_t(*p))) expected[{pen + dx, kHeight - 1 - (pen_y + dy)}] = 255;
-        }
-        pen += ref.advance(uint8_t(*p));
-      }
+      const auto [expected, pen] = ft_test::red_from_pen(
+          ref, c.text, pen_x, pen_y, kHeight, smooth, ft_test::five_levels,
+          [&](unsigned code) { return ref.advance(code); });
       EXPECT_EQ(x, float(pen));
       const Picture shot_ = shot();
-      int wrong = 0;
-      for (int py = 0; py < kHeight; py++)
-        for (int px = 0; px < kWidth; px++) {
-          const uint32_t v = shot_.at(px, py);
-          const auto it = expected.find({px, py});
-          const int want = it == expected.end() ? 0 : it->second;
-          const int red = int(v & 0xFF);
-          wrong += (v & 0xFFFF00) != 0 || red < want - 1 || red > want + 1;
-        }
-      EXPECT_EQ(wrong, 0) << ogl_test::picture(shot_, 0, 0, kWidth, kHeight, kRed);
+      EXPECT_EQ(ogl_test::red_ink_mismatches(shot_, expected), 0)
+          << ogl_test::picture(shot_, 0, 0, kWidth, kHeight, kRed);
     }
   }
 }

@@ -80,6 +80,26 @@ std::pair<std::set<Pixel>, int> ink_from_pen(Reference& ref, const char* text, i
   return {ink, pen};
 }
 
+// The red a text drawn in red from a pen should leave, by pixel (rows from
+// the top), and the pen after the text: full red where FreeType inks, or
+// when smoothed red_of(coverage) wherever that is not 0.
+template <typename RedOf, typename Advance>
+std::pair<std::map<Pixel, int>, int> red_from_pen(Reference& ref, const char* text, int pen_x, int pen_y, int height,
+                                                  bool smooth, RedOf red_of, Advance advance) {
+  std::map<Pixel, int> red;
+  int pen = pen_x;
+  for (const char* p = text; *p; p++) {
+    if (smooth) {
+      for (auto [at, v] : ref.coverage(uint8_t(*p)))
+        if (int r = red_of(v)) red[{pen + at.first, height - 1 - (pen_y + at.second)}] = r;
+    } else {
+      for (auto [dx, dy] : ref.ink(uint8_t(*p))) red[{pen + dx, height - 1 - (pen_y + dy)}] = 255;
+    }
+    pen += advance(uint8_t(*p));
+  }
+  return {red, pen};
+}
+
 // A coverage on the five levels of the TrueType fonts' gray images.
 inline int five_levels(int coverage) {
   static const int levels[5] = {0, 64, 128, 192, 255};

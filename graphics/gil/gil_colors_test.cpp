@@ -36,12 +36,16 @@ class GilColors : public gil_test::GilTest {
     screen_ = std::make_unique<kxgl_test::ScopedScreen>(1024, 768, depth);
     open(200, 100);
   }
+  // The display with the colour tables made, before any colour is defined.
+  void open_tables(int32_t depth) {
+    open_display(depth);
+    KX_init_gil_tables();
+  }
   std::unique_ptr<kxgl_test::ScopedScreen> screen_;
 };
 
 TEST_F(GilColors, DefiningAColourGrowsTheTableInStepsAndWritesTheDisplay) {
-  open_display(24);
-  KX_init_gil_tables();
+  open_tables(24);
   EXPECT_EQ(KX_color_table_size(), 512);
   KX_def_color(511, 1, 2, 3);
   EXPECT_EQ(KX_color_table_size(), 512);
@@ -69,8 +73,7 @@ TEST_F(GilColors, DefiningAColourGrowsTheTableInStepsAndWritesTheDisplay) {
 }
 
 TEST_F(GilColors, ANegativeIndexIsFatalAndDefinesNothing) {
-  open_display(24);
-  KX_init_gil_tables();
+  open_tables(24);
   msg_capture fatal(msg_error_hook);
   gil_test::FatalInto into(msg_error_hook);
   KX_def_color(-3, 1, 2, 3);
@@ -79,8 +82,7 @@ TEST_F(GilColors, ANegativeIndexIsFatalAndDefinesNothing) {
 }
 
 TEST_F(GilColors, RestoringTheColourMapRewritesEveryDefinedColourAndRedrawsTheFirstCrt) {
-  open_display(24);
-  KX_init_gil_tables();
+  open_tables(24);
   KX_def_color(2, 1, 2, 3);
   KX_def_color(5, 4, 5, 6);
   kxgl_set_palette_colors(0, 1, std::vector<uint8_t>(4 * 8, 99).data());
@@ -102,8 +104,7 @@ TEST_F(GilColors, RestoringTheColourMapRewritesEveryDefinedColourAndRedrawsTheFi
 }
 
 TEST_F(GilColors, FindOrAddReusesEqualColoursAndFreeIndices) {
-  open_display(24);
-  KX_init_gil_tables();
+  open_tables(24);
   KX_def_color(0, 0, 0, 0);
   KX_def_color(1, 255, 0, 0);
   KX_def_color(3, 0, 0, 255);
@@ -118,8 +119,7 @@ TEST_F(GilColors, FindOrAddReusesEqualColoursAndFreeIndices) {
 }
 
 TEST_F(GilColors, AFullTableOverwritesTheLastUserColour) {
-  open_display(8);  // 256 colours, the last four reserved
-  KX_init_gil_tables();
+  open_tables(8);  // 256 colours, the last four reserved
   const int32_t last = kxgl_get_last_user_color();
   ASSERT_EQ(last, 251);
   for (int16_t i = 0; i <= last; i++) KX_def_color(i, i, 0, 0);
@@ -130,8 +130,7 @@ TEST_F(GilColors, AFullTableOverwritesTheLastUserColour) {
 }
 
 TEST_F(GilColors, MatchPrefersTheGivenIndexWhenItHoldsTheColour) {
-  open_display(24);
-  KX_init_gil_tables();
+  open_tables(24);
   KX_def_color(0, 0, 0, 0);
   KX_def_color(5, 10, 20, 30);
   KX_def_color(6, 10, 20, 30);
@@ -146,8 +145,7 @@ TEST_F(GilColors, MatchPrefersTheGivenIndexWhenItHoldsTheColour) {
 }
 
 TEST_F(GilColors, ResettingDynamicColoursKeepsThePredefinedOnes) {
-  open_display(24);
-  KX_init_gil_tables();
+  open_tables(24);
   KX_def_color(1, 1, 1, 1);
   KX_def_color(2, 2, 2, 2);
   KX_add_under_color(1);
@@ -209,8 +207,7 @@ TEST_F(GilColors, PlaneMaskGoesWithEveryColourInIndexMode) {
 }
 
 TEST_F(GilColors, ColourSetsCountEachRowOnce) {
-  open_display(24);
-  KX_init_gil_tables();
+  open_tables(24);
   KX_def_color(0, 0, 0, 0);
   KX_def_color(4, 1, 1, 1);
   EXPECT_EQ(KX_layering_needed(), 0);
@@ -379,8 +376,7 @@ TEST_F(GilColors, RgbModeWritesNoColourMap) {
 }
 
 TEST_F(GilColors, DumpListsTheTableWithRunsOfUndefinedRows) {
-  open_display(24);
-  KX_init_gil_tables();
+  open_tables(24);
   KX_def_color(0, 0, 0, 0);
   KX_def_color(2, 200, 100, 50);
   KX_def_color(6, 1, 2, 3);
@@ -447,8 +443,7 @@ TEST_F(GilColors, PrintColorsDumpsTheUsedColoursAfterAChange) {
 }
 
 TEST_F(GilColors, TraceColoursShowsDefinitionsAndSetAdditions) {
-  open_display(24);
-  KX_init_gil_tables();
+  open_tables(24);
   KX_trace_colors = 1;
   msg_capture trace(msg_trace_hook);
   KX_def_color(3, 4, 5, 6);

@@ -165,10 +165,7 @@ inline std::vector<uint8_t> read_file(const std::string& path) {
 // A test picture: palette index (x + 2y) mod colours, so rows and columns
 // differ and a flipped or shifted row shows.
 inline Image indexed_picture(int bits, int32_t width, int32_t height) {
-  Image im;
-  im.width = width;
-  im.height = height;
-  im.bits = bits;
+  Image im{.width = width, .height = height, .bits = bits};
   int colours = bits == 1 ? 2 : bits == 4 ? 16 : 256;
   for (int i = 0; i < colours; i++)
     im.palette.push_back({static_cast<uint8_t>(i * 37), static_cast<uint8_t>(255 - i * 11), static_cast<uint8_t>(i * 5)});
@@ -178,10 +175,7 @@ inline Image indexed_picture(int bits, int32_t width, int32_t height) {
 }
 
 inline Image rgb_picture(int bits, int32_t width, int32_t height) {
-  Image im;
-  im.width = width;
-  im.height = height;
-  im.bits = bits;
+  Image im{.width = width, .height = height, .bits = bits};
   for (int32_t y = 0; y < height; y++)
     for (int32_t x = 0; x < width; x++) {
       im.pixels.push_back(static_cast<uint8_t>(x * 40));

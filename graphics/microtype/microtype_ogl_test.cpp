@@ -115,30 +115,13 @@ TEST_F(MicroTypeOpenGl, DrawnPixelsAreFreeTypesRenderingAtThePen) {
       float x = pen_x, y = pen_y;
       kxgl_draw_text(c.text, -1, &x, &y, 1);
       kxgl_set_smoothing(0);
-      std::map<std::pair<int, int>, int> expected;
-      int pen = pen_x;
-      for (const char* p = c.text; *p; p++) {
-        if (smooth) {
-          for (auto [at, v] : ref.coverage(uint8_t(*p)))
-            if (int level = mt_test::four_bits(v))
-              expected[{pen + at.first, kHeight - 1 - (pen_y + at.second)}] = level * 17;
-        } else {
-          for (auto [dx, dy] : ref.ink(uint8_t(*p))) expected[{pen + dx, kHeight - 1 - (pen_y + dy)}] = 255;
-        }
-        pen += mt_test::advance(ref, uint8_t(*p));
-      }
+      const auto [expected, pen] = ft_test::red_from_pen(
+          ref, c.text, pen_x, pen_y, kHeight, smooth, [](int v) { return mt_test::four_bits(v) * 17; },
+          [&](unsigned code) { return mt_test::advance(ref, code); });
       EXPECT_EQ(x, float(pen));
       const Picture picture = shot();
-      int wrong = 0;
-      for (int py = 0; py < kHeight; py++)
-        for (int px = 0; px < kWidth; px++) {
-          const uint32_t v = picture.at(px, py);
-          const auto it = expected.find({px, py});
-          const int want = it == expected.end() ? 0 : it->second;
-          const int red = int(v & 0xFF);
-          wrong += (v & 0xFFFF00) != 0 || red < want - 1 || red > want + 1;
-        }
-      EXPECT_EQ(wrong, 0) << ogl_test::picture(picture, 0, 0, kWidth, kHeight, kRed);
+      EXPECT_EQ(ogl_test::red_ink_mismatches(picture, expected), 0)
+          << ogl_test::picture(picture, 0, 0, kWidth, kHeight, kRed);
       EXPECT_FALSE(glIsEnabled(GL_BLEND));
       // Nothing stays cached.
       for (const char* p = c.text; *p; p++) {

@@ -22,6 +22,14 @@ class Timers : public engine_test {
     t.register_units({t.unit("U", "F", std::move(atns))}, {"F"});
     start_up();
   }
+  // Loads MAIN into unit "U" without starting it, for cases that start
+  // their own named instances.
+  atn_descriptor* load_in_unit(const std::vector<state_spec>& states) {
+    atn_descriptor* m = t.atn("MAIN", states, logger());
+    t.register_units({t.unit("U", "F", {m})});
+    KX_init_load_atns();
+    return m;
+  }
   void iterate_at(int64_t ms_since_start) {
     clock_ms = kStart + ms_since_start;
     KX_execute_actions();
@@ -114,9 +122,7 @@ TEST_F(Timers, FiringThatChangesStateLeavesTheOtherDueTimersForTheNextIteration)
       {"A", {{{"T"}, 1, 0, 1, 1}}, {}, {{0, 0, 0, 1, 0}}},
       {"B", {}},
   };
-  atn_descriptor* m = t.atn("MAIN", states, logger());
-  t.register_units({t.unit("U", "F", {m})});
-  KX_init_load_atns();
+  load_in_unit(states);
   __atn_start_instance_by_unit("U", "MAIN", "one", 1);
   __atn_start_instance_by_unit("U", "MAIN", "two", 1);
   KX_execute_actions();
@@ -133,9 +139,7 @@ TEST_F(Timers, FrozenTimersFireInDueOrderAfterUnfreezingUntilOneChangesState) {
       {"A", {{{"T1"}, 1, 0, 1, ATN_NO_CHANGE}, {{"T2"}, 1, 0, 2, 1}}, {}, {{0, 0, 0, 1, 0}, {1, 0, 0, 2, 0}}},
       {"B", {}},
   };
-  atn_descriptor* m = t.atn("MAIN", states, logger());
-  t.register_units({t.unit("U", "F", {m})});
-  KX_init_load_atns();
+  load_in_unit(states);
   __atn_start_instance_by_unit("U", "MAIN", "a", 1);
   KX_execute_actions();
   iterate_at(500);
@@ -209,9 +213,7 @@ TEST_F(Timers, TimerWhoseActionSuspendsItsOwnInstanceIsFreedOnce) {
   on_action = [](atn_context* c, int32_t) {
     if (std::string(c->instance->name) == "a") __atn_suspend_instance("U", "MAIN", "a", 1);
   };
-  atn_descriptor* m = t.atn("MAIN", states, logger());
-  t.register_units({t.unit("U", "F", {m})});
-  KX_init_load_atns();
+  atn_descriptor* m = load_in_unit(states);
   __atn_start_instance_by_unit("U", "MAIN", "a", 1);
   KX_execute_actions();
   advance_ms(10);

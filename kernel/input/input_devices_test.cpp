@@ -106,6 +106,12 @@ class InputDevices : public ::testing::Test {
     install();
   }
   void TearDown() override { kx_device_input = nullptr; }
+  // Most cases need one working "panel" driver, already open.
+  static void open_panel(int32_t kind) {
+    use_table({row("panel", kind)});
+    KX_init_input_devices();
+    KX_open_input_devices();
+  }
 };
 
 TEST_F(InputDevices, AnEmptyTableBindsNothingAndSaysSo) {
@@ -139,9 +145,7 @@ TEST_F(InputDevices, BindingHidesTheObjectAndSgiKbdIsTheKeyboard) {
 }
 
 TEST_F(InputDevices, TheHundredAndTwentyNinthObjectIsRefused) {
-  use_table({row("panel", KX_DRIVER_PER_DEVICE)});
-  KX_init_input_devices();
-  KX_open_input_devices();
+  open_panel(KX_DRIVER_PER_DEVICE);
   std::vector<fake_object> objects(129, fake_object{"B", "panel", 0, 16, false});
   for (int i = 0; i < 128; ++i) ASSERT_TRUE(KX_bind_input_device(node(&objects[i])));
   EXPECT_FALSE(KX_bind_input_device(node(&objects[128])));
@@ -167,9 +171,7 @@ TEST_F(InputDevices, FailuresAskTheDriversErrorHandler) {
 }
 
 TEST_F(InputDevices, APollDriversUnknownMinorIsReported) {
-  use_table({row("panel", KX_DRIVER_PER_POLL)});
-  KX_init_input_devices();
-  KX_open_input_devices();
+  open_panel(KX_DRIVER_PER_POLL);
   fake_object knob{"Knob", "panel", 5, 15, false};
   KX_bind_input_device(node(&knob));
   next_minor = 9;
@@ -183,9 +185,7 @@ TEST_F(InputDevices, APollDriversUnknownMinorIsReported) {
 }
 
 TEST_F(InputDevices, AReadGoesToTheDisplayAsReadAndWithoutADisplayNowhere) {
-  use_table({row("panel", KX_DRIVER_PER_DEVICE)});
-  KX_init_input_devices();
-  KX_open_input_devices();
+  open_panel(KX_DRIVER_PER_DEVICE);
   fake_object a{"A", "panel", 4, 16, false};
   KX_bind_input_device(node(&a));
   next_values[0] = 2.9f;
@@ -201,9 +201,7 @@ TEST_F(InputDevices, AReadGoesToTheDisplayAsReadAndWithoutADisplayNowhere) {
 }
 
 TEST_F(InputDevices, PerDeviceDriversAreReadForEachBoundObjectAndClosedAtTheEnd) {
-  use_table({row("panel", KX_DRIVER_PER_DEVICE)});
-  KX_init_input_devices();
-  KX_open_input_devices();
+  open_panel(KX_DRIVER_PER_DEVICE);
   fake_object a{"A", "panel", 4, 16, false}, b{"B", "panel", 7, 16, false};
   KX_bind_input_device(node(&a));
   KX_bind_input_device(node(&b));

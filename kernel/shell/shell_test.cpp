@@ -97,6 +97,13 @@ class Shell : public ::testing::Test {
     win_set_window_long(w, MAIN_LONG_CRT, reinterpret_cast<intptr_t>(the_crt));
     return w;
   }
+  // A bound window over the installed display, its calls counted from here.
+  static win_window* fresh_window() {
+    install_display();
+    win_window* w = bound_window();
+    calls.clear();
+    return w;
+  }
 };
 
 // The window layer prints nothing; what its last call met reaches the user
@@ -253,9 +260,7 @@ TEST_F(Shell, KeysBecomeSpecialCodes) {
 }
 
 TEST_F(Shell, ShiftDeleteIsClearAndDeleteAloneIsDelete) {
-  install_display();
-  win_window* w = bound_window();
-  calls.clear();
+  win_window* w = fresh_window();
   win_send_message(w, WIN_KEY_DOWN, WIN_VK_SHIFT, 0);
   win_send_message(w, WIN_KEY_DOWN, WIN_VK_DELETE, 0);
   win_send_message(w, WIN_KEY_UP, WIN_VK_SHIFT, 0);
@@ -266,9 +271,7 @@ TEST_F(Shell, ShiftDeleteIsClearAndDeleteAloneIsDelete) {
 }
 
 TEST_F(Shell, F1TogglesHelpModeAndF2TurnsThePage) {
-  install_display();
-  win_window* w = bound_window();
-  calls.clear();
+  win_window* w = fresh_window();
   win_send_message(w, WIN_KEY_DOWN, WIN_VK_F1, 0);
   win_send_message(w, WIN_KEY_DOWN, WIN_VK_F1, 0);
   win_send_message(w, WIN_KEY_DOWN, WIN_VK_F2, 0);
@@ -277,9 +280,7 @@ TEST_F(Shell, F1TogglesHelpModeAndF2TurnsThePage) {
 }
 
 TEST_F(Shell, ButtonsCaptureTheMouseAndHandTheirMask) {
-  install_display();
-  win_window* w = bound_window();
-  calls.clear();
+  win_window* w = fresh_window();
   win_send_message(w, WIN_LBUTTON_DOWN, WIN_MK_LBUTTON, win_make_lparam(10, 20));
   EXPECT_EQ(win_get_capture(), w);
   EXPECT_EQ(win_get_window_long(w, MAIN_LONG_MESSAGE), WIN_LBUTTON_DOWN);

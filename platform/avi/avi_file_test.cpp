@@ -27,113 +27,115 @@ void open_streams(const std::string& path, opened* o) {
   }
 }
 
+// Each codec's three-second test file, made and opened before the case.
+class AviFileOfCodec : public AviFile, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    AviFile::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    path_ = dir_ + "/" + GetParam() + ".avi";
+    ASSERT_TRUE(avi_make_test_avi(path_, GetParam(), 10, 3.0));
+    open_streams(path_, &o_);
+  }
+  std::string path_;
+  opened o_;
+};
+INSTANTIATE_TEST_SUITE_P(Codecs, AviFileOfCodec, ::testing::Values("rawvideo", "mpeg4"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
 // Every frame, in order and then out of order, against ffmpeg's own
 // decoding to bgr24. The coded picture is decoded by the same decoder and
 // converted by the same scaler, so even the coded file matches exactly.
-TEST_F(AviFile, FramesAreWhatTheToolDecodes) {
-  for (const char* codec : {"rawvideo", "mpeg4"}) {
-    SCOPED_TRACE(codec);
-    const std::string path = dir_ + "/" + codec + ".avi";
-    ASSERT_TRUE(avi_make_test_avi(path, codec, 10, 3.0));
-    const std::vector<uint8_t> ref = avi_reference_frames(path);
-    opened o;
-    open_streams(path, &o);
-    ASSERT_GE(o.video, 0);
-    avi_stream_info info{};
-    avi_stream_info_of(o.file, o.video, &info);
-    EXPECT_EQ(info.width, 96);
-    EXPECT_EQ(info.height, 64);
-    EXPECT_EQ(info.start, 0);
-    EXPECT_EQ(info.length, 30);
-    const size_t frame_bytes = 96 * 64 * 3;
-    ASSERT_EQ(ref.size(), frame_bytes * 30);
-    avi_frames* frames = nullptr;
-    ASSERT_EQ(avi_frames_open(o.file, o.video, &frames), AVI_OK);
-    const int order[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
-                         20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 17, 3, 3, 29, 0, 25, 13, 12, 1};
-    for (int n : order) {
-      size_t size = 0;
-      const uint8_t* dib = avi_frames_get(frames, n, &size);
-      ASSERT_NE(dib, nullptr) << n;
-      uint32_t header = 0, bits = 0;
-      int32_t height = 0;
-      memcpy(&header, dib, 4);
-      memcpy(&height, dib + 8, 4);
-      memcpy(&bits, dib + 14, 2);
-      EXPECT_EQ(header, 40u);
-      EXPECT_EQ(height, 64);  // positive: bottom-up
-      EXPECT_EQ(bits & 0xFFFF, 24u);
-      EXPECT_EQ(avi_dib_difference(dib, size, ref.data() + frame_bytes * size_t(n), 96, 64), 0) << "frame " << n;
-    }
-    // Past the last frame the last one stays.
+TEST_P(AviFileOfCodec, FramesAreWhatTheToolDecodes) {
+  const std::vector<uint8_t> ref = avi_reference_frames(path_);
+  ASSERT_GE(o_.video, 0);
+  avi_stream_info info{};
+  avi_stream_info_of(o_.file, o_.video, &info);
+  EXPECT_EQ(info.width, 96);
+  EXPECT_EQ(info.height, 64);
+  EXPECT_EQ(info.start, 0);
+  EXPECT_EQ(info.length, 30);
+  const size_t frame_bytes = 96 * 64 * 3;
+  ASSERT_EQ(ref.size(), frame_bytes * 30);
+  avi_frames* frames = nullptr;
+  ASSERT_EQ(avi_frames_open(o_.file, o_.video, &frames), AVI_OK);
+  const int order[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+                       20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 17, 3, 3, 29, 0, 25, 13, 12, 1};
+  for (int n : order) {
     size_t size = 0;
-    const uint8_t* last = avi_frames_get(frames, 30, &size);
-    EXPECT_EQ(avi_dib_difference(last, size, ref.data() + frame_bytes * 29, 96, 64), 0);
-    EXPECT_EQ(avi_frames_get(frames, -1, &size), nullptr);
-    avi_frames_close(frames);
-
-    // A decoder bounded below the codec's own picture size makes no frame:
-    // it is refused at once or at its first picture.
-    avi_set_max_decoded_pixels(96 * 64 - 1);
-    frames = nullptr;
-    if (avi_frames_open(o.file, o.video, &frames) == AVI_OK) {
-      EXPECT_EQ(avi_frames_get(frames, 0, &size), nullptr);
-      avi_frames_close(frames);
-    }
-    avi_set_max_decoded_pixels(int64_t(1) << 40);
+    const uint8_t* dib = avi_frames_get(frames, n, &size);
+    ASSERT_NE(dib, nullptr) << n;
+    uint32_t header = 0, bits = 0;
+    int32_t height = 0;
+    memcpy(&header, dib, 4);
+    memcpy(&height, dib + 8, 4);
+    memcpy(&bits, dib + 14, 2);
+    EXPECT_EQ(header, 40u);
+    EXPECT_EQ(height, 64);  // positive: bottom-up
+    EXPECT_EQ(bits & 0xFFFF, 24u);
+    EXPECT_EQ(avi_dib_difference(dib, size, ref.data() + frame_bytes * size_t(n), 96, 64), 0) << "frame " << n;
   }
+  // Past the last frame the last one stays.
+  size_t size = 0;
+  const uint8_t* last = avi_frames_get(frames, 30, &size);
+  EXPECT_EQ(avi_dib_difference(last, size, ref.data() + frame_bytes * 29, 96, 64), 0);
+  EXPECT_EQ(avi_frames_get(frames, -1, &size), nullptr);
+  avi_frames_close(frames);
+
+  // A decoder bounded below the codec's own picture size makes no frame:
+  // it is refused at once or at its first picture.
+  avi_set_max_decoded_pixels(96 * 64 - 1);
+  frames = nullptr;
+  if (avi_frames_open(o_.file, o_.video, &frames) == AVI_OK) {
+    EXPECT_EQ(avi_frames_get(frames, 0, &size), nullptr);
+    avi_frames_close(frames);
+  }
+  avi_set_max_decoded_pixels(int64_t(1) << 40);
 }
 
-TEST_F(AviFile, SoundIsTheToolsPcmReadInPiecesAndAfterSeeks) {
-  for (const char* codec : {"rawvideo", "mpeg4"}) {
-    SCOPED_TRACE(codec);
-    const std::string path = dir_ + "/" + codec + ".avi";
-    ASSERT_TRUE(avi_make_test_avi(path, codec, 10, 3.0));
-    const std::vector<uint8_t> ref = avi_reference_sound(path);
-    opened o;
-    open_streams(path, &o);
-    ASSERT_GE(o.audio, 0);
-    avi_stream_info info{};
-    avi_stream_info_of(o.file, o.audio, &info);
-    EXPECT_EQ(info.channels, 2);
-    EXPECT_EQ(info.samples_per_second, 22050);
-    EXPECT_EQ(info.block_align, 4);
-    EXPECT_EQ(info.bytes_per_second, 88200);
-    EXPECT_EQ(info.length, 3 * 22050);
-    ASSERT_EQ(ref.size(), size_t(info.length) * 4);
-    avi_sound* sound = nullptr;
-    ASSERT_EQ(avi_sound_open(o.file, o.audio, &sound), AVI_OK);
-    // In pieces of odd sizes, the whole sound and nothing after it.
-    std::vector<uint8_t> all;
-    std::vector<uint8_t> buf(7001 * 4);
-    int64_t at = 0;
-    for (;;) {
-      int64_t got = 0;
-      size_t bytes = 0;
-      ASSERT_EQ(avi_sound_read(sound, at, 7001, buf.data(), buf.size(), &got, &bytes), AVI_OK);
-      EXPECT_EQ(bytes, size_t(got) * 4);
-      if (got == 0) break;
-      all.insert(all.end(), buf.begin(), buf.begin() + std::ptrdiff_t(bytes));
-      at += got;
-    }
-    EXPECT_EQ(all, ref);
-    // Seeks to any sample, back and forth, start exactly there.
-    for (int64_t first : {int64_t(44100), int64_t(12345), int64_t(0), int64_t(66149), int64_t(30000), int64_t(30001)}) {
-      int64_t got = 0;
-      size_t bytes = 0;
-      ASSERT_EQ(avi_sound_read(sound, first, 1000, buf.data(), buf.size(), &got, &bytes), AVI_OK);
-      const int64_t expected = std::min<int64_t>(1000, info.length - first);
-      ASSERT_EQ(got, expected) << first;
-      EXPECT_EQ(memcmp(buf.data(), ref.data() + size_t(first) * 4, bytes), 0) << "from sample " << first;
-    }
-    // The capacity limits the count to whole sample frames.
+TEST_P(AviFileOfCodec, SoundIsTheToolsPcmReadInPiecesAndAfterSeeks) {
+  const std::vector<uint8_t> ref = avi_reference_sound(path_);
+  ASSERT_GE(o_.audio, 0);
+  avi_stream_info info{};
+  avi_stream_info_of(o_.file, o_.audio, &info);
+  EXPECT_EQ(info.channels, 2);
+  EXPECT_EQ(info.samples_per_second, 22050);
+  EXPECT_EQ(info.block_align, 4);
+  EXPECT_EQ(info.bytes_per_second, 88200);
+  EXPECT_EQ(info.length, 3 * 22050);
+  ASSERT_EQ(ref.size(), size_t(info.length) * 4);
+  avi_sound* sound = nullptr;
+  ASSERT_EQ(avi_sound_open(o_.file, o_.audio, &sound), AVI_OK);
+  // In pieces of odd sizes, the whole sound and nothing after it.
+  std::vector<uint8_t> all;
+  std::vector<uint8_t> buf(7001 * 4);
+  int64_t at = 0;
+  for (;;) {
     int64_t got = 0;
     size_t bytes = 0;
-    ASSERT_EQ(avi_sound_read(sound, 0, 1000, buf.data(), 10, &got, &bytes), AVI_OK);
-    EXPECT_EQ(got, 2);
-    EXPECT_EQ(bytes, 8u);
-    avi_sound_close(sound);
+    ASSERT_EQ(avi_sound_read(sound, at, 7001, buf.data(), buf.size(), &got, &bytes), AVI_OK);
+    EXPECT_EQ(bytes, size_t(got) * 4);
+    if (got == 0) break;
+    all.insert(all.end(), buf.begin(), buf.begin() + std::ptrdiff_t(bytes));
+    at += got;
   }
+  EXPECT_EQ(all, ref);
+  // Seeks to any sample, back and forth, start exactly there.
+  for (int64_t first : {int64_t(44100), int64_t(12345), int64_t(0), int64_t(66149), int64_t(30000), int64_t(30001)}) {
+    int64_t got = 0;
+    size_t bytes = 0;
+    ASSERT_EQ(avi_sound_read(sound, first, 1000, buf.data(), buf.size(), &got, &bytes), AVI_OK);
+    const int64_t expected = std::min<int64_t>(1000, info.length - first);
+    ASSERT_EQ(got, expected) << first;
+    EXPECT_EQ(memcmp(buf.data(), ref.data() + size_t(first) * 4, bytes), 0) << "from sample " << first;
+  }
+  // The capacity limits the count to whole sample frames.
+  int64_t got = 0;
+  size_t bytes = 0;
+  ASSERT_EQ(avi_sound_read(sound, 0, 1000, buf.data(), 10, &got, &bytes), AVI_OK);
+  EXPECT_EQ(got, 2);
+  EXPECT_EQ(bytes, 8u);
+  avi_sound_close(sound);
 }
 
 TEST_F(AviFile, TimesAndSamplesConvertIn64Bits) {

@@ -309,40 +309,33 @@ struct dct_basis {
   }
 };
 
-void forward_dct(const dct_basis& b, const double in[64], double out[64]) {
+// Rows, then columns: each output k of a line is the sum over the line's
+// inputs n of coefficient(k, n) times the input.
+template <typename Coefficient>
+void two_passes(Coefficient coefficient, const double in[64], double out[64]) {
   double tmp[64];
-  for (int y = 0; y < 8; y++) {
-    for (int u = 0; u < 8; u++) {
+  for (int row = 0; row < 8; row++) {
+    for (int k = 0; k < 8; k++) {
       double s = 0;
-      for (int x = 0; x < 8; x++) s += b.m[u][x] * in[y * 8 + x];
-      tmp[y * 8 + u] = s;
+      for (int n = 0; n < 8; n++) s += coefficient(k, n) * in[row * 8 + n];
+      tmp[row * 8 + k] = s;
     }
   }
-  for (int u = 0; u < 8; u++) {
-    for (int v = 0; v < 8; v++) {
+  for (int col = 0; col < 8; col++) {
+    for (int k = 0; k < 8; k++) {
       double s = 0;
-      for (int y = 0; y < 8; y++) s += b.m[v][y] * tmp[y * 8 + u];
-      out[v * 8 + u] = s;
+      for (int n = 0; n < 8; n++) s += coefficient(k, n) * tmp[n * 8 + col];
+      out[k * 8 + col] = s;
     }
   }
 }
 
+void forward_dct(const dct_basis& b, const double in[64], double out[64]) {
+  two_passes([&](int k, int n) { return b.m[k][n]; }, in, out);
+}
+
 void inverse_dct(const dct_basis& b, const double in[64], double out[64]) {
-  double tmp[64];
-  for (int v = 0; v < 8; v++) {
-    for (int x = 0; x < 8; x++) {
-      double s = 0;
-      for (int u = 0; u < 8; u++) s += b.m[u][x] * in[v * 8 + u];
-      tmp[v * 8 + x] = s;
-    }
-  }
-  for (int x = 0; x < 8; x++) {
-    for (int y = 0; y < 8; y++) {
-      double s = 0;
-      for (int v = 0; v < 8; v++) s += b.m[v][y] * tmp[v * 8 + x];
-      out[y * 8 + x] = s;
-    }
-  }
+  two_passes([&](int k, int n) { return b.m[n][k]; }, in, out);
 }
 
 // The accuracy test of IEEE 1180-1990: 10000 random blocks for each range and

@@ -9,7 +9,16 @@ namespace {
 
 using calls = std::vector<std::string>;
 
-class VideoController : public MediaControllerTest {};
+class VideoController : public MediaControllerTest {
+ protected:
+  // A record with its file named and the controller running, before any request.
+  video_object_rec* with_file(const char* name) {
+    video_object_rec* r = video(name);
+    start_video();
+    video_file(r, file(".fak"));
+    return r;
+  }
+};
 
 TEST_F(VideoController, WithoutAVideoRowTheStartFails) {
   Mosk_List audio_only[] = {
@@ -91,9 +100,7 @@ TEST_F(VideoController, EachRequestReachesThePlayerOnce) {
 }
 
 TEST_F(VideoController, AStopStoresTimePercentAndFrameAsThePlayerGivesThem) {
-  video_object_rec* r = video("v");
-  start_video();
-  video_file(r, file(".fak"));
+  video_object_rec* r = with_file("v");
   ask(r, [](video_object_rec* v) { v->command = 1; });
   video_turns();
   fake_player().info[1] = 1234;
@@ -118,9 +125,7 @@ TEST_F(VideoController, AStopStoresTimePercentAndFrameAsThePlayerGivesThem) {
 // With its info flag, a record's time, percent and frame follow the player
 // on every status pass, each read in its own unit.
 TEST_F(VideoController, TheStatusPassKeepsTimePercentAndFrameOfInformedRecords) {
-  video_object_rec* r = video("v");
-  start_video();
-  video_file(r, file(".fak"));
+  video_object_rec* r = with_file("v");
   ask(r, [](video_object_rec* v) {
     v->command = 1;
     v->info = 1;
@@ -139,9 +144,7 @@ TEST_F(VideoController, TheStatusPassKeepsTimePercentAndFrameOfInformedRecords) 
 // A stop with a unit outside 1..3 and a start before the pass: the unit is
 // refused, the redraw still asked, and the seek keeps the earlier unit.
 TEST_F(VideoController, AnUnknownUnitKeepsTheAppliedOne) {
-  video_object_rec* r = video("v");
-  start_video();
-  video_file(r, file(".fak"));
+  video_object_rec* r = with_file("v");
   ask(r, [](video_object_rec* v) {
     v->command = 1;
     v->position_unit = 2;

@@ -205,6 +205,16 @@ void emf_objects(emf_writer& e) {
   e.rec(EMR_CREATEBRUSHINDIRECT, {2, 0, int32_t(BLUE), 0});
   e.rec(EMR_SELECTOBJECT, {1}).rec(EMR_SELECTOBJECT, {2});
 }
+// The objects, the records under test, then one rectangle: the rectangle
+// shows what those records did to later drawing.
+std::vector<uint8_t> rectangle_after(const std::function<void(emf_writer&)>& records,
+                                     const std::vector<int32_t>& rectangle) {
+  emf_writer e;
+  emf_objects(e);
+  records(e);
+  e.rec(EMR_RECTANGLE, rectangle);
+  return e.bytes();
+}
 // The same in slots 0 and 1 of a Windows metafile.
 void wmf_objects(wmf_writer& w) {
   w.rec(0x02FA, {0, 1, 0, int(RED & 0xFFFF), int(RED >> 16)});
@@ -1369,14 +1379,10 @@ TEST_F(MetafileFigures, WorldTransformsMoveScaleAndComposeBeforeTheMapping) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    emf_writer e;
-    emf_objects(e);
-    c.transform(e);
-    e.rec(EMR_RECTANGLE, {1, 1, 6, 5});
     canvas reference;
     direct d{reference.dc};
     d.rectangle(RED, BLUE, c.expected.left, c.expected.top, c.expected.right, c.expected.bottom);
-    EXPECT_EQ(played(e.bytes()), reference.pixels());
+    EXPECT_EQ(played(rectangle_after(c.transform, {1, 1, 6, 5})), reference.pixels());
   }
 }
 
@@ -1622,11 +1628,7 @@ TEST_F(MetafileFigures, ClippingRegionsOfOneRectangleClipAndAnEmptyCopyUnclips) 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    emf_writer e;
-    emf_objects(e);
-    c.records(e);
-    e.rec(EMR_RECTANGLE, {0, 0, 40, 30});
-    EXPECT_EQ(count_of(played(e.bytes()), BLUE), c.blue);
+    EXPECT_EQ(count_of(played(rectangle_after(c.records, {0, 0, 40, 30})), BLUE), c.blue);
   }
 }
 

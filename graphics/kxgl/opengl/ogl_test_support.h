@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graphics/kxgl/display_colors.h"
@@ -61,6 +63,22 @@ inline std::string picture(const Picture& p, int x0, int y0, int x1, int y1, uin
     s += '\n';
   }
   return s;
+}
+
+// Text drawn in red: how many pixels carry another channel or a red more
+// than one level off the expected one, keyed by (column, row from the top);
+// an unlisted pixel expects no red at all.
+inline int red_ink_mismatches(const Picture& p, const std::map<std::pair<int, int>, int>& expected) {
+  int wrong = 0;
+  for (int y = 0; y < p.height; y++)
+    for (int x = 0; x < p.width; x++) {
+      const uint32_t v = p.at(x, y);
+      const auto it = expected.find({x, y});
+      const int want = it == expected.end() ? 0 : it->second;
+      const int red = int(v & 0xFF);
+      wrong += (v & 0xFFFF00) != 0 || red < want - 1 || red > want + 1;
+    }
+  return wrong;
 }
 
 inline int count(const Picture& p, uint32_t color) {
