@@ -85,6 +85,33 @@ void too_many(const char* routine) {
                  static_cast<int>(KX_TF_MAX_ATTRS));
 }
 
+// A list that a 0 code ends, each code followed by what `read_value` takes
+// for it; past the room for the codes the rest is left unread.
+template <typename NextCode, typename ReadValue>
+void read_list(attr_list& list, const char* routine, NextCode next_code, ReadValue read_value) {
+  for (;;) {
+    const int32_t code = next_code();
+    if (code == 0) break;
+    if (list.count == KX_TF_MAX_ATTRS) {
+      too_many(routine);
+      break;
+    }
+    tf_attr& a = list.items[list.count++];
+    a = tf_attr{code, nullptr, 0, nullptr};
+    read_value(a);
+  }
+}
+
+// A routine called may call another of the same kind: the list of the
+// call outside it comes back after.
+template <typename List>
+void call_with_list(const List*& pending, const List& list, ar_id id, ar_value* a) {
+  const List* saved = pending;
+  pending = &list;
+  KX_call_ar(id, a);
+  pending = saved;
+}
+
 }  // namespace
 
 void TF_Set_Values(const char* frame, const char* field, ...) {
@@ -96,16 +123,8 @@ void TF_Set_Values(const char* frame, const char* field, ...) {
 
 void KX_tf_set_values_va(const char* frame, const char* field, va_list ap) {
   attr_list list;
-  for (;;) {
-    const int32_t code = va_arg(ap, int32_t);
-    if (code == 0) break;
-    if (list.count == KX_TF_MAX_ATTRS) {
-      too_many("TF_Set_Values");
-      break;
-    }
-    tf_attr& a = list.items[list.count++];
-    a = tf_attr{code, nullptr, 0, nullptr};
-    switch (set_kind(code)) {
+  read_list(list, "TF_Set_Values", [&] { return va_arg(ap, int32_t); }, [&](tf_attr& a) {
+    switch (set_kind(a.code)) {
       case value_kind::text:
         a.text = va_arg(ap, const char*);
         break;
@@ -115,40 +134,26 @@ void KX_tf_set_values_va(const char* frame, const char* field, va_list ap) {
       case value_kind::none:
         break;
     }
-  }
+  });
   const tf_attr first = list.count > 0 ? list.items[0] : tf_attr{};
   ar_value a[] = {{.text = frame}, {.text = field}, {.i = first.code}, {.text = first.text}, {.i = first.value}};
-  const attr_list* saved = pending_set;
-  pending_set = &list;
-  KX_call_ar(AR_TF_Set_Values, a);
-  pending_set = saved;
+  call_with_list(pending_set, list, AR_TF_Set_Values, a);
 }
 
 void TF_Get_Values(const char* frame, const char* field, ...) {
   attr_list list;
   va_list ap;
   va_start(ap, field);
-  for (;;) {
-    const int32_t code = va_arg(ap, int32_t);
-    if (code == 0) break;
-    if (list.count == KX_TF_MAX_ATTRS) {
-      too_many("TF_Get_Values");
-      break;
-    }
-    tf_attr& a = list.items[list.count++];
-    a = tf_attr{code, nullptr, 0, nullptr};
-    if (get_takes_address(code)) a.out = va_arg(ap, void*);
-  }
+  read_list(list, "TF_Get_Values", [&] { return va_arg(ap, int32_t); }, [&](tf_attr& a) {
+    if (get_takes_address(a.code)) a.out = va_arg(ap, void*);
+  });
   va_end(ap);
   const tf_attr first = list.count > 0 ? list.items[0] : tf_attr{};
   // The row's one output stands for the list's first; the list itself is
   // what the body reads, null addresses skipped.
   int32_t unused = 0;
   ar_value a[] = {{.text = frame}, {.text = field}, {.i = first.code}, {.out = first.out ? first.out : &unused}};
-  const attr_list* saved = pending_get;
-  pending_get = &list;
-  KX_call_ar(AR_TF_Get_Values, a);
-  pending_get = saved;
+  call_with_list(pending_get, list, AR_TF_Get_Values, a);
 }
 
 const char* TF_Get_String_Value(const char* frame, const char* field, int32_t code) {
@@ -186,10 +191,7 @@ void TF_Set_Key_Bindings(uint32_t first, uint32_t count, ...) {
   va_end(ap);
   ar_value a[] = {
       {.i = static_cast<int32_t>(first)}, {.i = static_cast<int32_t>(count)}, {.i = list.count ? list.codes[0] : 0}};
-  const action_list* saved = pending_actions;
-  pending_actions = &list;
-  KX_call_ar(AR_TF_Set_Key_Bindings, a);
-  pending_actions = saved;
+  call_with_list(pending_actions, list, AR_TF_Set_Key_Bindings, a);
 }
 
 intptr_t ar_tf_set_values(ar_call& c) {
