@@ -798,7 +798,7 @@ inline constexpr ar_row table[AR_COUNT] = {
      .forward = 120,
      .trace = AR_TRACE(59, 3, "Drive_Knob( \"%s\", \"%s\", %f )\n"),
      .args = {TEXT("frame"), TEXT("knob"), F32("value")},
-     .body = ar_drive_knob},
+     .body = ar_drive_dial},
     {AR_ROW(Drive_Light),
      .numbers = {N(30)},
      .form = ar_form::frame_object,
