@@ -102,6 +102,16 @@ void read_list(attr_list& list, const char* routine, NextCode next_code, ReadVal
   }
 }
 
+// A local call works on the whole list its caller read; a peer's call, or
+// one without a list, on the one entry its arguments carry, which `add`
+// puts into `single` when it is one to keep.
+template <typename List, typename Add>
+const List* worked_on(const ar_call& c, const List* pending, List& single, Add add) {
+  if (!c.from_peer && pending) return pending;
+  add(single);
+  return &single;
+}
+
 // A routine called may call another of the same kind: the list of the
 // call outside it comes back after.
 template <typename List>
@@ -197,12 +207,10 @@ void TF_Set_Key_Bindings(uint32_t first, uint32_t count, ...) {
 intptr_t ar_tf_set_values(ar_call& c) {
   if (!KX_tf_has_record(c.object)) return 0;
   attr_list single;
-  const attr_list* list = pending_set;
-  if (c.from_peer || !list) {
+  const attr_list* list = worked_on(c, pending_set, single, [&](attr_list& l) {
     const int32_t code = c.args[2].i;
-    if (code != 0) single.items[single.count++] = tf_attr{code, c.args[3].text, c.args[4].i, nullptr};
-    list = &single;
-  }
+    if (code != 0) l.items[l.count++] = tf_attr{code, c.args[3].text, c.args[4].i, nullptr};
+  });
   for (int32_t i = 0; i < list->count; ++i) {
     const tf_attr& a = list->items[i];
     KX_tf_set_attribute(c.object, a.code, a.text, a.value);
@@ -214,16 +222,14 @@ intptr_t ar_tf_set_values(ar_call& c) {
 intptr_t ar_tf_get_values(ar_call& c) {
   if (!KX_tf_has_record(c.object)) return 0;
   attr_list single;
-  const attr_list* list = pending_get;
-  if (c.from_peer || !list) {
+  const attr_list* list = worked_on(c, pending_get, single, [&](attr_list& l) {
     // Peers read the text through TF_Get_String_Value: their one word has
     // no room for it.
     const int32_t code = c.args[2].i;
     if (get_takes_address(code) && code != KX_TF_ATTR_TEXT) {
-      single.items[single.count++] = tf_attr{code, nullptr, 0, c.args[3].out};
+      l.items[l.count++] = tf_attr{code, nullptr, 0, c.args[3].out};
     }
-    list = &single;
-  }
+  });
   for (int32_t i = 0; i < list->count; ++i) {
     const tf_attr& a = list->items[i];
     if (a.out && (a.code == KX_TF_ATTR_TEXT || get_takes_address(a.code))) KX_tf_get_attribute(c.object, a.code, a.out);
@@ -264,26 +270,18 @@ intptr_t ar_tf_replace_text(ar_call& c) {
   return 0;
 }
 
-intptr_t ar_tf_set_display_mask(ar_call& c) {
+intptr_t ar_tf_set_key_masks(ar_call& c) {
   KX_tf_set_key_masks(static_cast<uint32_t>(c.args[0].i), static_cast<uint32_t>(c.args[1].i),
-                      static_cast<uint8_t>(c.args[2].i != 0), 1);
-  return 0;
-}
-
-intptr_t ar_tf_set_generate_event_mask(ar_call& c) {
-  KX_tf_set_key_masks(static_cast<uint32_t>(c.args[0].i), static_cast<uint32_t>(c.args[1].i),
-                      static_cast<uint8_t>(c.args[2].i != 0), 0);
+                      static_cast<uint8_t>(c.args[2].i != 0), c.row->id == AR_TF_Set_Display_Mask ? 1 : 0);
   return 0;
 }
 
 intptr_t ar_tf_set_key_bindings(ar_call& c) {
   action_list single;
-  const action_list* list = pending_actions;
-  if (c.from_peer || !list) {
+  const action_list* list = worked_on(c, pending_actions, single, [&](action_list& l) {
     const auto code = static_cast<uint8_t>(c.args[2].i);
-    if (code != 0) single.codes[single.count++] = code;
-    list = &single;
-  }
+    if (code != 0) l.codes[l.count++] = code;
+  });
   const auto count = static_cast<uint32_t>(c.args[1].i);
   KX_tf_bind_keys(static_cast<uint32_t>(c.args[0].i), count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count),
                   list->codes, list->count);
