@@ -1,6 +1,6 @@
 // Routines that drive some of the five values a view or a mapping takes in
-// one operation (a CRT's, a PPI's, a cursor's), each row of a table naming
-// which of the five its arguments set.
+// one operation (a CRT's, a PPI's, a cursor's, a locator's), each row of a
+// table naming which of the five its arguments set.
 #pragma once
 
 #include <cstdint>
