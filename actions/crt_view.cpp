@@ -32,9 +32,7 @@ intptr_t ar_drive_crt_azi(ar_call& c) {
 }
 
 intptr_t ar_drive_crt_view(ar_call& c) {
-  uint32_t mask = 0;
-  float v[5];
-  if (KX_ar_view_values(c, &mask, v)) KX_drive_crt(crt_of(c), mask, v[0], v[1], v[2], v[3], v[4]);
+  KX_ar_drive(c, KX_ar_view_drives(), 1, crt_of(c), KX_drive_crt);
   return 0;
 }
 

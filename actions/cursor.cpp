@@ -62,10 +62,7 @@ constexpr ar_view_drive mapping_drives[] = {
 }  // namespace
 
 intptr_t ar_drive_cursor_mapping(ar_call& c) {
-  uint32_t mask = 0;
-  float v[5];
-  if (KX_ar_drive_values(c, mapping_drives, 2, &mask, v))
-    KX_cursor_drive_mapping(c.object, static_cast<int32_t>(mask), v[0], v[1], v[2], v[3], v[4]);
+  KX_ar_drive(c, mapping_drives, 2, c.object, KX_cursor_drive_mapping);
   return 0;
 }
 

@@ -59,10 +59,7 @@ void Align_Locators(const char* frame, const char* locator_1, const char* locato
 }
 
 intptr_t ar_drive_ld_mapping(ar_call& c) {
-  uint32_t mask = 0;
-  float v[5];
-  if (KX_ar_drive_values(c, mapping_drives, 2, &mask, v))
-    KX_locator_set_mapping(c.object, static_cast<int32_t>(mask), v[0], v[1], v[2], v[3], v[4]);
+  KX_ar_drive(c, mapping_drives, 2, c.object, KX_locator_set_mapping);
   return 0;
 }
 

@@ -20,9 +20,7 @@ intptr_t ar_set_target_intensity(ar_call& c) {
 }
 
 intptr_t ar_drive_ppi_view(ar_call& c) {
-  uint32_t mask = 0;
-  float v[5];
-  if (KX_ar_view_values(c, &mask, v)) KX_ppi_drive_view(c.object, mask, v[0], v[1], v[2], v[3], v[4]);
+  KX_ar_drive(c, KX_ar_view_drives(), 1, c.object, KX_ppi_drive_view);
   return 0;
 }
 

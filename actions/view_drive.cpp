@@ -37,6 +37,4 @@ constexpr ar_view_drive view_drives[] = {
 
 }  // namespace
 
-bool KX_ar_view_values(const ar_call& c, uint32_t* mask, float (&values)[5]) {
-  return KX_ar_drive_values(c, view_drives, 1, mask, values);
-}
+std::span<const ar_view_drive> KX_ar_view_drives() { return view_drives; }

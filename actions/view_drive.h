@@ -22,6 +22,17 @@ struct ar_view_drive {
 bool KX_ar_drive_values(const ar_call& c, std::span<const ar_view_drive> drives, int first, uint32_t* mask,
                         float (&values)[5]);
 
-// The same for the routines that drive a CRT's or a PPI's view (a PPI's is
-// driven as a CRT's): rotation, range x and y, position x and y.
-bool KX_ar_view_values(const ar_call& c, uint32_t* mask, float (&values)[5]);
+// The operation on the object with the call's mask and values, unless
+// KX_ar_drive_values refuses them.
+template <typename Object, typename Mask, typename Result>
+void KX_ar_drive(const ar_call& c, std::span<const ar_view_drive> drives, int first, Object* object,
+                 Result (*operation)(Object*, Mask, float, float, float, float, float)) {
+  uint32_t mask = 0;
+  float v[5];
+  if (!KX_ar_drive_values(c, drives, first, &mask, v)) return;
+  operation(object, static_cast<Mask>(mask), v[0], v[1], v[2], v[3], v[4]);
+}
+
+// The routines that drive a CRT's or a PPI's view (a PPI's is driven as a
+// CRT's), from argument 1 on: rotation, range x and y, position x and y.
+std::span<const ar_view_drive> KX_ar_view_drives();
