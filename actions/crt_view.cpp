@@ -8,6 +8,7 @@
 #include "actions/core/ar_wrapper.h"
 #include "actions/core/dispatch.h"
 #include "actions/core/own_steps.h"
+#include "actions/view_drive.h"
 #include "display/frames/crt.h"
 #include "display/model/geometry.h"
 #include "display/model/node_tree.h"
@@ -30,33 +31,8 @@ intptr_t ar_drive_crt_azi(ar_call& c) {
   return 0;
 }
 
-intptr_t ar_drive_crt_pos(ar_call& c) {
-  const float x = c.args[1].f, y = c.args[2].f;
-  if (!KX_ar_finite("Drive_Crt_Pos", {x, y})) return 0;
-  KX_drive_crt(crt_of(c), KX_DRIVE_POSITION_X | KX_DRIVE_POSITION_Y, 0, 0, 0, x, y);
-  return 0;
-}
-
-intptr_t ar_drive_crt_range(ar_call& c) {
-  const float x = c.args[1].f, y = c.args[2].f;
-  if (!KX_ar_finite("Drive_Crt_Range", {x, y})) return 0;
-  KX_drive_crt(crt_of(c), KX_DRIVE_RANGE_X | KX_DRIVE_RANGE_Y, 0, x, y, 0, 0);
-  return 0;
-}
-
-intptr_t ar_drive_crt_x_range(ar_call& c) {
-  crt_record* crt = crt_of(c);
-  const float x = c.args[1].f;
-  if (!KX_ar_finite("Drive_Crt_X_Range", {x})) return 0;
-  KX_drive_crt(crt, KX_DRIVE_RANGE_X, 0, x, crt->range_y, 0, 0);
-  return 0;
-}
-
-intptr_t ar_drive_crt_y_range(ar_call& c) {
-  crt_record* crt = crt_of(c);
-  const float y = c.args[1].f;
-  if (!KX_ar_finite("Drive_Crt_Y_Range", {y})) return 0;
-  KX_drive_crt(crt, KX_DRIVE_RANGE_Y, 0, crt->range_x, y, 0, 0);
+intptr_t ar_drive_crt_view(ar_call& c) {
+  KX_ar_drive(c, KX_ar_view_drives(), 1, crt_of(c), KX_drive_crt);
   return 0;
 }
 

@@ -31,10 +31,7 @@ void Toggle_Real_Size_On_Root_Crt(uint8_t on);
 
 // The rows' bodies (actions/core/ar_table.cpp).
 intptr_t ar_drive_crt_azi(ar_call& call);
-intptr_t ar_drive_crt_pos(ar_call& call);
-intptr_t ar_drive_crt_range(ar_call& call);
-intptr_t ar_drive_crt_x_range(ar_call& call);
-intptr_t ar_drive_crt_y_range(ar_call& call);
+intptr_t ar_drive_crt_view(ar_call& call);
 intptr_t ar_remove_frames(ar_call& call);
 intptr_t ar_replace_frame(ar_call& call);
 intptr_t ar_get_ortho(ar_call& call);

@@ -6,6 +6,7 @@
 #include "actions/core/ar_table.h"
 #include "actions/core/ar_wrapper.h"
 #include "actions/core/dispatch.h"
+#include "actions/view_drive.h"
 #include "display/classes/cursor.h"
 #include "support/util/msg.h"
 
@@ -47,38 +48,21 @@ void Move_Cursor(const char* frame, const char* cursor, float x, float y) {
   return AR_CALL(Move_Cursor, frame, cursor, x, y);
 }
 
-intptr_t ar_drive_cursor_vertical_azimuth(ar_call& c) {
-  const float degrees = c.args[2].f;
-  if (!KX_ar_finite("Drive_Cursor_Vertical_Azimuth", {degrees})) return 0;
-  KX_cursor_drive_mapping(c.object, KX_CURSOR_SET_AZIMUTH, degrees, 0, 0, 0, 0);
-  return 0;
-}
+namespace {
 
-intptr_t ar_drive_cursor_range(ar_call& c) {
-  const float x = c.args[2].f, y = c.args[3].f;
-  if (!KX_ar_finite("Drive_Cursor_Range", {x, y})) return 0;
-  KX_cursor_drive_mapping(c.object, KX_CURSOR_SET_RANGE_X | KX_CURSOR_SET_RANGE_Y, 0, 0, 0, x, y);
-  return 0;
-}
+// The mapping's five values: azimuth, reference x and y, range x and y.
+constexpr ar_view_drive mapping_drives[] = {
+    {AR_Drive_Cursor_Vertical_Azimuth, KX_CURSOR_SET_AZIMUTH, {0, -1}},
+    {AR_Drive_Cursor_Range, KX_CURSOR_SET_RANGE_X | KX_CURSOR_SET_RANGE_Y, {3, 4}},
+    {AR_Drive_Cursor_X_Range, KX_CURSOR_SET_RANGE_X, {3, -1}},
+    {AR_Drive_Cursor_Y_Range, KX_CURSOR_SET_RANGE_Y, {4, -1}},
+    {AR_Drive_Cursor_Ref_Value, KX_CURSOR_SET_REFERENCE, {1, 2}},
+};
 
-intptr_t ar_drive_cursor_x_range(ar_call& c) {
-  const float x = c.args[2].f;
-  if (!KX_ar_finite("Drive_Cursor_X_Range", {x})) return 0;
-  KX_cursor_drive_mapping(c.object, KX_CURSOR_SET_RANGE_X, 0, 0, 0, x, 0);
-  return 0;
-}
+}  // namespace
 
-intptr_t ar_drive_cursor_y_range(ar_call& c) {
-  const float y = c.args[2].f;
-  if (!KX_ar_finite("Drive_Cursor_Y_Range", {y})) return 0;
-  KX_cursor_drive_mapping(c.object, KX_CURSOR_SET_RANGE_Y, 0, 0, 0, 0, y);
-  return 0;
-}
-
-intptr_t ar_drive_cursor_ref_value(ar_call& c) {
-  const float x = c.args[2].f, y = c.args[3].f;
-  if (!KX_ar_finite("Drive_Cursor_Ref_Value", {x, y})) return 0;
-  KX_cursor_drive_mapping(c.object, KX_CURSOR_SET_REFERENCE, 0, x, y, 0, 0);
+intptr_t ar_drive_cursor_mapping(ar_call& c) {
+  KX_ar_drive(c, mapping_drives, 2, c.object, KX_cursor_drive_mapping);
   return 0;
 }
 

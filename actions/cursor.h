@@ -20,11 +20,7 @@ void Set_Cursor_Deselection_Rep(const char* frame, const char* cursor, int32_t r
 void Move_Cursor(const char* frame, const char* cursor, float x, float y);
 
 // The rows' bodies (actions/core/ar_table.cpp).
-intptr_t ar_drive_cursor_vertical_azimuth(ar_call& call);
-intptr_t ar_drive_cursor_range(ar_call& call);
-intptr_t ar_drive_cursor_x_range(ar_call& call);
-intptr_t ar_drive_cursor_y_range(ar_call& call);
-intptr_t ar_drive_cursor_ref_value(ar_call& call);
+intptr_t ar_drive_cursor_mapping(ar_call& call);
 intptr_t ar_drive_cursor_trigger(ar_call& call);
 intptr_t ar_set_cursor_selection_rep(ar_call& call);
 intptr_t ar_set_cursor_deselection_rep(ar_call& call);

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -18,8 +17,8 @@
 #include "actions/channel_members.h"
 #include "actions/core/actions_install.h"
 #include "actions/core/hook_texts_test_support.h"
+#include "actions/dde_test_support.h"
 #include "channels/table/plug_test_support.h"
-#include "graphics/kxgl/kxgl_test_support.h"
 #include "platform/dde/dde.h"
 
 namespace {
@@ -62,11 +61,8 @@ class DdeLink : public plug_test::PlugTest {
   void SetUp() override {
     PlugTest::SetUp();
     hooks.emplace();
-    char pattern[] = "/tmp/dde_link_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
-    runtime_dir.emplace("XDG_RUNTIME_DIR", root.c_str());
-    data_dir.emplace("KIVO_DATA", root.c_str());
+    dir.emplace("dde_link");
+    ASSERT_FALSE(dir->path().empty());
     actions_install();
     ASSERT_TRUE(dcdde_initialize(0));
     dcdde_register_service("alpha");
@@ -78,9 +74,7 @@ class DdeLink : public plug_test::PlugTest {
     dcdde_reset_for_tests();
     dde_uninitialize(peer);
     if (beta) dde_uninitialize(beta);
-    std::filesystem::remove_all(root);
-    data_dir.reset();
-    runtime_dir.reset();
+    dir.reset();
     hooks.reset();
     PlugTest::TearDown();
   }
@@ -99,16 +93,11 @@ class DdeLink : public plug_test::PlugTest {
     memcpy(&v, Ship()->data + 144 + 8 * i, sizeof v);
     return v;
   }
-  void write_profile(const std::string& text) {
-    FILE* f = fopen((root + "/KIVO.INI").c_str(), "w");
-    fputs(text.c_str(), f);
-    fclose(f);
-  }
-  std::string root;
+  void write_profile(const std::string& text) { ASSERT_TRUE(dir->write_profile(text)); }
   dde_instance* peer = nullptr;
   dde_instance* beta = nullptr;
   std::optional<hook_texts> hooks;
-  std::optional<kxgl_test::ScopedEnv> runtime_dir, data_dir;
+  std::optional<exchange_dir_for_tests> dir;
 };
 
 TEST_F(DdeLink, OtherProgramsRequestAndPokeMembersAsText) {

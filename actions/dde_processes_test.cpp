@@ -23,9 +23,9 @@
 #include "actions/channel_members.h"
 #include "actions/core/actions_install.h"
 #include "actions/core/hook_texts_test_support.h"
+#include "actions/dde_test_support.h"
 #include "channels/dde/dde_link.h"
 #include "channels/table/chan_test_support.h"
-#include "graphics/kxgl/kxgl_test_support.h"
 #include "kernel/main/body.h"
 #include "kernel/main/options.h"
 #include "platform/dde/dde.h"
@@ -173,11 +173,8 @@ class AlphaAndBeta : public EngineRuntime {
     EngineRuntime::SetUp();
     // A beta that died must fail the test, not end it on a write.
     old_sigpipe = signal(SIGPIPE, SIG_IGN);
-    char pattern[] = "/tmp/dde_alpha_beta_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
-    runtime_dir.emplace("XDG_RUNTIME_DIR", root.c_str());
-    data_dir.emplace("KIVO_DATA", root.c_str());
+    dir.emplace("dde_alpha_beta");
+    ASSERT_FALSE(dir->path().empty());
     write_profile();
     spawn_beta();
   }
@@ -197,16 +194,12 @@ class AlphaAndBeta : public EngineRuntime {
     if (to_beta >= 0) close(to_beta);
     if (from_beta >= 0) close(from_beta);
     EngineRuntime::TearDown();
-    std::filesystem::remove_all(root);
-    data_dir.reset();
-    runtime_dir.reset();
+    dir.reset();
     signal(SIGPIPE, old_sigpipe);
   }
 
   void write_profile() {
-    FILE* f = fopen((root + "/KIVO.INI").c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    fputs(
+    ASSERT_TRUE(dir->write_profile(
         "; alpha's links to beta\n"
         "[alpha$DDE]\n"
         "Engine$server=beta\n"
@@ -218,9 +211,7 @@ class AlphaAndBeta : public EngineRuntime {
         "Engine$4$name=a\nEngine$4$item=a[1]\nEngine$4$linktype=POKE\nEngine$4$index=1\n"
         "Engine$5$name=a\nEngine$5$item=a[3]\nEngine$5$linktype=POKE\nEngine$5$index=3\n"
         "Engine$6$name=rpm\nEngine$6$item=temps[2]\nEngine$6$linktype=POKE\n"
-        "[beta$DDE]\n",
-        f);
-    fclose(f);
+        "[beta$DDE]\n"));
   }
 
   void spawn_beta() {
@@ -291,10 +282,9 @@ class AlphaAndBeta : public EngineRuntime {
     return false;
   }
 
-  std::string root;
   pid_t beta = 0;
   sighandler_t old_sigpipe = SIG_DFL;
-  std::optional<kxgl_test::ScopedEnv> runtime_dir, data_dir;
+  std::optional<exchange_dir_for_tests> dir;
   int to_beta = -1, from_beta = -1;
 };
 

@@ -198,29 +198,16 @@ intptr_t ar_set_frame_vpl(ar_call& c) {
   return 0;
 }
 
-intptr_t ar_pop_frame(ar_call& c) {
+intptr_t ar_push_or_pop_frame(ar_call& c) {
   if (!shared_steps(c)) return 0;
   KX_ar_trace(*c.row, c.args);
   crt_and_frame found = look_up_crt_and_frame(c.args);
-  if (found.crt) KX_pop_frame(found.crt, found.frame);
+  if (found.crt) (c.row->id == AR_Push_Frame ? KX_push_frame : KX_pop_frame)(found.crt, found.frame);
   return 0;
 }
 
-intptr_t ar_push_frame(ar_call& c) {
-  if (!shared_steps(c)) return 0;
-  KX_ar_trace(*c.row, c.args);
-  crt_and_frame found = look_up_crt_and_frame(c.args);
-  if (found.crt) KX_push_frame(found.crt, found.frame);
-  return 0;
-}
-
-intptr_t ar_pop_foreground(ar_call& c) {
-  KX_set_foreground_below(KX_as_crt(c.object), false);
-  return 0;
-}
-
-intptr_t ar_push_foreground(ar_call& c) {
-  KX_set_foreground_below(KX_as_crt(c.object), true);
+intptr_t ar_push_or_pop_foreground(ar_call& c) {
+  KX_set_foreground_below(KX_as_crt(c.object), c.row->id == AR_Push_Foreground);
   return 0;
 }
 

@@ -72,6 +72,16 @@ int32_t clamped_pixel(double v, int32_t limit) {
   return static_cast<int32_t>(v);
 }
 
+// The map's edges, each named by its keyword.
+struct edge {
+  const char* keyword;
+  double ogdi_description::*field;
+};
+constexpr edge edges[] = {{"north", &ogdi_description::north},
+                          {"east", &ogdi_description::east},
+                          {"south", &ogdi_description::south},
+                          {"west", &ogdi_description::west}};
+
 }  // namespace
 
 bool ogdi_parse_description(FILE* f, ogdi_description& desc) {
@@ -81,20 +91,9 @@ bool ogdi_parse_description(FILE* f, ogdi_description& desc) {
   auto complete = [&] { return desc.width != 0 && desc.height != 0 && coordinates == 4; };
   while (fgets(line, sizeof line, f)) {
     // A line counts for every keyword in it, parsed or not.
-    if (strstr(line, "north")) {
-      parse_real(line, "north", desc.north);
-      ++coordinates;
-    }
-    if (strstr(line, "east")) {
-      parse_real(line, "east", desc.east);
-      ++coordinates;
-    }
-    if (strstr(line, "south")) {
-      parse_real(line, "south", desc.south);
-      ++coordinates;
-    }
-    if (strstr(line, "west")) {
-      parse_real(line, "west", desc.west);
+    for (const edge& e : edges) {
+      if (!strstr(line, e.keyword)) continue;
+      parse_real(line, e.keyword, desc.*e.field);
       ++coordinates;
     }
     if (strstr(line, "height")) parse_integer(line, "height", desc.height);

@@ -180,11 +180,6 @@ intptr_t ar_reset_dial(ar_call& c) {
   return 0;
 }
 
-intptr_t ar_drive_knob(ar_call& c) {
-  KX_dialknob_set_value(c.object, c.args[2].f);
-  return 0;
-}
-
 intptr_t ar_drive_state(ar_call& c) {
   KX_bslite_drive(c.object, static_cast<float>(as_i16(c.args[2])));
   return 0;

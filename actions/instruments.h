@@ -42,7 +42,6 @@ intptr_t ar_drive_scale(ar_call& call);
 intptr_t ar_reset_scale(ar_call& call);
 intptr_t ar_drive_dial(ar_call& call);
 intptr_t ar_reset_dial(ar_call& call);
-intptr_t ar_drive_knob(ar_call& call);
 intptr_t ar_drive_state(ar_call& call);
 intptr_t ar_drive_barchart(ar_call& call);
 intptr_t ar_drive_adi(ar_call& call);

@@ -5,6 +5,7 @@
 
 #include "actions/core/ar_wrapper.h"
 #include "actions/core/dispatch.h"
+#include "actions/view_drive.h"
 #include "display/classes/locator.h"
 #include "display/model/lookup.h"
 #include "support/util/msg.h"
@@ -13,13 +14,14 @@ namespace {
 
 const char* text_or_empty(const char* t) { return t ? t : ""; }
 
-// The mapping routines differ only in what they hand over.
-intptr_t set_mapping(ar_call& c, int32_t mask, float azimuth, float reference_x, float reference_y, float range_x,
-                     float range_y) {
-  if (!KX_ar_finite(c.row->name, {azimuth, reference_x, reference_y, range_x, range_y})) return 0;
-  KX_locator_set_mapping(c.object, mask, azimuth, reference_x, reference_y, range_x, range_y);
-  return 0;
-}
+// The mapping's five values: azimuth, reference x and y, range x and y.
+constexpr ar_view_drive mapping_drives[] = {
+    {AR_Drive_LD_X_Range, KX_LOCATOR_SET_RANGE_X, {3, -1}},
+    {AR_Drive_LD_Y_Range, KX_LOCATOR_SET_RANGE_Y, {4, -1}},
+    {AR_Drive_LD_Range, KX_LOCATOR_SET_RANGE_X | KX_LOCATOR_SET_RANGE_Y, {3, 4}},
+    {AR_Drive_LD_Ref_Value, KX_LOCATOR_SET_REFERENCE_X | KX_LOCATOR_SET_REFERENCE_Y, {1, 2}},
+    {AR_Drive_LD_Vertical_Azimuth, KX_LOCATOR_SET_AZIMUTH, {0, -1}},
+};
 
 
 }  // namespace
@@ -56,24 +58,9 @@ void Align_Locators(const char* frame, const char* locator_1, const char* locato
   return AR_CALL(Align_Locators, frame, locator_1, locator_2);
 }
 
-intptr_t ar_drive_ld_x_range(ar_call& c) {
-  return set_mapping(c, KX_LOCATOR_SET_RANGE_X, 0, 0, 0, c.args[2].f, 0);
-}
-
-intptr_t ar_drive_ld_y_range(ar_call& c) {
-  return set_mapping(c, KX_LOCATOR_SET_RANGE_Y, 0, 0, 0, 0, c.args[2].f);
-}
-
-intptr_t ar_drive_ld_range(ar_call& c) {
-  return set_mapping(c, KX_LOCATOR_SET_RANGE_X | KX_LOCATOR_SET_RANGE_Y, 0, 0, 0, c.args[2].f, c.args[3].f);
-}
-
-intptr_t ar_drive_ld_ref_value(ar_call& c) {
-  return set_mapping(c, KX_LOCATOR_SET_REFERENCE_X | KX_LOCATOR_SET_REFERENCE_Y, 0, c.args[2].f, c.args[3].f, 0, 0);
-}
-
-intptr_t ar_drive_ld_vertical_azimuth(ar_call& c) {
-  return set_mapping(c, KX_LOCATOR_SET_AZIMUTH, c.args[2].f, 0, 0, 0, 0);
+intptr_t ar_drive_ld_mapping(ar_call& c) {
+  KX_ar_drive(c, mapping_drives, 2, c.object, KX_locator_set_mapping);
+  return 0;
 }
 
 // The trace prints the action by its name, or its number when it has none.

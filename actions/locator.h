@@ -35,11 +35,7 @@ void Scale_Loc_Moving_Part(const char* frame, const char* locator, float scale_x
 void Align_Locators(const char* frame, const char* locator_1, const char* locator_2);
 
 // The rows' bodies (actions/core/ar_table.cpp).
-intptr_t ar_drive_ld_x_range(ar_call& call);
-intptr_t ar_drive_ld_y_range(ar_call& call);
-intptr_t ar_drive_ld_range(ar_call& call);
-intptr_t ar_drive_ld_ref_value(ar_call& call);
-intptr_t ar_drive_ld_vertical_azimuth(ar_call& call);
+intptr_t ar_drive_ld_mapping(ar_call& call);
 intptr_t ar_drive_locator(ar_call& call);
 const char* ar_locator_action_word(int index, const ar_value* args, char* buffer);
 intptr_t ar_scale_loc_moving_part(ar_call& call);

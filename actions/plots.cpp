@@ -51,6 +51,15 @@ bool pair_ok(const ar_call& c, const plot_object* p, int32_t pair) {
   return false;
 }
 
+// The plot of a routine on one axis (argument 2); null after the message
+// when the plot lacks the axis's pair.
+plot_object* axis_plot(const ar_call& c) {
+  plot_object* p = KX_as_plot(c.object);
+  return pair_ok(c, p, c.args[2].i >> 1) ? p : nullptr;
+}
+
+float* float_out(const ar_call& c, int i) { return static_cast<float*>(c.args[i].out); }
+
 const char* visibility_name(int32_t v) { return v == 1 ? "VISIBLE" : v == 0 ? "INVISIBLE" : "DO_NOT_CHANGE"; }
 const char* tick_name(int32_t kind) { return kind == 0 ? "MAJOR_TICK" : "MINOR_TICK"; }
 
@@ -181,10 +190,7 @@ void Get_Plot_Axis(const char* frame, const char* plot, int32_t axis, float* min
 }
 
 intptr_t ar_get_plot_axis(ar_call& c) {
-  const int32_t axis = c.args[2].i;
-  plot_object* p = KX_as_plot(c.object);
-  if (!pair_ok(c, p, axis >> 1)) return 0;
-  KX_plot_get_axis(p, axis, static_cast<float*>(c.args[3].out), static_cast<float*>(c.args[4].out));
+  if (plot_object* p = axis_plot(c)) KX_plot_get_axis(p, c.args[2].i, float_out(c, 3), float_out(c, 4));
   return 0;
 }
 
@@ -202,13 +208,10 @@ bool ar_plot_range_check(const ar_call& c) {
 }
 
 intptr_t ar_set_plot_axis(ar_call& c) {
-  const int32_t axis = c.args[2].i;
   const float minimum = c.args[3].f, range = c.args[4].f;
-  plot_object* p = KX_as_plot(c.object);
-  if (!pair_ok(c, p, axis >> 1)) return 0;
+  plot_object* p = axis_plot(c);
   // Values that are no finite numbers would put the axis at infinity.
-  if (!KX_ar_finite(c.row->name, {minimum, range})) return 0;
-  KX_plot_set_axis(p, axis, minimum, range);
+  if (p && KX_ar_finite(c.row->name, {minimum, range})) KX_plot_set_axis(p, c.args[2].i, minimum, range);
   return 0;
 }
 
@@ -217,10 +220,8 @@ void Get_Plot_Axis_Type(const char* frame, const char* plot, int32_t axis, int32
 }
 
 intptr_t ar_get_plot_axis_type(ar_call& c) {
-  const int32_t axis = c.args[2].i;
-  plot_object* p = KX_as_plot(c.object);
-  if (!pair_ok(c, p, axis >> 1)) return 0;
-  KX_plot_get_axis_type(p, axis, static_cast<int32_t*>(c.args[3].out), static_cast<float*>(c.args[4].out));
+  if (plot_object* p = axis_plot(c))
+    KX_plot_get_axis_type(p, c.args[2].i, static_cast<int32_t*>(c.args[3].out), float_out(c, 4));
   return 0;
 }
 
@@ -229,10 +230,7 @@ void Set_Plot_Axis_Type(const char* frame, const char* plot, int32_t axis, int32
 }
 
 intptr_t ar_set_plot_axis_type(ar_call& c) {
-  const int32_t axis = c.args[2].i;
-  plot_object* p = KX_as_plot(c.object);
-  if (!pair_ok(c, p, axis >> 1)) return 0;
-  KX_plot_set_axis_type(p, axis, c.args[3].i, c.args[4].f);
+  if (plot_object* p = axis_plot(c)) KX_plot_set_axis_type(p, c.args[2].i, c.args[3].i, c.args[4].f);
   return 0;
 }
 
@@ -303,7 +301,7 @@ intptr_t ar_get_plot_axes_intersect(ar_call& c) {
   const int32_t pair = intersect_pair(c, p, &paired);
   if (pair < 0) return 0;
   const int first = paired ? 3 : 2;
-  KX_plot_get_intersect(p, pair, static_cast<float*>(c.args[first].out), static_cast<float*>(c.args[first + 1].out));
+  KX_plot_get_intersect(p, pair, float_out(c, first), float_out(c, first + 1));
   return 0;
 }
 
@@ -328,12 +326,11 @@ void Set_Plot_Axis_Visibility(const char* frame, const char* plot, int32_t axis,
 }
 
 intptr_t ar_set_plot_axis_visibility(ar_call& c) {
-  const int32_t axis = c.args[2].i;
   const ar_value* v = c.args + 3;
-  plot_object* p = KX_as_plot(c.object);
-  if (!pair_ok(c, p, axis >> 1)) return 0;
+  plot_object* p = axis_plot(c);
+  if (!p) return 0;
   const int32_t visible[6] = {v[0].i, v[1].i, v[2].i, v[3].i, v[4].i, v[5].i};
-  KX_plot_set_axis_visibility(p, axis, visible);
+  KX_plot_set_axis_visibility(p, c.args[2].i, visible);
   return 0;
 }
 
@@ -343,11 +340,9 @@ void Get_Plot_Axis_Visibility(const char* frame, const char* plot, int32_t axis,
 }
 
 intptr_t ar_get_plot_axis_visibility(ar_call& c) {
-  const int32_t axis = c.args[2].i;
-  plot_object* p = KX_as_plot(c.object);
-  if (!pair_ok(c, p, axis >> 1)) return 0;
+  plot_object* p = axis_plot(c);
   int32_t visible[6];
-  if (!KX_plot_get_axis_visibility(p, axis, visible)) return 0;
+  if (!p || !KX_plot_get_axis_visibility(p, c.args[2].i, visible)) return 0;
   for (int i = 0; i < 6; ++i) *static_cast<int32_t*>(c.args[3 + i].out) = visible[i];
   return 0;
 }
@@ -366,11 +361,7 @@ bool ar_plot_interval_check(const ar_call& c) {
 }
 
 intptr_t ar_set_plot_gridlines(ar_call& c) {
-  const int32_t axis = c.args[2].i;
-  const float interval = c.args[3].f, start = c.args[4].f;
-  plot_object* p = KX_as_plot(c.object);
-  if (!pair_ok(c, p, axis >> 1)) return 0;
-  KX_plot_set_gridlines(p, axis, interval, start);
+  if (plot_object* p = axis_plot(c)) KX_plot_set_gridlines(p, c.args[2].i, c.args[3].f, c.args[4].f);
   return 0;
 }
 
@@ -379,10 +370,7 @@ void Get_Plot_Gridlines(const char* frame, const char* plot, int32_t axis, float
 }
 
 intptr_t ar_get_plot_gridlines(ar_call& c) {
-  const int32_t axis = c.args[2].i;
-  plot_object* p = KX_as_plot(c.object);
-  if (!pair_ok(c, p, axis >> 1)) return 0;
-  KX_plot_get_gridlines(p, axis, static_cast<float*>(c.args[3].out), static_cast<float*>(c.args[4].out));
+  if (plot_object* p = axis_plot(c)) KX_plot_get_gridlines(p, c.args[2].i, float_out(c, 3), float_out(c, 4));
   return 0;
 }
 
@@ -391,10 +379,7 @@ void Set_Plot_Tickmarks(const char* frame, const char* plot, int32_t axis, int32
 }
 
 intptr_t ar_set_plot_tickmarks(ar_call& c) {
-  const int32_t axis = c.args[2].i, kind = c.args[3].i;
-  plot_object* p = KX_as_plot(c.object);
-  if (!pair_ok(c, p, axis >> 1)) return 0;
-  KX_plot_set_tickmarks(p, axis, kind, c.args[4].f, c.args[5].f);
+  if (plot_object* p = axis_plot(c)) KX_plot_set_tickmarks(p, c.args[2].i, c.args[3].i, c.args[4].f, c.args[5].f);
   return 0;
 }
 
@@ -404,10 +389,8 @@ void Get_Plot_Tickmarks(const char* frame, const char* plot, int32_t axis, int32
 }
 
 intptr_t ar_get_plot_tickmarks(ar_call& c) {
-  const int32_t axis = c.args[2].i, kind = c.args[3].i;
-  plot_object* p = KX_as_plot(c.object);
-  if (!pair_ok(c, p, axis >> 1)) return 0;
-  KX_plot_get_tickmarks(p, axis, kind, static_cast<float*>(c.args[4].out), static_cast<float*>(c.args[5].out));
+  if (plot_object* p = axis_plot(c))
+    KX_plot_get_tickmarks(p, c.args[2].i, c.args[3].i, float_out(c, 4), float_out(c, 5));
   return 0;
 }
 
@@ -416,10 +399,10 @@ void Get_Plot_Tick_Label_Format(const char* frame, const char* plot, int32_t axi
 }
 
 intptr_t ar_get_plot_tick_label_format(ar_call& c) {
-  plot_object* p = KX_as_plot(c.object);
-  const int32_t axis = c.args[2].i, kind = c.args[3].i;
-  if (!pair_ok(c, p, axis >> 1) || (kind != 0 && kind != 1)) return 0;
-  KX_plot_get_tick_label_format(p, axis, kind, static_cast<char*>(c.args[4].out));
+  plot_object* p = axis_plot(c);
+  const int32_t kind = c.args[3].i;
+  if (!p || (kind != 0 && kind != 1)) return 0;
+  KX_plot_get_tick_label_format(p, c.args[2].i, kind, static_cast<char*>(c.args[4].out));
   return 0;
 }
 

@@ -183,22 +183,16 @@ intptr_t ar_set_plug_connection(ar_call& c) {
   }
   // A value that is not a number would reach the object as one on every
   // receive; the connection keeps what it had.
-  if (flags & 1) {
-    if (std::isfinite(scale)) {
-      entry->scale = scale;
+  auto set_finite = [](const char* what, float value, float& kept) {
+    if (std::isfinite(value)) {
+      kept = value;
     } else {
-      KX_PRINT_ERROR("Run warning : Set_Plug_Connection: scale [%f] is not a finite number, kept [%f]\n",
-                     static_cast<double>(scale), static_cast<double>(entry->scale));
+      KX_PRINT_ERROR("Run warning : Set_Plug_Connection: %s [%f] is not a finite number, kept [%f]\n", what,
+                     static_cast<double>(value), static_cast<double>(kept));
     }
-  }
-  if (flags & 2) {
-    if (std::isfinite(offset)) {
-      entry->offset = offset;
-    } else {
-      KX_PRINT_ERROR("Run warning : Set_Plug_Connection: offset [%f] is not a finite number, kept [%f]\n",
-                     static_cast<double>(offset), static_cast<double>(entry->offset));
-    }
-  }
+  };
+  if (flags & 1) set_finite("scale", scale, entry->scale);
+  if (flags & 2) set_finite("offset", offset, entry->offset);
   if (flags & 4) KX_set_plug_period(object, period);
   return 0;
 }

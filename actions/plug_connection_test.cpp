@@ -219,7 +219,9 @@ TEST_F(PlugConnections, SetPlugConnectionChangesOnlyWhatItsFlagsSay) {
   Set_Plug_Connection("DECK", "lamp", VALUE, 3, NAN, INFINITY, 0);
   EXPECT_EQ(e->scale, 4.0f);
   EXPECT_EQ(e->offset, 3.0f);
-  EXPECT_NE(Errors(), "");
+  EXPECT_EQ(Errors(),
+            "Run warning : Set_Plug_Connection: scale [nan] is not a finite number, kept [4.000000]\n"
+            "Run warning : Set_Plug_Connection: offset [inf] is not a finite number, kept [3.000000]\n");
 
   Set_Plug_Connection("DECK", "lamp", OUTPUT, 1, 2.0f, 0.0f, 0);
   EXPECT_EQ(Errors(), "Set_Plug_Connection: Cannot locate plug.\n");

@@ -2,6 +2,7 @@
 
 #include "actions/core/ar_wrapper.h"
 #include "actions/core/dispatch.h"
+#include "actions/view_drive.h"
 #include "display/classes/ppi.h"
 #include "display/frames/crt.h"
 #include "display/model/frame_instance.h"
@@ -18,31 +19,8 @@ intptr_t ar_set_target_intensity(ar_call& c) {
   return 0;
 }
 
-intptr_t ar_drive_ppi_pos(ar_call& c) {
-  const float x = c.args[1].f, y = c.args[2].f;
-  if (!KX_ar_finite("Drive_Ppi_Pos", {x, y})) return 0;
-  KX_ppi_drive_view(c.object, KX_DRIVE_POSITION_X | KX_DRIVE_POSITION_Y, 0, 0, 0, x, y);
-  return 0;
-}
-
-intptr_t ar_drive_ppi_range(ar_call& c) {
-  const float x = c.args[1].f, y = c.args[2].f;
-  if (!KX_ar_finite("Drive_Ppi_Range", {x, y})) return 0;
-  KX_ppi_drive_view(c.object, KX_DRIVE_RANGE_X | KX_DRIVE_RANGE_Y, 0, x, y, 0, 0);
-  return 0;
-}
-
-intptr_t ar_drive_ppi_x_range(ar_call& c) {
-  const float x = c.args[1].f;
-  if (!KX_ar_finite("Drive_Ppi_X_Range", {x})) return 0;
-  KX_ppi_drive_view(c.object, KX_DRIVE_RANGE_X, 0, x, 0, 0, 0);
-  return 0;
-}
-
-intptr_t ar_drive_ppi_y_range(ar_call& c) {
-  const float y = c.args[1].f;
-  if (!KX_ar_finite("Drive_Ppi_Y_Range", {y})) return 0;
-  KX_ppi_drive_view(c.object, KX_DRIVE_RANGE_Y, 0, 0, y, 0, 0);
+intptr_t ar_drive_ppi_view(ar_call& c) {
+  KX_ar_drive(c, KX_ar_view_drives(), 1, c.object, KX_ppi_drive_view);
   return 0;
 }
 

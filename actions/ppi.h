@@ -21,10 +21,7 @@ void Drive_Ppi_Transmit_Range(const char* ppi, float range);
 
 // The rows' bodies (actions/core/ar_table.cpp).
 intptr_t ar_set_target_intensity(ar_call& call);
-intptr_t ar_drive_ppi_pos(ar_call& call);
-intptr_t ar_drive_ppi_range(ar_call& call);
-intptr_t ar_drive_ppi_x_range(ar_call& call);
-intptr_t ar_drive_ppi_y_range(ar_call& call);
+intptr_t ar_drive_ppi_view(ar_call& call);
 intptr_t ar_drive_ppi_azi(ar_call& call);
 intptr_t ar_drive_ppi_sweep_rate(ar_call& call);
 intptr_t ar_drive_ppi_transmit_range(ar_call& call);

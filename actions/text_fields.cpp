@@ -85,6 +85,43 @@ void too_many(const char* routine) {
                  static_cast<int>(KX_TF_MAX_ATTRS));
 }
 
+// A list that a 0 code ends, each code followed by what `read_value` takes
+// for it; past the room for the codes the rest is left unread.
+template <typename NextCode, typename ReadValue>
+void read_list(attr_list& list, const char* routine, NextCode next_code, ReadValue read_value) {
+  for (;;) {
+    const int32_t code = next_code();
+    if (code == 0) break;
+    if (list.count == KX_TF_MAX_ATTRS) {
+      too_many(routine);
+      break;
+    }
+    tf_attr& a = list.items[list.count++];
+    a = tf_attr{code, nullptr, 0, nullptr};
+    read_value(a);
+  }
+}
+
+// A local call works on the whole list its caller read; a peer's call, or
+// one without a list, on the one entry its arguments carry, which `add`
+// puts into `single` when it is one to keep.
+template <typename List, typename Add>
+const List* worked_on(const ar_call& c, const List* pending, List& single, Add add) {
+  if (!c.from_peer && pending) return pending;
+  add(single);
+  return &single;
+}
+
+// A routine called may call another of the same kind: the list of the
+// call outside it comes back after.
+template <typename List>
+void call_with_list(const List*& pending, const List& list, ar_id id, ar_value* a) {
+  const List* saved = pending;
+  pending = &list;
+  KX_call_ar(id, a);
+  pending = saved;
+}
+
 }  // namespace
 
 void TF_Set_Values(const char* frame, const char* field, ...) {
@@ -96,16 +133,8 @@ void TF_Set_Values(const char* frame, const char* field, ...) {
 
 void KX_tf_set_values_va(const char* frame, const char* field, va_list ap) {
   attr_list list;
-  for (;;) {
-    const int32_t code = va_arg(ap, int32_t);
-    if (code == 0) break;
-    if (list.count == KX_TF_MAX_ATTRS) {
-      too_many("TF_Set_Values");
-      break;
-    }
-    tf_attr& a = list.items[list.count++];
-    a = tf_attr{code, nullptr, 0, nullptr};
-    switch (set_kind(code)) {
+  read_list(list, "TF_Set_Values", [&] { return va_arg(ap, int32_t); }, [&](tf_attr& a) {
+    switch (set_kind(a.code)) {
       case value_kind::text:
         a.text = va_arg(ap, const char*);
         break;
@@ -115,40 +144,26 @@ void KX_tf_set_values_va(const char* frame, const char* field, va_list ap) {
       case value_kind::none:
         break;
     }
-  }
+  });
   const tf_attr first = list.count > 0 ? list.items[0] : tf_attr{};
   ar_value a[] = {{.text = frame}, {.text = field}, {.i = first.code}, {.text = first.text}, {.i = first.value}};
-  const attr_list* saved = pending_set;
-  pending_set = &list;
-  KX_call_ar(AR_TF_Set_Values, a);
-  pending_set = saved;
+  call_with_list(pending_set, list, AR_TF_Set_Values, a);
 }
 
 void TF_Get_Values(const char* frame, const char* field, ...) {
   attr_list list;
   va_list ap;
   va_start(ap, field);
-  for (;;) {
-    const int32_t code = va_arg(ap, int32_t);
-    if (code == 0) break;
-    if (list.count == KX_TF_MAX_ATTRS) {
-      too_many("TF_Get_Values");
-      break;
-    }
-    tf_attr& a = list.items[list.count++];
-    a = tf_attr{code, nullptr, 0, nullptr};
-    if (get_takes_address(code)) a.out = va_arg(ap, void*);
-  }
+  read_list(list, "TF_Get_Values", [&] { return va_arg(ap, int32_t); }, [&](tf_attr& a) {
+    if (get_takes_address(a.code)) a.out = va_arg(ap, void*);
+  });
   va_end(ap);
   const tf_attr first = list.count > 0 ? list.items[0] : tf_attr{};
   // The row's one output stands for the list's first; the list itself is
   // what the body reads, null addresses skipped.
   int32_t unused = 0;
   ar_value a[] = {{.text = frame}, {.text = field}, {.i = first.code}, {.out = first.out ? first.out : &unused}};
-  const attr_list* saved = pending_get;
-  pending_get = &list;
-  KX_call_ar(AR_TF_Get_Values, a);
-  pending_get = saved;
+  call_with_list(pending_get, list, AR_TF_Get_Values, a);
 }
 
 const char* TF_Get_String_Value(const char* frame, const char* field, int32_t code) {
@@ -186,21 +201,16 @@ void TF_Set_Key_Bindings(uint32_t first, uint32_t count, ...) {
   va_end(ap);
   ar_value a[] = {
       {.i = static_cast<int32_t>(first)}, {.i = static_cast<int32_t>(count)}, {.i = list.count ? list.codes[0] : 0}};
-  const action_list* saved = pending_actions;
-  pending_actions = &list;
-  KX_call_ar(AR_TF_Set_Key_Bindings, a);
-  pending_actions = saved;
+  call_with_list(pending_actions, list, AR_TF_Set_Key_Bindings, a);
 }
 
 intptr_t ar_tf_set_values(ar_call& c) {
   if (!KX_tf_has_record(c.object)) return 0;
   attr_list single;
-  const attr_list* list = pending_set;
-  if (c.from_peer || !list) {
+  const attr_list* list = worked_on(c, pending_set, single, [&](attr_list& l) {
     const int32_t code = c.args[2].i;
-    if (code != 0) single.items[single.count++] = tf_attr{code, c.args[3].text, c.args[4].i, nullptr};
-    list = &single;
-  }
+    if (code != 0) l.items[l.count++] = tf_attr{code, c.args[3].text, c.args[4].i, nullptr};
+  });
   for (int32_t i = 0; i < list->count; ++i) {
     const tf_attr& a = list->items[i];
     KX_tf_set_attribute(c.object, a.code, a.text, a.value);
@@ -212,16 +222,14 @@ intptr_t ar_tf_set_values(ar_call& c) {
 intptr_t ar_tf_get_values(ar_call& c) {
   if (!KX_tf_has_record(c.object)) return 0;
   attr_list single;
-  const attr_list* list = pending_get;
-  if (c.from_peer || !list) {
+  const attr_list* list = worked_on(c, pending_get, single, [&](attr_list& l) {
     // Peers read the text through TF_Get_String_Value: their one word has
     // no room for it.
     const int32_t code = c.args[2].i;
     if (get_takes_address(code) && code != KX_TF_ATTR_TEXT) {
-      single.items[single.count++] = tf_attr{code, nullptr, 0, c.args[3].out};
+      l.items[l.count++] = tf_attr{code, nullptr, 0, c.args[3].out};
     }
-    list = &single;
-  }
+  });
   for (int32_t i = 0; i < list->count; ++i) {
     const tf_attr& a = list->items[i];
     if (a.out && (a.code == KX_TF_ATTR_TEXT || get_takes_address(a.code))) KX_tf_get_attribute(c.object, a.code, a.out);
@@ -262,26 +270,18 @@ intptr_t ar_tf_replace_text(ar_call& c) {
   return 0;
 }
 
-intptr_t ar_tf_set_display_mask(ar_call& c) {
+intptr_t ar_tf_set_key_masks(ar_call& c) {
   KX_tf_set_key_masks(static_cast<uint32_t>(c.args[0].i), static_cast<uint32_t>(c.args[1].i),
-                      static_cast<uint8_t>(c.args[2].i != 0), 1);
-  return 0;
-}
-
-intptr_t ar_tf_set_generate_event_mask(ar_call& c) {
-  KX_tf_set_key_masks(static_cast<uint32_t>(c.args[0].i), static_cast<uint32_t>(c.args[1].i),
-                      static_cast<uint8_t>(c.args[2].i != 0), 0);
+                      static_cast<uint8_t>(c.args[2].i != 0), c.row->id == AR_TF_Set_Display_Mask ? 1 : 0);
   return 0;
 }
 
 intptr_t ar_tf_set_key_bindings(ar_call& c) {
   action_list single;
-  const action_list* list = pending_actions;
-  if (c.from_peer || !list) {
+  const action_list* list = worked_on(c, pending_actions, single, [&](action_list& l) {
     const auto code = static_cast<uint8_t>(c.args[2].i);
-    if (code != 0) single.codes[single.count++] = code;
-    list = &single;
-  }
+    if (code != 0) l.codes[l.count++] = code;
+  });
   const auto count = static_cast<uint32_t>(c.args[1].i);
   KX_tf_bind_keys(static_cast<uint32_t>(c.args[0].i), count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count),
                   list->codes, list->count);

@@ -48,6 +48,5 @@ intptr_t ar_tf_set_focus(ar_call& call);
 const char* ar_tf_flag_word(int index, const ar_value* args, char* buffer);
 intptr_t ar_tf_insert_text(ar_call& call);
 intptr_t ar_tf_replace_text(ar_call& call);
-intptr_t ar_tf_set_display_mask(ar_call& call);
-intptr_t ar_tf_set_generate_event_mask(ar_call& call);
+intptr_t ar_tf_set_key_masks(ar_call& call);
 intptr_t ar_tf_set_key_bindings(ar_call& call);

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "actions/actions.h"
@@ -199,6 +203,30 @@ TEST_F(TextFieldRoutines, IntegerCodesAreStoredAndBytesKeepTheirLowEightBits) {
   EXPECT_EQ(tf_test_get(field.get(), tf_test_word::border_width), 2);
   EXPECT_EQ(tf_test_get(field.get(), tf_test_word::bar_bevel_width), 3);
   EXPECT_EQ(text(), "abc");
+}
+
+TEST_F(TextFieldRoutines, ListsLongerThanTheirRoomKeepTheirFirstCodesAndWarn) {
+  make("abc");
+  constexpr size_t n = KX_TF_MAX_ATTRS + 1;
+  const int32_t code = KX_TF_ATTR_FOCUS_WIDTH;
+  // The i-th pair sets the width i.
+  [&]<size_t... I>(std::index_sequence<I...>) {
+    std::apply([](auto... pairs) { TF_Set_Values("INSTR", "tf", pairs..., 0); },
+               std::tuple_cat(std::make_tuple(code, static_cast<int32_t>(I))...));
+  }(std::make_index_sequence<n>{});
+  EXPECT_EQ(tf_test_get(field.get(), tf_test_word::border_width), static_cast<int32_t>(n) - 2);
+  EXPECT_EQ(take_errors(), lines{"Run warning : TF_Set_Values: more than 64 attributes, the rest are ignored\n"});
+
+  int32_t widths[n];
+  std::fill(std::begin(widths), std::end(widths), -1);
+  [&]<size_t... I>(std::index_sequence<I...>) {
+    std::apply([](auto... pairs) { TF_Get_Values("INSTR", "tf", pairs..., 0); },
+               std::tuple_cat(std::make_tuple(code, &widths[I])...));
+  }(std::make_index_sequence<n>{});
+  EXPECT_EQ(widths[0], static_cast<int32_t>(n) - 2);
+  EXPECT_EQ(widths[n - 2], static_cast<int32_t>(n) - 2);
+  EXPECT_EQ(widths[n - 1], -1) << "the address past the room is not written";
+  EXPECT_EQ(take_errors(), lines{"Run warning : TF_Get_Values: more than 64 attributes, the rest are ignored\n"});
 }
 
 TEST_F(TextFieldRoutines, AFontOfTheFramesTableBecomesTheFieldsRowAndResetsTheCaret) {
