@@ -22,6 +22,7 @@
 #include "platform/os/os.h"
 #include "platform/sound/sound.h"
 #include "platform/win/window.h"
+#include "plugins/player_errors/player_errors.h"
 
 namespace {
 
@@ -321,11 +322,7 @@ int32_t avi_destroy(Video_Player* h) {
 }
 
 const char* avi_error_text(int32_t code) {
-  struct row {
-    int32_t code;
-    const char* text;
-  };
-  static const row rows[] = {
+  static const player_error_row rows[] = {
       {-2, "Value for volume is out of range\n"},
       {-3, "Value for balance is out of range\n"},
       {-4, "Audio channel is not valid\n"},
@@ -343,11 +340,7 @@ const char* avi_error_text(int32_t code) {
       {AVI_ERR_NO_DATA, "No stream for input file, check for privilege or data corruption\n"},
       {AVI_PLAYER_ERR_NO_WINDOW, "Cannot create the video window\n"},
   };
-  for (const row& r : rows) {
-    if (r.code == code) return r.text;
-  }
-  const char* sound = sound_error_text(code);
-  return sound ? sound : "Unknown error\n";
+  return player_error_text(rows, code);
 }
 
 int32_t open_sound(avi_state* s) {

@@ -18,6 +18,7 @@
 
 #include "platform/mm/mm.h"
 #include "platform/sound/sound.h"
+#include "plugins/player_errors/player_errors.h"
 #include "plugins/waveplayer/wave_file.h"
 
 namespace {
@@ -197,25 +198,17 @@ int32_t wave_destroy(Audio_Player* handle) {
 }
 
 const char* wave_error_text(int32_t code) {
-  struct row {
-    uint32_t code;
-    const char* text;
-  };
-  static const row rows[] = {
-      {static_cast<uint32_t>(-2), "Value for volume is out of range\n"},
-      {static_cast<uint32_t>(-3), "Value for balance is out of range\n"},
-      {static_cast<uint32_t>(-4), "Audio channel is not valid\n"},
-      {static_cast<uint32_t>(-5), "Cannot allocate sufficient memory\n"},
+  static const player_error_row rows[] = {
+      {-2, "Value for volume is out of range\n"},
+      {-3, "Value for balance is out of range\n"},
+      {-4, "Audio channel is not valid\n"},
+      {-5, "Cannot allocate sufficient memory\n"},
       {0xE000, "Cannot allocate sufficient memory\n"},
       {0xE100, "Cannot open wave file\n"},
       {0xE101, "Error this is not a wave file\n"},
       {0xE102, "Error reading wave file\n"},
   };
-  for (const row& r : rows) {
-    if (r.code == static_cast<uint32_t>(code)) return r.text;
-  }
-  const char* sound = sound_error_text(code);
-  return sound ? sound : "Unknown error\n";
+  return player_error_text(rows, code);
 }
 
 int32_t wave_get_pan(Audio_Player* handle, int32_t* pan) {
