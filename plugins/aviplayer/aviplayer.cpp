@@ -22,7 +22,7 @@
 #include "platform/os/os.h"
 #include "platform/sound/sound.h"
 #include "platform/win/window.h"
-#include "plugins/player_errors/player_errors.h"
+#include "plugins/player_common/player_common.h"
 
 namespace {
 
@@ -660,22 +660,22 @@ Video_Player* KX_init(win_window* window, sound_holder* holder) {
   }
   // The holder keeps the opener's use; the module takes one of its own.
   if (holder != nullptr && *holder != nullptr && !keep_device(*holder)) return nullptr;
-  auto* table = static_cast<Video_Player*>(calloc(1, sizeof(Video_Player)));
-  if (table == nullptr) return nullptr;
-  table->destroy = avi_destroy;
-  table->error_text = avi_error_text;
-  table->get_info = avi_get_info;
-  table->open = avi_open_slot;
-  table->move = avi_move;
-  table->set_loop = avi_set_loop;
-  table->play = avi_play;
-  table->is_playing = avi_is_playing;
-  table->terminate = avi_terminate;
-  table->set_balance = avi_set_balance;
-  table->seek = avi_seek;
-  table->set_volume = avi_set_volume;
-  table->update = avi_update;
-  table->stop = avi_stop;
-  table->latest_frame = avi_latest_frame;
-  return table;
+  static const Video_Player slots{.player_state = nullptr,
+                                  .destroy = avi_destroy,
+                                  .error_text = avi_error_text,
+                                  .get_info = avi_get_info,
+                                  .open = avi_open_slot,
+                                  .move = avi_move,
+                                  .set_loop = avi_set_loop,
+                                  .play = avi_play,
+                                  .is_playing = avi_is_playing,
+                                  .terminate = avi_terminate,
+                                  .set_balance = avi_set_balance,
+                                  .seek = avi_seek,
+                                  .set_volume = avi_set_volume,
+                                  .update = avi_update,
+                                  .stop = avi_stop,
+                                  .spare = nullptr,
+                                  .latest_frame = avi_latest_frame};
+  return player_table_new(slots);
 }

@@ -18,7 +18,7 @@
 
 #include "platform/mm/mm.h"
 #include "platform/sound/sound.h"
-#include "plugins/player_errors/player_errors.h"
+#include "plugins/player_common/player_common.h"
 #include "plugins/waveplayer/wave_file.h"
 
 namespace {
@@ -458,22 +458,20 @@ Audio_Player* AP_init(win_window*, sound_holder* holder) {
   }
   // The holder keeps the opener's use; without a holder it is the module's.
   if (!keep_device(device, opened && holder == nullptr)) return nullptr;
-  // The caller frees the table with free().
-  auto* table = static_cast<Audio_Player*>(std::calloc(1, sizeof(Audio_Player)));
-  if (table == nullptr) return nullptr;
-  table->destroy = wave_destroy;
-  table->error_text = wave_error_text;
-  table->get_pan = wave_get_pan;
-  table->get_position = wave_get_position;
-  table->open = wave_open;
-  table->set_loop = wave_set_loop;
-  table->play = wave_play;
-  table->is_playing = wave_is_playing;
-  table->terminate = wave_terminate;
-  table->set_balance = wave_set_balance;
-  table->seek = wave_seek;
-  table->set_volume = wave_set_volume;
-  table->stop = wave_stop;
-  table->spare = wave_spare;
-  return table;
+  static const Audio_Player slots{.player_state = nullptr,
+                                  .destroy = wave_destroy,
+                                  .error_text = wave_error_text,
+                                  .get_pan = wave_get_pan,
+                                  .get_position = wave_get_position,
+                                  .open = wave_open,
+                                  .set_loop = wave_set_loop,
+                                  .play = wave_play,
+                                  .is_playing = wave_is_playing,
+                                  .terminate = wave_terminate,
+                                  .set_balance = wave_set_balance,
+                                  .seek = wave_seek,
+                                  .set_volume = wave_set_volume,
+                                  .stop = wave_stop,
+                                  .spare = wave_spare};
+  return player_table_new(slots);
 }
