@@ -232,10 +232,7 @@ void keep_ttf(void* context, Kxgl_Name_List* list, const char* name) {
 }  // namespace
 
 void freetype_list_fonts(Kxgl_Font_Loader* loader, char*** names_out, int32_t* count_out) {
-  if (!names_out || !count_out) return;
-  *names_out = nullptr;
-  *count_out = 0;
-  if (loader) kxgl_scan_font_folder(loader->directory, keep_ttf, loader, names_out, count_out);
+  kxgl_outline_list_fonts(loader, keep_ttf, names_out, count_out);
 }
 
 char* freetype_family_name_of_file(const char* path) {

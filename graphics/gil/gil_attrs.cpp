@@ -85,6 +85,19 @@ attr_state s;
 // refused.
 bool device_id_fits(int32_t index, int32_t base) { return index >= 0 && index + base <= INT16_MAX; }
 
+// A first device id is taken only before the graphics open and from 1 up;
+// too_late and too_low name the call in its own messages.
+template <typename Too_Late, typename Too_Low>
+void set_base(int32_t id, int32_t& base, Too_Late too_late, Too_Low too_low) {
+  if (gil_graphics_open()) {
+    too_late();
+  } else if (id < 1) {
+    too_low();
+  } else {
+    base = id;
+  }
+}
+
 // Colours.
 
 // Steps 2 to 5 of making a colour current.
@@ -214,13 +227,10 @@ void KX_def_texture(int32_t index, const uint16_t rows[16]) {
 }
 
 void KX_set_base_gl_texture(int32_t id) {
-  if (gil_graphics_open()) {
-    KX_MSG_ERROR(21, 68, "Called KX_set_base_gl_texture() too late. Call before KX_init_load_yrt()\n");
-  } else if (id < 1) {
-    KX_MSG_ERROR(21, 70, "KX_set_base_gl_texture() called with index < 1\n");
-  } else {
-    s.base_texture = id;
-  }
+  set_base(
+      id, s.base_texture,
+      [] { KX_MSG_ERROR(21, 68, "Called KX_set_base_gl_texture() too late. Call before KX_init_load_yrt()\n"); },
+      [] { KX_MSG_ERROR(21, 70, "KX_set_base_gl_texture() called with index < 1\n"); });
 }
 
 int KX_texture_is_solid(const uint16_t rows[16]) {
@@ -313,13 +323,10 @@ void KX_def_linestyle(int32_t index, int32_t mask, float width) {
 }
 
 void KX_set_base_gl_linestyle(int32_t id) {
-  if (gil_graphics_open()) {
-    KX_MSG_ERROR(21, 69, "Called KX_set_base_gl_linestyle() too late. Call before KX_init_load_yrt()\n");
-  } else if (id < 1) {
-    KX_MSG_ERROR(21, 71, "KX_set_base_gl_linestyle() called with index < 1\n");
-  } else {
-    s.base_linestyle = id;
-  }
+  set_base(
+      id, s.base_linestyle,
+      [] { KX_MSG_ERROR(21, 69, "Called KX_set_base_gl_linestyle() too late. Call before KX_init_load_yrt()\n"); },
+      [] { KX_MSG_ERROR(21, 71, "KX_set_base_gl_linestyle() called with index < 1\n"); });
 }
 
 int32_t KX_match_linestyle(int32_t mask, float width, int32_t preferred) {

@@ -64,6 +64,15 @@ Kxgl_Font_Loader* kxgl_outline_loader_for(Kxgl_Font_Loader* loader,
   return loader;
 }
 
+void kxgl_outline_list_fonts(Kxgl_Font_Loader* loader,
+                             void (*keep)(void* loader, Kxgl_Name_List* list, const char* name), char*** names_out,
+                             int32_t* count_out) {
+  if (!names_out || !count_out) return;
+  *names_out = nullptr;
+  *count_out = 0;
+  if (loader) kxgl_scan_font_folder(loader->directory, keep, loader, names_out, count_out);
+}
+
 Kxgl_Outline_Font* kxgl_outline_open_variant(Kxgl_Font* (*open_font)(Kxgl_Font_Loader*, const char*, int32_t),
                                              Kxgl_Font_Loader* loader, const char* name, int32_t device_kind,
                                              const Kxgl_Outline_Variant& variant) {

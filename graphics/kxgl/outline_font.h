@@ -77,6 +77,11 @@ Kxgl_Font_Loader* kxgl_outline_loader_new(const char* fonts_folder, const char* 
 Kxgl_Font_Loader* kxgl_outline_loader_for(Kxgl_Font_Loader* loader,
                                           Kxgl_Font* (*open_font)(Kxgl_Font_Loader*, const char*, int32_t),
                                           uint32_t device_kind);
+// A loader's list: the names in its folder that keep adds, given the loader;
+// none when there is no loader or the folder cannot be read.
+void kxgl_outline_list_fonts(Kxgl_Font_Loader* loader,
+                             void (*keep)(void* loader, Kxgl_Name_List* list, const char* name), char*** names,
+                             int32_t* count);
 
 // What a back-end's variant of a kind sets on the fonts it opens.
 struct Kxgl_Outline_Variant {

@@ -237,10 +237,7 @@ void keep_collection_fonts(void* context, Kxgl_Name_List* list, const char* name
 }  // namespace
 
 void microtype_list_fonts(Kxgl_Font_Loader* loader, char*** names_out, int32_t* count_out) {
-  if (!names_out || !count_out) return;
-  *names_out = nullptr;
-  *count_out = 0;
-  if (loader) kxgl_scan_font_folder(loader->directory, keep_collection_fonts, loader, names_out, count_out);
+  kxgl_outline_list_fonts(loader, keep_collection_fonts, names_out, count_out);
 }
 
 void microtype_end_kit() {

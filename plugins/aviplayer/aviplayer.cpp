@@ -22,6 +22,7 @@
 #include "platform/os/os.h"
 #include "platform/sound/sound.h"
 #include "platform/win/window.h"
+#include "plugins/player_common/player_common.h"
 
 namespace {
 
@@ -321,11 +322,7 @@ int32_t avi_destroy(Video_Player* h) {
 }
 
 const char* avi_error_text(int32_t code) {
-  struct row {
-    int32_t code;
-    const char* text;
-  };
-  static const row rows[] = {
+  static const player_error_row rows[] = {
       {-2, "Value for volume is out of range\n"},
       {-3, "Value for balance is out of range\n"},
       {-4, "Audio channel is not valid\n"},
@@ -343,11 +340,7 @@ const char* avi_error_text(int32_t code) {
       {AVI_ERR_NO_DATA, "No stream for input file, check for privilege or data corruption\n"},
       {AVI_PLAYER_ERR_NO_WINDOW, "Cannot create the video window\n"},
   };
-  for (const row& r : rows) {
-    if (r.code == code) return r.text;
-  }
-  const char* sound = sound_error_text(code);
-  return sound ? sound : "Unknown error\n";
+  return player_error_text(rows, code);
 }
 
 int32_t open_sound(avi_state* s) {
@@ -667,22 +660,22 @@ Video_Player* KX_init(win_window* window, sound_holder* holder) {
   }
   // The holder keeps the opener's use; the module takes one of its own.
   if (holder != nullptr && *holder != nullptr && !keep_device(*holder)) return nullptr;
-  auto* table = static_cast<Video_Player*>(calloc(1, sizeof(Video_Player)));
-  if (table == nullptr) return nullptr;
-  table->destroy = avi_destroy;
-  table->error_text = avi_error_text;
-  table->get_info = avi_get_info;
-  table->open = avi_open_slot;
-  table->move = avi_move;
-  table->set_loop = avi_set_loop;
-  table->play = avi_play;
-  table->is_playing = avi_is_playing;
-  table->terminate = avi_terminate;
-  table->set_balance = avi_set_balance;
-  table->seek = avi_seek;
-  table->set_volume = avi_set_volume;
-  table->update = avi_update;
-  table->stop = avi_stop;
-  table->latest_frame = avi_latest_frame;
-  return table;
+  static const Video_Player slots{.player_state = nullptr,
+                                  .destroy = avi_destroy,
+                                  .error_text = avi_error_text,
+                                  .get_info = avi_get_info,
+                                  .open = avi_open_slot,
+                                  .move = avi_move,
+                                  .set_loop = avi_set_loop,
+                                  .play = avi_play,
+                                  .is_playing = avi_is_playing,
+                                  .terminate = avi_terminate,
+                                  .set_balance = avi_set_balance,
+                                  .seek = avi_seek,
+                                  .set_volume = avi_set_volume,
+                                  .update = avi_update,
+                                  .stop = avi_stop,
+                                  .spare = nullptr,
+                                  .latest_frame = avi_latest_frame};
+  return player_table_new(slots);
 }

@@ -51,25 +51,38 @@ class SharedSoundDevice : public ::testing::Test {
     sound_select_backend(SOUND_BACKEND_SDL);
   }
 
-  // The wave player plays a file to its end and lets it go; true when it
-  // could open the file and was heard.
-  bool wave_plays(Audio_Player* table, sound_device* device) {
-    Audio_Player* h = handle_of(table);
-    bool heard = h->open(h, wave_path.c_str()) == 0 && h->play(h) == 0 && audible(device, 4410);
+  int32_t open_file(Audio_Player* h) { return h->open(h, wave_path.c_str()); }
+  int32_t open_file(Video_Player* h) { return h->open(h, nullptr, avi_path.c_str(), 0, 0, 32, 24, 0, 0); }
+  template <typename Player>
+  static void let_go(Player* h) {
     h->stop(h);
     h->destroy(h);
     std::free(h);
+  }
+
+  // A player plays its file (the tone, or the AVI file with sound) to its
+  // end and lets it go; true when it could open the file and was heard.
+  template <typename Player>
+  bool plays(Player* table, sound_device* device) {
+    Player* h = handle_of(table);
+    bool heard = open_file(h) == 0 && h->play(h) == 0 && audible(device, 4410);
+    let_go(h);
     return heard;
   }
-  // The same with the AVI player and a file with sound.
-  bool avi_plays(Video_Player* table, sound_device* device) {
-    Video_Player* h = handle_of(table);
-    bool heard = h->open(h, nullptr, avi_path.c_str(), 0, 0, 32, 24, 0, 0) == 0 && h->play(h) == 0 &&
-                 audible(device, 4410);
-    h->stop(h);
-    h->destroy(h);
-    std::free(h);
-    return heard;
+
+  // The staying player keeps playing a file it had open while the leaving
+  // one terminates, then opens another, and terminates last.
+  template <typename Staying, typename Leaving>
+  void stays_after(Staying* staying, Leaving* leaving, sound_holder* holder, sound_device* device) {
+    Staying* h = handle_of(staying);
+    ASSERT_EQ(open_file(h), 0);
+    ASSERT_EQ(h->play(h), 0);
+    EXPECT_EQ(leaving->terminate(holder), 0);
+    EXPECT_EQ(*holder, nullptr);
+    EXPECT_TRUE(audible(device, 4410)) << "the open file goes on";
+    let_go(h);
+    EXPECT_TRUE(plays(staying, device)) << "a file opened afterwards";
+    EXPECT_EQ(staying->terminate(holder), 0);
   }
 
   std::string wave_path, avi_path;
@@ -92,40 +105,18 @@ TEST_F(SharedSoundDevice, OnePlayersTerminateLeavesTheDeviceToTheOther) {
     Video_Player* avi = KX_init(nullptr, &holder);
     ASSERT_NE(avi, nullptr);
     EXPECT_EQ(holder, device) << "one device for both players";
-    EXPECT_TRUE(wave_plays(wave, device));
-    EXPECT_TRUE(avi_plays(avi, device));
-
+    EXPECT_TRUE(plays(wave, device));
+    EXPECT_TRUE(plays(avi, device));
     if (wave_leaves_first) {
-      // The AVI player keeps playing a file it had open, then opens another.
-      Video_Player* h = handle_of(avi);
-      ASSERT_EQ(h->open(h, nullptr, avi_path.c_str(), 0, 0, 32, 24, 0, 0), 0);
-      ASSERT_EQ(h->play(h), 0);
-      EXPECT_EQ(wave->terminate(&holder), 0);
-      EXPECT_EQ(holder, nullptr);
-      EXPECT_TRUE(audible(device, 4410)) << "the open file goes on";
-      h->stop(h);
-      h->destroy(h);
-      std::free(h);
-      EXPECT_TRUE(avi_plays(avi, device)) << "a file opened afterwards";
-      EXPECT_EQ(avi->terminate(&holder), 0);
+      ASSERT_NO_FATAL_FAILURE(stays_after(avi, wave, &holder, device));
     } else {
-      Audio_Player* h = handle_of(wave);
-      ASSERT_EQ(h->open(h, wave_path.c_str()), 0);
-      ASSERT_EQ(h->play(h), 0);
-      EXPECT_EQ(avi->terminate(&holder), 0);
-      EXPECT_EQ(holder, nullptr);
-      EXPECT_TRUE(audible(device, 4410)) << "the open file goes on";
-      h->stop(h);
-      h->destroy(h);
-      std::free(h);
-      EXPECT_TRUE(wave_plays(wave, device)) << "a file opened afterwards";
-      EXPECT_EQ(wave->terminate(&holder), 0);
+      ASSERT_NO_FATAL_FAILURE(stays_after(wave, avi, &holder, device));
     }
     // The last user gone, a new holder gets a device of its own.
     Audio_Player* again = AP_init(nullptr, &holder);
     ASSERT_NE(again, nullptr);
     ASSERT_NE(holder, nullptr);
-    EXPECT_TRUE(wave_plays(again, holder));
+    EXPECT_TRUE(plays(again, holder));
     EXPECT_EQ(again->terminate(&holder), 0);
     std::free(again);
     std::free(wave);

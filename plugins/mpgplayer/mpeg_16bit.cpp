@@ -111,6 +111,26 @@ static inline uint32_t full_colour(int y, int r, int g, int b) {
   return static_cast<uint32_t>(r_pixel[l + r] | g_pixel[l + g] | b_pixel[l + b]);
 }
 
+// Hands put each square of four luminance samples that share one Cr and one
+// Cb sample: its first row y, its column x in squares, and its pixels top
+// left, top right, bottom left, bottom right.
+template <typename Put>
+static inline void each_square(const uint8_t* lum, const uint8_t* cr, const uint8_t* cb, int rows, int cols,
+                               Put put) {
+  const int half = cols / 2;
+  for (int y = 0; y + 1 < rows; y += 2) {
+    const uint8_t* l0 = lum + size_t(y) * cols;
+    const uint8_t* l1 = l0 + cols;
+    for (int x = 0; x < half; x++) {
+      int vr = *cr++, vb = *cb++;
+      int r = cr_to_r[vr], g = cr_to_g[vr] + cb_to_g[vb], b = cb_to_b[vb];
+      const uint32_t p[4] = {full_colour(l0[2 * x], r, g, b), full_colour(l0[2 * x + 1], r, g, b),
+                             full_colour(l1[2 * x], r, g, b), full_colour(l1[2 * x + 1], r, g, b)};
+      put(y, x, p);
+    }
+  }
+}
+
 #if defined(__SSE2__)
 namespace {
 
@@ -206,22 +226,10 @@ void ConvertFullColour16(const uint8_t* lum, const uint8_t* cr, const uint8_t* c
                          int cols) {
   if (!r_pixel) return;
   auto* row0 = reinterpret_cast<uint16_t*>(out);
-  const int half = cols / 2;
-  for (int y = 0; y + 1 < rows; y += 2) {
-    const uint8_t* l0 = lum + size_t(y) * cols;
-    const uint8_t* l1 = l0 + cols;
-    uint16_t* o0 = row0 + size_t(y) * cols;
-    uint16_t* o1 = o0 + cols;
-    for (int x = 0; x < half; x++) {
-      int vr = *cr++, vb = *cb++;
-      int r = cr_to_r[vr], g = cr_to_g[vr] + cb_to_g[vb], b = cb_to_b[vb];
-      o0[0] = static_cast<uint16_t>(full_colour(l0[0], r, g, b));
-      o0[1] = static_cast<uint16_t>(full_colour(l0[1], r, g, b));
-      o1[0] = static_cast<uint16_t>(full_colour(l1[0], r, g, b));
-      o1[1] = static_cast<uint16_t>(full_colour(l1[1], r, g, b));
-      l0 += 2, l1 += 2, o0 += 2, o1 += 2;
-    }
-  }
+  each_square(lum, cr, cb, rows, cols, [&](int y, int x, const uint32_t* p) {
+    uint16_t* o = row0 + size_t(y) * cols + 2 * x;
+    for (int q = 0; q < 4; q++) o[(q >> 1) * cols + (q & 1)] = static_cast<uint16_t>(p[q]);
+  });
 }
 
 void ConvertFullColour32x2(const uint8_t* lum, const uint8_t* cr, const uint8_t* cb, uint8_t* out, int rows,
@@ -229,22 +237,13 @@ void ConvertFullColour32x2(const uint8_t* lum, const uint8_t* cr, const uint8_t*
   if (!r_pixel) return;
   auto* base = reinterpret_cast<uint32_t*>(out);
   const size_t w2 = size_t(cols) * 2;
-  const int half = cols / 2;
-  for (int y = 0; y + 1 < rows; y += 2) {
-    const uint8_t* l0 = lum + size_t(y) * cols;
-    const uint8_t* l1 = l0 + cols;
+  each_square(lum, cr, cb, rows, cols, [&](int y, int x, const uint32_t* p) {
     uint32_t* o = base + size_t(y) * 2 * w2;  // output rows 2y .. 2y + 3
-    for (int x = 0; x < half; x++) {
-      int vr = *cr++, vb = *cb++;
-      int r = cr_to_r[vr], g = cr_to_g[vr] + cb_to_g[vb], b = cb_to_b[vb];
-      uint32_t p[4] = {full_colour(l0[2 * x], r, g, b), full_colour(l0[2 * x + 1], r, g, b),
-                       full_colour(l1[2 * x], r, g, b), full_colour(l1[2 * x + 1], r, g, b)};
-      for (int q = 0; q < 4; q++) {
-        uint32_t* d = o + (q >> 1) * 2 * w2 + 4 * x + (q & 1) * 2;
-        d[0] = d[1] = d[w2] = d[w2 + 1] = p[q];
-      }
+    for (int q = 0; q < 4; q++) {
+      uint32_t* d = o + (q >> 1) * 2 * w2 + 4 * x + (q & 1) * 2;
+      d[0] = d[1] = d[w2] = d[w2 + 1] = p[q];
     }
-  }
+  });
 }
 
 void ConvertFullColour16x2(const uint8_t* lum, const uint8_t* cr, const uint8_t* cb, uint8_t* out, int rows,
@@ -254,20 +253,11 @@ void ConvertFullColour16x2(const uint8_t* lum, const uint8_t* cr, const uint8_t*
   // alike) doubles a pixel across.
   auto* base = reinterpret_cast<uint32_t*>(out);
   const size_t words = size_t(cols);  // 2 x cols pixels of 16 bits per output row
-  const int half = cols / 2;
-  for (int y = 0; y + 1 < rows; y += 2) {
-    const uint8_t* l0 = lum + size_t(y) * cols;
-    const uint8_t* l1 = l0 + cols;
+  each_square(lum, cr, cb, rows, cols, [&](int y, int x, const uint32_t* p) {
     uint32_t* o = base + size_t(y) * 2 * words;
-    for (int x = 0; x < half; x++) {
-      int vr = *cr++, vb = *cb++;
-      int r = cr_to_r[vr], g = cr_to_g[vr] + cb_to_g[vb], b = cb_to_b[vb];
-      uint32_t p[4] = {full_colour(l0[2 * x], r, g, b), full_colour(l0[2 * x + 1], r, g, b),
-                       full_colour(l1[2 * x], r, g, b), full_colour(l1[2 * x + 1], r, g, b)};
-      for (int q = 0; q < 4; q++) {
-        uint32_t* d = o + (q >> 1) * 2 * words + 2 * x + (q & 1);
-        d[0] = d[words] = p[q];
-      }
+    for (int q = 0; q < 4; q++) {
+      uint32_t* d = o + (q >> 1) * 2 * words + 2 * x + (q & 1);
+      d[0] = d[words] = p[q];
     }
-  }
+  });
 }

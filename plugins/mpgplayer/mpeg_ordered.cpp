@@ -31,6 +31,14 @@ bool levels_ready() { return lum_levels && cr_levels && cb_levels; }
 
 inline int chroma_at(int y, int x, int cols) { return (y >> 1) * (cols >> 1) + (x >> 1); }
 
+// Every sample value's level at each of the 16 thresholds, times the
+// scale that places the component in the colour map's index.
+void fill_levels(uint8_t (*levels_by_k)[256], const int32_t* levels, int range, int scale) {
+  for (int k = 0; k < 16; k++) {
+    for (int v = 0; v < 256; v++) levels_by_k[k][v] = static_cast<uint8_t>(DitherLevel(v, k, levels, range) * scale);
+  }
+}
+
 // The tables are kept for the process once made: a second build reuses them.
 bool build_nested(uint8_t** (&set)[16][256], bool& ready) {
   if (!levels_ready()) return false;
@@ -83,13 +91,9 @@ bool BuildOrderedTables() {
   if (!ordered_cr) ordered_cr = table<uint8_t[256]>(16);
   if (!ordered_cb) ordered_cb = table<uint8_t[256]>(16);
   if (!ordered_lum || !ordered_cr || !ordered_cb) return false;
-  for (int k = 0; k < 16; k++) {
-    for (int v = 0; v < 256; v++) {
-      ordered_lum[k][v] = static_cast<uint8_t>(DitherLevel(v, k, lum_levels, lum_range) * cr_range * cb_range);
-      ordered_cr[k][v] = static_cast<uint8_t>(DitherLevel(v, k, cr_levels, cr_range) * cb_range);
-      ordered_cb[k][v] = static_cast<uint8_t>(DitherLevel(v, k, cb_levels, cb_range));
-    }
-  }
+  fill_levels(ordered_lum, lum_levels, lum_range, cr_range * cb_range);
+  fill_levels(ordered_cr, cr_levels, cr_range, cb_range);
+  fill_levels(ordered_cb, cb_levels, cb_range, 1);
   return true;
 }
 
@@ -198,11 +202,7 @@ bool BuildHybridTables() {
   if (!hybrid_cr) hybrid_cr = table<uint8_t[4]>(256);
   if (!hybrid_cb) hybrid_cb = table<uint8_t[4]>(256);
   if (!hybrid_lum || !hybrid_cr || !hybrid_cb) return false;
-  for (int k = 0; k < 16; k++) {
-    for (int v = 0; v < 256; v++) {
-      hybrid_lum[k][v] = static_cast<uint8_t>(DitherLevel(v, k, lum_levels, lum_range) * cr_range * cb_range);
-    }
-  }
+  fill_levels(hybrid_lum, lum_levels, lum_range, cr_range * cb_range);
   hybrid_pattern(cr_levels, cr_range, cb_range, hybrid_cr);
   hybrid_pattern(cb_levels, cb_range, 1, hybrid_cb);
   return true;

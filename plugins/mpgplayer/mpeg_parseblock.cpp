@@ -144,6 +144,9 @@ void parse_block(int k, MpegStream* s, Reader r) {
   const int q = s->quant_scale;
   int count = 0, last = 0, p = 0;
   level_of_pair level{};
+  // Intra levels scale by 2 x level, the others by 2 x level + 1.
+  const uint8_t* m = s->mb_intra ? s->intra_matrix : s->non_intra_matrix;
+  const int odd = s->mb_intra ? 0 : 1;
   if (s->mb_intra) {
     int diff = dc_differential(r, k < 4);
     if (Store) {
@@ -155,43 +158,26 @@ void parse_block(int k, MpegStream* s, Reader r) {
       coef[0] = static_cast<int16_t>(dc);
       count = dc != 0;
     }
-    const uint8_t* m = s->intra_matrix;
-    for (;;) {
-      int run = decode_pair(r, false, &level);
-      if (run >= kEndOfBlock) break;
-      p += run + 1;
-      if (p > 63) break;
-      if (Store) {
-        int i = zigzag_scan[p];
-        coef[i] = static_cast<int16_t>(
-            mpeg_dequant_magnitude(2 * level.magnitude * q * m[i], level.negative));
-        count++;
-        last = i;
-      }
-    }
   } else {
-    const uint8_t* m = s->non_intra_matrix;
     int run = decode_pair(r, true, &level);
     p = run > 63 ? 63 : run;
     if (Store) {
       int i = zigzag_scan[p];
-      coef[i] = static_cast<int16_t>(
-            mpeg_dequant_magnitude((2 * level.magnitude + 1) * q * m[i], level.negative));
+      coef[i] = static_cast<int16_t>(mpeg_dequant_magnitude((2 * level.magnitude + odd) * q * m[i], level.negative));
       count = coef[i] != 0;
       last = i;
     }
-    for (;;) {
-      run = decode_pair(r, false, &level);
-      if (run >= kEndOfBlock) break;
-      p += run + 1;
-      if (p > 63) break;
-      if (Store) {
-        int i = zigzag_scan[p];
-        coef[i] = static_cast<int16_t>(
-            mpeg_dequant_magnitude((2 * level.magnitude + 1) * q * m[i], level.negative));
-        count++;
-        last = i;
-      }
+  }
+  for (;;) {
+    int run = decode_pair(r, false, &level);
+    if (run >= kEndOfBlock) break;
+    p += run + 1;
+    if (p > 63) break;
+    if (Store) {
+      int i = zigzag_scan[p];
+      coef[i] = static_cast<int16_t>(mpeg_dequant_magnitude((2 * level.magnitude + odd) * q * m[i], level.negative));
+      count++;
+      last = i;
     }
   }
   r.flush(2);

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/os/os.h"
+#include "plugins/player_common/player_common.h"
 #include "plugins/mpgplayer/mpeg_output.h"
 
 char** mpeg_movie_names = nullptr;
@@ -279,27 +280,27 @@ void mpeg_player_forget_movies() {
 }
 
 Video_Player* MVP_init(win_window*, sound_holder*) {
-  auto* table = static_cast<Video_Player*>(calloc(1, sizeof(Video_Player)));
-  if (!table) return nullptr;
-  if (!setup()) {
+  static const Video_Player slots{.player_state = nullptr,
+                                  .destroy = MVP_destroy,
+                                  .error_text = MVP_error_text,
+                                  .get_info = MVP_get_info,
+                                  .open = MVP_open,
+                                  .move = MVP_move,
+                                  .set_loop = MVP_set_loop,
+                                  .play = MVP_play,
+                                  .is_playing = MVP_is_playing,
+                                  .terminate = MVP_terminate,
+                                  .set_balance = MVP_set_balance,
+                                  .seek = MVP_seek,
+                                  .set_volume = MVP_set_volume,
+                                  .update = MVP_update,
+                                  .stop = MVP_stop,
+                                  .spare = MVP_noop,
+                                  .latest_frame = MVP_latest_frame};
+  Video_Player* table = player_table_new(slots);
+  if (table && !setup()) {
     free(table);
     return nullptr;
   }
-  table->destroy = MVP_destroy;
-  table->error_text = MVP_error_text;
-  table->get_info = MVP_get_info;
-  table->open = MVP_open;
-  table->move = MVP_move;
-  table->set_loop = MVP_set_loop;
-  table->play = MVP_play;
-  table->is_playing = MVP_is_playing;
-  table->terminate = MVP_terminate;
-  table->set_balance = MVP_set_balance;
-  table->seek = MVP_seek;
-  table->set_volume = MVP_set_volume;
-  table->update = MVP_update;
-  table->stop = MVP_stop;
-  table->spare = MVP_noop;
-  table->latest_frame = MVP_latest_frame;
   return table;
 }

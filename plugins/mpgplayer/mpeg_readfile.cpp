@@ -303,27 +303,29 @@ int ReadSystemLayer(MpegStream* s, uint32_t code) {
     }
     if (s->at_eof) return 0;
   }
+  // A pack header, then a system header, each followed by the next start code.
+  struct header {
+    uint32_t code;
+    int (*parse)(MpegStream* s);
+    const char* unread;
+    const char* no_code_after;
+  };
+  static const header headers[] = {
+      {0x1BA, ParsePackHeader, "Error in reading pack header\n", "Error in reading start code\n"},
+      {0x1BB, ParseSystemHeader, "Error in reading system header\n",
+       "Error in reading start code after system header\n"},
+  };
   for (;;) {
     bool matched = false;
-    if (code == 0x1BA) {
+    for (const header& h : headers) {
+      if (code != h.code) continue;
       matched = true;
-      if (!ParsePackHeader(s)) {
-        fputs("Error in reading pack header\n", stderr);
+      if (!h.parse(s)) {
+        fputs(h.unread, stderr);
         return 0;
       }
       if (ReadSystemCode(&code, s) != 0) {
-        fputs("Error in reading start code\n", stderr);
-        return 0;
-      }
-    }
-    if (code == 0x1BB) {
-      matched = true;
-      if (!ParseSystemHeader(s)) {
-        fputs("Error in reading system header\n", stderr);
-        return 0;
-      }
-      if (ReadSystemCode(&code, s) != 0) {
-        fputs("Error in reading start code after system header\n", stderr);
+        fputs(h.no_code_after, stderr);
         return 0;
       }
     }

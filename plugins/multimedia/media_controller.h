@@ -212,26 +212,27 @@ class media_controller {
     }
   }
 
+  // A setting asked for that differs from the one applied reaches the
+  // player once, as the value given.
+  template <typename T>
+  static void apply(Record* r, T asked, T& applied, int32_t (*set)(Player*, int32_t), int32_t given) {
+    if (asked == applied) return;
+    report(r, set(r->player, given));
+    applied = asked;
+  }
+
   // The steps both kinds take.
   static void volume_step(const kind&, Record* r, const requests& q) {
-    if (q.volume == r->applied_volume) return;
-    report(r, set_volume(r->player, q.volume));
-    r->applied_volume = q.volume;
+    apply(r, q.volume, r->applied_volume, set_volume, q.volume);
   }
   static void mute_step(const kind&, Record* r, const requests& q) {
-    if (q.mute == r->applied_mute) return;
-    report(r, set_volume(r->player, q.mute ? 0 : r->applied_volume));
-    r->applied_mute = q.mute;
+    apply(r, q.mute, r->applied_mute, set_volume, q.mute ? 0 : r->applied_volume);
   }
   static void balance_step(const kind&, Record* r, const requests& q) {
-    if (q.balance == r->applied_balance) return;
-    report(r, set_balance(r->player, q.balance));
-    r->applied_balance = q.balance;
+    apply(r, q.balance, r->applied_balance, set_balance, q.balance);
   }
   static void loop_step(const kind&, Record* r, const requests& q) {
-    if (q.loop == r->applied_loop) return;
-    report(r, set_loop(r->player, q.loop));
-    r->applied_loop = q.loop;
+    apply(r, q.loop, r->applied_loop, set_loop, q.loop);
   }
 
   static void command_step(const kind& k, Record* r, const requests& q) {

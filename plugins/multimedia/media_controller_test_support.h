@@ -30,21 +30,11 @@ class MediaControllerTest : public ::testing::Test {
   // and request counted.
   template <typename Fn>
   void ask(video_object_rec* r, Fn fn) {
-    {
-      std::lock_guard<std::mutex> hold(video_records_lock());
-      fn(r);
-      ++r->change_counter;
-    }
-    video_bump_request();
+    ask_under(video_records_lock(), video_bump_request, r, fn);
   }
   template <typename Fn>
   void ask(audio_object_rec* r, Fn fn) {
-    {
-      std::lock_guard<std::mutex> hold(audio_records_lock());
-      fn(r);
-      ++r->change_counter;
-    }
-    audio_bump_request();
+    ask_under(audio_records_lock(), audio_bump_request, r, fn);
   }
   void video_file(video_object_rec* r, const std::string& name);
   void audio_file(audio_object_rec* r, const std::string& name);
@@ -61,4 +51,15 @@ class MediaControllerTest : public ::testing::Test {
   video_object_rec* video_slots[16] = {};
   audio_object_rec* audio_slots[16] = {};
   int video_count = 0, audio_count = 0;
+
+ private:
+  template <typename Record, typename Fn>
+  static void ask_under(std::mutex& lock, void (*bump)(), Record* r, Fn fn) {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      fn(r);
+      ++r->change_counter;
+    }
+    bump();
+  }
 };

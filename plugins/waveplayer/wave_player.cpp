@@ -18,6 +18,7 @@
 
 #include "platform/mm/mm.h"
 #include "platform/sound/sound.h"
+#include "plugins/player_common/player_common.h"
 #include "plugins/waveplayer/wave_file.h"
 
 namespace {
@@ -197,25 +198,17 @@ int32_t wave_destroy(Audio_Player* handle) {
 }
 
 const char* wave_error_text(int32_t code) {
-  struct row {
-    uint32_t code;
-    const char* text;
-  };
-  static const row rows[] = {
-      {static_cast<uint32_t>(-2), "Value for volume is out of range\n"},
-      {static_cast<uint32_t>(-3), "Value for balance is out of range\n"},
-      {static_cast<uint32_t>(-4), "Audio channel is not valid\n"},
-      {static_cast<uint32_t>(-5), "Cannot allocate sufficient memory\n"},
+  static const player_error_row rows[] = {
+      {-2, "Value for volume is out of range\n"},
+      {-3, "Value for balance is out of range\n"},
+      {-4, "Audio channel is not valid\n"},
+      {-5, "Cannot allocate sufficient memory\n"},
       {0xE000, "Cannot allocate sufficient memory\n"},
       {0xE100, "Cannot open wave file\n"},
       {0xE101, "Error this is not a wave file\n"},
       {0xE102, "Error reading wave file\n"},
   };
-  for (const row& r : rows) {
-    if (r.code == static_cast<uint32_t>(code)) return r.text;
-  }
-  const char* sound = sound_error_text(code);
-  return sound ? sound : "Unknown error\n";
+  return player_error_text(rows, code);
 }
 
 int32_t wave_get_pan(Audio_Player* handle, int32_t* pan) {
@@ -465,22 +458,20 @@ Audio_Player* AP_init(win_window*, sound_holder* holder) {
   }
   // The holder keeps the opener's use; without a holder it is the module's.
   if (!keep_device(device, opened && holder == nullptr)) return nullptr;
-  // The caller frees the table with free().
-  auto* table = static_cast<Audio_Player*>(std::calloc(1, sizeof(Audio_Player)));
-  if (table == nullptr) return nullptr;
-  table->destroy = wave_destroy;
-  table->error_text = wave_error_text;
-  table->get_pan = wave_get_pan;
-  table->get_position = wave_get_position;
-  table->open = wave_open;
-  table->set_loop = wave_set_loop;
-  table->play = wave_play;
-  table->is_playing = wave_is_playing;
-  table->terminate = wave_terminate;
-  table->set_balance = wave_set_balance;
-  table->seek = wave_seek;
-  table->set_volume = wave_set_volume;
-  table->stop = wave_stop;
-  table->spare = wave_spare;
-  return table;
+  static const Audio_Player slots{.player_state = nullptr,
+                                  .destroy = wave_destroy,
+                                  .error_text = wave_error_text,
+                                  .get_pan = wave_get_pan,
+                                  .get_position = wave_get_position,
+                                  .open = wave_open,
+                                  .set_loop = wave_set_loop,
+                                  .play = wave_play,
+                                  .is_playing = wave_is_playing,
+                                  .terminate = wave_terminate,
+                                  .set_balance = wave_set_balance,
+                                  .seek = wave_seek,
+                                  .set_volume = wave_set_volume,
+                                  .stop = wave_stop,
+                                  .spare = wave_spare};
+  return player_table_new(slots);
 }

@@ -355,6 +355,7 @@ bool ogl_line_intersection(const Kxgl_Point& a1, const Kxgl_Point& a2, const Kxg
 }
 
 void ogl_compute_joins(const Kxgl_Point* p, int32_t n, bool closed, float width, float limit, Ogl_Join* joins) {
+  enum class corner { plain, bevel, mitre };
   const float h = width / 2.0f;
   auto offsets = [h](const Kxgl_Point& from, const Kxgl_Point& to, float* o) {
     const float theta = std::atan2(to.y - from.y, to.x - from.x);
@@ -377,33 +378,25 @@ void ogl_compute_joins(const Kxgl_Point* p, int32_t n, bool closed, float width,
     const Kxgl_Point& next = p[i + 1 < n ? i + 1 : 0];
     if (has_previous) offsets(P, prev, R);
     if (has_next) offsets(P, next, R + 4);
-    bool plain = !(has_previous && has_next);
-    bool bevel = false;
-    if (!plain) {
-      Kxgl_Point x{};
-      if (!ogl_line_intersection(add(P, R[1], R[2]), add(prev, R[1], R[2]), add(P, R[4], R[7]),
-                                 add(next, R[4], R[7]), &x)) {
-        plain = true;
-      } else if (within(x, P)) {
-        R[9] = R[12] = x.x - P.x;
-        R[10] = R[15] = x.y - P.y;
-        Kxgl_Point y{};
-        if (!ogl_line_intersection(add(P, R[0], R[3]), add(prev, R[0], R[3]), add(P, R[5], R[6]),
-                                   add(next, R[5], R[6]), &y)) {
-          plain = true;
-        } else if (within(y, P)) {
-          R[8] = R[13] = y.x - P.x;
-          R[11] = R[14] = y.y - P.y;
-        } else {
-          bevel = true;
-        }
-      } else {
-        bevel = true;
-      }
-    }
-    if (plain) {
+    // One side's corner, where the edge from prev offset by R[a], R[b] meets
+    // the edge to next offset by R[c], R[d]: kept as an offset from P in
+    // R[x1], R[x2] and R[y1], R[y2]; plain when the edges run parallel, a
+    // bevel when they meet beyond the limit.
+    auto corner_of = [&](int a, int b, int c, int d, int x1, int x2, int y1, int y2) {
+      Kxgl_Point at{};
+      if (!ogl_line_intersection(add(P, R[a], R[b]), add(prev, R[a], R[b]), add(P, R[c], R[d]),
+                                 add(next, R[c], R[d]), &at))
+        return corner::plain;
+      if (!within(at, P)) return corner::bevel;
+      R[x1] = R[x2] = at.x - P.x;
+      R[y1] = R[y2] = at.y - P.y;
+      return corner::mitre;
+    };
+    corner joint = has_previous && has_next ? corner_of(1, 2, 4, 7, 9, 12, 10, 15) : corner::plain;
+    if (joint == corner::mitre) joint = corner_of(0, 3, 5, 6, 8, 13, 11, 14);
+    if (joint == corner::plain) {
       std::copy(R, R + 8, R + 8);
-    } else if (bevel) {
+    } else if (joint == corner::bevel) {
       R[8] = R[12] = R[4];
       R[11] = R[15] = R[7];
       R[9] = R[13] = R[1];

@@ -176,10 +176,15 @@ TEST_F(OglLines, JointRecordsFollowTheLimits) {
   EXPECT_FLOAT_EQ(R[9], R[1]);
   EXPECT_FLOAT_EQ(R[10], R[2]);
 
+  // Plain where the edges run parallel: a straight run, and slopes of
+  // opposite sign, which the equations cannot tell apart.
+  const Kxgl_Point straight[] = {{0, 0}, {10, 0}, {20, 0}};
   const Kxgl_Point v[] = {{0, 0}, {10, 10}, {20, 0}};
-  ogl_compute_joins(v, 3, false, 4.0f, 6.0f, joins.data());
-  R = joins[1].r;
-  for (int i = 0; i < 8; i++) EXPECT_FLOAT_EQ(R[8 + i], R[i]) << i;
+  for (const Kxgl_Point* plain : {straight, v}) {
+    ogl_compute_joins(plain, 3, false, 4.0f, 6.0f, joins.data());
+    R = joins[1].r;
+    for (int i = 0; i < 8; i++) EXPECT_FLOAT_EQ(R[8 + i], R[i]) << (plain == v ? "v " : "straight ") << i;
+  }
   // The ends of an open line are plain; a closed line joins them.
   EXPECT_FLOAT_EQ(joins[0].r[0], 0.0f);
   EXPECT_FLOAT_EQ(joins[0].r[12], joins[0].r[4]);

@@ -8,22 +8,13 @@
 #include "graphics/kxgl/surface.h"
 
 Kxgl_Font_Loader* ps_glyph_loader_new(const char* directory) {
-  Kxgl_Font_Loader* loader = kxgl_glyph_loader_new(directory);
-  if (!loader) return nullptr;
-  loader->device_kind = KXGL_DEVICE_POSTSCRIPT;
-  loader->kind_word = reinterpret_cast<intptr_t>(ps_glyph_font_new);
-  return loader;
+  return kxgl_glyph_loader_for(directory, KXGL_DEVICE_POSTSCRIPT, ps_glyph_font_new);
 }
 
 Kxgl_Font* ps_glyph_font_new(Kxgl_Font_Desc* desc) {
-  auto* font = static_cast<Kxgl_Glyph_Font*>(kxgl_glyph_font_new(sizeof(Kxgl_Glyph_Font), desc));
-  if (!font) return nullptr;
-  font->type_tag = KXGL_TAG_POSTSCRIPT_GLYPH_FONT;
-  font->device_kind = KXGL_DEVICE_POSTSCRIPT;
-  font->destroy = ps_glyph_font_destroy;
-  font->realize = ps_glyph_font_realize;
-  font->draw_text = ps_glyph_font_draw_text;
-  return font;
+  static const Kxgl_Glyph_Variant variant{KXGL_TAG_POSTSCRIPT_GLYPH_FONT, KXGL_DEVICE_POSTSCRIPT,
+                                          ps_glyph_font_destroy, ps_glyph_font_realize, ps_glyph_font_draw_text};
+  return kxgl_glyph_font_for(desc, variant);
 }
 
 // The device data are the font's own bitmap words: never owned here, so the
