@@ -79,9 +79,7 @@ float KX_barchart_bar_scale(const gobject* object) {
 }
 
 void KX_barchart_receive_plugs(gobject* object) {
-  auto* o = static_cast<barchart_object*>(object);
-  float value = 0;
-  if (KX_receive_float(o, KX_first_receive_entry(o, kValuePlug), &value)) KX_barchart_set_value(o, value);
+  KX_receive_value(object, KX_first_receive_entry(object, kValuePlug), KX_barchart_set_value);
 }
 
 gnode* KX_barchart_get_moving_part(gobject* object) { return &static_cast<barchart_object*>(object)->moving; }

@@ -166,15 +166,13 @@ void KX_button_send_plugs(gobject* object) {
 void KX_switch_send_plugs(gobject* object) { KX_button_send_plugs(object); }
 
 void KX_bslite_receive_plugs(gobject* object) {
-  auto* o = static_cast<bslite_object*>(object);
-  float value = 0;
-  if (KX_receive_float(o, KX_find_receive_entry(o, KX_PLUG_STATE), &value)) KX_bslite_set_state(o, value);
+  KX_receive_value(static_cast<bslite_object*>(object), KX_find_receive_entry(object, KX_PLUG_STATE),
+                   KX_bslite_set_state);
 }
 
 void KX_light_receive_plugs(gobject* object) {
-  auto* o = static_cast<bslite_object*>(object);
-  float value = 0;
-  if (KX_receive_float(o, KX_first_receive_entry(o, kStateNumberPlug), &value)) KX_bslite_set_state(o, value);
+  KX_receive_value(static_cast<bslite_object*>(object), KX_first_receive_entry(object, kStateNumberPlug),
+                   KX_bslite_set_state);
 }
 
 namespace {

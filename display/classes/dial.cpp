@@ -212,15 +212,11 @@ void KX_knob_send_plugs(gobject* object) {
 }
 
 void KX_dial_receive_plugs(gobject* object) {
-  auto* o = static_cast<dial_object*>(object);
-  float value = 0;
-  if (KX_receive_float(o, KX_first_receive_entry(o, kValuePlug), &value)) KX_dialknob_set_value(o, value);
+  KX_receive_value(object, KX_first_receive_entry(object, kValuePlug), KX_dialknob_set_value);
 }
 
 void KX_knob_receive_plugs(gobject* object) {
-  auto* o = static_cast<dial_object*>(object);
-  float value = 0;
-  if (KX_receive_float(o, KX_find_receive_entry(o, KX_PLUG_STATE), &value)) KX_dialknob_set_value(o, value);
+  KX_receive_value(object, KX_find_receive_entry(object, KX_PLUG_STATE), KX_dialknob_set_value);
 }
 
 gnode* KX_dialknob_get_moving_part(gobject* object) { return &static_cast<dial_object*>(object)->moving; }

@@ -33,6 +33,13 @@ Plug_Entry* KX_first_receive_entry(const gobject* object, int32_t plug);
 // Reads the entry when its channel changed since the object's last receive;
 // true when a new value was read.
 bool KX_receive_float(const gobject* object, Plug_Entry* entry, float* value);
+// The receive step of a class driven by one value: a value newly read on the
+// entry goes to apply(object, value).
+template <typename Object, typename Apply>
+void KX_receive_value(Object* object, Plug_Entry* entry, Apply apply) {
+  float value = 0;
+  if (KX_receive_float(object, entry, &value)) apply(object, value);
+}
 
 // Sends one value on a send plug of the object; nothing without plugs.
 void KX_send_int_plug(const gobject* object, int32_t plug, int32_t value);

@@ -180,11 +180,8 @@ void KX_rotor_input(input_record* record, int notify, int active, int end, float
 }
 
 void KX_rotor_receive_plugs(gobject* object) {
-  auto* o = static_cast<rotor_object*>(object);
-  float value = 0;
-  if (KX_receive_float(o, KX_find_receive_entry(o, KX_PLUG_STATE), &value)) {
-    KX_rotor_set_position(o, KX_trunc_int(value));
-  }
+  KX_receive_value(object, KX_find_receive_entry(object, KX_PLUG_STATE),
+                   [](gobject* o, float value) { KX_rotor_set_position(o, KX_trunc_int(value)); });
 }
 
 void KX_rotor_send_plugs(gobject* object) {

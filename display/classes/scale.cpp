@@ -124,15 +124,11 @@ void KX_pot_send_plugs(gobject* object) {
 }
 
 void KX_scale_receive_plugs(gobject* object) {
-  auto* o = static_cast<scale_object*>(object);
-  float value = 0;
-  if (KX_receive_float(o, KX_first_receive_entry(o, kValuePlug), &value)) KX_potscale_set_value(o, value);
+  KX_receive_value(object, KX_first_receive_entry(object, kValuePlug), KX_potscale_set_value);
 }
 
 void KX_pot_receive_plugs(gobject* object) {
-  auto* o = static_cast<scale_object*>(object);
-  float value = 0;
-  if (KX_receive_float(o, KX_find_receive_entry(o, KX_PLUG_STATE), &value)) KX_potscale_set_value(o, value);
+  KX_receive_value(object, KX_find_receive_entry(object, KX_PLUG_STATE), KX_potscale_set_value);
 }
 
 gnode* KX_potscale_get_moving_part(gobject* object) { return &static_cast<scale_object*>(object)->moving; }

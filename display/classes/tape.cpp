@@ -94,9 +94,7 @@ float KX_tape_value(const gobject* object) { return static_cast<const tape_objec
 float KX_tape_position(const gobject* object) { return *static_cast<const tape_object*>(object)->coordinate; }
 
 void KX_tape_receive_plugs(gobject* object) {
-  auto* o = static_cast<tape_object*>(object);
-  float value = 0;
-  if (KX_receive_float(o, KX_first_receive_entry(o, kValuePlug), &value)) KX_tape_set_value(o, value);
+  KX_receive_value(object, KX_first_receive_entry(object, kValuePlug), KX_tape_set_value);
 }
 
 gnode* KX_tape_get_moving_part(gobject* object) { return &static_cast<tape_object*>(object)->moving; }
