@@ -44,9 +44,7 @@ void draw_ball_copy(gnode* ball, const float* cull_box, bool keep_dirty) {
 
 void KX_adi_create(gobject* object, const adi_desc* desc) {
   auto* o = static_cast<adi_object*>(object);
-  o->cls = &KX_adi_class;
-  KX_init_object_gnode(o, desc ? &desc->head : nullptr);
-  KX_finish_object_init(o);
+  KX_start_object(o, &KX_adi_class, desc);
   const bool usable = KX_check_description(o, desc);
   o->class_descriptor = desc;
   KX_init_moving_part(&o->ball, usable ? desc->transform : nullptr);

@@ -30,9 +30,7 @@ bool degenerate(const Matrix_2D& m) { return (m.a == 0 && m.b == 0) || (m.c == 0
 
 void KX_barchart_init(gobject* object, const barchart_desc* desc) {
   auto* o = static_cast<barchart_object*>(object);
-  o->cls = &KX_barchart_class;
-  KX_init_object_gnode(o, desc ? &desc->head : nullptr);
-  KX_finish_object_init(o);
+  KX_start_object(o, &KX_barchart_class, desc);
   const bool usable = KX_check_description(o, desc);
   o->class_descriptor = usable ? desc : nullptr;
   KX_init_moving_part(&o->moving, usable ? desc->transform : nullptr);

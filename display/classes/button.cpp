@@ -53,9 +53,7 @@ void report(bslite_object* o, report_kind kind) {
 }  // namespace
 
 void KX_bslite_init(bslite_object* o, const class_record* cls, const bslite_desc* desc, sub_gnode* states) {
-  o->cls = cls;
-  KX_init_object_gnode(o, desc ? &desc->head : nullptr);
-  KX_finish_object_init(o);
+  KX_start_object(o, cls, desc);
   o->class_descriptor = desc;
   o->states = states;
   o->state = desc ? desc->initial_state : 0;

@@ -83,9 +83,7 @@ void ranged_setup(dial_object* o, const dial_desc* d) {
 }  // namespace
 
 void KX_dialknob_init(dial_object* o, const class_record* cls, const dial_desc* desc) {
-  o->cls = cls;
-  KX_init_object_gnode(o, desc ? &desc->head : nullptr);
-  KX_finish_object_init(o);
+  KX_start_object(o, cls, desc);
   const bool usable = KX_check_description(o, desc, desc && (desc->range || desc->period));
   o->class_descriptor = usable ? desc : nullptr;
   KX_init_moving_part(&o->moving, usable ? desc->transform : nullptr);

@@ -190,9 +190,7 @@ void KX_gdi_location(const char* file, int line) {
 }
 
 void KX_gdi_init(gdi_user_object* o, const gdi_desc* desc) {
-  o->cls = &KX_gdi_class;
-  KX_init_object_gnode(o, desc ? &desc->head : nullptr);
-  KX_finish_object_init(o);
+  KX_start_object(o, &KX_gdi_class, desc);
   install_hooks();
   o->pending = 0;
   clear_callbacks(o);

@@ -68,9 +68,7 @@ media_record_init init_of(media_object* o, const media_desc* d) {
 }
 
 void create(media_object* o, const media_desc* desc, const class_record* cls) {
-  o->cls = cls;
-  KX_init_object_gnode(o, desc ? &desc->head : nullptr);
-  KX_finish_object_init(o);
+  KX_start_object(o, cls, desc);
   o->video = nullptr;
   o->audio = nullptr;
   o->class_descriptor = KX_check_description(o, desc) ? desc : nullptr;

@@ -66,9 +66,7 @@ struct gesture {
 
 void KX_rotor_init(gobject* object, const rotor_desc* desc) {
   auto* o = static_cast<rotor_object*>(object);
-  o->cls = &KX_rotor_class;
-  KX_init_object_gnode(o, desc ? &desc->head : nullptr);
-  KX_finish_object_init(o);
+  KX_start_object(o, &KX_rotor_class, desc);
   const bool usable = KX_check_description(o, desc, desc && desc->positions && desc->position_count >= 1);
   o->class_descriptor = usable ? desc : nullptr;
   KX_init_moving_part(&o->moving, usable ? desc->transform : nullptr);

@@ -35,9 +35,7 @@ float clamp(float v, const scale_desc* d) {
 }  // namespace
 
 void KX_potscale_init(scale_object* o, const class_record* cls, const scale_desc* desc) {
-  o->cls = cls;
-  KX_init_object_gnode(o, desc ? &desc->head : nullptr);
-  KX_finish_object_init(o);
+  KX_start_object(o, cls, desc);
   const bool usable = KX_check_description(o, desc);
   o->class_descriptor = desc;
   KX_init_moving_part(&o->moving, usable ? desc->transform : nullptr);

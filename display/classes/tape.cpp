@@ -30,9 +30,7 @@ void apply_transform(const node_transform& t) {
 
 void KX_tape_create(gobject* object, const tape_desc* desc) {
   auto* o = static_cast<tape_object*>(object);
-  o->cls = &KX_tape_class;
-  KX_init_object_gnode(o, desc ? &desc->head : nullptr);
-  KX_finish_object_init(o);
+  KX_start_object(o, &KX_tape_class, desc);
   const bool usable = KX_check_description(o, desc, desc && (desc->range || desc->period));
   o->class_descriptor = usable ? desc : nullptr;
   KX_init_moving_part(&o->moving, usable ? desc->transform : nullptr);

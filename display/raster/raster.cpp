@@ -166,9 +166,7 @@ int32_t KX_compressor_id(const char* extension) {
 }
 
 void KX_raster_create(raster_gobject* object, const raster_desc* desc) {
-  object->cls = &KX_raster_class;
-  KX_init_object_gnode(object, desc ? &desc->head : nullptr);
-  KX_finish_object_init(object);
+  KX_start_object(object, &KX_raster_class, desc);
   auto* record = static_cast<raster_fields*>(KX_frame_alloc(object->frame, sizeof(raster_fields)));
   auto* image = static_cast<raster_image*>(KX_frame_alloc(object->frame, sizeof(raster_image)));
   object->raster = record;

@@ -287,9 +287,7 @@ tf_object* KX_as_text_field(gnode* node) {
 }
 
 void KX_tf_init(tf_object* o, const tf_desc* desc) {
-  o->cls = &KX_text_field_class;
-  KX_init_object_gnode(o, desc ? &desc->head : nullptr);
-  KX_finish_object_init(o);
+  KX_start_object(o, &KX_text_field_class, desc);
   o->class_descriptor = desc;
   o->dialog = dialog_member{};
   o->rec = nullptr;
