@@ -173,11 +173,8 @@ void KX_adi_draw_moving_part(gnode* node) {
   auto* o = static_cast<adi_object*>(KX_get_gnode_parent(node));
   const adi_desc* d = o ? description_of(o) : nullptr;
   if (!d) return;
-  if (o->draw_flags & KX_DRAW_FULL_UPDATE) {
-    static const bool whole = getenv("DEBUG_ADI_VIEWPORT") != nullptr;
-    KX_project_clip_window(o, d->window, whole, &o->window);
-  }
-  if (!o->window.shown) return;
+  static const bool whole = getenv("DEBUG_ADI_VIEWPORT") != nullptr;
+  if (!KX_refresh_clip_window(o, d->window, whole, &o->window)) return;
   const node_transform& t = o->ball.transform;
   KX_prim_begin_viewport(&o->window.rect, &o->window.matrix);
   if (t.flags & KX_TRANSFORM_TRANSLATE) KX_prim_translate(t.x, t.y);

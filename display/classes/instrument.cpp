@@ -81,6 +81,11 @@ void KX_project_clip_window(const gobject* object, const float* window, bool who
   w->shown = 1;
 }
 
+bool KX_refresh_clip_window(const gobject* object, const float* window, bool whole, clip_window* w) {
+  if (object->draw_flags & KX_DRAW_FULL_UPDATE) KX_project_clip_window(object, window, whole, w);
+  return w->shown != 0;
+}
+
 namespace {
 
 const frame_template* template_of(const gobject* o) {

@@ -61,6 +61,9 @@ struct clip_window {
 // With whole set (a debugging setting) the object's clip area is taken, so
 // that the whole moving part shows.
 void KX_project_clip_window(const gobject* object, const float* window, bool whole, clip_window* w);
+// Before the moving part draws: the window projected again in a full update
+// pass; false when it shows nothing.
+bool KX_refresh_clip_window(const gobject* object, const float* window, bool whole, clip_window* w);
 
 // Rows of the enclosing frame's colour, texture and font tables as run-time
 // indexes; -1 when the frame has no such row.

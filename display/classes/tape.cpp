@@ -101,11 +101,8 @@ void KX_tape_draw_moving_part(gnode* node) {
   auto* o = static_cast<tape_object*>(KX_get_gnode_parent(node));
   const tape_desc* d = o ? description_of(o) : nullptr;
   if (!d) return;
-  if (o->draw_flags & KX_DRAW_FULL_UPDATE) {
-    static const bool whole = getenv("DEBUG_TAPE_VIEWPORT") != nullptr;
-    KX_project_clip_window(o, d->window, whole, &o->window);
-  }
-  if (!o->window.shown) return;
+  static const bool whole = getenv("DEBUG_TAPE_VIEWPORT") != nullptr;
+  if (!KX_refresh_clip_window(o, d->window, whole, &o->window)) return;
   KX_prim_begin_viewport(&o->window.rect, &o->window.matrix);
   apply_transform(o->moving.transform);
   if (d->clipped_children) {
