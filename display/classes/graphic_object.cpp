@@ -111,11 +111,9 @@ void KX_graphic_input(input_record* record, int notify, int active, int end, flo
 }
 
 void KX_graphic_select(gobject* object) {
-  const char* frame_part = "";
-  const char* object_part = "";
-  KX_split_object_name(object, true, &frame_part, &object_part);
+  const object_name_parts name = KX_event_name_parts(object);
   if (KX_trace_logic) KX_MSG_TRACE(61, 1, "== USER INPUT ==> \n");
-  Generate_Select(frame_part, object_part);
+  Generate_Select(name.frame, name.object);
   send_int(object, 1);
 }
 
