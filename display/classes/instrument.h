@@ -57,13 +57,16 @@ struct clip_window {
   Matrix_2D matrix;  // saved with the rectangle
 };
 
-// Projects the window (object coordinates, x1, x2, y1, y2) in an update pass.
-// With whole set (a debugging setting) the object's clip area is taken, so
-// that the whole moving part shows.
-void KX_project_clip_window(const gobject* object, const float* window, bool whole, clip_window* w);
-// Before the moving part draws: the window projected again in a full update
-// pass; false when it shows nothing.
-bool KX_refresh_clip_window(const gobject* object, const float* window, bool whole, clip_window* w);
+// Before a part shown through a window (object coordinates, x1, x2, y1, y2)
+// draws: in a full update pass the window is projected again, to its pixel
+// rectangle, whether that is not empty, and the matrix saved with it. With
+// whole set (a debugging setting) the object's clip area is taken, so that
+// the whole part shows. False when it shows nothing.
+bool KX_refresh_viewport(const gobject* object, const float* window, bool whole, Pixel_Rect* rect, uint8_t* shown,
+                         Matrix_2D* matrix);
+inline bool KX_refresh_clip_window(const gobject* object, const float* window, bool whole, clip_window* w) {
+  return KX_refresh_viewport(object, window, whole, &w->rect, &w->shown, &w->matrix);
+}
 
 // Rows of the enclosing frame's colour, texture and font tables as run-time
 // indexes; -1 when the frame has no such row.
