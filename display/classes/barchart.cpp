@@ -117,16 +117,12 @@ void KX_barchart_draw_moving_part(gnode* node) {
   if (pushed) KX_prim_pop_matrix();
 }
 
-namespace {
-const int32_t barchart_plug_directions[1] = {1};
-}  // namespace
-
 const class_record KX_barchart_class = {
     .class_code = KX_CLASS_BARCHART,
     .class_name = "Barchart",
     .own_viewport = 0,
     .plug_count = 1,
-    .plug_directions = barchart_plug_directions,
+    .plug_directions = KX_ONE_RECEIVE_PLUG,
     .receive_plugs = KX_barchart_receive_plugs,
     .draw_moving = KX_barchart_draw_moving_part,
     .get_moving_node = KX_barchart_get_moving_part,

@@ -175,9 +175,6 @@ void KX_light_receive_plugs(gobject* object) {
 
 namespace {
 
-const int32_t send_plug_directions[1] = {0};
-const int32_t receive_plug_directions[1] = {1};
-
 void button_device_value(gobject* object, float, float, float) { KX_button_push(object, 1, 1); }
 
 // The device's first value is the position to select.
@@ -199,7 +196,7 @@ const class_record KX_button_class = {
     .class_name = "Button",
     .own_viewport = 0,
     .plug_count = 1,
-    .plug_directions = send_plug_directions,
+    .plug_directions = KX_ONE_SEND_PLUG,
     .user_input = KX_button_input,
     .receive_plugs = KX_bslite_receive_plugs,
     .get_state_node = KX_bslite_get_state_node,
@@ -216,7 +213,7 @@ const class_record KX_switch_class = {
     .class_name = "Switch",
     .own_viewport = 0,
     .plug_count = 1,
-    .plug_directions = send_plug_directions,
+    .plug_directions = KX_ONE_SEND_PLUG,
     .user_input = KX_switch_input,
     .receive_plugs = KX_bslite_receive_plugs,
     .get_state_node = KX_bslite_get_state_node,
@@ -233,7 +230,7 @@ const class_record KX_light_class = {
     .class_name = "Light",
     .own_viewport = 0,
     .plug_count = 1,
-    .plug_directions = receive_plug_directions,
+    .plug_directions = KX_ONE_RECEIVE_PLUG,
     .receive_plugs = KX_light_receive_plugs,
     .get_state_node = KX_bslite_get_state_node,
     .input_code = 15,  // P_LIGHT

@@ -221,9 +221,6 @@ gnode* KX_dialknob_get_moving_part(gobject* object) { return &static_cast<dial_o
 
 namespace {
 
-const int32_t dial_plug_directions[1] = {1};
-const int32_t knob_plug_directions[1] = {0};
-
 // A device value in 0..1 covers the knob's range; on a knob without one it
 // covers one period from the base value.
 void knob_device_value(gobject* object, float v1, float, float) {
@@ -246,7 +243,7 @@ const class_record KX_dial_class = {
     .class_name = "Dial",
     .own_viewport = 0,
     .plug_count = 1,
-    .plug_directions = dial_plug_directions,
+    .plug_directions = KX_ONE_RECEIVE_PLUG,
     .receive_plugs = KX_dial_receive_plugs,
     .get_moving_node = KX_dialknob_get_moving_part,
     .input_code = 16,  // P_DIAL
@@ -258,7 +255,7 @@ const class_record KX_knob_class = {
     .class_name = "Knob",
     .own_viewport = 0,
     .plug_count = 1,
-    .plug_directions = knob_plug_directions,
+    .plug_directions = KX_ONE_SEND_PLUG,
     .user_input = KX_knob_input,
     .receive_plugs = KX_knob_receive_plugs,
     .get_moving_node = KX_dialknob_get_moving_part,

@@ -372,16 +372,12 @@ void KX_gdi_reset_for_tests() {
   KX_remove_frame_unload_listener(frame_unloaded);
 }
 
-namespace {
-const int32_t gdi_plug_directions[1] = {1};
-}  // namespace
-
 const class_record KX_gdi_class = {
     .class_code = KX_CLASS_GDI,
     .class_name = "GDI",
     .own_viewport = 1,
     .plug_count = 1,
-    .plug_directions = gdi_plug_directions,
+    .plug_directions = KX_ONE_RECEIVE_PLUG,
     .receive_plugs = KX_gdi_receive_plugs,
     .draw = KX_gdi_draw,
     // The driver draws on the frame's layer 1, though the object may have

@@ -191,8 +191,6 @@ gnode* KX_rotor_get_moving_part(gobject* object) { return &static_cast<rotor_obj
 
 namespace {
 
-const int32_t rotor_plug_directions[1] = {0};
-
 // A device read selects the position it names and reports it.
 void rotor_device_value(gobject* object, float v1, float, float) {
   if (std::isnan(v1)) return;
@@ -210,7 +208,7 @@ const class_record KX_rotor_class = {
     .class_name = "Rotor",
     .own_viewport = 0,
     .plug_count = 1,
-    .plug_directions = rotor_plug_directions,
+    .plug_directions = KX_ONE_SEND_PLUG,
     .user_input = KX_rotor_input,
     .receive_plugs = KX_rotor_receive_plugs,
     .get_moving_node = KX_rotor_get_moving_part,

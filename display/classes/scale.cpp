@@ -133,9 +133,6 @@ gnode* KX_potscale_get_moving_part(gobject* object) { return &static_cast<scale_
 
 namespace {
 
-const int32_t scale_plug_directions[1] = {1};
-const int32_t pot_plug_directions[1] = {0};
-
 // A device value in 0..1 covers the range from minimum to maximum.
 void pot_device_value(gobject* object, float v1, float, float) {
   auto* o = static_cast<scale_object*>(object);
@@ -155,7 +152,7 @@ const class_record KX_scale_class = {
     .class_name = "Scale",
     .own_viewport = 0,
     .plug_count = 1,
-    .plug_directions = scale_plug_directions,
+    .plug_directions = KX_ONE_RECEIVE_PLUG,
     .receive_plugs = KX_scale_receive_plugs,
     .get_moving_node = KX_potscale_get_moving_part,
     .input_code = 17,  // P_SCALE
@@ -167,7 +164,7 @@ const class_record KX_pot_class = {
     .class_name = "Potentiometer",
     .own_viewport = 0,
     .plug_count = 1,
-    .plug_directions = pot_plug_directions,
+    .plug_directions = KX_ONE_SEND_PLUG,
     .user_input = KX_pot_input,
     .receive_plugs = KX_pot_receive_plugs,
     .get_moving_node = KX_potscale_get_moving_part,

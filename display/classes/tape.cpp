@@ -123,16 +123,12 @@ void KX_tape_update_window(tape_object* o) {
   o->window.relative[KX_WINDOW_Y2] = d->window[KX_WINDOW_Y2] - t.y;
 }
 
-namespace {
-const int32_t tape_plug_directions[1] = {1};
-}  // namespace
-
 const class_record KX_tape_class = {
     .class_code = KX_CLASS_TAPE,
     .class_name = "Tape",
     .own_viewport = 1,
     .plug_count = 1,
-    .plug_directions = tape_plug_directions,
+    .plug_directions = KX_ONE_RECEIVE_PLUG,
     .receive_plugs = KX_tape_receive_plugs,
     .draw_moving = KX_tape_draw_moving_part,
     .get_moving_node = KX_tape_get_moving_part,

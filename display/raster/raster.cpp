@@ -142,8 +142,6 @@ void refresh_palette(raster_gobject* object, const compiled_raster& row) {
   }
 }
 
-const int32_t raster_plug_directions[1] = {0};
-
 }  // namespace
 
 const class_record KX_raster_class = {
@@ -151,7 +149,7 @@ const class_record KX_raster_class = {
     .class_name = "Raster",
     .own_viewport = 0,
     .plug_count = 1,
-    .plug_directions = raster_plug_directions,
+    .plug_directions = KX_ONE_SEND_PLUG,
     .draw = KX_raster_draw,
     .flags = KX_CLASS_DRAWS_ON_LAYER,
 };
