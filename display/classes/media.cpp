@@ -158,7 +158,9 @@ template <typename Fn>
 bool on_record(gobject* object, bool change, Fn fn) {
   auto* o = static_cast<media_object*>(object);
   if (!o) return false;
-  if (o->cls == &KX_video_class) return on_locked_record(video_records_lock(), o->video, video_bump_request, change, fn);
+  if (o->cls == &KX_video_class) {
+    return on_locked_record(video_records_lock(), o->video, video_bump_request, change, fn);
+  }
   return on_locked_record(audio_records_lock(), o->audio, audio_bump_request, change, fn);
 }
 
