@@ -44,9 +44,7 @@ void draw_ball_copy(gnode* ball, const float* cull_box, bool keep_dirty) {
 
 void KX_adi_create(gobject* object, const adi_desc* desc) {
   auto* o = static_cast<adi_object*>(object);
-  o->cls = &KX_adi_class;
-  KX_init_object_gnode(o, desc ? &desc->head : nullptr);
-  KX_finish_object_init(o);
+  KX_start_object(o, &KX_adi_class, desc);
   const bool usable = KX_check_description(o, desc);
   o->class_descriptor = desc;
   KX_init_moving_part(&o->ball, usable ? desc->transform : nullptr);
@@ -175,11 +173,8 @@ void KX_adi_draw_moving_part(gnode* node) {
   auto* o = static_cast<adi_object*>(KX_get_gnode_parent(node));
   const adi_desc* d = o ? description_of(o) : nullptr;
   if (!d) return;
-  if (o->draw_flags & KX_DRAW_FULL_UPDATE) {
-    static const bool whole = getenv("DEBUG_ADI_VIEWPORT") != nullptr;
-    KX_project_clip_window(o, d->window, whole, &o->window);
-  }
-  if (!o->window.shown) return;
+  static const bool whole = getenv("DEBUG_ADI_VIEWPORT") != nullptr;
+  if (!KX_refresh_clip_window(o, d->window, whole, &o->window)) return;
   const node_transform& t = o->ball.transform;
   KX_prim_begin_viewport(&o->window.rect, &o->window.matrix);
   if (t.flags & KX_TRANSFORM_TRANSLATE) KX_prim_translate(t.x, t.y);

@@ -30,9 +30,7 @@ bool degenerate(const Matrix_2D& m) { return (m.a == 0 && m.b == 0) || (m.c == 0
 
 void KX_barchart_init(gobject* object, const barchart_desc* desc) {
   auto* o = static_cast<barchart_object*>(object);
-  o->cls = &KX_barchart_class;
-  KX_init_object_gnode(o, desc ? &desc->head : nullptr);
-  KX_finish_object_init(o);
+  KX_start_object(o, &KX_barchart_class, desc);
   const bool usable = KX_check_description(o, desc);
   o->class_descriptor = usable ? desc : nullptr;
   KX_init_moving_part(&o->moving, usable ? desc->transform : nullptr);
@@ -79,9 +77,7 @@ float KX_barchart_bar_scale(const gobject* object) {
 }
 
 void KX_barchart_receive_plugs(gobject* object) {
-  auto* o = static_cast<barchart_object*>(object);
-  float value = 0;
-  if (KX_receive_float(o, KX_first_receive_entry(o, kValuePlug), &value)) KX_barchart_set_value(o, value);
+  KX_receive_value(object, KX_first_receive_entry(object, kValuePlug), KX_barchart_set_value);
 }
 
 gnode* KX_barchart_get_moving_part(gobject* object) { return &static_cast<barchart_object*>(object)->moving; }
@@ -121,16 +117,12 @@ void KX_barchart_draw_moving_part(gnode* node) {
   if (pushed) KX_prim_pop_matrix();
 }
 
-namespace {
-const int32_t barchart_plug_directions[1] = {1};
-}  // namespace
-
 const class_record KX_barchart_class = {
     .class_code = KX_CLASS_BARCHART,
     .class_name = "Barchart",
     .own_viewport = 0,
     .plug_count = 1,
-    .plug_directions = barchart_plug_directions,
+    .plug_directions = KX_ONE_RECEIVE_PLUG,
     .receive_plugs = KX_barchart_receive_plugs,
     .draw_moving = KX_barchart_draw_moving_part,
     .get_moving_node = KX_barchart_get_moving_part,

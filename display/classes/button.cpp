@@ -53,9 +53,7 @@ void report(bslite_object* o, report_kind kind) {
 }  // namespace
 
 void KX_bslite_init(bslite_object* o, const class_record* cls, const bslite_desc* desc, sub_gnode* states) {
-  o->cls = cls;
-  KX_init_object_gnode(o, desc ? &desc->head : nullptr);
-  KX_finish_object_init(o);
+  KX_start_object(o, cls, desc);
   o->class_descriptor = desc;
   o->states = states;
   o->state = desc ? desc->initial_state : 0;
@@ -166,21 +164,16 @@ void KX_button_send_plugs(gobject* object) {
 void KX_switch_send_plugs(gobject* object) { KX_button_send_plugs(object); }
 
 void KX_bslite_receive_plugs(gobject* object) {
-  auto* o = static_cast<bslite_object*>(object);
-  float value = 0;
-  if (KX_receive_float(o, KX_find_receive_entry(o, KX_PLUG_STATE), &value)) KX_bslite_set_state(o, value);
+  KX_receive_value(static_cast<bslite_object*>(object), KX_find_receive_entry(object, KX_PLUG_STATE),
+                   KX_bslite_set_state);
 }
 
 void KX_light_receive_plugs(gobject* object) {
-  auto* o = static_cast<bslite_object*>(object);
-  float value = 0;
-  if (KX_receive_float(o, KX_first_receive_entry(o, kStateNumberPlug), &value)) KX_bslite_set_state(o, value);
+  KX_receive_value(static_cast<bslite_object*>(object), KX_first_receive_entry(object, kStateNumberPlug),
+                   KX_bslite_set_state);
 }
 
 namespace {
-
-const int32_t send_plug_directions[1] = {0};
-const int32_t receive_plug_directions[1] = {1};
 
 void button_device_value(gobject* object, float, float, float) { KX_button_push(object, 1, 1); }
 
@@ -203,7 +196,7 @@ const class_record KX_button_class = {
     .class_name = "Button",
     .own_viewport = 0,
     .plug_count = 1,
-    .plug_directions = send_plug_directions,
+    .plug_directions = KX_ONE_SEND_PLUG,
     .user_input = KX_button_input,
     .receive_plugs = KX_bslite_receive_plugs,
     .get_state_node = KX_bslite_get_state_node,
@@ -220,7 +213,7 @@ const class_record KX_switch_class = {
     .class_name = "Switch",
     .own_viewport = 0,
     .plug_count = 1,
-    .plug_directions = send_plug_directions,
+    .plug_directions = KX_ONE_SEND_PLUG,
     .user_input = KX_switch_input,
     .receive_plugs = KX_bslite_receive_plugs,
     .get_state_node = KX_bslite_get_state_node,
@@ -237,7 +230,7 @@ const class_record KX_light_class = {
     .class_name = "Light",
     .own_viewport = 0,
     .plug_count = 1,
-    .plug_directions = receive_plug_directions,
+    .plug_directions = KX_ONE_RECEIVE_PLUG,
     .receive_plugs = KX_light_receive_plugs,
     .get_state_node = KX_bslite_get_state_node,
     .input_code = 15,  // P_LIGHT

@@ -8,10 +8,7 @@ struct bslite_test_object {
   bslite_object object{};
 };
 
-template <>
-void test_object_free<bslite_test_object>::operator()(bslite_test_object* object) const {
-  delete object;
-}
+template struct test_object_free<bslite_test_object>;
 
 bslite_test_object_ptr bslite_test_make(const char* name, int32_t state_count, int32_t initial,
                                         const char* const* names) {

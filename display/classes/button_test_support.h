@@ -10,8 +10,7 @@
 
 struct bslite_test_object;
 using bslite_test_object_ptr = test_object_ptr<bslite_test_object>;
-template <>
-void test_object_free<bslite_test_object>::operator()(bslite_test_object* object) const;
+extern template struct test_object_free<bslite_test_object>;
 
 // An object named name of state_count states (their event codes in names)
 // starting in initial, read every pass; the rest of its head (box, input

@@ -71,10 +71,7 @@ TEST_F(ClassesFrame, ALocatorThatJumpsReportsPressDragsAndReleaseInOrder) {
   at(0, 440, 45);
   EXPECT_TRUE(near_point(loc_part(), 440, 45, 2));
   EXPECT_EQ(rounded(reports()),
-            (lines{"send:0=-50", "send:1=5", "send:2=1", kTrace, "event:LOCATOR_DOWN|loc|-50|5",  //
-                   "send:0=50", "send:1=50", "send:2=1", kTrace, "event:LOCATOR_DRAG|loc|50|50",  //
-                   "send:0=90", "send:1=70", "send:2=1", kTrace, "event:LOCATOR_DRAG|loc|90|70",  //
-                   "send:0=90", "send:1=70", "send:2=0", kTrace, "event:LOCATOR_RELEASE|loc|90|70"}));
+            locator_reports("loc", {{"DOWN", -50, 5}, {"DRAG", 50, 50}, {"DRAG", 90, 70}, {"RELEASE", 90, 70}}));
 }
 
 TEST_F(ClassesFrame, ALocatorThatFollowsMovesItsPartByTheDragOnly) {
@@ -88,10 +85,7 @@ TEST_F(ClassesFrame, ALocatorThatFollowsMovesItsPartByTheDragOnly) {
   EXPECT_TRUE(near_point(loc_part(), 410, 5, 2));
   // The values are those of the pointer, wherever the part is.
   EXPECT_EQ(rounded(reports()),
-            (lines{"send:0=-50", "send:1=5", "send:2=1", kTrace, "event:LOCATOR_DOWN|loc|-50|5",  //
-                   "send:0=-30", "send:1=15", "send:2=1", kTrace, "event:LOCATOR_DRAG|loc|-30|15",  //
-                   "send:0=10", "send:1=35", "send:2=1", kTrace, "event:LOCATOR_DRAG|loc|10|35",  //
-                   "send:0=10", "send:1=35", "send:2=0", kTrace, "event:LOCATOR_RELEASE|loc|10|35"}));
+            locator_reports("loc", {{"DOWN", -50, 5}, {"DRAG", -30, 15}, {"DRAG", 10, 35}, {"RELEASE", 10, 35}}));
 }
 
 TEST_F(ClassesFrame, AMenuPressedOnItemTwoAndReleasedOnThreeSelectsThree) {

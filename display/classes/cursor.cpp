@@ -73,9 +73,7 @@ void KX_cursor_init(gobject* object, const cursor_desc* desc, sub_gnode* represe
                     float reference_y, float x_range, float y_range, int16_t selection_rep, int16_t deselection_rep,
                     int16_t vertical_azimuth) {
   auto* o = static_cast<cursor_object*>(object);
-  o->cls = &KX_cursor_class;
-  KX_init_object_gnode(o, desc ? &desc->head : nullptr);
-  KX_finish_object_init(o);
+  KX_start_object(o, &KX_cursor_class, desc);
   const bool usable = KX_check_description(o, desc);
   o->class_descriptor = usable ? desc : nullptr;
   o->representations = representations;

@@ -83,9 +83,7 @@ void ranged_setup(dial_object* o, const dial_desc* d) {
 }  // namespace
 
 void KX_dialknob_init(dial_object* o, const class_record* cls, const dial_desc* desc) {
-  o->cls = cls;
-  KX_init_object_gnode(o, desc ? &desc->head : nullptr);
-  KX_finish_object_init(o);
+  KX_start_object(o, cls, desc);
   const bool usable = KX_check_description(o, desc, desc && (desc->range || desc->period));
   o->class_descriptor = usable ? desc : nullptr;
   KX_init_moving_part(&o->moving, usable ? desc->transform : nullptr);
@@ -212,23 +210,16 @@ void KX_knob_send_plugs(gobject* object) {
 }
 
 void KX_dial_receive_plugs(gobject* object) {
-  auto* o = static_cast<dial_object*>(object);
-  float value = 0;
-  if (KX_receive_float(o, KX_first_receive_entry(o, kValuePlug), &value)) KX_dialknob_set_value(o, value);
+  KX_receive_value(object, KX_first_receive_entry(object, kValuePlug), KX_dialknob_set_value);
 }
 
 void KX_knob_receive_plugs(gobject* object) {
-  auto* o = static_cast<dial_object*>(object);
-  float value = 0;
-  if (KX_receive_float(o, KX_find_receive_entry(o, KX_PLUG_STATE), &value)) KX_dialknob_set_value(o, value);
+  KX_receive_value(object, KX_find_receive_entry(object, KX_PLUG_STATE), KX_dialknob_set_value);
 }
 
 gnode* KX_dialknob_get_moving_part(gobject* object) { return &static_cast<dial_object*>(object)->moving; }
 
 namespace {
-
-const int32_t dial_plug_directions[1] = {1};
-const int32_t knob_plug_directions[1] = {0};
 
 // A device value in 0..1 covers the knob's range; on a knob without one it
 // covers one period from the base value.
@@ -252,7 +243,7 @@ const class_record KX_dial_class = {
     .class_name = "Dial",
     .own_viewport = 0,
     .plug_count = 1,
-    .plug_directions = dial_plug_directions,
+    .plug_directions = KX_ONE_RECEIVE_PLUG,
     .receive_plugs = KX_dial_receive_plugs,
     .get_moving_node = KX_dialknob_get_moving_part,
     .input_code = 16,  // P_DIAL
@@ -264,7 +255,7 @@ const class_record KX_knob_class = {
     .class_name = "Knob",
     .own_viewport = 0,
     .plug_count = 1,
-    .plug_directions = knob_plug_directions,
+    .plug_directions = KX_ONE_SEND_PLUG,
     .user_input = KX_knob_input,
     .receive_plugs = KX_knob_receive_plugs,
     .get_moving_node = KX_dialknob_get_moving_part,

@@ -190,9 +190,7 @@ void KX_gdi_location(const char* file, int line) {
 }
 
 void KX_gdi_init(gdi_user_object* o, const gdi_desc* desc) {
-  o->cls = &KX_gdi_class;
-  KX_init_object_gnode(o, desc ? &desc->head : nullptr);
-  KX_finish_object_init(o);
+  KX_start_object(o, &KX_gdi_class, desc);
   install_hooks();
   o->pending = 0;
   clear_callbacks(o);
@@ -374,16 +372,12 @@ void KX_gdi_reset_for_tests() {
   KX_remove_frame_unload_listener(frame_unloaded);
 }
 
-namespace {
-const int32_t gdi_plug_directions[1] = {1};
-}  // namespace
-
 const class_record KX_gdi_class = {
     .class_code = KX_CLASS_GDI,
     .class_name = "GDI",
     .own_viewport = 1,
     .plug_count = 1,
-    .plug_directions = gdi_plug_directions,
+    .plug_directions = KX_ONE_RECEIVE_PLUG,
     .receive_plugs = KX_gdi_receive_plugs,
     .draw = KX_gdi_draw,
     // The driver draws on the frame's layer 1, though the object may have

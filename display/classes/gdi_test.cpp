@@ -241,6 +241,14 @@ class Gdi : public DisplayTest {
     out.swap(drv::calls);
     return out;
   }
+  // An inert object's frame drawn and removed: its driver hears nothing of
+  // it and nothing is reported.
+  void expect_inert_to_removal() {
+    redraw(root);
+    remove(0);
+    EXPECT_EQ(taken(), lines{});
+    EXPECT_EQ(take_errors(), lines{});
+  }
   static std::vector<int32_t> listed_users() {
     std::vector<int32_t> out;
     for (const gdi_list_node* n = KX_gdi_list(); n; n = n->next) out.push_back(n->desc->head.device_minor);
@@ -409,10 +417,7 @@ TEST_F(Gdi, AFailedOpenLeavesAnInertObject) {
   KX_receive_system_plugs(&f->a);
   f->a.plugs = nullptr;
   KX_gdi_receive_plugs(&f->b);
-  redraw(root);
-  remove(0);
-  EXPECT_EQ(taken(), lines{});
-  EXPECT_EQ(take_errors(), lines{});
+  expect_inert_to_removal();
 }
 
 TEST_F(Gdi, ObjectsWithoutAUsableDriverStayInertAndUnlisted) {
@@ -426,17 +431,15 @@ TEST_F(Gdi, ObjectsWithoutAUsableDriverStayInertAndUnlisted) {
       {"keys", "<at>GDI driver [keys] not in driver table\n<at>Cannot init GDI object: incorrect driver type\n"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.driver ? c.driver : "null");
     drivers[0] = c.driver;
     drivers[1] = "bare";
     gdi_block* f = load(0);
-    EXPECT_EQ(joined(take_errors()), c.messages) << (c.driver ? c.driver : "null");
+    EXPECT_EQ(joined(take_errors()), c.messages);
     EXPECT_EQ(listed_users(), (std::vector<int32_t>{2})) << "only the object whose driver was found";
     KX_gdi_io(&f->a);
     KX_gdi_receive_plugs(&f->a);
-    redraw(root);
-    remove(0);
-    EXPECT_EQ(taken(), lines{});
-    EXPECT_EQ(take_errors(), lines{});
+    expect_inert_to_removal();
   }
 }
 

@@ -8,10 +8,7 @@ struct gdi_test_object {
   gdi_user_object object{};
 };
 
-template <>
-void test_object_free<gdi_test_object>::operator()(gdi_test_object* object) const {
-  delete object;
-}
+template struct test_object_free<gdi_test_object>;
 
 gdi_test_object_ptr gdi_test_make() { return gdi_test_object_ptr(new gdi_test_object); }
 

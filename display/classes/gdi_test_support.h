@@ -8,8 +8,7 @@
 
 struct gdi_test_object;
 using gdi_test_object_ptr = test_object_ptr<gdi_test_object>;
-template <>
-void test_object_free<gdi_test_object>::operator()(gdi_test_object* object) const;
+extern template struct test_object_free<gdi_test_object>;
 
 gdi_test_object_ptr gdi_test_make();
 // Describes the object anew (the object's own record is kept): name on

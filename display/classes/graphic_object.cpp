@@ -111,11 +111,9 @@ void KX_graphic_input(input_record* record, int notify, int active, int end, flo
 }
 
 void KX_graphic_select(gobject* object) {
-  const char* frame_part = "";
-  const char* object_part = "";
-  KX_split_object_name(object, true, &frame_part, &object_part);
+  const object_name_parts name = KX_event_name_parts(object);
   if (KX_trace_logic) KX_MSG_TRACE(61, 1, "== USER INPUT ==> \n");
-  Generate_Select(frame_part, object_part);
+  Generate_Select(name.frame, name.object);
   send_int(object, 1);
 }
 
@@ -156,7 +154,6 @@ void KX_set_graphic_mask_mode(const char* object_name, int16_t mode) {
 }
 
 namespace {
-const int32_t graphic_plug_directions[1] = {0};
 
 // Where Define_Class_Input_Behaviour keeps what it made of the class's
 // pointer input.
@@ -169,7 +166,7 @@ const class_record KX_graphic_class = {
     .class_name = "Graphical Object",
     .own_viewport = 0,
     .plug_count = 1,
-    .plug_directions = graphic_plug_directions,
+    .plug_directions = KX_ONE_SEND_PLUG,
     .user_input = KX_graphic_input,
     .draw = KX_graphic_draw,
     .get_state_node = KX_graphic_get_state_node,

@@ -66,19 +66,22 @@ void KX_init_moving_part(sub_gnode* part, const node_transform* transform) {
   part->transform = transform ? *transform : KX_identity_transform;
 }
 
-void KX_project_clip_window(const gobject* object, const float* window, bool whole, clip_window* w) {
+bool KX_refresh_viewport(const gobject* object, const float* window, bool whole, Pixel_Rect* rect, uint8_t* shown,
+                         Matrix_2D* matrix) {
+  if (!(object->draw_flags & KX_DRAW_FULL_UPDATE)) return *shown != 0;
   if (!whole) {
     KX_prim_compute_viewport(window[KX_WINDOW_X1], window[KX_WINDOW_X2], window[KX_WINDOW_Y1],
-                             window[KX_WINDOW_Y2], &w->rect, &w->shown, &w->matrix);
-    return;
+                             window[KX_WINDOW_Y2], rect, shown, matrix);
+    return *shown != 0;
   }
   if (object->clip_rect) {
-    w->rect = *object->clip_rect;
+    *rect = *object->clip_rect;
   } else {
-    KX_prim_get_viewport(&w->rect);
+    KX_prim_get_viewport(rect);
   }
-  KX_prim_save_matrix(&w->matrix);
-  w->shown = 1;
+  KX_prim_save_matrix(matrix);
+  *shown = 1;
+  return true;
 }
 
 namespace {

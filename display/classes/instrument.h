@@ -33,6 +33,13 @@ Plug_Entry* KX_first_receive_entry(const gobject* object, int32_t plug);
 // Reads the entry when its channel changed since the object's last receive;
 // true when a new value was read.
 bool KX_receive_float(const gobject* object, Plug_Entry* entry, float* value);
+// The receive step of a class driven by one value: a value newly read on the
+// entry goes to apply(object, value).
+template <typename Object, typename Apply>
+void KX_receive_value(Object* object, Plug_Entry* entry, Apply apply) {
+  float value = 0;
+  if (KX_receive_float(object, entry, &value)) apply(object, value);
+}
 
 // Sends one value on a send plug of the object; nothing without plugs.
 void KX_send_int_plug(const gobject* object, int32_t plug, int32_t value);
@@ -50,10 +57,16 @@ struct clip_window {
   Matrix_2D matrix;  // saved with the rectangle
 };
 
-// Projects the window (object coordinates, x1, x2, y1, y2) in an update pass.
-// With whole set (a debugging setting) the object's clip area is taken, so
-// that the whole moving part shows.
-void KX_project_clip_window(const gobject* object, const float* window, bool whole, clip_window* w);
+// Before a part shown through a window (object coordinates, x1, x2, y1, y2)
+// draws: in a full update pass the window is projected again, to its pixel
+// rectangle, whether that is not empty, and the matrix saved with it. With
+// whole set (a debugging setting) the object's clip area is taken, so that
+// the whole part shows. False when it shows nothing.
+bool KX_refresh_viewport(const gobject* object, const float* window, bool whole, Pixel_Rect* rect, uint8_t* shown,
+                         Matrix_2D* matrix);
+inline bool KX_refresh_clip_window(const gobject* object, const float* window, bool whole, clip_window* w) {
+  return KX_refresh_viewport(object, window, whole, &w->rect, &w->shown, &w->matrix);
+}
 
 // Rows of the enclosing frame's colour, texture and font tables as run-time
 // indexes; -1 when the frame has no such row.

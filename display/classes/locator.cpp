@@ -128,9 +128,7 @@ locator_view KX_locator_get_view(const gobject* object) {
 
 void KX_locator_init(gobject* object, const locator_desc* desc) {
   auto* o = static_cast<locator_object*>(object);
-  o->cls = &KX_locator_class;
-  KX_init_object_gnode(o, desc ? &desc->head : nullptr);
-  KX_finish_object_init(o);
+  KX_start_object(o, &KX_locator_class, desc);
   o->class_descriptor = desc;
   KX_init_moving_part(&o->moving, desc ? desc->transform : nullptr);
   o->initial_scale_x = o->moving.transform.scale_x;

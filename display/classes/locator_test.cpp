@@ -94,13 +94,7 @@ TEST_F(Locator, APressDragAndReleaseJumpTheMovingPartAndReportInOrder) {
   at(1, 400, 600);
   at(0, 400, 600);
   EXPECT_TRUE(near_point(part(), 400, 600, 3));
-  EXPECT_EQ(rounded(reports()),
-            (lines{"send:0=-20", "send:1=0", "send:2=1", "trace:== USER INPUT ==> \n",
-                   "event:LOCATOR_DOWN|loc|-20|0",  //
-                   "send:0=-10", "send:1=10", "send:2=1", "trace:== USER INPUT ==> \n",
-                   "event:LOCATOR_DRAG|loc|-10|10",  //
-                   "send:0=-10", "send:1=10", "send:2=0", "trace:== USER INPUT ==> \n",
-                   "event:LOCATOR_RELEASE|loc|-10|10"}));
+  EXPECT_EQ(rounded(reports()), locator_reports("loc", {{"DOWN", -20, 0}, {"DRAG", -10, 10}, {"RELEASE", -10, 10}}));
 }
 
 TEST_F(Locator, InFollowModeThePartMovesByTheDragNotToThePress) {
@@ -111,13 +105,7 @@ TEST_F(Locator, InFollowModeThePartMovesByTheDragNotToThePress) {
   EXPECT_TRUE(near_point(part(), 600, 500, 3));
   at(0, 400, 300);
   // Value mode 2 reports where the part is, not the pointer.
-  EXPECT_EQ(rounded(reports()),
-            (lines{"send:0=0", "send:1=0", "send:2=1", "trace:== USER INPUT ==> \n",
-                   "event:LOCATOR_DOWN|loc|0|0",  //
-                   "send:0=10", "send:1=0", "send:2=1", "trace:== USER INPUT ==> \n",
-                   "event:LOCATOR_DRAG|loc|10|0",  //
-                   "send:0=10", "send:1=0", "send:2=0", "trace:== USER INPUT ==> \n",
-                   "event:LOCATOR_RELEASE|loc|10|0"}));
+  EXPECT_EQ(rounded(reports()), locator_reports("loc", {{"DOWN", 0, 0}, {"DRAG", 10, 0}, {"RELEASE", 10, 0}}));
 }
 
 TEST_F(Locator, MotionsOfEachModeMoveAndReportAsTheyShould) {

@@ -68,9 +68,7 @@ media_record_init init_of(media_object* o, const media_desc* d) {
 }
 
 void create(media_object* o, const media_desc* desc, const class_record* cls) {
-  o->cls = cls;
-  KX_init_object_gnode(o, desc ? &desc->head : nullptr);
-  KX_finish_object_init(o);
+  KX_start_object(o, cls, desc);
   o->video = nullptr;
   o->audio = nullptr;
   o->class_descriptor = KX_check_description(o, desc) ? desc : nullptr;
@@ -140,31 +138,30 @@ int32_t stopped_at(const video_object_rec& r, int32_t unit) {
 }
 int32_t stopped_at(const audio_object_rec& r, int32_t unit) { return unit == 2 ? r.percent : r.time; }
 
-// Runs fn on the object's record under its kind's lock (the record may have
-// gone meanwhile); false without one. A change is counted and wakes the
+// Runs fn on the record under its kind's lock (the record may have gone
+// meanwhile); false without one. A change is counted and wakes the
 // controller.
+template <typename Rec, typename Fn>
+bool on_locked_record(std::mutex& lock, Rec* const& record, void (*wake)(), bool change, Fn& fn) {
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    if (!record) return false;
+    fn(*record);
+    if (change) ++record->change_counter;
+  }
+  if (change) wake();
+  return true;
+}
+
+// The same for the object's record, of whichever kind it has.
 template <typename Fn>
 bool on_record(gobject* object, bool change, Fn fn) {
   auto* o = static_cast<media_object*>(object);
   if (!o) return false;
   if (o->cls == &KX_video_class) {
-    {
-      std::lock_guard<std::mutex> hold(video_records_lock());
-      if (!o->video) return false;
-      fn(*o->video);
-      if (change) ++o->video->change_counter;
-    }
-    if (change) video_bump_request();
-    return true;
+    return on_locked_record(video_records_lock(), o->video, video_bump_request, change, fn);
   }
-  {
-    std::lock_guard<std::mutex> hold(audio_records_lock());
-    if (!o->audio) return false;
-    fn(*o->audio);
-    if (change) ++o->audio->change_counter;
-  }
-  if (change) audio_bump_request();
-  return true;
+  return on_locked_record(audio_records_lock(), o->audio, audio_bump_request, change, fn);
 }
 
 }  // namespace

@@ -7,10 +7,7 @@ struct media_test_object {
   media_object object{};
 };
 
-template <>
-void test_object_free<media_test_object>::operator()(media_test_object* object) const {
-  delete object;
-}
+template struct test_object_free<media_test_object>;
 
 media_test_object_ptr media_test_make(const char* name) {
   media_test_object_ptr made(new media_test_object);

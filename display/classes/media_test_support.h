@@ -7,8 +7,7 @@
 struct gobject;
 struct media_test_object;
 using media_test_object_ptr = test_object_ptr<media_test_object>;
-template <>
-void test_object_free<media_test_object>::operator()(media_test_object* object) const;
+extern template struct test_object_free<media_test_object>;
 
 // An object named name whose box is 0..100 both ways at volume 100.
 media_test_object_ptr media_test_make(const char* name);

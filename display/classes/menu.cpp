@@ -59,9 +59,7 @@ intptr_t& saved_item(input_record* r) { return r->class_words[0]; }
 }  // namespace
 
 void KX_menu_init(menu_object* o, const menu_desc* desc, sub_gnode* items, uint8_t* highlights) {
-  o->cls = &KX_menu_class;
-  KX_init_object_gnode(o, desc ? &desc->head : nullptr);
-  KX_finish_object_init(o);
+  KX_start_object(o, &KX_menu_class, desc);
   // Every item is drawn through its node and its flag: a menu without them
   // (or with a negative count) has no items.
   const bool usable = KX_check_description(o, desc, desc && desc->item_count >= 1 && items && highlights);

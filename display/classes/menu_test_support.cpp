@@ -8,10 +8,7 @@ struct menu_test_object {
   menu_object object{};
 };
 
-template <>
-void test_object_free<menu_test_object>::operator()(menu_test_object* object) const {
-  delete object;
-}
+template struct test_object_free<menu_test_object>;
 
 menu_test_object_ptr menu_test_make(const char* name, int16_t count, const char* const* codes,
                                     const int32_t* styles) {

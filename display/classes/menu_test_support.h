@@ -9,8 +9,7 @@
 
 struct menu_test_object;
 using menu_test_object_ptr = test_object_ptr<menu_test_object>;
-template <>
-void test_object_free<menu_test_object>::operator()(menu_test_object* object) const;
+extern template struct test_object_free<menu_test_object>;
 
 // A Menu named name of count items, each with its event code and highlight
 // style, that posts its highlight and select events.

@@ -187,9 +187,7 @@ const primobj_desc* KX_primobj_description(const gobject* object) {
 }
 
 void KX_primobj_init(primobj_object* o, const primobj_desc* desc) {
-  o->cls = &KX_primobj_class;
-  KX_init_object_gnode(o, desc ? &desc->head : nullptr);
-  KX_finish_object_init(o);
+  KX_start_object(o, &KX_primobj_class, desc);
   if (!hooks_installed) {
     hooks_installed = true;
     KX_add_frame_unload_listener(forget_frame);

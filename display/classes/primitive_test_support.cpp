@@ -7,10 +7,7 @@ struct primobj_test_object {
   primobj_object object{};
 };
 
-template <>
-void test_object_free<primobj_test_object>::operator()(primobj_test_object* object) const {
-  delete object;
-}
+template struct test_object_free<primobj_test_object>;
 
 primobj_test_object_ptr primobj_test_make(const char* name, int32_t kind, const float* points, int32_t n,
                                           node_transform* transform) {

@@ -10,8 +10,7 @@
 struct primobj_desc;
 struct primobj_test_object;
 using primobj_test_object_ptr = test_object_ptr<primobj_test_object>;
-template <>
-void test_object_free<primobj_test_object>::operator()(primobj_test_object* object) const;
+extern template struct test_object_free<primobj_test_object>;
 
 // An object of kind named name in a head box of 0..1000, its generated
 // points (n vertices for a polygon, one contour) and transform.

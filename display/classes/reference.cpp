@@ -7,9 +7,7 @@
 #include "display/model/node_tree.h"
 
 void KX_reference_create(reference_object* reference, const reference_desc* desc) {
-  reference->cls = &KX_reference_class;
-  KX_init_object_gnode(reference, desc ? &desc->head : nullptr);
-  KX_finish_object_init(reference);
+  KX_start_object(reference, &KX_reference_class, desc);
   reference->class_descriptor = desc;
 }
 

@@ -66,9 +66,7 @@ struct gesture {
 
 void KX_rotor_init(gobject* object, const rotor_desc* desc) {
   auto* o = static_cast<rotor_object*>(object);
-  o->cls = &KX_rotor_class;
-  KX_init_object_gnode(o, desc ? &desc->head : nullptr);
-  KX_finish_object_init(o);
+  KX_start_object(o, &KX_rotor_class, desc);
   const bool usable = KX_check_description(o, desc, desc && desc->positions && desc->position_count >= 1);
   o->class_descriptor = usable ? desc : nullptr;
   KX_init_moving_part(&o->moving, usable ? desc->transform : nullptr);
@@ -180,11 +178,8 @@ void KX_rotor_input(input_record* record, int notify, int active, int end, float
 }
 
 void KX_rotor_receive_plugs(gobject* object) {
-  auto* o = static_cast<rotor_object*>(object);
-  float value = 0;
-  if (KX_receive_float(o, KX_find_receive_entry(o, KX_PLUG_STATE), &value)) {
-    KX_rotor_set_position(o, KX_trunc_int(value));
-  }
+  KX_receive_value(object, KX_find_receive_entry(object, KX_PLUG_STATE),
+                   [](gobject* o, float value) { KX_rotor_set_position(o, KX_trunc_int(value)); });
 }
 
 void KX_rotor_send_plugs(gobject* object) {
@@ -195,8 +190,6 @@ void KX_rotor_send_plugs(gobject* object) {
 gnode* KX_rotor_get_moving_part(gobject* object) { return &static_cast<rotor_object*>(object)->moving; }
 
 namespace {
-
-const int32_t rotor_plug_directions[1] = {0};
 
 // A device read selects the position it names and reports it.
 void rotor_device_value(gobject* object, float v1, float, float) {
@@ -215,7 +208,7 @@ const class_record KX_rotor_class = {
     .class_name = "Rotor",
     .own_viewport = 0,
     .plug_count = 1,
-    .plug_directions = rotor_plug_directions,
+    .plug_directions = KX_ONE_SEND_PLUG,
     .user_input = KX_rotor_input,
     .receive_plugs = KX_rotor_receive_plugs,
     .get_moving_node = KX_rotor_get_moving_part,

@@ -35,9 +35,7 @@ float clamp(float v, const scale_desc* d) {
 }  // namespace
 
 void KX_potscale_init(scale_object* o, const class_record* cls, const scale_desc* desc) {
-  o->cls = cls;
-  KX_init_object_gnode(o, desc ? &desc->head : nullptr);
-  KX_finish_object_init(o);
+  KX_start_object(o, cls, desc);
   const bool usable = KX_check_description(o, desc);
   o->class_descriptor = desc;
   KX_init_moving_part(&o->moving, usable ? desc->transform : nullptr);
@@ -124,23 +122,16 @@ void KX_pot_send_plugs(gobject* object) {
 }
 
 void KX_scale_receive_plugs(gobject* object) {
-  auto* o = static_cast<scale_object*>(object);
-  float value = 0;
-  if (KX_receive_float(o, KX_first_receive_entry(o, kValuePlug), &value)) KX_potscale_set_value(o, value);
+  KX_receive_value(object, KX_first_receive_entry(object, kValuePlug), KX_potscale_set_value);
 }
 
 void KX_pot_receive_plugs(gobject* object) {
-  auto* o = static_cast<scale_object*>(object);
-  float value = 0;
-  if (KX_receive_float(o, KX_find_receive_entry(o, KX_PLUG_STATE), &value)) KX_potscale_set_value(o, value);
+  KX_receive_value(object, KX_find_receive_entry(object, KX_PLUG_STATE), KX_potscale_set_value);
 }
 
 gnode* KX_potscale_get_moving_part(gobject* object) { return &static_cast<scale_object*>(object)->moving; }
 
 namespace {
-
-const int32_t scale_plug_directions[1] = {1};
-const int32_t pot_plug_directions[1] = {0};
 
 // A device value in 0..1 covers the range from minimum to maximum.
 void pot_device_value(gobject* object, float v1, float, float) {
@@ -161,7 +152,7 @@ const class_record KX_scale_class = {
     .class_name = "Scale",
     .own_viewport = 0,
     .plug_count = 1,
-    .plug_directions = scale_plug_directions,
+    .plug_directions = KX_ONE_RECEIVE_PLUG,
     .receive_plugs = KX_scale_receive_plugs,
     .get_moving_node = KX_potscale_get_moving_part,
     .input_code = 17,  // P_SCALE
@@ -173,7 +164,7 @@ const class_record KX_pot_class = {
     .class_name = "Potentiometer",
     .own_viewport = 0,
     .plug_count = 1,
-    .plug_directions = pot_plug_directions,
+    .plug_directions = KX_ONE_SEND_PLUG,
     .user_input = KX_pot_input,
     .receive_plugs = KX_pot_receive_plugs,
     .get_moving_node = KX_potscale_get_moving_part,

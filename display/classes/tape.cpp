@@ -30,9 +30,7 @@ void apply_transform(const node_transform& t) {
 
 void KX_tape_create(gobject* object, const tape_desc* desc) {
   auto* o = static_cast<tape_object*>(object);
-  o->cls = &KX_tape_class;
-  KX_init_object_gnode(o, desc ? &desc->head : nullptr);
-  KX_finish_object_init(o);
+  KX_start_object(o, &KX_tape_class, desc);
   const bool usable = KX_check_description(o, desc, desc && (desc->range || desc->period));
   o->class_descriptor = usable ? desc : nullptr;
   KX_init_moving_part(&o->moving, usable ? desc->transform : nullptr);
@@ -94,9 +92,7 @@ float KX_tape_value(const gobject* object) { return static_cast<const tape_objec
 float KX_tape_position(const gobject* object) { return *static_cast<const tape_object*>(object)->coordinate; }
 
 void KX_tape_receive_plugs(gobject* object) {
-  auto* o = static_cast<tape_object*>(object);
-  float value = 0;
-  if (KX_receive_float(o, KX_first_receive_entry(o, kValuePlug), &value)) KX_tape_set_value(o, value);
+  KX_receive_value(object, KX_first_receive_entry(object, kValuePlug), KX_tape_set_value);
 }
 
 gnode* KX_tape_get_moving_part(gobject* object) { return &static_cast<tape_object*>(object)->moving; }
@@ -105,11 +101,8 @@ void KX_tape_draw_moving_part(gnode* node) {
   auto* o = static_cast<tape_object*>(KX_get_gnode_parent(node));
   const tape_desc* d = o ? description_of(o) : nullptr;
   if (!d) return;
-  if (o->draw_flags & KX_DRAW_FULL_UPDATE) {
-    static const bool whole = getenv("DEBUG_TAPE_VIEWPORT") != nullptr;
-    KX_project_clip_window(o, d->window, whole, &o->window);
-  }
-  if (!o->window.shown) return;
+  static const bool whole = getenv("DEBUG_TAPE_VIEWPORT") != nullptr;
+  if (!KX_refresh_clip_window(o, d->window, whole, &o->window)) return;
   KX_prim_begin_viewport(&o->window.rect, &o->window.matrix);
   apply_transform(o->moving.transform);
   if (d->clipped_children) {
@@ -130,16 +123,12 @@ void KX_tape_update_window(tape_object* o) {
   o->window.relative[KX_WINDOW_Y2] = d->window[KX_WINDOW_Y2] - t.y;
 }
 
-namespace {
-const int32_t tape_plug_directions[1] = {1};
-}  // namespace
-
 const class_record KX_tape_class = {
     .class_code = KX_CLASS_TAPE,
     .class_name = "Tape",
     .own_viewport = 1,
     .plug_count = 1,
-    .plug_directions = tape_plug_directions,
+    .plug_directions = KX_ONE_RECEIVE_PLUG,
     .receive_plugs = KX_tape_receive_plugs,
     .draw_moving = KX_tape_draw_moving_part,
     .get_moving_node = KX_tape_get_moving_part,

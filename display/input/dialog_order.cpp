@@ -111,11 +111,9 @@ bool has_alias(const dialog_member* m, const char* name) {
 }
 
 void select(gobject* o) {
-  const char* frame_part = "";
-  const char* object_part = "";
-  KX_split_object_name(o, true, &frame_part, &object_part);
+  const object_name_parts name = KX_event_name_parts(o);
   if (KX_trace_logic && msg_trace_hook) KX_MSG_TRACE(11, 12, "== USER INPUT ==> \n");
-  Generate_Select(frame_part, object_part);
+  Generate_Select(name.frame, name.object);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include "display/test_support/recording_atn_test_support.h"
 #include "display/update/redraw.h"
 #include "display/test_support/test_panel_test_support.h"
-#include "platform/os/time_base.h"
 #include "graphics/kxgl/record_backend_test_support.h"
 
 namespace {
@@ -33,22 +32,17 @@ const help_page_row pages[] = {
     {1, "main_go", 4, "page1-state4.htm"},
 };
 
-int64_t now_ms = 0;
-int64_t clock_ms() { return now_ms; }
-
 class HelpMode : public DisplayTest {
  protected:
   void SetUp() override {
     DisplayTest::SetUp();
     shown.clear();
-    saved_clock = KX_set_tick_source(clock_ms);
-    KX_reset_time_base();
+    install_test_clock(0);
   }
   // Whether the Stimulation clock runs: the help mode pauses it.
   static bool stimulation_runs() { return !probe_stimulation_paused(); }
   void TearDown() override {
-    KX_set_tick_source(saved_clock);
-    KX_reset_time_base();
+    remove_test_clock();
     panel_template.help_count = 0;
     panel_template.help_rows = nullptr;
     panel_template.help_page_count = 0;
@@ -56,7 +50,6 @@ class HelpMode : public DisplayTest {
     panel_template.state_help_rows = nullptr;
     DisplayTest::TearDown();
   }
-  KX_tick_source saved_clock = nullptr;
   panel_block* load(int32_t help_count, int32_t page_count, int32_t paged_count) {
     panel_template.help_count = help_count;
     panel_template.help_rows = help_count > 0 ? rows : nullptr;

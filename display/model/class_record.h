@@ -70,6 +70,10 @@ struct menu_drive_view {
   int32_t current_item;  // 1..item_count
 };
 
+// The plug directions of a class with one plug.
+inline constexpr int32_t KX_ONE_RECEIVE_PLUG[1] = {1};
+inline constexpr int32_t KX_ONE_SEND_PLUG[1] = {0};
+
 struct class_record {
   ::class_code class_code;
   const char* class_name;

@@ -326,6 +326,12 @@ void KX_split_object_name(gobject* object, bool relative, const char** frame_par
   *object_part = obj;
 }
 
+object_name_parts KX_event_name_parts(gobject* object) {
+  object_name_parts parts;
+  KX_split_object_name(object, true, &parts.frame, &parts.object);
+  return parts;
+}
+
 const class_record* KX_find_class(class_code code) {
   for (size_t i = 0; i < KX_class_count; ++i) {
     const class_record* cls = KX_class_table[i];

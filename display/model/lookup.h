@@ -38,5 +38,12 @@ const char* KX_get_full_name(gobject* object);
 const char* KX_get_relative_name(gobject* object);
 // The frame part and the object part of an object's name, for events.
 void KX_split_object_name(gobject* object, bool relative, const char** frame_part, const char** object_part);
+// Both parts relative to the object's frame where that names it, as the
+// classes' events take them.
+struct object_name_parts {
+  const char* frame = "";
+  const char* object = "";
+};
+object_name_parts KX_event_name_parts(gobject* object);
 int KX_count_name_parts(const char* name);
 void KX_report_wrong_class(const char* name, class_code wanted_class);

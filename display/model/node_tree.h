@@ -13,6 +13,14 @@ void KX_begin_init_gnode(gnode* node, uint32_t kind);
 void KX_end_init_gnode();
 void KX_init_object_gnode(gobject* object, const object_desc* desc);
 void KX_finish_object_init(gobject* object);
+// How every object's constructor starts: its class first (the node's set-up
+// reads it), then its node from the description's head (none without one).
+template <typename Desc>
+void KX_start_object(gobject* object, const class_record* cls, const Desc* desc) {
+  object->cls = cls;
+  KX_init_object_gnode(object, desc ? &desc->head : nullptr);
+  KX_finish_object_init(object);
+}
 inline void KX_end_object_gnode() { KX_end_init_gnode(); }
 inline void KX_end_state_gnode() { KX_end_init_gnode(); }
 inline void KX_end_moving_gnode() { KX_end_init_gnode(); }

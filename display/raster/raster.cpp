@@ -142,8 +142,6 @@ void refresh_palette(raster_gobject* object, const compiled_raster& row) {
   }
 }
 
-const int32_t raster_plug_directions[1] = {0};
-
 }  // namespace
 
 const class_record KX_raster_class = {
@@ -151,7 +149,7 @@ const class_record KX_raster_class = {
     .class_name = "Raster",
     .own_viewport = 0,
     .plug_count = 1,
-    .plug_directions = raster_plug_directions,
+    .plug_directions = KX_ONE_SEND_PLUG,
     .draw = KX_raster_draw,
     .flags = KX_CLASS_DRAWS_ON_LAYER,
 };
@@ -166,9 +164,7 @@ int32_t KX_compressor_id(const char* extension) {
 }
 
 void KX_raster_create(raster_gobject* object, const raster_desc* desc) {
-  object->cls = &KX_raster_class;
-  KX_init_object_gnode(object, desc ? &desc->head : nullptr);
-  KX_finish_object_init(object);
+  KX_start_object(object, &KX_raster_class, desc);
   auto* record = static_cast<raster_fields*>(KX_frame_alloc(object->frame, sizeof(raster_fields)));
   auto* image = static_cast<raster_image*>(KX_frame_alloc(object->frame, sizeof(raster_image)));
   object->raster = record;

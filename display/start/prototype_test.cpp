@@ -25,10 +25,7 @@ int16_t style_fonts[] = {1, 0, 7};
 frame_text_style text_styles_a[] = {{3, style_fonts}};
 
 frame_template template_a = [] {
-  frame_template t{};
-  t.name = "A";
-  t.color_count = 2;
-  t.colors = colors_a;
+  frame_template t = test_template("A", 0, nullptr, colors_a, 2);
   t.linestyle_count = 2;
   t.linestyles = styles_a;
   t.texture_count = 1;
@@ -39,13 +36,7 @@ frame_template template_a = [] {
   t.text_styles = text_styles_a;
   return t;
 }();
-frame_template template_b = [] {
-  frame_template t{};
-  t.name = "B";
-  t.color_count = 1;
-  t.colors = colors_b;
-  return t;
-}();
+frame_template template_b = test_template("B", 0, nullptr, colors_b, 1);
 frame_template* templates[] = {&template_a, &template_b, nullptr};
 Chan_Record* const no_channels[] = {nullptr};
 

@@ -137,6 +137,17 @@ std::vector<std::string> round_values(const std::vector<std::string>& lines, dou
   return out;
 }
 
+std::vector<std::string> locator_reports(const char* name, std::initializer_list<locator_step> steps) {
+  std::vector<std::string> out;
+  for (const locator_step& s : steps) {
+    const std::string x = std::to_string(s.x), y = std::to_string(s.y);
+    const bool held = std::string(s.event) != "RELEASE";
+    out.insert(out.end(), {"send:0=" + x, "send:1=" + y, held ? "send:2=1" : "send:2=0", "trace:== USER INPUT ==> \n",
+                           "event:LOCATOR_" + std::string(s.event) + "|" + name + "|" + x + "|" + y});
+  }
+  return out;
+}
+
 void device_read(gnode* object, float v1, float v2, float v3) {
   display_classes_install();
   KX_dispatch_device_input(object, v1, v2, v3);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -46,6 +47,17 @@ void clear_reports();
 // a test expects.
 std::string round_values(const std::string& line, double (*round)(double));
 std::vector<std::string> round_values(const std::vector<std::string>& lines, double (*round)(double));
+
+// One step of a Locator's gesture: its event ("DOWN", "DRAG" or "RELEASE")
+// with the values it reports.
+struct locator_step {
+  const char* event;
+  int x, y;
+};
+// What a Locator named name reports for the steps, each in the order its
+// class reports them: the sends of x, y and the held state (0 on the
+// release), the user input trace, then the event.
+std::vector<std::string> locator_reports(const char* name, std::initializer_list<locator_step> steps);
 
 // Whether the point at (where a moving part stands) lies within tolerance of
 // (x, y) both ways; when not, the message says where it is.

@@ -115,13 +115,7 @@ frame_instance* probe_create(frame_instance* block, int32_t kind, int32_t instan
 
 }  // namespace
 
-frame_template probe_template = [] {
-  frame_template t{};
-  t.name = "PROBES";
-  t.instance_size = sizeof(probe_block);
-  t.constructor = probe_create;
-  return t;
-}();
+frame_template probe_template = test_template("PROBES", sizeof(probe_block), probe_create);
 
 void register_probes() {
   static frame_template* const templates[] = {&probe_template, nullptr};

@@ -29,6 +29,7 @@
 #include "graphics/kxgl/settings.h"
 #include "graphics/port/font_front.h"
 #include "kernel/atn/atn.h"
+#include "platform/os/time_base.h"
 #include "kernel/events/events.h"
 #include "support/util/mem.h"
 #include "support/util/msg.h"
@@ -311,6 +312,23 @@ void start_rgb_gil(const std::function<void()>& define_colors) {
 
 void define_gil_colors(std::initializer_list<gil_color_row> rows) {
   for (const gil_color_row& r : rows) KX_def_color(r.index, r.red, r.green, r.blue);
+}
+
+int64_t test_clock_ms = 0;
+namespace {
+KX_tick_source clock_replaced = nullptr;
+}  // namespace
+
+void install_test_clock(int64_t start_ms) {
+  test_clock_ms = start_ms;
+  clock_replaced = KX_set_tick_source([] { return test_clock_ms; });
+  KX_reset_time_base();
+}
+
+void remove_test_clock() {
+  KX_set_tick_source(clock_replaced);
+  clock_replaced = nullptr;
+  KX_reset_time_base();
 }
 
 void clear_drawing_log() {

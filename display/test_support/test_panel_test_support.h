@@ -114,6 +114,13 @@ struct gil_color_row {
 void start_rgb_gil(const std::function<void()>& define_colors);
 void define_gil_colors(std::initializer_list<gil_color_row> rows);
 
+// A millisecond clock the test moves by hand: the time base reads
+// test_clock_ms, from a fresh start, between install_test_clock and
+// remove_test_clock (which gives back the clock it replaced).
+extern int64_t test_clock_ms;
+void install_test_clock(int64_t start_ms);
+void remove_test_clock();
+
 // Each test starts with fresh neighbours, the graphics interface layer in RGB
 // mode over a recording driver of 1000 x 1000 pixels with the default layers
 // 0, 1 and 2, the panel registered and a root CRT of 1000 x 1000 design units

@@ -191,6 +191,13 @@ void install_hooks() {
 
 bool tracing() { return KX_trace_logic && msg_trace_hook; }
 
+// Each routine installs the hooks on its first call.
+void install_once(bool& installed) {
+  if (installed) return;
+  installed = true;
+  install_hooks();
+}
+
 }  // namespace
 
 void KX_draw_rates_forget(const gnode* top) {
@@ -202,10 +209,7 @@ void Set_Object_Draw_Rate(const char* frame, const char* object, int32_t msecs) 
     KX_print_trace_prefix();
     KX_MSG_TRACE(56, 1, "Set_Object_Draw_Rate(\"%s\", \"%s\")\n", frame ? frame : "", object ? object : "");
   }
-  if (!set_installed) {
-    set_installed = true;
-    install_hooks();
-  }
+  install_once(set_installed);
   Cancel_Object_Draw_Rate(frame, object);
   if (msecs == 0) return;
   gobject* o = KX_find_object(frame, object, KX_CLASS_ANY);
@@ -231,10 +235,7 @@ void Cancel_Object_Draw_Rate(const char* frame, const char* object) {
     KX_print_trace_prefix();
     KX_MSG_TRACE(56, 2, "Cancel_Object_Draw_Rate(\"%s\", \"%s\")\n", frame ? frame : "", object ? object : "");
   }
-  if (!cancel_installed) {
-    cancel_installed = true;
-    install_hooks();
-  }
+  install_once(cancel_installed);
   gobject* o = KX_find_object(frame, object, KX_CLASS_ANY);
   rate_node* r = o ? node_of(o) : nullptr;
   if (!r) return;

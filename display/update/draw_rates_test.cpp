@@ -5,19 +5,14 @@
 #include "display/update/redraw.h"
 #include "display/test_support/test_panel_test_support.h"
 #include "display/update/update_cycle.h"
-#include "platform/os/time_base.h"
 
 namespace {
-
-int64_t now_ms = 0;
 
 class DrawRates : public DisplayTest {
  protected:
   void SetUp() override {
     DisplayTest::SetUp();
-    now_ms = 1000;
-    saved_source = KX_set_tick_source([] { return now_ms; });
-    KX_reset_time_base();
+    install_test_clock(1000);
     KX_get_frame("", "PANEL", 0, FOREGROUND_FRAME);
     p = panel();
     redraw(root);
@@ -25,8 +20,7 @@ class DrawRates : public DisplayTest {
   }
   void TearDown() override {
     KX_draw_rates_reset_for_tests();
-    KX_set_tick_source(saved_source);
-    KX_reset_time_base();
+    remove_test_clock();
     DisplayTest::TearDown();
   }
   // One iteration: the draw-rate tick, then the redraw; how often the
@@ -38,7 +32,6 @@ class DrawRates : public DisplayTest {
     const auto lines = notes(drawn(object));
     return static_cast<int>(lines.size());
   }
-  KX_tick_source saved_source = nullptr;
   panel_block* p = nullptr;
 };
 
@@ -48,7 +41,7 @@ TEST_F(DrawRates, AnObjectChangedEveryIterationIsDrawnOncePerPeriod) {
   EXPECT_EQ(KX_draw_rates_in_use, 1);
   int draws = 0;
   for (int i = 0; i < 100; ++i) {  // one second of 10 ms iterations
-    now_ms += 10;
+    test_clock_ms += 10;
     KX_set_gnode_dirty(&p->lamp, KX_REDRAW_LAYERS);
     draws += iterate("lamp");
   }
@@ -57,13 +50,13 @@ TEST_F(DrawRates, AnObjectChangedEveryIterationIsDrawnOncePerPeriod) {
 
 TEST_F(DrawRates, AChangeBelowDuringThePeriodWaitsForALaterChange) {
   Set_Object_Draw_Rate("PANEL", "main_go", 500);
-  now_ms += 100;
+  test_clock_ms += 100;
   KX_set_gnode_dirty(&p->needle, KX_REDRAW_LAYERS);  // dropped: the period runs
   int draws = 0;
-  for (int i = 0; i < 60; ++i, now_ms += 10) draws += iterate("needle");
+  for (int i = 0; i < 60; ++i, test_clock_ms += 10) draws += iterate("needle");
   EXPECT_EQ(draws, 0);
   // Changed in every iteration, it is drawn when each period runs out.
-  for (int i = 0; i < 100; ++i, now_ms += 10) {
+  for (int i = 0; i < 100; ++i, test_clock_ms += 10) {
     KX_set_gnode_dirty(&p->needle, KX_REDRAW_LAYERS);
     draws += iterate("needle");
   }
@@ -91,7 +84,7 @@ TEST_F(DrawRates, RemovingTheFrameDropsItsLimits) {
   Set_Object_Draw_Rate("PANEL", "needle", 500);
   KX_remove_named_frame("", "PANEL");
   EXPECT_EQ(KX_draw_rates_in_use, 0);
-  now_ms += 1000;
+  test_clock_ms += 1000;
   kx_draw_rates->tick();  // nothing left to tick
 }
 

@@ -11,7 +11,6 @@
 #include "display/test_support/test_panel_test_support.h"
 #include "display/update/update_state.h"
 #include "display/frames/window_crts.h"
-#include "platform/os/time_base.h"
 #include "graphics/kxgl/record_backend_test_support.h"
 #include "kernel/main/options.h"
 
@@ -19,7 +18,6 @@ namespace {
 
 using lines = std::vector<std::string>;
 
-int64_t now_ms = 0;
 int selections = 0;
 int flushes = 0;
 
@@ -27,9 +25,7 @@ class UpdateCycle : public DisplayTest {
  protected:
   void SetUp() override {
     DisplayTest::SetUp();
-    now_ms = 5000;
-    saved_source = KX_set_tick_source([] { return now_ms; });
-    KX_reset_time_base();
+    install_test_clock(5000);
     selections = flushes = 0;
     KX_set_select_window_fct([](crt_window_info*) -> Kxgl_Driver* {
       ++selections;
@@ -46,8 +42,7 @@ class UpdateCycle : public DisplayTest {
     while (crt_record* c = KX_first_crt()) KX_free_root_crt(c);
     KX_root_crt = root;
     KX_options.norefresh = 0;
-    KX_set_tick_source(saved_source);
-    KX_reset_time_base();
+    remove_test_clock();
     DisplayTest::TearDown();
   }
   // One update; the objects whose static routines it drew.
@@ -59,7 +54,6 @@ class UpdateCycle : public DisplayTest {
     for (const auto& n : notes("draw:")) drawn_now.push_back(n.substr(0, n.find(' ')));
     return drawn_now;
   }
-  KX_tick_source saved_source = nullptr;
   crt_record* crt = nullptr;
   panel_block* p = nullptr;
 };
@@ -144,7 +138,7 @@ TEST_F(UpdateCycle, TheRateAppearsAfterTwoSecondsFiveRedrawsAndAQuarterSecondOfD
   EXPECT_EQ(std::string(KX_redraw_rate_text()), blank);
   int reported_at = -1;
   for (int i = 0; i < 40 && reported_at < 0; ++i) {
-    now_ms += 100;
+    test_clock_ms += 100;
     KX_set_gnode_dirty(&p->needle, KX_REDRAW_LAYERS);
     update();
     // The overlay's background, once per redraw.
@@ -155,7 +149,7 @@ TEST_F(UpdateCycle, TheRateAppearsAfterTwoSecondsFiveRedrawsAndAQuarterSecondOfD
   // time before it); the 19 redraws counted before it make the rate.
   EXPECT_EQ(reported_at, 20);
   EXPECT_EQ(std::string(KX_redraw_rate_text()), "Redraw rate/cnt:  9.5 Hz/     ");
-  now_ms += 100;
+  test_clock_ms += 100;
   KX_set_gnode_dirty(&p->needle, KX_REDRAW_LAYERS);
   update();
   EXPECT_EQ(std::string(KX_redraw_rate_text()).substr(25), "22   ");  // the window's redraw count

@@ -248,11 +248,9 @@ void KX_field_draw(gnode* node) {
 void KX_field_push(gnode* node) {
   gobject* o = KX_as_object(node);
   if (!o) return;
-  const char* frame_part = "";
-  const char* object_part = "";
-  KX_split_object_name(o, true, &frame_part, &object_part);
+  const object_name_parts name = KX_event_name_parts(o);
   if (KX_trace_logic) KX_MSG_TRACE(16, 14, "\n== USER INPUT ==> ");
-  Generate_Select(frame_part, object_part);
+  Generate_Select(name.frame, name.object);
   KX_send_int_plug(o, KX_FIELD_CLICK_PLUG, 1);
 }
 

@@ -2,10 +2,7 @@
 
 #include "display/classes/field/field_case_test_support.h"
 
-template <>
-void test_object_free<field_case>::operator()(field_case* object) const {
-  delete object;
-}
+template struct test_object_free<field_case>;
 
 field_case_ptr field_test_make(const char* name, const char* picture, int16_t width, int16_t type,
                                int32_t justification) {

@@ -11,8 +11,7 @@
 
 struct field_case;
 using field_case_ptr = test_object_ptr<field_case>;
-template <>
-void test_object_free<field_case>::operator()(field_case* object) const;
+extern template struct test_object_free<field_case>;
 
 // A field named name, width characters wide, of one item of picture and
 // type over its whole width, justified as given.

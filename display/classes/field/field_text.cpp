@@ -718,9 +718,7 @@ void KX_field_set_wide_text(field_object* f, const char* text) {
 
 void KX_field_post_event(field_object* f, uint8_t valid, int32_t terminator) {
   if (!desc_of(f)) return;
-  const char* frame_part = "";
-  const char* object_part = "";
-  KX_split_object_name(f, true, &frame_part, &object_part);
+  const object_name_parts name = KX_event_name_parts(f);
   KX_field_trim_text(f->text, KX_JUSTIFY_LEFT);
-  Generate_Field(static_cast<char>(valid), frame_part, object_part, f->text, terminator);
+  Generate_Field(static_cast<char>(valid), name.frame, name.object, f->text, terminator);
 }

@@ -149,9 +149,7 @@ plot_object* KX_as_plot(gnode* node) {
 }
 
 void KX_plot_create(plot_object* p, const plot_descriptor* d, sub_gnode* representations) {
-  p->cls = &KX_plot_class;
-  KX_init_object_gnode(p, d ? &d->head : nullptr);
-  KX_finish_object_init(p);
+  KX_start_object(p, &KX_plot_class, d);
   KX_check_description(p, d);
   p->desc = d;
   p->class_descriptor = d;

@@ -64,22 +64,8 @@ struct pass {
 bool begin_pass(plot_object* p, pass& c) {
   const plot_descriptor* d = p->desc;
   if (!d || !p->pairs || p->pair_count < 1) return false;
-  if (p->draw_flags & KX_DRAW_FULL_UPDATE) {
-    static const bool whole = getenv("DEBUG_PLOT_VIEWPORT") != nullptr;
-    if (whole) {
-      if (p->clip_rect) {
-        p->viewport = *p->clip_rect;
-      } else {
-        KX_prim_get_viewport(&p->viewport);
-      }
-      KX_prim_save_matrix(&p->viewport_matrix);
-      p->viewport_valid = 1;
-    } else {
-      KX_prim_compute_viewport(d->box[0], d->box[1], d->box[2], d->box[3], &p->viewport, &p->viewport_valid,
-                               &p->viewport_matrix);
-    }
-  }
-  if (!p->viewport_valid) return false;
+  static const bool whole = getenv("DEBUG_PLOT_VIEWPORT") != nullptr;
+  if (!KX_refresh_viewport(p, d->box, whole, &p->viewport, &p->viewport_valid, &p->viewport_matrix)) return false;
   c.p = p;
   if (!KX_plot_axis_extent(p, 0, false, &c.xmin, &c.xrange) || !KX_plot_axis_extent(p, 0, true, &c.ymin, &c.yrange)) {
     return false;

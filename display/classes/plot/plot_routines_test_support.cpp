@@ -2,10 +2,7 @@
 
 #include "display/classes/plot/plot_test_support.h"
 
-template <>
-void test_object_free<plot_fixture>::operator()(plot_fixture* object) const {
-  delete object;
-}
+template struct test_object_free<plot_fixture>;
 
 plot_fixture_ptr plot_test_make(float x1, float x2, float y1, float y2) {
   return plot_fixture_ptr(new plot_fixture(x1, x2, y1, y2));

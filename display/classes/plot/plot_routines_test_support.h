@@ -10,8 +10,7 @@
 struct frame_instance;
 struct plot_fixture;
 using plot_fixture_ptr = test_object_ptr<plot_fixture>;
-template <>
-void test_object_free<plot_fixture>::operator()(plot_fixture* object) const;
+extern template struct test_object_free<plot_fixture>;
 
 // The frame's colour rows the fixture uses.
 namespace plot_test_colour {

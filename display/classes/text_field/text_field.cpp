@@ -287,9 +287,7 @@ tf_object* KX_as_text_field(gnode* node) {
 }
 
 void KX_tf_init(tf_object* o, const tf_desc* desc) {
-  o->cls = &KX_text_field_class;
-  KX_init_object_gnode(o, desc ? &desc->head : nullptr);
-  KX_finish_object_init(o);
+  KX_start_object(o, &KX_text_field_class, desc);
   o->class_descriptor = desc;
   o->dialog = dialog_member{};
   o->rec = nullptr;
@@ -582,7 +580,6 @@ void KX_tf_input(input_record* record, int notify, int, int, float x, float y, i
 }
 
 namespace {
-const int32_t receive_plug_directions[1] = {1};
 
 // Where Define_Class_Input_Behaviour keeps what it made of the class's
 // pointer input.
@@ -595,7 +592,7 @@ const class_record KX_text_field_class = {
     .class_name = "Text Field",
     .own_viewport = 0,
     .plug_count = 1,
-    .plug_directions = receive_plug_directions,
+    .plug_directions = KX_ONE_RECEIVE_PLUG,
     .user_input = KX_tf_input,
     .receive_plugs = KX_tf_receive_plugs,
     .draw = KX_tf_draw,

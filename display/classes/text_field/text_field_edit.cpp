@@ -462,11 +462,9 @@ void KX_tf_key(gobject* object, int32_t key) {
   const bool act = m < 0 || mask_table[m].display;
   const bool report = m < 0 || mask_table[m].event;
   if (report) {
-    const char* frame_part = "";
-    const char* object_part = "";
-    KX_split_object_name(o, true, &frame_part, &object_part);
+    const object_name_parts name = KX_event_name_parts(o);
     if (KX_trace_logic && msg_trace_hook) KX_MSG_TRACE(58, 4, "== USER INPUT ==> \n");
-    Generate_Text_Field_Key(frame_part, object_part, key);
+    Generate_Text_Field_Key(name.frame, name.object, key);
   }
   if (!act) return;
   const tf_key_binding* b = KX_tf_find_binding(keysym);
@@ -497,10 +495,8 @@ void KX_tf_focus_in(gobject* object) {
       if (s && s->modal) return;
       KX_set_object_hilite(current, 0);
     } else if (code == KX_CLASS_TEXT_FIELD) {
-      const char* frame_part = "";
-      const char* object_part = "";
-      KX_split_object_name(current, true, &frame_part, &object_part);
-      Generate_Text_Field_Focus_Out(frame_part, object_part);
+      const object_name_parts name = KX_event_name_parts(current);
+      Generate_Text_Field_Focus_Out(name.frame, name.object);
       KX_set_object_hilite(current, 0);
       tf_object* other = KX_as_text_field(current);
       if (other->rec && other->rec->layout) other->rec->layout->highlight = 0;
@@ -512,10 +508,8 @@ void KX_tf_focus_in(gobject* object) {
   }
   crt->edit.field = o;
   crt->dialog_current = o;
-  const char* frame_part = "";
-  const char* object_part = "";
-  KX_split_object_name(o, true, &frame_part, &object_part);
-  Generate_Text_Field_Focus_In(frame_part, object_part);
+  const object_name_parts name = KX_event_name_parts(o);
+  Generate_Text_Field_Focus_In(name.frame, name.object);
   KX_set_object_hilite(o, 1);
   if (o->rec && o->rec->layout) o->rec->layout->highlight = 1;
   KX_set_gnode_dirty(o, KX_REDRAW_ERASE);
@@ -525,10 +519,8 @@ void KX_tf_focus_in(gobject* object) {
 void KX_tf_focus_out(gobject* object) {
   tf_object* o = KX_as_text_field(object);
   if (!o) return;
-  const char* frame_part = "";
-  const char* object_part = "";
-  KX_split_object_name(o, true, &frame_part, &object_part);
-  Generate_Text_Field_Focus_Out(frame_part, object_part);
+  const object_name_parts name = KX_event_name_parts(o);
+  Generate_Text_Field_Focus_Out(name.frame, name.object);
   auto* crt = static_cast<crt_record*>(KX_get_enclosing_crt(o->parent));
   if (crt && crt->edit.field == o) crt->edit.field = nullptr;
   if (o->rec && o->rec->layout) o->rec->layout->highlight = 0;

@@ -10,10 +10,7 @@ struct tf_test_object {
   tf_object object{};
 };
 
-template <>
-void test_object_free<tf_test_object>::operator()(tf_test_object* object) const {
-  delete object;
-}
+template struct test_object_free<tf_test_object>;
 
 tf_test_object_ptr tf_test_make() { return tf_test_object_ptr(new tf_test_object); }
 

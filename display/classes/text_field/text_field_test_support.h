@@ -9,8 +9,7 @@
 struct gobject;
 struct tf_test_object;
 using tf_test_object_ptr = test_object_ptr<tf_test_object>;
-template <>
-void test_object_free<tf_test_object>::operator()(tf_test_object* object) const;
+extern template struct test_object_free<tf_test_object>;
 
 tf_test_object_ptr tf_test_make();
 // Describes the field anew: name, a box of 100..600 in a head box of

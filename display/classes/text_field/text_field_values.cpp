@@ -1,6 +1,7 @@
 // What the Text Field routines set and read of a field: its attributes by
 // code, its text, and insertion and replacement with the caret kept in step.
 #include <climits>
+#include <cstddef>
 #include <cstring>
 
 #include "display/classes/text_field/text_field_private.h"
@@ -14,75 +15,59 @@
 
 namespace {
 
-int16_t* color_field(tf_fields& f, int32_t code) {
-  switch (code) {
-    case KX_TF_ATTR_TEXT_COLOR:
-      return &f.text_color;
-    case KX_TF_ATTR_BACKGROUND_COLOR:
-      return &f.background_color;
-    case KX_TF_ATTR_TEXT_COLOR2:
-      return &f.text_color2;
-    case KX_TF_ATTR_FOCUS_COLOR:
-      return &f.border_color;
-    case KX_TF_ATTR_BORDER_LIGHT:
-      return &f.bevel_light;
-    case KX_TF_ATTR_BORDER_DARK:
-      return &f.bevel_dark;
-    case KX_TF_ATTR_BAR_TROUGH:
-      return &f.trough_color;
-    case KX_TF_ATTR_BAR_LIGHT:
-      return &f.bar_light;
-    case KX_TF_ATTR_BAR_DARK:
-      return &f.bar_dark;
-    default:
-      return nullptr;
+// The attributes kept in a field's fields, by code.
+template <typename T>
+struct field_row {
+  int32_t code;
+  T tf_fields::*member;
+};
+
+constexpr field_row<int16_t> color_rows[] = {
+    {KX_TF_ATTR_TEXT_COLOR, &tf_fields::text_color},
+    {KX_TF_ATTR_BACKGROUND_COLOR, &tf_fields::background_color},
+    {KX_TF_ATTR_TEXT_COLOR2, &tf_fields::text_color2},
+    {KX_TF_ATTR_FOCUS_COLOR, &tf_fields::border_color},
+    {KX_TF_ATTR_BORDER_LIGHT, &tf_fields::bevel_light},
+    {KX_TF_ATTR_BORDER_DARK, &tf_fields::bevel_dark},
+    {KX_TF_ATTR_BAR_TROUGH, &tf_fields::trough_color},
+    {KX_TF_ATTR_BAR_LIGHT, &tf_fields::bar_light},
+    {KX_TF_ATTR_BAR_DARK, &tf_fields::bar_dark},
+};
+
+constexpr field_row<int32_t> word_rows[] = {
+    {KX_TF_ATTR_FOCUS_WIDTH, &tf_fields::border_width},
+    {KX_TF_ATTR_BORDER_WIDTH, &tf_fields::bevel_width},
+    {KX_TF_ATTR_SCROLL_BARS, &tf_fields::scroll_bar_mode},
+    {KX_TF_ATTR_BAR_BEVEL, &tf_fields::bar_bevel_width},
+    {KX_TF_ATTR_HBAR_PLACE, &tf_fields::hbar_place},
+    {KX_TF_ATTR_VBAR_PLACE, &tf_fields::vbar_place},
+    {KX_TF_ATTR_CARET, &tf_fields::caret},
+    {KX_TF_ATTR_MULTI_LINE, &tf_fields::multi_line},
+};
+
+constexpr field_row<uint8_t> byte_rows[] = {
+    {KX_TF_ATTR_BACKGROUND, &tf_fields::background},
+    {KX_TF_ATTR_HBAR, &tf_fields::hbar},
+    {KX_TF_ATTR_VBAR, &tf_fields::vbar},
+    {KX_TF_ATTR_EDITABLE, &tf_fields::editable},
+    {KX_TF_ATTR_CARET_SHOWN, &tf_fields::caret_shown},
+    {KX_TF_ATTR_FURTHER, &tf_fields::further},
+    {KX_TF_ATTR_AUTO_SCROLL, &tf_fields::auto_scroll},
+};
+
+// The member the code names; null when no row names it.
+template <typename T, size_t N>
+T* field_of(tf_fields& f, const field_row<T> (&rows)[N], int32_t code) {
+  for (const field_row<T>& row : rows) {
+    if (row.code == code) return &(f.*row.member);
   }
+  return nullptr;
 }
 
 int32_t* word_field(tf_record& r, int32_t code) {
-  switch (code) {
-    case KX_TF_ATTR_FOCUS_WIDTH:
-      return &r.f.border_width;
-    case KX_TF_ATTR_BORDER_WIDTH:
-      return &r.f.bevel_width;
-    case KX_TF_ATTR_SCROLL_BARS:
-      return &r.f.scroll_bar_mode;
-    case KX_TF_ATTR_BAR_BEVEL:
-      return &r.f.bar_bevel_width;
-    case KX_TF_ATTR_HBAR_PLACE:
-      return &r.f.hbar_place;
-    case KX_TF_ATTR_VBAR_PLACE:
-      return &r.f.vbar_place;
-    case KX_TF_ATTR_CARET:
-      return &r.f.caret;
-    case KX_TF_ATTR_MAX_LENGTH:
-      return &r.max_length;
-    case KX_TF_ATTR_MULTI_LINE:
-      return &r.f.multi_line;
-    default:
-      return nullptr;
-  }
-}
-
-uint8_t* byte_field(tf_fields& f, int32_t code) {
-  switch (code) {
-    case KX_TF_ATTR_BACKGROUND:
-      return &f.background;
-    case KX_TF_ATTR_HBAR:
-      return &f.hbar;
-    case KX_TF_ATTR_VBAR:
-      return &f.vbar;
-    case KX_TF_ATTR_EDITABLE:
-      return &f.editable;
-    case KX_TF_ATTR_CARET_SHOWN:
-      return &f.caret_shown;
-    case KX_TF_ATTR_FURTHER:
-      return &f.further;
-    case KX_TF_ATTR_AUTO_SCROLL:
-      return &f.auto_scroll;
-    default:
-      return nullptr;
-  }
+  // The length limit lives in the record, not in its fields.
+  if (code == KX_TF_ATTR_MAX_LENGTH) return &r.max_length;
+  return field_of(r.f, word_rows, code);
 }
 
 int32_t chars_of(const tf_record& r) { return r.text && r.length > 0 ? r.length - 1 : 0; }
@@ -122,7 +107,7 @@ void set_text(gobject* o, tf_record& r, const char* text) {
 }
 
 void apply(gobject* o, tf_record& r, int32_t code, const char* text, int32_t value) {
-  if (int16_t* color = color_field(r.f, code)) {
+  if (int16_t* color = field_of(r.f, color_rows, code)) {
     const int32_t index = KX_color_index_by_name(text);
     auto* frame = static_cast<frame_instance*>(o->frame);
     if (index != -1 && KX_check_frame_color(frame, index)) {
@@ -147,7 +132,7 @@ void apply(gobject* o, tf_record& r, int32_t code, const char* text, int32_t val
   }
   if (int32_t* word = word_field(r, code)) {
     *word = value;
-  } else if (uint8_t* byte = byte_field(r.f, code)) {
+  } else if (uint8_t* byte = field_of(r.f, byte_rows, code)) {
     *byte = static_cast<uint8_t>(value);
   }
 }
@@ -163,7 +148,7 @@ int32_t read_value(const tf_record& r, int32_t code) {
   }
   tf_record& w = const_cast<tf_record&>(r);
   if (const int32_t* word = word_field(w, code)) return *word;
-  if (const uint8_t* byte = byte_field(w.f, code)) return *byte;
+  if (const uint8_t* byte = field_of(w.f, byte_rows, code)) return *byte;
   return 0;
 }
 
