@@ -38,31 +38,6 @@ struct fuzz_panel : DisplayTest {
   using DisplayTest::TearDown;
 };
 
-class reader {
- public:
-  reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  template <class T>
-  T take() {
-    T v{};
-    size_t n = sizeof v < size_ - at_ ? sizeof v : size_ - at_;
-    std::memcpy(&v, data_ + at_, n);
-    at_ += n;
-    return v;
-  }
-  bool done() const { return at_ >= size_; }
-  std::string bytes(size_t n) {
-    n = n < size_ - at_ ? n : size_ - at_;
-    std::string s(reinterpret_cast<const char*>(data_ + at_), n);
-    at_ += n;
-    return s;
-  }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t at_ = 0;
-};
-
 constexpr int32_t ARRAY_ROOM = 4096;
 
 // Counts of arrays stay inside the room the decoder gives them: a caller
@@ -75,7 +50,7 @@ int32_t bounded_count(int32_t v) { return v > ARRAY_ROOM ? ARRAY_ROOM : v; }
 // small (refused ones, zero or less, still come through).
 constexpr int32_t CAPACITY_ROOM = 1 << 16;
 
-void run_one(reader& in);
+void run_one(fuzz_reader& in);
 
 }  // namespace
 
@@ -100,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KX_get_frame("", "PANEL", 0, 0);
   // Up to eight calls in a row, each from its own slice of the input, so
   // that what one call leaves behind meets the next.
-  reader in(data, size);
-  for (int call = 0; call < 8 && !in.done(); ++call) run_one(in);
+  fuzz_reader in{data, size};
+  for (int call = 0; call < 8 && in.more(); ++call) run_one(in);
   KX_reset_collections();
   panel.TearDown();
   return 0;
@@ -109,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 namespace {
 
-void run_one(reader& in) {
+void run_one(fuzz_reader& in) {
   const ar_row& row = KX_ar_table[in.take<uint16_t>() % AR_COUNT];
   if (row.id == AR_Exit_Re) return;
   const uint8_t mode = in.take<uint8_t>();

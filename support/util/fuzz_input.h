@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -57,11 +58,29 @@ inline int fuzz_print(const char* format, ...) {
   return n;
 }
 
-// Reads an input as a program: one byte at a time, 0 past the end.
+// Reads an input as a program, a byte or a value at a time; what lies past
+// the end reads as zeroes.
 struct fuzz_reader {
   const uint8_t* data;
   size_t size;
   size_t at = 0;
   bool more() const { return at < size; }
   uint8_t byte() { return at < size ? data[at++] : 0; }
+  // A value in the machine's byte order, from as many of its bytes as are
+  // left.
+  template <class T>
+  T take() {
+    T v{};
+    const size_t n = sizeof v < size - at ? sizeof v : size - at;
+    if (n) std::memcpy(&v, data + at, n);
+    at += n;
+    return v;
+  }
+  // Up to n bytes, as many as are left.
+  std::string bytes(size_t n) {
+    n = n < size - at ? n : size - at;
+    std::string s(reinterpret_cast<const char*>(data + at), n);
+    at += n;
+    return s;
+  }
 };

@@ -31,32 +31,12 @@ struct fuzz_frame : InstrumentTest {
   using InstrumentTest::TearDown;
 };
 
-class reader {
- public:
-  reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  template <class T>
-  T take() {
-    T v{};
-    const size_t n = sizeof v < size_ - at_ ? sizeof v : size_ - at_;
-    std::memcpy(&v, data_ + at_, n);
-    at_ += n;
-    return v;
-  }
-  // Text as the routines hand it over: it ends at its first zero byte.
-  std::string text() {
-    size_t n = take<uint8_t>();
-    n = n < size_ - at_ ? n : size_ - at_;
-    std::string s(reinterpret_cast<const char*>(data_ + at_), n);
-    at_ += n;
-    return s.substr(0, s.find('\0'));
-  }
-  bool done() const { return at_ >= size_; }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t at_ = 0;
-};
+// Text as the routines hand it over: a length byte, then bytes up to the
+// first zero.
+std::string text(fuzz_reader& in) {
+  const std::string s = in.bytes(in.byte());
+  return s.substr(0, s.find('\0'));
+}
 
 // Keys worth more than their share of random words: the default bindings,
 // a line feed and plain characters.
@@ -111,7 +91,7 @@ void settle(tf_object& o) {
   KX_tf_scroll_to_caret(&o);
 }
 
-void step(reader& in, fuzz_frame& frame, tf_object& o) {
+void step(fuzz_reader& in, fuzz_frame& frame, tf_object& o) {
   switch (in.take<uint8_t>() % 12) {
     case 0:
       KX_tf_key(&o, in.take<int32_t>());
@@ -122,7 +102,7 @@ void step(reader& in, fuzz_frame& frame, tf_object& o) {
       break;
     case 3: {
       const auto position = static_cast<int32_t>(in.take<int16_t>());
-      const std::string t = in.text();
+      const std::string t = text(in);
       if (KX_tf_insert_chars(&o, position, t.c_str(), static_cast<int32_t>(t.size()))) settle(o);
       break;
     }
@@ -133,7 +113,7 @@ void step(reader& in, fuzz_frame& frame, tf_object& o) {
       break;
     }
     case 5: {
-      const std::string t = in.text();
+      const std::string t = text(in);
       KX_tf_insert_at_caret(&o, t.c_str(), static_cast<int32_t>(t.size()));
       break;
     }
@@ -180,10 +160,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   msg_error_hook = fuzz_print;
   msg_fatal_hook = ignore_fatal;
   KX_tf_reset_for_tests();
-  reader in(data, size);
+  fuzz_reader in{data, size};
   const uint8_t settings = in.take<uint8_t>();
   const int32_t max_length = in.take<uint8_t>() * 4;
-  const std::string initial = in.text();
+  const std::string initial = text(in);
   tf_desc desc{};
   desc.head.name = "tf";
   desc.head.receive_period = 1;
@@ -207,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   });
   if (field.rec) {
     check_field(field);
-    for (int n = 0; n < 256 && !in.done(); ++n) {
+    for (int n = 0; n < 256 && in.more(); ++n) {
       step(in, frame, field);
       check_field(field);
     }
