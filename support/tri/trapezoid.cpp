@@ -438,36 +438,27 @@ int add_segment(int k) {
     const bool end_case = at_end && bottom_apex;
     int next;
     const int d0 = TR(t).down0, d1 = TR(t).down1;
+    // Where only one trapezoid lies below (the one down names), the segment
+    // goes on into it or ends in it, the same whichever side it lies on.
+    const auto single_below = [&](int tri_trapezoid::*down) {
+      const int d = TR(t).*down;
+      if (!end_case) {
+        link_below(d, t, r);
+      } else if (m > 0 && tri_left_of_segment(m, u)) {
+        TR(d).up0 = t;
+        TR(r).down0 = -1;
+        TR(r).down1 = -1;
+      } else {
+        TR(TR(r).*down).up1 = r;
+        TR(t).down0 = -1;
+        TR(t).down1 = -1;
+      }
+      return TR(t).*down;
+    };
     if (d0 > 0 && d1 <= 0) {
-      if (end_case) {
-        if (m > 0 && tri_left_of_segment(m, u)) {
-          TR(d0).up0 = t;
-          TR(r).down0 = -1;
-          TR(r).down1 = -1;
-        } else {
-          TR(TR(r).down0).up1 = r;
-          TR(t).down0 = -1;
-          TR(t).down1 = -1;
-        }
-      } else {
-        link_below(d0, t, r);
-      }
-      next = TR(t).down0;
+      next = single_below(&tri_trapezoid::down0);
     } else if (d0 <= 0 && d1 > 0) {
-      if (end_case) {
-        if (m > 0 && tri_left_of_segment(m, u)) {
-          TR(d1).up0 = t;
-          TR(r).down0 = -1;
-          TR(r).down1 = -1;
-        } else {
-          TR(TR(r).down1).up1 = r;
-          TR(t).down0 = -1;
-          TR(t).down1 = -1;
-        }
-      } else {
-        link_below(d1, t, r);
-      }
-      next = TR(t).down1;
+      next = single_below(&tri_trapezoid::down1);
     } else {
       const tri_point bottom = TR(t).bottom;
       bool enters_down0;
