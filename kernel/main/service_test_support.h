@@ -59,33 +59,30 @@ constexpr Service all_nothing() {
   }(std::make_index_sequence<sizeof(Service) / sizeof(void*)>{});
 }
 
+// The same with one slot that must answer something of its own.
+template <class Service, class Slot>
+constexpr Service all_nothing_but(Slot Service::*slot, std::type_identity_t<Slot> value) {
+  Service record = all_nothing<Service>();
+  record.*slot = value;
+  return record;
+}
+
 inline constexpr kx_app_service quiet_app = all_nothing<kx_app_service>();
 inline constexpr kx_graphics_service quiet_graphics = all_nothing<kx_graphics_service>();
 inline constexpr kx_multi_buffer_service quiet_multi_buffer = all_nothing<kx_multi_buffer_service>();
 // The y axis as it is, not a null position.
-inline constexpr kx_window_glue_service quiet_window_glue = [] {
-  kx_window_glue_service record = all_nothing<kx_window_glue_service>();
-  record.ntwnd_flip_y = same_y;
-  return record;
-}();
+inline constexpr kx_window_glue_service quiet_window_glue =
+    all_nothing_but(&kx_window_glue_service::ntwnd_flip_y, same_y);
 inline constexpr kx_gil_service quiet_gil = all_nothing<kx_gil_service>();
-// The flags the kernel reads through the record point at zeros.
-inline constexpr kx_display_service quiet_display = [] {
-  kx_display_service record = all_nothing<kx_display_service>();
-  record.exit_flag = &no_exit;
-  return record;
-}();
+// The flags the kernel reads through the records (exit_flag, KX_atn_pending)
+// point at zeros.
+inline constexpr kx_display_service quiet_display = all_nothing_but(&kx_display_service::exit_flag, &no_exit);
 inline constexpr kx_device_objects_service quiet_device_objects = all_nothing<kx_device_objects_service>();
 inline constexpr kx_gdi_objects_service quiet_gdi_objects = all_nothing<kx_gdi_objects_service>();
 inline constexpr kx_channels_service quiet_channels = all_nothing<kx_channels_service>();
 inline constexpr kx_comm_service quiet_comm = all_nothing<kx_comm_service>();
 inline constexpr kx_dde_service quiet_dde = all_nothing<kx_dde_service>();
-// Its work flag, read through the record, points at a zero as well.
-inline constexpr kx_events_service quiet_events = [] {
-  kx_events_service record = all_nothing<kx_events_service>();
-  record.KX_atn_pending = &no_atn_work;
-  return record;
-}();
+inline constexpr kx_events_service quiet_events = all_nothing_but(&kx_events_service::KX_atn_pending, &no_atn_work);
 inline constexpr kx_media_service quiet_media = all_nothing<kx_media_service>();
 
 // The test's record of one service, installed on first use.
