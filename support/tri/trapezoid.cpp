@@ -41,28 +41,28 @@ tri_query_node& ND(int i) { return tri_record(nodes, i, 1, node_next, broken, sp
 
 tri_segment& SG(int i) { return tri_record(segs, i, 1, seg_count + 1, broken, spare_segment); }
 
+// Room in the table for the record numbered next, the table doubled when it
+// is full; false when it cannot grow.
+template <typename T>
+bool room_for(T*& table, int& capacity, int next) {
+  if (next < capacity) return true;
+  if (capacity > (1 << 28)) return false;
+  const int grown = capacity * 2;
+  void* p = realloc(table, sizeof(T) * size_t(grown));
+  if (!p) return false;
+  table = static_cast<T*>(p);
+  capacity = grown;
+  return true;
+}
+
 int tri_new_node() {
-  if (node_capacity <= node_next) {
-    if (node_capacity > (1 << 28)) return -1;
-    const int grown = node_capacity * 2;
-    void* p = realloc(nodes, sizeof(tri_query_node) * size_t(grown));
-    if (!p) return -1;
-    nodes = static_cast<tri_query_node*>(p);
-    node_capacity = grown;
-  }
+  if (!room_for(nodes, node_capacity, node_next)) return -1;
   nodes[node_next] = {};
   return node_next++;
 }
 
 int tri_new_trapezoid() {
-  if (trap_capacity <= trap_next) {
-    if (trap_capacity > (1 << 28)) return -1;
-    const int grown = trap_capacity * 2;
-    void* p = realloc(traps, sizeof(tri_trapezoid) * size_t(grown));
-    if (!p) return -1;
-    traps = static_cast<tri_trapezoid*>(p);
-    trap_capacity = grown;
-  }
+  if (!room_for(traps, trap_capacity, trap_next)) return -1;
   traps[trap_next] = {};
   traps[trap_next].left_segment = -1;
   traps[trap_next].right_segment = -1;
