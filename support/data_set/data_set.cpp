@@ -61,9 +61,7 @@ uint32_t data_set_create(uint32_t x_hint, uint32_t y_hint, uint32_t color_hint, 
     free(d);
     return 0;
   }
-  table.records[slot] = d;
-  ++table.live;
-  return DATA_SET_HANDLE_TAG | static_cast<uint32_t>(slot);
+  return table.hold(slot, d, DATA_SET_HANDLE_TAG);
 }
 
 void data_set_delete(uint32_t handle) {
@@ -73,8 +71,7 @@ void data_set_delete(uint32_t handle) {
   buf_release(d->y);
   buf_release(d->color);
   free(d);
-  table.records[handle & 0x00FFFFFFu] = nullptr;
-  --table.live;
+  table.drop(handle);
 }
 
 void data_set_add_point(uint32_t handle, const float* x, const float* y, const uint32_t* color) {
