@@ -9,7 +9,7 @@
 
 #include "actions/actions.h"
 #include "app/frame_main.h"
-#include "app/panel_in_process.h"
+#include "app/panel_in_process_test_support.h"
 #include "display/classes/adi_private.h"
 #include "display/classes/dial_private.h"
 #include "display/frames/crt.h"
@@ -18,19 +18,16 @@
 
 namespace {
 
-class PanelDrives : public ::testing::Test {
+class PanelDrives : public panel_in_process::PanelTest {
  protected:
-  static void SetUpTestSuite() { started = panel_in_process::start_once(); }
   void SetUp() override {
-    if (!started) GTEST_SKIP() << "no window system";
+    PanelTest::SetUp();
+    if (IsSkipped()) return;
     errors.clear();
     saved_error = msg_error_hook;
     msg_error_hook = keep_error;
   }
   void TearDown() override { msg_error_hook = saved_error; }
-  static frame_MAIN_block* block() {
-    return KX_root_crt ? reinterpret_cast<frame_MAIN_block*>(KX_root_crt->foreground.head) : nullptr;
-  }
   static int keep_error(const char* format, ...) {
     char text[512];
     va_list ap;
@@ -40,7 +37,6 @@ class PanelDrives : public ::testing::Test {
     errors.push_back(text);
     return 0;
   }
-  static inline bool started = false;
   static inline std::vector<std::string> errors;
   msg_print_fn saved_error = nullptr;
 };

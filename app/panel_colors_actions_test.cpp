@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "actions/actions.h"
-#include "app/panel_in_process.h"
+#include "app/panel_in_process_test_support.h"
 #include "display/frames/crt.h"
 #include "display/frames/window_crts.h"
 #include "display/model/attributes.h"
@@ -16,12 +16,8 @@
 
 namespace {
 
-class PanelColors : public ::testing::Test {
+class PanelColors : public panel_in_process::PanelTest {
  protected:
-  static void SetUpTestSuite() { started = panel_in_process::start_once(); }
-  void SetUp() override {
-    if (!started) GTEST_SKIP() << "no window system";
-  }
   void TearDown() override {
     // Other suites of the program share the panel: the frame inherits again.
     if (gobject* frame = KX_find_object("MAIN", "", 8)) KX_set_object_attribute(frame, -1, 0);
@@ -42,7 +38,6 @@ class PanelColors : public ::testing::Test {
     for (uint32_t p : pixels) n += (p & 0xFFFFFF) == want;
     return n;
   }
-  static inline bool started = false;
 };
 
 TEST_F(PanelColors, AColourAddedByNameAndSetOnTheFrameFillsItsObjects) {

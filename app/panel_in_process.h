@@ -76,6 +76,18 @@ inline void run_for(int64_t ms) {
   for (int64_t done = 0; done < ms; done += 16) step(16);
 }
 
+// For benchmarks, which measure the run and not the start: the panel started
+// with the options and run on for a second, past its start-up drawing, with
+// every instrument moving. Later calls give the first's answer.
+inline bool start_and_settle(int argc, char** argv) {
+  static const bool settled = [&] {
+    if (!start(argc, argv)) return false;
+    run_for(1000);
+    return true;
+  }();
+  return settled;
+}
+
 // The panel of the whole test program: started by the first suite that
 // asks, shared by the others (a process starts it only once).
 inline bool start_once() {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -47,13 +48,27 @@ void write_ppm(const std::string& name, const Picture& p) {
   f.write(reinterpret_cast<const char*>(p.rgb.data()), std::streamsize(p.rgb.size()));
 }
 
-TEST(PanelPrint, GhostscriptShowsThePrintAsWinGdiDrawsIt) {
-  if (!ps_test::have_ghostscript()) GTEST_SKIP() << "Ghostscript is not installed";
-  ASSERT_TRUE(panel_in_process::start_once());
-  panel_in_process::run_for(2500);
-  const std::string dir = std::string(KIVO_BINARY_DIR) + "/panel_print";
-  std::string out;
-  ps_test::run("rm -rf '" + dir + "' && mkdir -p '" + dir + "'", &out);
+// The in-process panel after its first 2.5 seconds, printing into a folder
+// of the test's own.
+class PanelPrint : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ps_test::have_ghostscript()) GTEST_SKIP() << "Ghostscript is not installed";
+    ASSERT_TRUE(panel_in_process::start_once());
+    panel_in_process::run_for(2500);
+  }
+  // Emptied first: a file an earlier run printed must not pass for this one's.
+  static std::string empty_dir(const char* name) {
+    const std::string dir = std::string(KIVO_BINARY_DIR) + "/" + name;
+    std::error_code error;
+    std::filesystem::remove_all(dir, error);
+    std::filesystem::create_directories(dir, error);
+    return dir;
+  }
+};
+
+TEST_F(PanelPrint, GhostscriptShowsThePrintAsWinGdiDrawsIt) {
+  const std::string dir = empty_dir("panel_print");
 
   // The logo's place: what changes when it is hidden.
   Hide_Object("MAIN", "TQX_logo");
@@ -160,13 +175,8 @@ bool near_color(const Picture& p, int x, int y, uint32_t color) {
 // the window's pixels again: the moving parts drawn inside clip windows (the
 // attitude ball, the tapes) show there as on the screen, and nothing of them
 // leaks outside their windows.
-TEST(PanelPrint, MovingPartsInClipWindowsPrintAsTheyShowAtAnotherScale) {
-  if (!ps_test::have_ghostscript()) GTEST_SKIP() << "Ghostscript is not installed";
-  ASSERT_TRUE(panel_in_process::start_once());
-  panel_in_process::run_for(2500);
-  const std::string dir = std::string(KIVO_BINARY_DIR) + "/panel_print_scaled";
-  std::string out;
-  ps_test::run("rm -rf '" + dir + "' && mkdir -p '" + dir + "'", &out);
+TEST_F(PanelPrint, MovingPartsInClipWindowsPrintAsTheyShowAtAnotherScale) {
+  const std::string dir = empty_dir("panel_print_scaled");
 
   // The shares below hang on what the windows show: the air speed drum's
   // ranges from 0.77 to 0.94 as the clock goes on. The instruments hold

@@ -14,7 +14,7 @@
 #include "actions/actions.h"
 #include "app/frame_main.h"
 #include "app/frame_main_draw.h"
-#include "app/panel_in_process.h"
+#include "app/panel_in_process_test_support.h"
 #include "channels/table/channel.h"
 #include "channels/table/stimulation.h"
 #include "display/frames/crt.h"
@@ -33,16 +33,9 @@
 
 namespace {
 
-bool started = false;
-
-class Panel : public ::testing::Test {
+class Panel : public panel_in_process::PanelTest {
  protected:
-  static void SetUpTestSuite() { started = panel_in_process::start_once(); }
-  void SetUp() override {
-    if (!started) GTEST_SKIP() << "no window system";
-  }
   static frame_instance* main_frame() { return KX_root_crt ? KX_root_crt->foreground.head : nullptr; }
-  static frame_MAIN_block* block() { return reinterpret_cast<frame_MAIN_block*>(main_frame()); }
   template <typename T>
   static T* object(const char* name, int32_t wanted_class) {
     return static_cast<T*>(KX_find_object("MAIN", name, wanted_class));

@@ -9,7 +9,7 @@
 
 #include "actions/actions.h"
 #include "app/frame_main.h"
-#include "app/panel_in_process.h"
+#include "app/panel_in_process_test_support.h"
 #include "channels/comm/remote_ar.h"
 #include "display/classes/dial_private.h"
 #include "display/frames/crt.h"
@@ -42,18 +42,14 @@ std::vector<uint32_t> window_pixels() {
   return pixels;
 }
 
-class RemotePanel : public ::testing::Test {
+class RemotePanel : public panel_in_process::PanelTest {
  protected:
-  static void SetUpTestSuite() { started = panel_in_process::start_once(); }
   void SetUp() override {
-    if (!started) GTEST_SKIP() << "no window system";
+    PanelTest::SetUp();
+    if (IsSkipped()) return;
     KX_remote_set_reply_sink([](int, const uint8_t*) {});
   }
   void TearDown() override { KX_remote_set_reply_sink(nullptr); }
-  static frame_MAIN_block* block() {
-    return KX_root_crt ? reinterpret_cast<frame_MAIN_block*>(KX_root_crt->foreground.head) : nullptr;
-  }
-  static inline bool started = false;
 };
 
 TEST_F(RemotePanel, APeerHidesAndShowsTheAirSpeedDial) {

@@ -118,11 +118,6 @@ class VideoMpgXvfb : public InstrumentTest {
     sound_select_backend(SOUND_BACKEND_SDL);
   }
 
-  void pump() {
-    win_msg m;
-    while (win_peek_message(&m)) win_dispatch_message(&m);
-  }
-
   bool set_up = false, windows_up = false;
   win_window* window = nullptr;
   std::string directory, film;
@@ -142,7 +137,7 @@ TEST_F(VideoMpgXvfb, TheFilmsFramesFillTheObjectsRectangleAndNothingElse) {
   // The window as it is before anything plays.
   screenshot before;
   for (int attempt = 0; attempt < 50; ++attempt) {
-    pump();
+    win_pump_pending();
     osi_sleep(50);
     if (grab(shot, &before)) break;
   }
@@ -193,7 +188,7 @@ TEST_F(VideoMpgXvfb, TheFilmsFramesFillTheObjectsRectangleAndNothingElse) {
   screenshot s;
   int outside_changed = 0;
   for (int attempt = 0; attempt < 300 && seen.size() < 3; ++attempt) {
-    pump();
+    win_pump_pending();
     KX_paint_media_pictures();
     osi_sleep(50);
     if (!grab(shot, &s) || s.width != before.width || s.height != before.height) continue;

@@ -222,8 +222,7 @@ void VideoXvfb::play_until_stopped() {
   for (int attempt = 0; attempt < 150 && shown < 0; ++attempt) {
     win_pump_for(50);
     first = shown_frame();
-    win_msg m;
-    while (win_peek_message(&m)) win_dispatch_message(&m);
+    win_pump_pending();
     if (!grab(shot, &s)) continue;
     win_pump_for(300);
     last = shown_frame();

@@ -40,6 +40,16 @@ const std::string& bench_file() {
   return path;
 }
 
+// The processor time of the tool decoding the file to 24-bit pixels in one
+// thread, with its further output options; below 0 when it fails.
+double tool_seconds(const std::string& path, const char* options) {
+  const double before = cpu_seconds(RUSAGE_CHILDREN);
+  const std::string cmd = "ffmpeg -hide_banner -loglevel error -nostdin -threads 1 -i " + path + options +
+                          " -pix_fmt bgr24 -f null - >/dev/null 2>&1";
+  if (std::system(cmd.c_str()) != 0) return -1;
+  return cpu_seconds(RUSAGE_CHILDREN) - before;
+}
+
 void BM_AviPlayerAgainstTool(benchmark::State& state) {
   const std::string& path = bench_file();
   if (path.empty()) {
@@ -67,22 +77,14 @@ void BM_AviPlayerAgainstTool(benchmark::State& state) {
     }
     h.destroy(&h);
     player += cpu_seconds(RUSAGE_SELF) - before;
-    const double tool_before = cpu_seconds(RUSAGE_CHILDREN);
-    const std::string cmd = "ffmpeg -hide_banner -loglevel error -nostdin -threads 1 -i " + path +
-                            " -pix_fmt bgr24 -f null - >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) != 0) {
+    const double whole = tool_seconds(path, "");
+    const double first = tool_seconds(path, " -frames:v 1");
+    if (whole < 0 || first < 0) {
       state.SkipWithError("the ffmpeg tool failed");
       break;
     }
-    tool += cpu_seconds(RUSAGE_CHILDREN) - tool_before;
-    const double start_before = cpu_seconds(RUSAGE_CHILDREN);
-    const std::string first = "ffmpeg -hide_banner -loglevel error -nostdin -threads 1 -i " + path +
-                              " -frames:v 1 -pix_fmt bgr24 -f null - >/dev/null 2>&1";
-    if (std::system(first.c_str()) != 0) {
-      state.SkipWithError("the ffmpeg tool failed");
-      break;
-    }
-    tool_start += cpu_seconds(RUSAGE_CHILDREN) - start_before;
+    tool += whole;
+    tool_start += first;
     frames += kFrames;
   }
   table->terminate(&holder);

@@ -130,28 +130,26 @@ void all_dirty(benchmark::State& state) {
   }
 }
 
-void BM_UpdateCycle_OneDirty(benchmark::State& state) {
-  set_up(true);
-  one_dirty(state);
-}
-BENCHMARK(BM_UpdateCycle_OneDirty);
-
-void BM_UpdateCycle_AllDirty(benchmark::State& state) {
-  set_up(true);
-  all_dirty(state);
-}
-BENCHMARK(BM_UpdateCycle_AllDirty);
-
-void BM_UpdateCycle_OneDirty_Overlapping(benchmark::State& state) {
-  set_up(false);
-  one_dirty(state);
-}
-BENCHMARK(BM_UpdateCycle_OneDirty_Overlapping);
-
-void BM_UpdateCycle_AllDirty_Overlapping(benchmark::State& state) {
-  set_up(false);
-  all_dirty(state);
-}
-BENCHMARK(BM_UpdateCycle_AllDirty_Overlapping);
+// Each way of dirtying, over panels apart and over panels that overlap.
+struct update_case {
+  const char* name;
+  bool disjoint;
+  void (*dirty)(benchmark::State&);
+};
+constexpr update_case kUpdateCases[] = {
+    {"BM_UpdateCycle_OneDirty", true, one_dirty},
+    {"BM_UpdateCycle_AllDirty", true, all_dirty},
+    {"BM_UpdateCycle_OneDirty_Overlapping", false, one_dirty},
+    {"BM_UpdateCycle_AllDirty_Overlapping", false, all_dirty},
+};
+[[maybe_unused]] const bool update_cases_registered = [] {
+  for (const update_case& c : kUpdateCases) {
+    benchmark::RegisterBenchmark(c.name, [c](benchmark::State& state) {
+      set_up(c.disjoint);
+      c.dirty(state);
+    });
+  }
+  return true;
+}();
 
 }  // namespace

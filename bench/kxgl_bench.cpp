@@ -67,6 +67,15 @@ std::vector<Kxgl_Point> ring(int64_t count) {
   return points;
 }
 
+// Primitives a second, and points a second when each primitive has some.
+void count_rates(benchmark::State& state, int64_t points_each) {
+  state.counters["primitives/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  if (points_each > 0) {
+    state.counters["points/s"] =
+        benchmark::Counter(double(state.iterations() * points_each), benchmark::Counter::kIsRate);
+  }
+}
+
 void BM_PolygonPointByPoint(benchmark::State& state) {
   Bench_Driver bench;
   std::vector<Kxgl_Point> points = ring(state.range(0));
@@ -75,9 +84,7 @@ void BM_PolygonPointByPoint(benchmark::State& state) {
     for (const Kxgl_Point& p : points) kxgl_add_point(p.x, p.y);
     kxgl_end_polygon();
   }
-  state.counters["primitives/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["points/s"] =
-      benchmark::Counter(double(state.iterations() * state.range(0)), benchmark::Counter::kIsRate);
+  count_rates(state, state.range(0));
 }
 BENCHMARK(BM_PolygonPointByPoint)->Arg(4)->Arg(32)->Arg(1000);
 
@@ -85,7 +92,7 @@ void BM_ShapeInOneCall(benchmark::State& state) {
   Bench_Driver bench;
   std::vector<Kxgl_Point> points = ring(state.range(0));
   for (auto _ : state) kxgl_draw_shape(int32_t(points.size()), points.data(), 1);
-  state.counters["primitives/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  count_rates(state, 0);
 }
 BENCHMARK(BM_ShapeInOneCall)->Arg(4)->Arg(32)->Arg(1000);
 
@@ -103,9 +110,7 @@ void BM_PrimitiveToDevice(benchmark::State& state) {
       benchmark::DoNotOptimize(p);
     }
   }
-  state.counters["primitives/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["points/s"] =
-      benchmark::Counter(double(state.iterations() * state.range(0)), benchmark::Counter::kIsRate);
+  count_rates(state, state.range(0));
 }
 BENCHMARK(BM_PrimitiveToDevice)->Arg(4)->Arg(32)->Arg(1000);
 
@@ -123,7 +128,7 @@ void BM_TransformedRectangles(benchmark::State& state) {
     kxgl_pop_matrix();
     angle = int16_t((angle + 7) % 3600);
   }
-  state.counters["primitives/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  count_rates(state, 0);
 }
 BENCHMARK(BM_TransformedRectangles);
 

@@ -18,16 +18,9 @@
 namespace {
 
 bool panel_started() {
-  static bool tried = false, started = false;
-  if (!tried) {
-    tried = true;
-    static char name[] = "panel", geometry[] = "-geometry", size[] = "1280x1024+0+0";
-    static char* argv[] = {name, geometry, size, nullptr};
-    started = panel_in_process::start(3, argv);
-    // Past the start-up drawing, with every instrument moving.
-    if (started) panel_in_process::run_for(1000);
-  }
-  return started;
+  static char name[] = "panel", geometry[] = "-geometry", size[] = "1280x1024+0+0";
+  static char* argv[] = {name, geometry, size, nullptr};
+  return panel_in_process::start_and_settle(3, argv);
 }
 
 void run(benchmark::State& state, bool full) {

@@ -25,15 +25,9 @@
 namespace {
 
 bool panel_started() {
-  static bool tried = false, started = false;
-  if (!tried) {
-    tried = true;
-    static char name[] = "panel", opengl[] = "-OpenGL", geometry[] = "-geometry", size[] = "1280x1024+0+0";
-    static char* argv[] = {name, opengl, geometry, size, nullptr};
-    started = panel_in_process::start(4, argv);
-    if (started) panel_in_process::run_for(1000);
-  }
-  return started;
+  static char name[] = "panel", opengl[] = "-OpenGL", geometry[] = "-geometry", size[] = "1280x1024+0+0";
+  static char* argv[] = {name, opengl, geometry, size, nullptr};
+  return panel_in_process::start_and_settle(4, argv);
 }
 
 // WinGDI's full redraw's CPU ms per iteration, from panel_bench run beside

@@ -572,9 +572,17 @@ def generate():
            "namespace {",
            ""]
     bodies = []
+    # A routine that draws what an earlier one draws (the same card on two
+    # instruments) calls that one, so that the drawing stands once.
+    first_drawing = {}
     for n in range(56):
         arrays, body = rs[n].emit()
-        out.extend(arrays)
+        drawing = tuple(body[1:])
+        if not arrays and drawing in first_drawing:
+            body = [body[0], "  frame_MAIN_draw_%d(node);" % first_drawing[drawing], "}"]
+        else:
+            first_drawing.setdefault(drawing, n)
+            out.extend(arrays)
         bodies.append((n, body))
     out.append("")
     out.append("}  // namespace")

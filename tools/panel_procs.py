@@ -2,11 +2,13 @@
 the tests read from them: each under a name of its own (a panel is the
 process named after its program), stopped as a user stops it, and its
 standard error read as a log file. Every wait is bounded."""
+import contextlib
 import os
 import shutil
 import signal
 import socket
 import subprocess
+import tempfile
 import time
 
 SANITIZER_REPORTS = ("AddressSanitizer", "LeakSanitizer", "runtime error:")
@@ -65,6 +67,28 @@ def name_panel(panel, target):
         os.link(panel, target)
     except OSError:
         shutil.copy2(panel, target)
+
+
+@contextlib.contextmanager
+def panel_work(prefix):
+    """A folder of the test's own and the list of the panels it starts;
+    however the test ends, no panel outlives it and the folder goes."""
+    work = tempfile.mkdtemp(prefix=prefix)
+    procs = []
+    try:
+        yield work, procs
+    finally:
+        kill_left(procs)
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def start_panel(procs, argv, env, log):
+    """A panel started with its standard error written to the file log and
+    its output dropped, added to procs so that the test's end stops it."""
+    with open(log, "w") as err:
+        p = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=err)
+    procs.append(p)
+    return p
 
 
 def stop_panels(procs, seconds=30):

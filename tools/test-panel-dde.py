@@ -14,16 +14,13 @@ directory of its own, and speaks the local exchange's frames to it from here
 Every wait is bounded; a panel that never answers fails the test.
 """
 import os
-import shutil
 import signal
 import socket
 import struct
-import subprocess
 import sys
-import tempfile
 import time
 
-from panel_procs import kill_left, print_logs, stop_panels
+from panel_procs import log_text, panel_work, print_logs, start_panel, stop_panels
 
 CONNECT, REQUEST, ANSWER = 1, 2, 8
 
@@ -91,32 +88,23 @@ def wait_for(predicate, seconds=30):
 
 def main():
     panel = sys.argv[1]
-    work = tempfile.mkdtemp(prefix="panel_dde_")
-    os.chmod(work, 0o700)
-    procs = []
-    env = dict(os.environ, SDL_VIDEODRIVER="offscreen", XDG_RUNTIME_DIR=work)
-    env.pop("DISPLAY", None)
-    service = os.path.join(work, "kivo-dde", "panel")
+    with panel_work("panel_dde_") as (work, procs):
+        os.chmod(work, 0o700)
+        env = dict(os.environ, SDL_VIDEODRIVER="offscreen", XDG_RUNTIME_DIR=work)
+        env.pop("DISPLAY", None)
+        service = os.path.join(work, "kivo-dde", "panel")
 
-    def start(log):
-        err = open(os.path.join(work, log), "w")
-        p = subprocess.Popen([panel, "-dde"], env=env, stdout=subprocess.DEVNULL, stderr=err)
-        procs.append(p)
-        return p
+        def start(log):
+            return start_panel(procs, [panel, "-dde"], env, os.path.join(work, log))
 
-    def log_text(log):
-        with open(os.path.join(work, log), errors="replace") as f:
-            return f.read()
+        def serving():
+            try:
+                Conversation(service, "System").close()
+                return True
+            except OSError:
+                return False
 
-    def serving():
-        try:
-            Conversation(service, "System").close()
-            return True
-        except OSError:
-            return False
-
-    ok = True
-    try:
+        ok = True
         first = start("first.err")
         if not wait_for(serving):
             print("the panel never served"); ok = False
@@ -139,7 +127,7 @@ def main():
             c.close()
         if ok:
             second = start("second.err")
-            if not wait_for(lambda: "Register service name failed." in log_text("second.err")):
+            if not wait_for(lambda: "Register service name failed." in log_text(os.path.join(work, "second.err"))):
                 print("a second panel of the same name registered"); ok = False
             second.send_signal(signal.SIGTERM)
             second.wait(timeout=30)
@@ -151,7 +139,7 @@ def main():
             third = start("third.err")
             if not wait_for(serving):
                 print("the stale socket was not replaced"); ok = False
-            if "Register service name failed." in log_text("third.err"):
+            if "Register service name failed." in log_text(os.path.join(work, "third.err")):
                 print("the next panel could not register"); ok = False
         if None in stop_panels(procs):
             print("a panel did not end on SIGTERM"); ok = False
@@ -161,9 +149,6 @@ def main():
             print_logs(os.path.join(work, log) for log in ("first.err", "second.err", "third.err"))
             return 1
         return 0
-    finally:
-        kill_left(procs)
-        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -14,19 +14,14 @@ and checks on their standard error streams:
 Every wait is bounded; a panel that never answers fails the test.
 """
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 
-from panel_procs import free_port, kill_left, name_panel, print_logs, stop_panels, wait_for
+from panel_procs import free_port, name_panel, panel_work, print_logs, start_panel, stop_panels, wait_for
 
 
 def main():
     panel = sys.argv[1]
-    work = tempfile.mkdtemp(prefix="panel_mesh_")
-    procs = []
-    try:
+    with panel_work("panel_mesh_") as (work, procs):
         for name in ("alpha", "beta"):
             name_panel(panel, os.path.join(work, name))
         with open(os.path.join(work, "net"), "w") as f:
@@ -35,11 +30,7 @@ def main():
         env.pop("DISPLAY", None)
 
         def start(name, log):
-            err = open(os.path.join(work, log), "w")
-            p = subprocess.Popen([os.path.join(work, name), "-ethernet"], env=env, stdout=subprocess.DEVNULL,
-                                 stderr=err)
-            procs.append(p)
-            return p
+            return start_panel(procs, [os.path.join(work, name), "-ethernet"], env, os.path.join(work, log))
 
         alpha = start("alpha", "alpha.err")
         beta = start("beta", "beta.err")
@@ -66,9 +57,6 @@ def main():
             print_logs(os.path.join(work, log) for log in ("alpha.err", "beta.err", "beta2.err"))
             return 1
         return 0
-    finally:
-        kill_left(procs)
-        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -27,7 +27,7 @@ import tempfile
 import time
 
 from panel_procs import Fail, check, free_port, kill_left, log_text, name_panel, print_logs, sanitizer_report, \
-    stop_panels, wait_for
+    start_panel, stop_panels, wait_for
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -65,9 +65,7 @@ def main():
 
     def start(name, log, env):
         path = os.path.join(work, log)
-        p = subprocess.Popen([os.path.join(work, name), "-ethernet", "-trace_logic", "-broadcast_atn"], env=env,
-                             stdout=subprocess.DEVNULL, stderr=open(path, "w"))
-        procs.append(p)
+        start_panel(procs, [os.path.join(work, name), "-ethernet", "-trace_logic", "-broadcast_atn"], env, path)
         logs.append(path)
         return path
 

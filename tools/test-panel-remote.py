@@ -30,7 +30,7 @@ import time
 import traceback
 
 from panel_procs import (Fail, check, free_port, kill_left, log_text, name_panel, print_logs,
-                         stop_panels, wait_for)
+                         start_panel, stop_panels, wait_for)
 
 
 def frame(kind, source, destination, body):
@@ -139,11 +139,7 @@ def main():
         target = os.path.join(work, name)
         name_panel(panel, target)
         path = os.path.join(work, log)
-        err = open(path, "w")
-        run_env = dict(env, **(extra or {}))
-        p = subprocess.Popen([target, "-ethernet", "-trace_logic"] + options, env=run_env,
-                             stdout=subprocess.DEVNULL, stderr=err)
-        procs.append(p)
+        p = start_panel(procs, [target, "-ethernet", "-trace_logic"] + options, dict(env, **(extra or {})), path)
         logs.append(path)
         return p, path
 

@@ -44,9 +44,3 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (proto_message_limit(texts[2].c_str()) < 0) abort();
   return 0;
 }
-
-// The operating-system layer is not linked in: the machine has no name.
-int osi_gethostname(char* buf, size_t length) {
-  if (length) buf[0] = '\0';
-  return -1;
-}

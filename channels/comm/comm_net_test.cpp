@@ -53,6 +53,18 @@ void put_le(std::vector<uint8_t>& out, T value) {
   out.insert(out.end(), raw, raw + sizeof raw);
 }
 
+// A block of channel Speed (d, rpm, count and b: a double, a float, a 16-bit
+// integer and a byte) in the host's order or in the network's.
+std::vector<uint8_t> speed_block(bool network_order, double d, float f, int16_t s, uint8_t last) {
+  std::vector<uint8_t> out;
+  const auto put = [&](auto value) { network_order ? put_be(out, value) : put_le(out, value); };
+  put(d);
+  put(f);
+  put(s);
+  out.push_back(last);
+  return out;
+}
+
 std::vector<uint8_t> control(uint8_t op, const char* name, const char* local, int16_t id) {
   std::vector<uint8_t> body = {0, 1, op};
   const auto n = bytes_of(name), l = bytes_of(local);
@@ -271,11 +283,7 @@ TEST_F(CommNetTest, FastChannelsBothWaysInBigEndianOrder) {
   EXPECT_EQ(m.body, control(1, "Speed", "", id));
   EXPECT_EQ(m.body.size(), 14u);  // 2 + 1 + 6 + 1 + 2 + 2, the final word included
 
-  std::vector<uint8_t> values;
-  put_le(values, 1.5);
-  put_le(values, 2500.25f);
-  put_le(values, int16_t{-2});
-  values.push_back(7);
+  const std::vector<uint8_t> values = speed_block(false, 1.5, 2500.25f, -2, 7);
   chan_putbuf(speed, values.data(), 15, CHAN_PUT_COMPLETE);
   EXPECT_EQ(chan_send_all(speed), 2);
   chan_advance(speed);
@@ -283,10 +291,8 @@ TEST_F(CommNetTest, FastChannelsBothWaysInBigEndianOrder) {
   EXPECT_EQ(m.header[0], 1);
   EXPECT_EQ(m.header[1], 1);
   std::vector<uint8_t> expected = {static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id), 0, 15};
-  put_be(expected, 1.5);
-  put_be(expected, 2500.25f);
-  put_be(expected, int16_t{-2});
-  expected.push_back(7);
+  const std::vector<uint8_t> sent = speed_block(true, 1.5, 2500.25f, -2, 7);
+  expected.insert(expected.end(), sent.begin(), sent.end());
   EXPECT_EQ(m.body, expected);
 
   // The peer echoes BR with our id: it gets the current copy at once.
@@ -320,11 +326,7 @@ TEST_F(CommNetTest, LittleEndianFlagSendsUnconvertedAndIsNotConvertedBack) {
   Comm_Chan* speed = channel("Speed");
   uint8_t own = 0;
   ncfg_get_my_nickname(&own);
-  std::vector<uint8_t> values;
-  put_le(values, -0.25);
-  put_le(values, 1.0f);
-  put_le(values, int16_t{513});
-  values.push_back(200);
+  const std::vector<uint8_t> values = speed_block(false, -0.25, 1.0f, 513, 200);
   chan_putbuf(speed, values.data(), 15, CHAN_PUT_COMPLETE);
   EXPECT_EQ(chan_send_all(speed), 2);
   message m;
@@ -402,16 +404,8 @@ TEST_F(CommNetTest, ByteOrderFollowsTheVariableFromOneMessageToTheNext) {
   raw_peer p;
   connect_peer(p);
   Comm_Chan* speed = channel("Speed");
-  std::vector<uint8_t> values;
-  put_le(values, -0.25);
-  put_le(values, 1.0f);
-  put_le(values, int16_t{513});
-  values.push_back(200);
-  std::vector<uint8_t> big;
-  put_be(big, -0.25);
-  put_be(big, 1.0f);
-  put_be(big, int16_t{513});
-  big.push_back(200);
+  std::vector<uint8_t> values = speed_block(false, -0.25, 1.0f, 513, 200);
+  std::vector<uint8_t> big = speed_block(true, -0.25, 1.0f, 513, 200);
   // The environment keeps the string given to putenv: it must outlive the
   // test even when the test stops early.
   static char put_text[sizeof "KIVO_COMM_SWAP=n"];
@@ -460,16 +454,8 @@ TEST_F(CommNetTest, ChannelDataGoesOutTheSameWithATraceAndThroughARegisteredHand
   raw_peer p;
   connect_peer(p);
   Comm_Chan* speed = channel("Speed");
-  std::vector<uint8_t> values;
-  put_le(values, 3.5);
-  put_le(values, -8.0f);
-  put_le(values, int16_t{-300});
-  values.push_back(9);
-  std::vector<uint8_t> big;
-  put_be(big, 3.5);
-  put_be(big, -8.0f);
-  put_be(big, int16_t{-300});
-  big.push_back(9);
+  const std::vector<uint8_t> values = speed_block(false, 3.5, -8.0f, -300, 9);
+  const std::vector<uint8_t> big = speed_block(true, 3.5, -8.0f, -300, 9);
   const std::vector<uint8_t> marked(15, 0xa5);
   struct restore {
     ~restore() {

@@ -56,6 +56,17 @@ std::unordered_set<Chan_Record*> send_failed;
 
 bool feeds_driver(gnode* object) { return KX_class_has(object, KX_CLASS_DRIVER_PLUGS); }
 
+// True once communications are started; before that, a receive or send says
+// so the first time only, as every pass would call it.
+bool initialised_or_reported() {
+  if (comm_initialised) return true;
+  if (!not_initialised_reported) {
+    not_initialised_reported = true;
+    KX_MSG_ERROR(10, 17, "ERROR: Communications are not initialized...\n");
+  }
+  return false;
+}
+
 const char* comm_name(const Chan_Record* channel) {
   return channel->comm_name ? channel->comm_name : channel->name;
 }
@@ -315,13 +326,7 @@ void* KX_comm_complete_registration(Chan_Record* channel, void* opaque, int alre
 }
 
 int KX_comm_receive() {
-  if (!comm_initialised) {
-    if (!not_initialised_reported) {
-      not_initialised_reported = true;
-      KX_MSG_ERROR(10, 17, "ERROR: Communications are not initialized...\n");
-    }
-    return 0;
-  }
+  if (!initialised_or_reported()) return 0;
   bool any = false;
   if (blocking) ncom_set_options(true, 7);
   for (int i = 0; i < message_limit; ++i) {
@@ -391,13 +396,7 @@ void KX_send(Chan_Record* channel) {
 }
 
 void KX_comm_send_all() {
-  if (!comm_initialised) {
-    if (!not_initialised_reported) {
-      not_initialised_reported = true;
-      KX_MSG_ERROR(10, 17, "ERROR: Communications are not initialized...\n");
-    }
-    return;
-  }
+  if (!initialised_or_reported()) return;
   KX_for_each_chan(KX_send);
   first_send_wait = false;
 }

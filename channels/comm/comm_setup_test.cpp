@@ -235,6 +235,20 @@ TEST_F(CommSetupTest, WithoutTheDataDirectoryNothingStarts) {
   EXPECT_EQ(KX_chan_register(Ship(), nullptr, nullptr), nullptr);
 }
 
+// Every pass receives and sends: before communications start, that is said
+// once, and nothing is received.
+TEST_F(CommSetupTest, ReceivingOrSendingBeforeTheStartIsReportedOnce) {
+  msg_capture capture(msg_error_hook);
+  EXPECT_EQ(KX_comm_receive(), 0);
+  KX_comm_send_all();
+  EXPECT_EQ(KX_comm_receive(), 0);
+  EXPECT_EQ(capture.text(), "ERROR: Communications are not initialized...\n");
+  KX_comm_reset_for_tests();
+  capture.clear();
+  KX_comm_send_all();
+  EXPECT_EQ(capture.text(), "ERROR: Communications are not initialized...\n");
+}
+
 // With shared memory alone a FAST runtime channel's data is its entry's
 // block in the segment, shared with every other channel of its name.
 TEST_F(CommSetupTest, SharedMemoryAloneHandsChannelsTheSegmentsBlocks) {

@@ -102,10 +102,3 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   return 0;
 }
-
-// The target names the machine itself (ncfg_set_hostname_for_tests); the
-// operating-system layer is not linked in.
-int osi_gethostname(char* buf, size_t length) {
-  if (length) buf[0] = '\0';
-  return -1;
-}

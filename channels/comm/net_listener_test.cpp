@@ -38,10 +38,7 @@ int count_code_text(const char* text) {
 // A connection whose connect does not wait for the listener to take it.
 int connect_without_waiting(int port) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(port));
+  sockaddr_in a = loopback(port);
   connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
   return fd;
 }

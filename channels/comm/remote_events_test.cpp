@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -19,23 +17,13 @@
 #include "kernel/main/runtime_flags.h"
 #include "support/osi/temp_dir_test_support.h"
 #include "support/util/msg.h"
+#include "support/util/msg_capture.h"
 
 namespace {
 
 std::string errors, traces;
 std::vector<std::vector<uint8_t>> sent;
 
-// A print hook that collects into *out.
-template <std::string* out>
-int capture(const char* format, ...) {
-  char buffer[2048];
-  va_list ap;
-  va_start(ap, format);
-  vsnprintf(buffer, sizeof buffer, format, ap);
-  va_end(ap);
-  *out += buffer;
-  return 0;
-}
 void capture_event(const uint8_t* block) { sent.emplace_back(block, block + AR_EVENT_BLOCK_SIZE); }
 
 struct event_block {
@@ -72,8 +60,8 @@ class RemoteEvents : public ::testing::Test {
     ncfg_set_procname("own");
     saved_error_ = msg_error_hook;
     saved_trace_ = msg_trace_hook;
-    msg_error_hook = capture<&errors>;
-    msg_trace_hook = capture<&traces>;
+    msg_error_hook = msg_collect_into<errors>;
+    msg_trace_hook = msg_collect_into<traces>;
     errors.clear();
     traces.clear();
     sent.clear();

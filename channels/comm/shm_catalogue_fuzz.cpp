@@ -86,10 +86,3 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   free(image);
   return 0;
 }
-
-// The operating-system layer is not linked in; nothing here names the
-// machine.
-int osi_gethostname(char* buf, size_t length) {
-  if (length) buf[0] = '\0';
-  return -1;
-}

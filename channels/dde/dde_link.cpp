@@ -156,8 +156,11 @@ intptr_t callback(int32_t type, int32_t, dde_conv* c, const char* topic, const c
       topics.push_front(t);
       return 1;
     }
-    case DDE_XTYP_REQUEST: {
+    case DDE_XTYP_REQUEST:
       if (!strcasecmp(topic, "System") && system_reply(item, reply)) return 1;
+      [[fallthrough]];
+    case DDE_XTYP_ADVREQ: {
+      // An advise loop's request is answered as a request of the item.
       const topic_record* t = topic_of(c);
       dcdde_item it;
       if (!t || !one_dimension_item(item, &it)) return 0;
@@ -187,12 +190,6 @@ intptr_t callback(int32_t type, int32_t, dde_conv* c, const char* topic, const c
       a.length = a.type_size * a.count;
       advises.push_front(a);
       return 1;
-    }
-    case DDE_XTYP_ADVREQ: {
-      const topic_record* t = topic_of(c);
-      dcdde_item it;
-      if (!t || !one_dimension_item(item, &it)) return 0;
-      return answer_values(*t, it.member, it.indices[0], it.count, reply);
     }
     case DDE_XTYP_ADVSTOP:
       advises.remove_if([&](const advise_record& a) { return a.conversation == c && a.item == item; });

@@ -2,7 +2,6 @@
 // library reports its errors on the fatal hook; a bad pattern in the tables
 // of an ATN must not end the run, so its report goes to the error hook and
 // the pattern simply never matches.
-#include <cstdarg>
 #include <cstdlib>
 
 #include "kernel/atn/atn_internal.h"
@@ -10,16 +9,10 @@
 
 namespace {
 
-void fatal_as_error(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  atn_print_error_v(format, args);
-  va_end(args);
-}
-
+// The error hook's printing without the end of the run: the ATN's warning.
 class fatal_to_error {
  public:
-  fatal_to_error() : saved_(msg_fatal_hook) { msg_fatal_hook = fatal_as_error; }
+  fatal_to_error() : saved_(msg_fatal_hook) { msg_fatal_hook = __atn_warning; }
   ~fatal_to_error() { msg_fatal_hook = saved_; }
 
  private:

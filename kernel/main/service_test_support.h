@@ -4,7 +4,9 @@
 // (0, null, no effect), so that a test sets only the slots it watches.
 #pragma once
 
+#include <cstddef>
 #include <type_traits>
+#include <utility>
 
 #include "kernel/main/kernel_services.h"
 
@@ -14,109 +16,74 @@ template <class R, class... Args>
 R nothing(Args...) {
   if constexpr (!std::is_void_v<R>) return R{};
 }
-inline int print_nothing(const char*, ...) { return 0; }
+template <class R, class... Args>
+R nothing_more(Args..., ...) {
+  if constexpr (!std::is_void_v<R>) return R{};
+}
 inline int same_y(int y) { return y; }
 
 inline int32_t no_exit = 0;
 inline int32_t no_atn_work = 0;
 
-inline constexpr kx_app_service quiet_app = {
-    .KX_init_mosk = nothing,
-    .KX_get_proto_description = nothing,
-    .KX_register_atn_units = nothing,
-    .KX_init_color_table = nothing,
+// Becomes whatever slot it initialises: a function (with or without a
+// variable argument list) that does nothing and answers 0 or null, or a null
+// variable.
+struct any_nothing {
+  template <class R, class... Args>
+  using function = R (*)(Args...);
+  template <class R, class... Args>
+  using variadic = R (*)(Args..., ...);
+
+  template <class R, class... Args>
+  constexpr operator function<R, Args...>() const {
+    return nothing<R, Args...>;
+  }
+  template <class R, class... Args>
+  constexpr operator variadic<R, Args...>() const {
+    return nothing_more<R, Args...>;
+  }
+  template <class T>
+    requires std::is_object_v<T>
+  constexpr operator T*() const {
+    return nullptr;
+  }
 };
-inline constexpr kx_graphics_service quiet_graphics = {
-    .debugw_printf = print_nothing,
-    .kxgl_init = nothing,
-    .kxgl_terminate = nothing,
-    .graphics_has_settings = nothing,
-    .graphics_has_driver_list = nothing,
-    .graphics_select_backend = nothing,
-    .graphics_parse_geometry = nothing,
-    .kxgl_get_setting = nothing,
-    .kxgl_set_setting = nothing,
-    .kxgl_disable_line_widths = nothing,
-    .kxgl_disable_line_styles = nothing,
-    .kxgl_realize_palette = nothing,
-};
-inline constexpr kx_multi_buffer_service quiet_multi_buffer = {.graphics_backend_query = nothing};
-inline constexpr kx_window_glue_service quiet_window_glue = {
-    .ntwnd_make_window_current = nothing,
-    .ntwnd_destroy_window = nothing,
-    .ntwnd_flip_y = same_y,
-    .ntwnd_repeat_captured_mouse = nothing,
-    .ntwnd_show_cursor = nothing,
-};
-inline constexpr kx_gil_service quiet_gil = {
-    .KX_prim_set_mmode = nothing,
-    .KX_prim_set_quad_split = nothing,
-    .KX_init_gil_tables = nothing,
-    .KX_gclose = nothing,
-};
-inline constexpr kx_display_service quiet_display = {
-    .KX_set_window_create_fct = nothing,
-    .install_window_functions = nothing,
-    .KX_init_display_once = nothing,
-    .KX_update_all_crts = nothing,
-    .KX_update_objects = nothing,
-    .KX_register_prototype = nothing,
-    .KX_load_init_frames = nothing,
-    .KX_first_crt = nothing,
-    .KX_root_crt = nothing,
-    .KX_make_root_crt = nothing,
-    .KX_set_crt_viewport = nothing,
-    .KX_refresh_crt = nothing,
-    .KX_set_gnode_dirty = nothing,
-    .KX_set_gnode_visible = nothing,
-    .KX_set_clear_before_redraw = nothing,
-    .KX_set_default_window_title = nothing,
-    .KX_get_iteration_time = nothing,
-    .crt_window_info_of = nothing,
-    .window_info_name = nothing,
-    .window_info_set_minimised = nothing,
-    .window_info_set_zoom = nothing,
-    .crt_input_context = nothing,
-    .KX_pointer_button_event = nothing,
-    .KX_pointer_motion_event = nothing,
-    .KX_keyboard_dispatch_key = nothing,
-    .Destroy_Window = nothing,
-    .KX_quit_no_windows = nothing,
-    .exit_flag = &no_exit,
-    .Enable_Help_Mode = nothing,
-    .KX_next_help_page = nothing,
-    .object_log_table = nullptr,
-    .Set_Root_Crt = nothing,
-};
-inline constexpr kx_device_objects_service quiet_device_objects = {
-    .object_device = nothing,
-};
-inline constexpr kx_gdi_objects_service quiet_gdi_objects = {.KX_gdi_close = nothing};
-inline constexpr kx_channels_service quiet_channels = {
-    .stimulation_in_use = nothing,
-    .KX_update_stimulation = nothing,
-    .KX_cycle_queued_chans = nothing,
-};
-inline constexpr kx_comm_service quiet_comm = {};
-inline constexpr kx_dde_service quiet_dde = {
-    .dcdde_initialize = nothing,
-    .dcdde_register_service = nothing,
-    .dcdde_free_links = nothing,
-    .dcdde_serve = nothing,
-    .dcdde_post_advise = nothing,
-};
-inline constexpr kx_events_service quiet_events = {
-    .KX_execute_actions = nothing,
-    .KX_atn_pending = &no_atn_work,
-    .Generate_No_Device = nothing,
-    .Generate_Mouse_Down = nothing,
-    .Generate_Mouse_Up = nothing,
-    .KX_print_trace_prefix = nothing,
-};
-inline constexpr kx_media_service quiet_media = {
-    .audio_controller_stop = nothing,
-    .video_controller_stop = nothing,
-};
+
+// A record with every slot quiet. Service records hold only pointers
+// (services.h), so the record has one slot per pointer-sized word; a slot
+// added to a service is quiet here without a word written for it.
+template <class Service>
+constexpr Service all_nothing() {
+  return []<size_t... Slot>(std::index_sequence<Slot...>) {
+    return Service{(static_cast<void>(Slot), any_nothing{})...};
+  }(std::make_index_sequence<sizeof(Service) / sizeof(void*)>{});
+}
+
+// The same with one slot that must answer something of its own.
+template <class Service, class Slot>
+constexpr Service all_nothing_but(Slot Service::*slot, std::type_identity_t<Slot> value) {
+  Service record = all_nothing<Service>();
+  record.*slot = value;
+  return record;
+}
+
+inline constexpr kx_app_service quiet_app = all_nothing<kx_app_service>();
+inline constexpr kx_graphics_service quiet_graphics = all_nothing<kx_graphics_service>();
+inline constexpr kx_multi_buffer_service quiet_multi_buffer = all_nothing<kx_multi_buffer_service>();
+// The y axis as it is, not a null position.
+inline constexpr kx_window_glue_service quiet_window_glue =
+    all_nothing_but(&kx_window_glue_service::ntwnd_flip_y, same_y);
+inline constexpr kx_gil_service quiet_gil = all_nothing<kx_gil_service>();
+// The flags the kernel reads through the records (exit_flag, KX_atn_pending)
+// point at zeros.
+inline constexpr kx_display_service quiet_display = all_nothing_but(&kx_display_service::exit_flag, &no_exit);
+inline constexpr kx_device_objects_service quiet_device_objects = all_nothing<kx_device_objects_service>();
+inline constexpr kx_gdi_objects_service quiet_gdi_objects = all_nothing<kx_gdi_objects_service>();
+inline constexpr kx_channels_service quiet_channels = all_nothing<kx_channels_service>();
+inline constexpr kx_comm_service quiet_comm = all_nothing<kx_comm_service>();
+inline constexpr kx_dde_service quiet_dde = all_nothing<kx_dde_service>();
+inline constexpr kx_events_service quiet_events = all_nothing_but(&kx_events_service::KX_atn_pending, &no_atn_work);
+inline constexpr kx_media_service quiet_media = all_nothing<kx_media_service>();
 
 // The test's record of one service, installed on first use.
 template <class Service>

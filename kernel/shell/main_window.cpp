@@ -82,6 +82,15 @@ void hand_pointer(crt_record* crt, win_wparam wparam, win_lparam lparam) {
   KX_main_iteration();
 }
 
+// A button pressed or let go in a window makes that window's CRT the
+// current and root one before the display sees the button.
+void hand_button(crt_record* crt, win_wparam wparam, win_lparam lparam) {
+  if (crt == nullptr) return;
+  make_current(crt);
+  make_root(crt);
+  hand_pointer(crt, wparam, lparam);
+}
+
 void resize(crt_record* crt, int width, int height) {
   KX_input_resize(crt, 0, width - 1, 0, height - 1);
 }
@@ -249,20 +258,14 @@ win_result main_window_proc(win_window* w, uint32_t message, win_wparam wparam,
     case WIN_RBUTTON_DOWN:
       win_set_capture(w);
       remember(w, message, wparam, lparam);
-      if (crt == nullptr) break;
-      make_current(crt);
-      make_root(crt);
-      hand_pointer(crt, wparam, lparam);
+      hand_button(crt, wparam, lparam);
       break;
     case WIN_LBUTTON_UP:
     case WIN_MBUTTON_UP:
     case WIN_RBUTTON_UP:
       win_release_capture();
       win_set_window_long(w, MAIN_LONG_MESSAGE, 0);
-      if (crt == nullptr) break;
-      make_current(crt);
-      make_root(crt);
-      hand_pointer(crt, wparam, lparam);
+      hand_button(crt, wparam, lparam);
       break;
     case WIN_MOUSE_MOVE:
       if (crt == nullptr || main_map_mouse_keys(wparam) == 0) break;

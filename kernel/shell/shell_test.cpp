@@ -295,6 +295,10 @@ TEST_F(Shell, ButtonsCaptureTheMouseAndHandTheirMask) {
   // No window glue in the test to flip y.
   EXPECT_EQ(calls_of("pointer"),
             (std::vector<std::string>{"pointer 1 10,20", "pointer 1 -5,22", "pointer 0 11,21"}));
+  // A press and a release make the window current and its CRT the root
+  // before the pointer's event; a move only makes it current.
+  EXPECT_EQ(calls, (std::vector<std::string>{"current", "root", "pointer 1 10,20", "current", "pointer 1 -5,22",
+                                             "current", "root", "pointer 0 11,21"}));
 }
 
 TEST_F(Shell, ShowingAWindowGivesItsCrtTheViewportAndZoom) {

@@ -1,7 +1,6 @@
 #define AVL_NO_REDIRECT
 #include "platform/avi/av_api.h"
 
-#include <mutex>
 #include <string>
 
 #include "platform/os/library.h"
@@ -27,8 +26,7 @@ bool bind_entry_points() {
   for (int i = 0; i < count; i++) {
     libraries[i] = os_library_open_first(&kLibraryFiles[i], 1);
     if (!libraries[i]) {
-      const char* why = os_library_error();
-      failure = std::string("cannot load ") + kLibraryFiles[i] + (why ? std::string(": ") + why : "");
+      failure = os_library_failure(kLibraryFiles[i]);
       return false;
     }
   }
@@ -43,11 +41,6 @@ bool bind_entry_points() {
 
 }  // namespace
 
-bool avl_load_library() {
-  static std::once_flag once;
-  static bool loaded = false;
-  std::call_once(once, [] { loaded = bind_entry_points(); });
-  return loaded;
-}
+bool avl_load_library() { return os_library_load_once<bind_entry_points>(); }
 
 const char* avl_library_error() { return failure.c_str(); }

@@ -130,6 +130,30 @@ void finish(gdi_dc* dc, gdi_bitmap* target, gdi_rect area) {
   gdi_dc_changed(dc, area);
 }
 
+// A copy of the source at (sx, sy) to (x, y), into the clipped parts of
+// area: draw(clip, view, converter) writes the pixels, with the source (and
+// the mask, when there is one) readable and seen through a view that is a
+// copy when the source is the target itself; then the area is marked
+// changed. The shift is taken only when something is drawn: coordinates at
+// the ends of the integer range clip to nothing first.
+template <typename Draw>
+void blit_translated(gdi_dc* dst, gdi_bitmap* d, gdi_bitmap* s, gdi_bitmap* mask, gdi_rect area, int x, int y,
+                     int sx, int sy, Draw draw) {
+  gdi_clip_rects clip;
+  gdi_clip_begin(dst, d, area, &clip);
+  if (clip.count > 0) {
+    gdi_bitmap_begin_pixels(s);
+    if (mask) gdi_bitmap_begin_pixels(mask);
+    gdi_bitmap_begin_pixels(d);
+    const pixman_box32_t* e = pixman_region32_extents(&clip.region);
+    const source_view v = view_source(s, d, sx - x, sy - y, {e->x1, e->y1, e->x2, e->y2});
+    draw(clip, v, converter_for(dst, d, s));
+    gdi_bitmap_free(v.copy);
+  }
+  gdi_clip_end(&clip);
+  finish(dst, d, area);
+}
+
 // One row of a translated copy with the operation `op`.
 void copy_row(gdi_bitmap* d, int y, int x0, int x1, const source_view& v, const converter& c,
               uint8_t op, uint32_t pat) {
@@ -227,21 +251,12 @@ bool gdi_bit_blt(gdi_dc* dst, int x, int y, int width, int height, gdi_dc* src, 
   if (!valid_dc_pair(dst, src, &d, &s) || width <= 0 || height <= 0) return false;
   const uint8_t op = uint8_t(rop >> 16);
   const gdi_rect area = source_bounded(x, y, width, height, s, sx, sy);
-  gdi_clip_rects clip;
-  gdi_clip_begin(dst, d, area, &clip);
-  if (clip.count > 0) {
-    gdi_bitmap_begin_pixels(s);
-    gdi_bitmap_begin_pixels(d);
-    const pixman_box32_t* e = pixman_region32_extents(&clip.region);
-    const source_view v = view_source(s, d, sx - x, sy - y, {e->x1, e->y1, e->x2, e->y2});
-    const converter c = converter_for(dst, d, s);
-    for (int i = 0; i < clip.count; ++i)
-      for (int row = clip.boxes[i].y1; row < clip.boxes[i].y2; ++row)
-        copy_row(d, row, clip.boxes[i].x1, clip.boxes[i].x2, v, c, op, 0);
-    gdi_bitmap_free(v.copy);
-  }
-  gdi_clip_end(&clip);
-  finish(dst, d, area);
+  blit_translated(dst, d, s, nullptr, area, x, y, sx, sy,
+                  [&](const gdi_clip_rects& clip, const source_view& v, const converter& c) {
+                    for (int i = 0; i < clip.count; ++i)
+                      for (int row = clip.boxes[i].y1; row < clip.boxes[i].y2; ++row)
+                        copy_row(d, row, clip.boxes[i].x1, clip.boxes[i].x2, v, c, op, 0);
+                  });
   return true;
 }
 
@@ -258,15 +273,8 @@ bool gdi_mask_blt(gdi_dc* dst, int x, int y, int width, int height, gdi_dc* src,
   const gdi_rect m = source_bounded(x, y, width, height, mask, mx, my);
   area = {std::max(area.left, m.left), std::max(area.top, m.top), std::min(area.right, m.right),
           std::min(area.bottom, m.bottom)};
-  gdi_clip_rects clip;
-  gdi_clip_begin(dst, d, area, &clip);
-  if (clip.count > 0) {
-    gdi_bitmap_begin_pixels(s);
-    gdi_bitmap_begin_pixels(mask);
-    gdi_bitmap_begin_pixels(d);
-    const pixman_box32_t* e = pixman_region32_extents(&clip.region);
-    const source_view v = view_source(s, d, sx - x, sy - y, {e->x1, e->y1, e->x2, e->y2});
-    const converter c = converter_for(dst, d, s);
+  blit_translated(dst, d, s, mask, area, x, y, sx, sy, [&](const gdi_clip_rects& clip, const source_view& v,
+                                                           const converter& c) {
     const bool copy_or_paint = fore == OP_SRC && back == OP_OR && c.mode == converter::SAME &&
                                d->bits_per_pixel != 1;
     for (int i = 0; i < clip.count; ++i) {
@@ -289,10 +297,7 @@ bool gdi_mask_blt(gdi_dc* dst, int x, int y, int width, int height, gdi_dc* src,
         }
       }
     }
-    gdi_bitmap_free(v.copy);
-  }
-  gdi_clip_end(&clip);
-  finish(dst, d, area);
+  });
   return true;
 }
 

@@ -2,7 +2,6 @@
 #include "platform/gl/gl_api.h"
 
 #include <cstdlib>
-#include <mutex>
 #include <string>
 
 #include "platform/os/library.h"
@@ -24,8 +23,7 @@ bool bind_entry_points() {
   setenv("LP_NUM_THREADS", "0", 0);
   os_library* library = os_library_open_first(kLibraryFiles, int(std::size(kLibraryFiles)));
   if (!library) {
-    const char* why = os_library_error();
-    failure = std::string("cannot load the OpenGL library ") + kLibraryFiles[0] + (why ? std::string(": ") + why : "");
+    failure = os_library_failure(std::string("the OpenGL library ") + kLibraryFiles[0]);
     return false;
   }
   const char* missing = nullptr;
@@ -39,11 +37,6 @@ bool bind_entry_points() {
 
 }  // namespace
 
-bool glp_load_library() {
-  static std::once_flag once;
-  static bool loaded = false;
-  std::call_once(once, [] { loaded = bind_entry_points(); });
-  return loaded;
-}
+bool glp_load_library() { return os_library_load_once<bind_entry_points>(); }
 
 const char* glp_library_error() { return failure.c_str(); }

@@ -42,11 +42,6 @@ win_result gl_proc(win_window* w, uint32_t message, win_wparam wparam, win_lpara
   return win_def_window_proc(w, message, wparam, lparam);
 }
 
-void pump() {
-  win_msg m;
-  while (win_peek_message(&m)) win_dispatch_message(&m);
-}
-
 // The current context's buffer, 0x00RRGGBB, rows from the top.
 std::vector<uint32_t> read_gl() {
   std::vector<uint8_t> rgba(size_t(kWidth) * kHeight * 4);
@@ -82,7 +77,7 @@ class GlChildren : public ::testing::Test {
     window_ = win_offscreen_test_window(&cls, "gl children", kWidth, kHeight);
     ASSERT_NE(window_, nullptr);
     win_show_window(window_, WIN_SW_SHOW);
-    pump();
+    win_pump_pending();
     drawable_ = glp_open_drawable(window_);
     ASSERT_NE(drawable_, nullptr);
     const glp_pixel_format format{1, 1, 24, 8};
@@ -94,13 +89,13 @@ class GlChildren : public ::testing::Test {
     ASSERT_EQ(at(read_gl(), 0, 0), kWhite);
     painting = drawable_;
     win_invalidate(window_, 0);
-    pump();
+    win_pump_pending();
     ASSERT_EQ(count_not(read_gl(), kGrey), 0);
   }
   void TearDown() override {
     painting = nullptr;
     if (child_) win_child_destroy(child_);
-    pump();
+    win_pump_pending();
     glp_make_current(nullptr, nullptr);
     glp_delete_context(context_);
     glp_close_drawable(drawable_);
@@ -132,7 +127,7 @@ TEST_F(GlChildren, PictureIsDrawnAtEachSwapAndANewOneWithoutAPaint) {
   std::thread([this] {
     show_quarters();
   }).join();
-  pump();
+  win_pump_pending();
   expect({{10, 8, kRed}, {19, 12, kRed}, {20, 8, kGreen}, {29, 12, kGreen},
           {10, 13, kGreen}, {19, 17, kGreen}, {20, 13, kRed}, {29, 17, kRed},
           {9, 8, kGrey}, {30, 8, kGrey}, {10, 7, kGrey}, {10, 18, kGrey}});
@@ -145,14 +140,14 @@ TEST_F(GlChildren, PictureIsDrawnAtEachSwapAndANewOneWithoutAPaint) {
 
   const int painted = paints, swaps = glp_swap_count(drawable_);
   std::thread([this] { win_child_paint(child_, kOneBlue, 1, 1); }).join();
-  pump();
+  win_pump_pending();
   EXPECT_EQ(paints, painted);
   EXPECT_EQ(glp_swap_count(drawable_), swaps + 1);
   expect({{10, 8, kBlue}, {29, 17, kBlue}, {9, 8, kGrey}, {30, 17, kGrey}, {29, 18, kGrey}});
 
   // The window's own paint keeps it on top.
   win_invalidate(window_, 0);
-  pump();
+  win_pump_pending();
   EXPECT_EQ(paints, painted + 1);
   expect({{10, 8, kBlue}, {29, 17, kBlue}, {30, 17, kGrey}});
 }
@@ -160,7 +155,7 @@ TEST_F(GlChildren, PictureIsDrawnAtEachSwapAndANewOneWithoutAPaint) {
 TEST_F(GlChildren, BeforeItsFirstPictureTheRectangleIsWhite) {
   child_ = win_child_create(window_, 4, 4, 3, 2);
   win_child_show(child_, 1);
-  pump();
+  win_pump_pending();
   EXPECT_EQ(count_not(read_gl(), kGrey), 6);
   expect({{4, 4, kWhite}, {6, 5, kWhite}});
 }
@@ -169,7 +164,7 @@ TEST_F(GlChildren, BeforeItsFirstPictureTheRectangleIsWhite) {
 // whichever edge; hidden, it is gone.
 TEST_F(GlChildren, MovedClippedAndHidden) {
   show_quarters();
-  pump();
+  win_pump_pending();
   ASSERT_EQ(at(read_gl(), 10, 8), kRed);
   struct Case {
     win_rect place;  // left, top, right, bottom
@@ -191,23 +186,23 @@ TEST_F(GlChildren, MovedClippedAndHidden) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.place.left << ", " << c.place.top);
     win_child_move(child_, c.place.left, c.place.top, c.place.right - c.place.left, c.place.bottom - c.place.top);
-    pump();
+    win_pump_pending();
     EXPECT_EQ(count_not(read_gl(), kGrey), c.shown);
     for (const point_colour& p : c.points)
       EXPECT_EQ(at(read_gl(), p.x, p.y), p.colour) << "at " << p.x << ", " << p.y;
   }
   win_child_move(child_, 10, 8, 20, 10);
-  pump();
+  win_pump_pending();
   ASSERT_EQ(at(read_gl(), 10, 8), kRed);
   win_child_show(child_, 0);
-  pump();
+  win_pump_pending();
   EXPECT_EQ(count_not(read_gl(), kGrey), 0);
   EXPECT_FALSE(glp_shows_children(drawable_));
   win_child_show(child_, 1);
-  pump();
+  win_pump_pending();
   win_child_destroy(child_);
   child_ = nullptr;
-  pump();
+  win_pump_pending();
   EXPECT_EQ(count_not(read_gl(), kGrey), 0);
 }
 
@@ -216,7 +211,7 @@ TEST_F(GlChildren, MovedClippedAndHidden) {
 // nor is changed by it.
 TEST_F(GlChildren, TheCallersStateNeitherHidesThePictureNorChanges) {
   show_quarters();
-  pump();
+  win_pump_pending();
   glEnable(GL_STENCIL_TEST);
   glStencilFunc(GL_NEVER, 0, 0xFF);
   glEnable(GL_SCISSOR_TEST);
@@ -259,7 +254,7 @@ TEST_F(GlChildren, TheCallersStateNeitherHidesThePictureNorChanges) {
   glEnable(GL_COLOR_LOGIC_OP);
   glLogicOp(GL_XOR);
   win_child_paint(child_, kOneBlue, 1, 1);
-  pump();
+  win_pump_pending();
   GLfloat bias = 0;
   glGetFloatv(GL_RED_BIAS, &bias);
   EXPECT_EQ(bias, 0.5f);
@@ -275,7 +270,7 @@ TEST_F(GlChildren, TheCallersStateNeitherHidesThePictureNorChanges) {
 // again after.
 TEST_F(GlChildren, PresentingLeavesTheCurrentContextAsItWas) {
   show_quarters();
-  pump();
+  win_pump_pending();
   ASSERT_EQ(at(read_gl(), 10, 8), kRed);
 
   static const win_class other_cls{"GlChildrenOther", 0, win_def_window_proc, 0, 0, WIN_BRUSH_BLACK, nullptr};
@@ -287,7 +282,7 @@ TEST_F(GlChildren, PresentingLeavesTheCurrentContextAsItWas) {
   clear(kWhite);
 
   win_child_paint(child_, kOneBlue, 1, 1);
-  pump();
+  win_pump_pending();
   EXPECT_EQ(glp_current_context(), other_context);
   std::vector<uint8_t> rgba(16 * 16 * 4);
   glReadPixels(0, 0, 16, 16, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());

@@ -26,15 +26,10 @@ namespace {
 
 constexpr uint32_t kBlack = 0x000000, kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF;
 
-void pump() {
-  win_msg m;
-  while (win_peek_message(&m)) win_dispatch_message(&m);
-}
-
 win_window* open_window(int width, int height) {
   static const win_class cls{"GlContextWindow", 0, win_def_window_proc, 0, 0, WIN_BRUSH_BLACK, nullptr};
   win_window* w = win_offscreen_test_window(&cls, "gl context", width, height);
-  if (w) pump();
+  if (w) win_pump_pending();
   return w;
 }
 
@@ -50,7 +45,7 @@ glp_drawable* open_drawable(win_window* window) {
 
 void resize(win_window* window, int width, int height) {
   SDL_SetWindowSize(win_sdl_window(window), width, height);
-  pump();
+  win_pump_pending();
 }
 
 // Drawing in window pixels, rows from the top, on a w x h area.
@@ -428,7 +423,7 @@ TEST(GlContextLifetime, PicturesAreFreedWithTheirDrawableOrTheirGroup) {
     EXPECT_TRUE(d->renderbuffers.empty());
     glp_close_drawable(d);
     win_destroy_window(window);
-    pump();
+    win_pump_pending();
   };
   round(0);
   round(1);

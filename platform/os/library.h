@@ -1,6 +1,9 @@
 // Shared libraries loaded at run time (plug-ins).
 #pragma once
 
+#include <mutex>
+#include <string>
+
 struct os_library;  // opaque
 
 // Loads the library at path; null when it cannot be loaded (os_library_error
@@ -16,6 +19,20 @@ const char* os_library_error();
 // The first of the files that loads; null when none does (os_library_error
 // then says why the first one failed).
 os_library* os_library_open_first(const char* const* files, int count);
+
+// "cannot load " and what did not load, with the reason os_library_error
+// gives when it gives one.
+std::string os_library_failure(const std::string& what);
+
+// Runs Load once in the run, whichever thread asks first; every call answers
+// what it answered then, so a library that failed is not tried again.
+template <bool (*Load)()>
+bool os_library_load_once() {
+  static std::once_flag once;
+  static bool loaded = false;
+  std::call_once(once, [] { loaded = Load(); });
+  return loaded;
+}
 
 // Fills a table of entry points from libraries loaded once and kept for the
 // rest of the run (the table points into them). `slot` is a function

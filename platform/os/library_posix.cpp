@@ -44,3 +44,8 @@ os_library* os_library_open_first(const char* const* files, int count) {
   last_error = first_error;
   return nullptr;
 }
+
+std::string os_library_failure(const std::string& what) {
+  const char* why = os_library_error();
+  return "cannot load " + what + (why ? std::string(": ") + why : "");
+}

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
-
+#include <thread>
 
 namespace {
 
@@ -44,6 +44,33 @@ TEST(Library, WhenNoFileLoadsTheFirstOnesReasonIsKept) {
   ASSERT_NE(os_library_error(), nullptr);
   EXPECT_NE(std::string(os_library_error()).find("library_test_broken.so"), std::string::npos) << os_library_error();
   std::remove(broken.c_str());
+}
+
+TEST(Library, AFailureNamesWhatDidNotLoadAndWhyWhenTheLoaderSaid) {
+  const char* missing[] = {"libdoes-not-exist.so.1"};
+  ASSERT_EQ(os_library_open_first(missing, 1), nullptr);
+  const std::string why = os_library_error();
+  EXPECT_EQ(os_library_failure("the test library"), "cannot load the test library: " + why);
+  const char* present[] = {"libm.so.6"};
+  ASSERT_NE(os_library_open_first(present, 1), nullptr);
+  EXPECT_EQ(os_library_failure("the test library"), "cannot load the test library");
+}
+
+int loads = 0;
+bool count_load() {
+  ++loads;
+  return false;
+}
+
+TEST(Library, ALoadRunsOnceAndItsAnswerStandsForEveryThread) {
+  bool answers[2] = {true, true};
+  std::thread other([&] { answers[0] = os_library_load_once<count_load>(); });
+  answers[1] = os_library_load_once<count_load>();
+  other.join();
+  EXPECT_FALSE(answers[0]);
+  EXPECT_FALSE(answers[1]);
+  EXPECT_FALSE(os_library_load_once<count_load>());
+  EXPECT_EQ(loads, 1);
 }
 
 }  // namespace

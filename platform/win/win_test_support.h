@@ -14,3 +14,9 @@ inline win_window* win_offscreen_test_window(const win_class* cls, const char* t
   win_register_class(cls);
   return win_create_window(cls->name, title, WIN_STYLE_OVERLAPPED, 0, 0, width, height, nullptr);
 }
+
+// Every message waiting now dispatched, without waiting for more.
+inline void win_pump_pending() {
+  win_msg m;
+  while (win_peek_message(&m)) win_dispatch_message(&m);
+}

@@ -22,11 +22,6 @@ win_result grey_proc(win_window* w, uint32_t message, win_wparam wparam, win_lpa
   return win_def_window_proc(w, message, wparam, lparam);
 }
 
-void pump() {
-  win_msg m;
-  while (win_peek_message(&m)) win_dispatch_message(&m);
-}
-
 uint32_t at(const std::vector<uint32_t>& px, int x, int y) { return px[size_t(y) * 64 + size_t(x)] & 0xFFFFFF; }
 
 // A two-by-one DIB: blue-green-red pixels, the row padded to 8 bytes.
@@ -39,7 +34,7 @@ class WindowChild : public ::testing::Test {
     window_ = win_offscreen_test_window(&cls, "child", 64, 48);
     ASSERT_NE(window_, nullptr);
     win_show_window(window_, WIN_SW_SHOW);
-    pump();
+    win_pump_pending();
   }
   void TearDown() override {
     if (window_) win_destroy_window(window_);
@@ -67,7 +62,7 @@ TEST_F(WindowChild, OtherThreadsRequestsAreDrawnByTheLoop) {
   });
   other.join();
   ASSERT_NE(child, nullptr);
-  pump();
+  win_pump_pending();
   std::vector<uint32_t> px = read();
   EXPECT_EQ(at(px, 10, 8), 0xFF0000u);   // left half red
   EXPECT_EQ(at(px, 19, 17), 0xFF0000u);
@@ -80,22 +75,22 @@ TEST_F(WindowChild, OtherThreadsRequestsAreDrawnByTheLoop) {
 
   // The window's own paint keeps the rectangle on top.
   win_invalidate(window_, 0);
-  pump();
+  win_pump_pending();
   EXPECT_EQ(at(read(), 12, 10), 0xFF0000u);
 
   std::thread([&] { win_child_move(child, 40, 30, 4, 4); }).join();
-  pump();
+  win_pump_pending();
   px = read();
   EXPECT_EQ(at(px, 12, 10), kGrey);
   EXPECT_EQ(at(px, 40, 30), 0xFF0000u);
   EXPECT_EQ(at(px, 43, 33), 0x00FF00u);
 
   std::thread([&] { win_child_show(child, 0); }).join();
-  pump();
+  win_pump_pending();
   EXPECT_EQ(at(read(), 40, 30), kGrey);
 
   std::thread([&] { win_child_destroy(child); }).join();
-  pump();
+  win_pump_pending();
 }
 
 TEST_F(WindowChild, BadArgumentsAreRefused) {
@@ -118,9 +113,9 @@ TEST_F(WindowChild, BadArgumentsAreRefused) {
   win_child_show(child, 1);
   win_destroy_window(window_);
   window_ = nullptr;
-  pump();
+  win_pump_pending();
   win_child_destroy(child);
-  pump();
+  win_pump_pending();
 }
 
 }  // namespace

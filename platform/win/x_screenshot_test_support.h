@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/avi/avi_test_support.h"
+#include "platform/win/win_test_support.h"
 #include "platform/win/window.h"
 
 // The window layer started on the X server, which may not take connections
@@ -31,8 +32,7 @@ inline bool win_init_on_x11() {
 inline void win_pump_for(int ms) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   do {
-    win_msg m;
-    while (win_peek_message(&m)) win_dispatch_message(&m);
+    win_pump_pending();
     usleep(5 * 1000);
   } while (std::chrono::steady_clock::now() < end);
 }

@@ -134,9 +134,7 @@ uint32_t buf_create(uint32_t hint, int32_t mode, int32_t element_type, int32_t c
       return 0;
     }
   }
-  table.records[slot] = b;
-  ++table.live;
-  return BUF_HANDLE_TAG | static_cast<uint32_t>(slot);
+  return table.hold(slot, b, BUF_HANDLE_TAG);
 }
 
 void buf_release(uint32_t handle) {
@@ -144,8 +142,7 @@ void buf_release(uint32_t handle) {
   if (!b || --b->reference_count > 0) return;
   free(b->data);
   free(b);
-  table.records[handle & 0x00FFFFFFu] = nullptr;
-  --table.live;
+  table.drop(handle);
 }
 
 void buf_set_count(uint32_t handle, int32_t n) {

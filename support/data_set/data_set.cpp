@@ -33,6 +33,15 @@ void default_x(uint32_t x_buffer, int32_t n, std::vector<float>& out) {
   }
 }
 
+// Lets the data set's buffers go (a handle of 0 names none) and frees its
+// record.
+void free_data_set(data_set_rec* d) {
+  buf_release(d->x);
+  buf_release(d->y);
+  buf_release(d->color);
+  free(d);
+}
+
 }  // namespace
 
 data_set_rec* data_set_decode(uint32_t handle) {
@@ -55,26 +64,17 @@ uint32_t data_set_create(uint32_t x_hint, uint32_t y_hint, uint32_t color_hint, 
   d->color = buf_create(color_hint, BUF_BUFFER_TYPE, BUF_INT_DATA, capacity);
   if (!d->x || !d->y || !d->color) {
     MSG_ERROR(1, 145, "Not enough memory to create all the buffers of the data set\n");
-    buf_release(d->x);
-    buf_release(d->y);
-    buf_release(d->color);
-    free(d);
+    free_data_set(d);
     return 0;
   }
-  table.records[slot] = d;
-  ++table.live;
-  return DATA_SET_HANDLE_TAG | static_cast<uint32_t>(slot);
+  return table.hold(slot, d, DATA_SET_HANDLE_TAG);
 }
 
 void data_set_delete(uint32_t handle) {
   data_set_rec* d = data_set_decode(handle);
   if (!d || d->listener_count > 0 || d->listeners) return;
-  buf_release(d->x);
-  buf_release(d->y);
-  buf_release(d->color);
-  free(d);
-  table.records[handle & 0x00FFFFFFu] = nullptr;
-  --table.live;
+  free_data_set(d);
+  table.drop(handle);
 }
 
 void data_set_add_point(uint32_t handle, const float* x, const float* y, const uint32_t* color) {

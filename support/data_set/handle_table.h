@@ -44,6 +44,17 @@ struct handle_table {
     }
     return -1;
   }
+  // Keeps the record in a slot free_slot gave; its handle.
+  uint32_t hold(int32_t slot, void* record, uint32_t tag) {
+    records[slot] = record;
+    ++live;
+    return tag | static_cast<uint32_t>(slot);
+  }
+  // Frees the slot of a handle that decode found; the record is the caller's.
+  void drop(uint32_t handle) {
+    records[handle & 0x00FFFFFFu] = nullptr;
+    --live;
+  }
   void* decode(uint32_t handle, uint32_t tag) const {
     if (!made || (handle & 0xFF000000u) != tag) return nullptr;
     const uint32_t slot = handle & 0x00FFFFFFu;

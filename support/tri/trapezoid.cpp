@@ -41,28 +41,28 @@ tri_query_node& ND(int i) { return tri_record(nodes, i, 1, node_next, broken, sp
 
 tri_segment& SG(int i) { return tri_record(segs, i, 1, seg_count + 1, broken, spare_segment); }
 
+// Room in the table for the record numbered next, the table doubled when it
+// is full; false when it cannot grow.
+template <typename T>
+bool room_for(T*& table, int& capacity, int next) {
+  if (next < capacity) return true;
+  if (capacity > (1 << 28)) return false;
+  const int grown = capacity * 2;
+  void* p = realloc(table, sizeof(T) * size_t(grown));
+  if (!p) return false;
+  table = static_cast<T*>(p);
+  capacity = grown;
+  return true;
+}
+
 int tri_new_node() {
-  if (node_capacity <= node_next) {
-    if (node_capacity > (1 << 28)) return -1;
-    const int grown = node_capacity * 2;
-    void* p = realloc(nodes, sizeof(tri_query_node) * size_t(grown));
-    if (!p) return -1;
-    nodes = static_cast<tri_query_node*>(p);
-    node_capacity = grown;
-  }
+  if (!room_for(nodes, node_capacity, node_next)) return -1;
   nodes[node_next] = {};
   return node_next++;
 }
 
 int tri_new_trapezoid() {
-  if (trap_capacity <= trap_next) {
-    if (trap_capacity > (1 << 28)) return -1;
-    const int grown = trap_capacity * 2;
-    void* p = realloc(traps, sizeof(tri_trapezoid) * size_t(grown));
-    if (!p) return -1;
-    traps = static_cast<tri_trapezoid*>(p);
-    trap_capacity = grown;
-  }
+  if (!room_for(traps, trap_capacity, trap_next)) return -1;
   traps[trap_next] = {};
   traps[trap_next].left_segment = -1;
   traps[trap_next].right_segment = -1;
@@ -438,36 +438,27 @@ int add_segment(int k) {
     const bool end_case = at_end && bottom_apex;
     int next;
     const int d0 = TR(t).down0, d1 = TR(t).down1;
+    // Where only one trapezoid lies below (the one down names), the segment
+    // goes on into it or ends in it, the same whichever side it lies on.
+    const auto single_below = [&](int tri_trapezoid::*down) {
+      const int d = TR(t).*down;
+      if (!end_case) {
+        link_below(d, t, r);
+      } else if (m > 0 && tri_left_of_segment(m, u)) {
+        TR(d).up0 = t;
+        TR(r).down0 = -1;
+        TR(r).down1 = -1;
+      } else {
+        TR(TR(r).*down).up1 = r;
+        TR(t).down0 = -1;
+        TR(t).down1 = -1;
+      }
+      return TR(t).*down;
+    };
     if (d0 > 0 && d1 <= 0) {
-      if (end_case) {
-        if (m > 0 && tri_left_of_segment(m, u)) {
-          TR(d0).up0 = t;
-          TR(r).down0 = -1;
-          TR(r).down1 = -1;
-        } else {
-          TR(TR(r).down0).up1 = r;
-          TR(t).down0 = -1;
-          TR(t).down1 = -1;
-        }
-      } else {
-        link_below(d0, t, r);
-      }
-      next = TR(t).down0;
+      next = single_below(&tri_trapezoid::down0);
     } else if (d0 <= 0 && d1 > 0) {
-      if (end_case) {
-        if (m > 0 && tri_left_of_segment(m, u)) {
-          TR(d1).up0 = t;
-          TR(r).down0 = -1;
-          TR(r).down1 = -1;
-        } else {
-          TR(TR(r).down1).up1 = r;
-          TR(t).down0 = -1;
-          TR(t).down1 = -1;
-        }
-      } else {
-        link_below(d1, t, r);
-      }
-      next = TR(t).down1;
+      next = single_below(&tri_trapezoid::down1);
     } else {
       const tri_point bottom = TR(t).bottom;
       bool enters_down0;

@@ -92,9 +92,11 @@ list_node* list_prepend(list_rec* list, void* data) {
   return node;
 }
 
-list_node* list_insert_after(list_rec* list, void* data, list_node* node) {
-  if (!list) return nullptr;
-  list_node* position = node ? node : list->previous->previous;
+namespace {
+
+// A new node for data linked after position; null, with nothing kept, when
+// it cannot be made or linked.
+list_node* insert_new_after(list_rec* list, void* data, list_node* position) {
   list_node* fresh = list_new_node(data);
   if (list_link_node_after(list, fresh, position) != 0) {
     list_free_node(fresh, nullptr);
@@ -103,15 +105,16 @@ list_node* list_insert_after(list_rec* list, void* data, list_node* node) {
   return fresh;
 }
 
+}  // namespace
+
+list_node* list_insert_after(list_rec* list, void* data, list_node* node) {
+  if (!list) return nullptr;
+  return insert_new_after(list, data, node ? node : list->previous->previous);
+}
+
 list_node* list_insert_before(list_rec* list, void* data, list_node* node) {
   if (!list) return nullptr;
-  list_node* position = node ? node->previous : list->next;
-  list_node* fresh = list_new_node(data);
-  if (list_link_node_after(list, fresh, position) != 0) {
-    list_free_node(fresh, nullptr);
-    return nullptr;
-  }
-  return fresh;
+  return insert_new_after(list, data, node ? node->previous : list->next);
 }
 
 bool list_remove_node(list_node* node, list_free_fn free_data) {

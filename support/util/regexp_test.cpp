@@ -2,39 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
 
 #include "support/util/msg.h"
+#include "support/util/msg_capture.h"
 
 namespace {
 
 std::string fatal_text;
 std::string error_text;
-
-void append(std::string& to, const char* format, va_list args) {
-  char buf[512];
-  vsnprintf(buf, sizeof buf, format, args);
-  to += buf;
-}
-
-void capture_fatal(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  append(fatal_text, format, args);
-  va_end(args);
-}
-
-int capture_error(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  append(error_text, format, args);
-  va_end(args);
-  return 0;
-}
 
 // Errors go to hooks that record instead of ending the process.
 class Regexp : public ::testing::Test {
@@ -42,8 +20,8 @@ class Regexp : public ::testing::Test {
   void SetUp() override {
     saved_fatal_ = msg_fatal_hook;
     saved_error_ = msg_error_hook;
-    msg_fatal_hook = capture_fatal;
-    msg_error_hook = capture_error;
+    msg_fatal_hook = msg_collect_into<fatal_text, void>;
+    msg_error_hook = msg_collect_into<error_text>;
     fatal_text.clear();
     error_text.clear();
   }
