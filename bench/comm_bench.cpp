@@ -17,6 +17,7 @@
 #include "channels/comm/comm_chan.h"
 #include "channels/comm/comm_error.h"
 #include "channels/comm/comm_peer_test_support.h"
+#include "channels/comm/env_watch.h"
 #include "channels/comm/ncom.h"
 #include "channels/comm/net_layer.h"
 
@@ -155,28 +156,42 @@ void BM_SameFramesThroughRawSocket(benchmark::State& state) {
 }
 BENCHMARK(BM_SameFramesThroughRawSocket);
 
-// Both senders in short alternating blocks of one run, so that the other
-// work on the machine weighs on both alike; the ratio is library over raw
-// updates a second, on wall-clock time.
+// The raw sender doing the one thing more that every outgoing message of
+// the library must: reading the byte-order variable. What this costs is
+// the least the library can cost over a raw socket.
+struct raw_sender_reading_swap : raw_sender {
+  env_watch swap{"KIVO_COMM_SWAP"};
+  __attribute__((noinline)) void update(bench_setup& s, float* values) {
+    benchmark::DoNotOptimize(swap.value());
+    raw_sender::update(s, values);
+  }
+};
+
+// The senders in short alternating blocks of one run, so that the other
+// work on the machine weighs on them alike; each ratio is updates a second
+// of one sender over the raw socket's, on wall-clock time.
 void BM_LibraryAgainstRawSocket(benchmark::State& state) {
   bench_setup& s = setup();
   float values[block_length / 4] = {};
   raw_sender raw;
+  raw_sender_reading_swap reading;
   constexpr int block = 5000;
-  double library_seconds = 0, raw_seconds = 0;
+  double library_seconds = 0, raw_seconds = 0, reading_seconds = 0;
+  auto timed = [](auto&& send) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < block; ++i) send();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
   for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < block; ++i) library_update(s, values);
-    auto t1 = std::chrono::steady_clock::now();
-    for (int i = 0; i < block; ++i) raw.update(s, values);
-    auto t2 = std::chrono::steady_clock::now();
-    library_seconds += std::chrono::duration<double>(t1 - t0).count();
-    raw_seconds += std::chrono::duration<double>(t2 - t1).count();
+    library_seconds += timed([&] { library_update(s, values); });
+    raw_seconds += timed([&] { raw.update(s, values); });
+    reading_seconds += timed([&] { reading.update(s, values); });
   }
   const double updates = static_cast<double>(state.iterations()) * block;
   state.counters["library_per_s"] = updates / library_seconds;
   state.counters["raw_per_s"] = updates / raw_seconds;
   state.counters["ratio"] = raw_seconds / library_seconds;
+  state.counters["raw_reading_swap_ratio"] = raw_seconds / reading_seconds;
 }
 BENCHMARK(BM_LibraryAgainstRawSocket)->Iterations(100);
 

@@ -16,8 +16,9 @@ Rows:
   3     MPEG-1 decoding: tools/mpgdecode against `ffmpeg -threads 1`, both
         writing planar YUV, each whole process pinned to one core, processor
         time (user + system) of the one over the other's;
-  4     FAST channel updates through the library against raw sockets
-        (comm_bench BM_LibraryAgainstRawSocket);
+  4     FAST channel updates through the library against raw sockets, and
+        the raw sender reading the byte-order variable per message as the
+        library must (comm_bench BM_LibraryAgainstRawSocket);
   5     OpenGL full redraw, CPU per iteration (panel_opengl_bench);
   6     the panel's dirty-only iteration, CPU per iteration (panel_bench);
         with --old new / old.
@@ -273,6 +274,7 @@ def main():
             row(("mpeg", label), f"3 MPEG-1 {label}: mpgdecode / ffmpeg CPU", "<= 1.0", at_most(1.0), digits=2)
     if 4 in wanted:
         row("comm", "4 FAST updates, library / raw socket rate", ">= 0.9", at_least(0.9), digits=2)
+        row("comm_read", "  raw socket reading KIVO_COMM_SWAP per message / raw", digits=2)
     if 5 in wanted:
         row("gl_full", "5 OpenGL full redraw, CPU per iteration (ms)", "<= 30", at_most(30))
         row("gdi_full", "  WinGDI full redraw in the same run (ms)", digits=2)
@@ -324,8 +326,9 @@ def main():
                 if not R[("mpeg", label)].problem:
                     measure(R, [("mpeg", label)], decode_pair)
         if 4 in wanted:
-            measure(R, ["comm"], lambda: google_benchmark(new.program("bench/comm_bench"), "BM_LibraryAgainstRawSocket",
-                                                          new.data, ["ratio"]))
+            measure(R, ["comm", "comm_read"],
+                    lambda: google_benchmark(new.program("bench/comm_bench"), "BM_LibraryAgainstRawSocket", new.data,
+                                             ["ratio", "raw_reading_swap_ratio"]))
         if 5 in wanted:
             measure(R, ["gl_full", "gdi_full"],
                     lambda: google_benchmark(new.program("bench/panel_opengl_bench"), "BM_PanelIterationOpenGl",
