@@ -39,7 +39,9 @@ TEST(ClassTable, EveryClassIsListedOnceUnderItsOwnCodeAndIsComplete) {
     // Define_Class_Input_Behaviour redefines a class in that class's cell
     // alone.
     EXPECT_EQ(cls->input_redefined != nullptr, cls->pointer_input.defined != 0) << name;
-    if (cls->input_redefined) EXPECT_TRUE(cells.insert(cls->input_redefined).second) << name << ": cell shared";
+    if (cls->input_redefined) {
+      EXPECT_TRUE(cells.insert(cls->input_redefined).second) << name << ": cell shared";
+    }
     EXPECT_EQ(KX_find_class(cls->class_code), cls) << name;
   }
 }
