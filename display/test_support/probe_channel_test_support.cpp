@@ -244,7 +244,8 @@ void probe_channel::write_count(int32_t value) {
 
 void probe_channel::write_text(const char* text) {
   char field[16] = {};
-  strncpy(field, text, sizeof field);
+  // A text of the field's whole length fills it with no terminator.
+  memcpy(field, text, strnlen(text, sizeof field));
   next_iteration();
   memcpy(data_ + 8, field, sizeof field);
   stamp(record_);

@@ -251,7 +251,7 @@ TEST_F(Plot, LabelsShowIntegersRealsAndTimes) {
     plot_label l{};
     l.kind = c.kind;
     l.precision = c.precision;
-    strncpy(l.format, c.format, sizeof l.format);
+    snprintf(l.format, sizeof l.format, "%s", c.format);
     char out[64];
     KX_plot_format_label(&l, c.value, out, sizeof out);
     if (std::isinf(c.value) && c.kind == 2) {
