@@ -183,7 +183,6 @@ frame_template test_template(const char* name, uint32_t size, frame_constructor 
   return t;
 }
 
-
 frame_template bay_template = test_template("BAY", sizeof(bay_block), bay_create);
 
 node_transform needle_transform = {50, 50, 1, 1, 0, KX_TRANSFORM_TRANSLATE};

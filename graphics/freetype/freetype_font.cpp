@@ -114,8 +114,6 @@ constexpr uint8_t kGrayPalette[5] = {0, 64, 128, 192, 255};
 
 Ft_Font* ft(Kxgl_Font* font) { return static_cast<Ft_Font*>(font); }
 
-int32_t no_prepare_map(Ft_Font*, int32_t, int32_t, Ft_Raster_Map*) { return 0; }
-
 // Character count, zeroed table and name, as every font and copy gets them.
 bool set_table_and_name(Ft_Font* font, const char* file_name) {
   const int32_t count = font->glyph_count < 256 ? font->glyph_count : 256;
@@ -330,9 +328,7 @@ Ft_Font* freetype_font_new(const char* name, uint32_t size) {
                                      .derive_size = freetype_font_derive_size,
                                      .text_extent = freetype_font_text_extent,
                                      .char_advance = freetype_font_char_advance};
-  auto* font = kxgl_outline_font_new<Ft_Font>(size, name, &kMasks, slots);
-  if (font) font->prepare_map = no_prepare_map;
-  return font;
+  return kxgl_outline_font_new<Ft_Font>(size, name, &kMasks, slots);
 }
 
 void freetype_font_destroy(Kxgl_Object* object) {

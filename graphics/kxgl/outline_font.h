@@ -57,10 +57,15 @@ struct Kxgl_Outline_Font : Kxgl_Font {
 // null when memory runs out.
 Kxgl_Outline_Font* kxgl_outline_font_new(uint32_t size, const char* name, const Kxgl_Glyph_Source* source,
                                          const Kxgl_Font_Slots& slots);
+// A kind T's common font, which prepares no map of its own: only a
+// back-end's variant (kxgl_outline_open_as) draws through one.
 template <typename T>
 T* kxgl_outline_font_new(uint32_t size, const char* name, const Kxgl_Glyph_Source* source,
                          const Kxgl_Font_Slots& slots) {
-  return static_cast<T*>(kxgl_outline_font_new(size < sizeof(T) ? uint32_t(sizeof(T)) : size, name, source, slots));
+  auto* font =
+      static_cast<T*>(kxgl_outline_font_new(size < sizeof(T) ? uint32_t(sizeof(T)) : size, name, source, slots));
+  if (font) font->prepare_map = [](T*, int32_t, int32_t, auto*) { return int32_t{0}; };
+  return font;
 }
 void kxgl_glyph_mask_free(Kxgl_Glyph_Mask* mask);
 

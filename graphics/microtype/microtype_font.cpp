@@ -164,8 +164,6 @@ bool select_font(Mt_Font* font, Kxgl_Font_Loader* loader, uint8_t gray) {
 
 Mt_Font* mt(Kxgl_Font* font) { return static_cast<Mt_Font*>(font); }
 
-int32_t no_prepare_map(Mt_Font*, int32_t, int32_t, Ft_Raster_Map*) { return 0; }
-
 // The glyph record of a code from the kit's record; false when the box does
 // not fit the record's 8-bit fields.
 bool fill_record(Mt_Font* font, uint16_t code, int32_t slot, const ufst_char_record* record) {
@@ -283,9 +281,7 @@ Mt_Font* microtype_font_new(const char* name, uint32_t size) {
                                      .derive_size = microtype_font_derive_size,
                                      .draw_text = microtype_font_draw_text,
                                      .text_extent = microtype_font_text_extent};
-  auto* font = kxgl_outline_font_new<Mt_Font>(size, name, &kMtMasks, slots);
-  if (font) font->prepare_map = no_prepare_map;
-  return font;
+  return kxgl_outline_font_new<Mt_Font>(size, name, &kMtMasks, slots);
 }
 
 void microtype_font_destroy(Kxgl_Object* object) {
