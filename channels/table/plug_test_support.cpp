@@ -7,6 +7,7 @@
 #include "display/model/lookup.h"
 #include "display/model/node_tree.h"
 #include "display/model/object_services.h"
+#include "display/test_support/test_panel_test_support.h"
 #include "display/update/redraw.h"
 #include "display/update/update_state.h"
 #include "display/frames/window_crts.h"
@@ -14,7 +15,6 @@
 #include "graphics/gil/gil.h"
 #include "graphics/kxgl/flat_api.h"
 #include "graphics/kxgl/record_backend_test_support.h"
-#include "graphics/kxgl/settings.h"
 #include "support/util/mem.h"
 
 namespace plug_test {
@@ -107,30 +107,12 @@ frame_instance* deck_create(frame_instance* block, int32_t kind, int32_t instanc
   return &b->frame;
 }
 
-// The graphics interface layer as the display start-up leaves it, over a
-// recording driver, in RGB mode with the default layers 0, 1 and 2.
-void start_graphics() {
-  kxgl_terminate();
-  kxgl_clear_current_driver();
-  kxgl_record_reset();
-  KX_gil_reset_for_tests();
-  kxgl_record_open(1000, 1000);
-  kxgl_set_setting(KXGL_KEY_RGB_MODE, 1);
-  KX_init_gil_tables();
-  KX_init_device_attributes();
-  KX_set_default_layers(0, 1, 2);
-}
-
 void stop_graphics() {
   KX_gil_reset_for_tests();
   kxgl_terminate();
   kxgl_clear_current_driver();
   kxgl_record_reset();
 }
-
-int64_t now_ms = 0;
-int64_t clock_ms() { return now_ms; }
-KX_tick_source saved_clock = nullptr;
 
 }  // namespace
 
@@ -146,27 +128,6 @@ frame_template deck_template = [] {
   t.constructor = deck_create;
   return t;
 }();
-
-crt_record* make_root_crt() {
-  auto* desc = mem_new<crt_desc>();
-  desc->head.name = "";
-  desc->head.receive_period = 1;
-  desc->design[1] = desc->design[3] = 1000;
-  desc->range_x = desc->range_y = 1000;
-  desc->world_units = 1;
-  desc->unit_name = "";
-  desc->unit_factor = 1.0f;
-  auto* crt = mem_new<crt_record>();
-  crt->window = KX_new_window_info("test", "");
-  KX_set_current_gnode(nullptr);
-  KX_crt_init(crt, desc);
-  KX_end_object_gnode();
-  KX_compute_layer_masks(crt);
-  crt->viewport = Pixel_Rect{0, 999, 0, 999};
-  crt->viewport_valid = 1;
-  KX_root_crt = crt;
-  return crt;
-}
 
 void free_root_crt(crt_record* crt) {
   KX_remove_all_frames(crt);
@@ -199,27 +160,24 @@ deck_block* deck(int32_t instance) {
 
 void PlugTest::SetUp() {
   ChannelTest::SetUp();
-  start_graphics();
+  start_recording_gil();
   receipts.clear();
-  saved_clock = KX_set_tick_source(clock_ms);
-  KX_reset_time_base();
-  now_ms = 5000;
+  install_test_clock(5000);
   KX_get_time(&KX_iteration_time);
   static frame_template* const templates[] = {&deck_template, nullptr};
   KX_register_frame_templates(templates);
   KX_set_first_frame_pending();
-  root = make_root_crt();
+  root = ::make_root_crt();
 }
 
 void PlugTest::TearDown() {
   free_root_crt(root);
   stop_graphics();
-  KX_set_tick_source(saved_clock);
-  KX_reset_time_base();
+  remove_test_clock();
   ChannelTest::TearDown();
 }
 
-void PlugTest::Advance(int64_t ms) { now_ms += ms; }
+void PlugTest::Advance(int64_t ms) { test_clock_ms += ms; }
 
 void PlugTest::Pass(int plug_updates) {
   if (KX_stimulation_in_use()) KX_update_stimulation();

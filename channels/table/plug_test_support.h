@@ -42,7 +42,6 @@ extern const class_record scope_class;
 extern object_desc gauge_desc, lamp_desc, scope_desc, inner_desc;
 extern reference_desc ref_desc;
 
-crt_record* make_root_crt();
 void free_root_crt(crt_record* crt);
 // The loaded instance of DECK (instance 0 is "DECK", others "DECK#n").
 deck_block* deck(int32_t instance = 0);

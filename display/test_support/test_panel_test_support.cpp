@@ -107,18 +107,8 @@ void draw_named(gnode* node) {
                         kxgl_record_calls().size()});
 }
 
-// The graphics interface layer as the display start-up leaves it, over a
-// recording driver; RGB mode keeps the default layers the test sets.
 void start_graphics() {
-  kxgl_terminate();
-  kxgl_clear_current_driver();
-  kxgl_record_reset();
-  KX_gil_reset_for_tests();
-  kxgl_record_open(1000, 1000);
-  kxgl_set_setting(KXGL_KEY_RGB_MODE, 1);
-  KX_init_gil_tables();
-  KX_init_device_attributes();
-  KX_set_default_layers(0, 1, 2);
+  start_recording_gil();
   clear_drawing_log();
 }
 
@@ -297,6 +287,19 @@ void display_modules_reset_for_tests() {
   // A plot adds its listener when it is made; left in, it would walk the
   // objects of later tests' frames, which those tests keep on their stacks.
   KX_remove_frame_unload_listener(KX_plot_frame_removed);
+}
+
+// RGB mode keeps the default layers the test sets.
+void start_recording_gil() {
+  kxgl_terminate();
+  kxgl_clear_current_driver();
+  kxgl_record_reset();
+  KX_gil_reset_for_tests();
+  kxgl_record_open(1000, 1000);
+  kxgl_set_setting(KXGL_KEY_RGB_MODE, 1);
+  KX_init_gil_tables();
+  KX_init_device_attributes();
+  KX_set_default_layers(0, 1, 2);
 }
 
 void start_rgb_gil(const std::function<void()>& define_colors) {

@@ -102,6 +102,10 @@ void clear_drawing_log();
 void note_drawing(const std::string& text);
 // The display modules around the core back at their start.
 void display_modules_reset_for_tests();
+// The graphics interface layer as the display start-up leaves it, over a
+// recording driver of 1000 x 1000 pixels that starts anew, in RGB mode with
+// the default layers 0, 1 and 2.
+void start_recording_gil();
 // A row of the graphics interface layer's colour table.
 struct gil_color_row {
   int16_t index;
