@@ -25,24 +25,11 @@ using lines = std::vector<std::string>;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-const node_transform centre = {500, 500, 1, 1, 0, KX_TRANSFORM_TRANSLATE};
 const input_area around_part[] = {{KX_AREA_RECTANGLE, {480, 480, 520, 520}}, {KX_AREA_END, {}}};
 
-// Limits 100..900 around the origin (500, 500), ranges 80: a unit of the
-// frame is a tenth of a value unit. The sensitive area is 40 x 40 about the
-// moving part.
+// The sensitive area is 40 x 40 about the moving part.
 locator_desc describe(const char* name, int32_t motion_mode) {
-  locator_desc d{};
-  d.head = object_head(name, 0, 1000, 0, 1000, around_part);
-  d.transform = &centre;
-  d.down_event = d.drag_event = d.release_event = 1;
-  d.value_mode = KX_LOCATOR_ABSOLUTE_POINTER;
-  d.motion_mode = motion_mode;
-  d.limit_x1 = d.limit_y1 = 100;
-  d.limit_x2 = d.limit_y2 = 900;
-  d.origin_x = d.origin_y = 500;
-  d.range_x = d.range_y = 80;
-  return d;
+  return test_locator_desc(name, around_part, KX_LOCATOR_ABSOLUTE_POINTER, motion_mode);
 }
 
 using point = std::pair<float, float>;

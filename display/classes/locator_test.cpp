@@ -21,23 +21,11 @@ using lines = std::vector<std::string>;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-const node_transform centre = {500, 500, 1, 1, 0, KX_TRANSFORM_TRANSLATE};
 const input_area whole_limit[] = {{KX_AREA_RECTANGLE, {100, 100, 900, 900}}, {KX_AREA_END, {}}};
 
-// Limits 100..900 on both axes around the origin (500, 500): a unit of
-// the frame is a tenth of a value unit.
+// Sensitive over the whole of its limits.
 locator_desc describe(int32_t value_mode, int32_t motion_mode) {
-  locator_desc d{};
-  d.head = object_head("loc", 0, 1000, 0, 1000, whole_limit);
-  d.transform = &centre;
-  d.down_event = d.drag_event = d.release_event = 1;
-  d.value_mode = value_mode;
-  d.motion_mode = motion_mode;
-  d.limit_x1 = d.limit_y1 = 100;
-  d.limit_x2 = d.limit_y2 = 900;
-  d.origin_x = d.origin_y = 500;
-  d.range_x = d.range_y = 80;
-  return d;
+  return test_locator_desc("loc", whole_limit, value_mode, motion_mode);
 }
 
 // A report's values go to whole units.

@@ -137,6 +137,21 @@ std::vector<std::string> round_values(const std::vector<std::string>& lines, dou
   return out;
 }
 
+locator_desc test_locator_desc(const char* name, const input_area* areas, int32_t value_mode, int32_t motion_mode) {
+  static const node_transform centre = {500, 500, 1, 1, 0, KX_TRANSFORM_TRANSLATE};
+  locator_desc d{};
+  d.head = object_head(name, 0, 1000, 0, 1000, areas);
+  d.transform = &centre;
+  d.down_event = d.drag_event = d.release_event = 1;
+  d.value_mode = value_mode;
+  d.motion_mode = motion_mode;
+  d.limit_x1 = d.limit_y1 = 100;
+  d.limit_x2 = d.limit_y2 = 900;
+  d.origin_x = d.origin_y = 500;
+  d.range_x = d.range_y = 80;
+  return d;
+}
+
 std::vector<std::string> locator_reports(const char* name, std::initializer_list<locator_step> steps) {
   std::vector<std::string> out;
   for (const locator_step& s : steps) {

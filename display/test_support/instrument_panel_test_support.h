@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "display/classes/field/field.h"
+#include "display/classes/locator.h"
 #include "display/model/field_edit_record.h"
 #include "display/test_support/test_panel_test_support.h"
 
@@ -54,6 +55,12 @@ struct locator_step {
   const char* event;
   int x, y;
 };
+// A Locator over the whole 1000 x 1000 frame, its moving part at (500, 500),
+// reporting presses, drags and releases: limits 100..900 on both axes around
+// the origin (500, 500), ranges 80, so that a unit of the frame is a tenth of
+// a value unit. The first of areas is its sensitive area.
+locator_desc test_locator_desc(const char* name, const input_area* areas, int32_t value_mode, int32_t motion_mode);
+
 // What a Locator named name reports for the steps, each in the order its
 // class reports them: the sends of x, y and the held state (0 on the
 // release), the user input trace, then the event.
