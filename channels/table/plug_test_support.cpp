@@ -73,19 +73,8 @@ void gauge_create(gobject* g, const object_desc* desc) {
   KX_end_object_gnode();
 }
 
-frame_desc deck_desc = [] {
-  frame_desc d{};
-  d.head = head("DECK", 1);
-  d.tmpl = &deck_template;
-  d.window[1] = d.window[3] = 100;
-  return d;
-}();
-frame_desc hold_desc = [] {
-  frame_desc d{};
-  d.head = head("HOLD", 1);
-  d.window[1] = d.window[3] = 10;
-  return d;
-}();
+frame_desc deck_desc = square_frame_desc(head("DECK", 1), &deck_template, 0, 100, false);
+frame_desc hold_desc = square_frame_desc(head("HOLD", 1), nullptr, 0, 10, false);
 }  // namespace
 
 reference_desc ref_desc{head("ref", 1)};
@@ -121,13 +110,7 @@ object_desc lamp_desc = head("lamp", 100);  // receives at most every 100 ms
 object_desc scope_desc = head("scope", 1);
 object_desc inner_desc = head("inner", 1);
 
-frame_template deck_template = [] {
-  frame_template t{};
-  t.name = "DECK";
-  t.instance_size = sizeof(deck_block);
-  t.constructor = deck_create;
-  return t;
-}();
+frame_template deck_template = test_template("DECK", sizeof(deck_block), deck_create);
 
 void free_root_crt(crt_record* crt) {
   KX_remove_all_frames(crt);
