@@ -324,12 +324,15 @@ int chan_putbuf(Comm_Chan* channel, const void* bytes, int length, int operation
   return n;
 }
 
-bool chan_update(Comm_Chan* channel) {
+bool chan_is_type(const Comm_Chan* channel, int32_t type, const char* routine) {
   if (!channel) return false;
-  if (channel->type != CHAN_FAST) {
-    comm_error("chan_update", 56, channel->name.c_str());
-    return false;
-  }
+  if (channel->type == type) return true;
+  comm_error(routine, type == CHAN_FAST ? 56 : 55, channel->name.c_str());
+  return false;
+}
+
+bool chan_update(Comm_Chan* channel) {
+  if (!chan_is_type(channel, CHAN_FAST, "chan_update")) return false;
   if (channel->update_disabled) return false;
   storage_guard guard(channel, 1);
   if (!guard.held) return false;
@@ -339,11 +342,7 @@ bool chan_update(Comm_Chan* channel) {
 }
 
 bool chan_enqueue(Comm_Chan* channel) {
-  if (!channel) return false;
-  if (channel->type != CHAN_QUEUED) {
-    comm_error("chan_enqueue", 55, channel->name.c_str());
-    return false;
-  }
+  if (!chan_is_type(channel, CHAN_QUEUED, "chan_enqueue")) return false;
   if (channel->enqueue_disabled) return false;
   channel->new_block_pending = 0;
   if (!channel->spare.empty()) {
@@ -384,11 +383,7 @@ bool chan_has_new(Comm_Chan* channel) {
 }
 
 uint8_t* chan_getaddr(Comm_Chan* channel, int which) {
-  if (!channel) return nullptr;
-  if (channel->type != CHAN_FAST) {
-    comm_error("chan_getaddr", 56, channel->name.c_str());
-    return nullptr;
-  }
+  if (!chan_is_type(channel, CHAN_FAST, "chan_getaddr")) return nullptr;
   if (which != 0) {
     comm_error("chan_getaddr", 60, "type ");
     return nullptr;
@@ -809,10 +804,7 @@ uint8_t* chan_memb_getaddr(Comm_Chan* channel, Comm_Member* member, int element,
     comm_error("chan_memb_getaddr", 60, "chan");
     return nullptr;
   }
-  if (channel->type != CHAN_FAST) {
-    comm_error("chan_memb_getaddr", 56, channel->name.c_str());
-    return nullptr;
-  }
+  if (!chan_is_type(channel, CHAN_FAST, "chan_memb_getaddr")) return nullptr;
   if (which != 0) {
     comm_error("chan_memb_getaddr", 60, "type ");
     return nullptr;
