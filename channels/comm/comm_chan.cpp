@@ -259,6 +259,18 @@ const int32_t* chan_memb_index(Comm_Chan* channel, Comm_Member* member, int elem
 
 // ---- whole blocks -----------------------------------------------------------
 
+namespace {
+
+// The block a read takes: the current copy (which 1), else the FAST live
+// block's data or the oldest queued block; null when there is none.
+const uint8_t* read_block(const Comm_Chan* channel, int which) {
+  if (which == 1) return channel->current;
+  if (channel->type == CHAN_FAST) return channel->live ? channel->live + 8 : nullptr;
+  return channel->queue.empty() ? nullptr : channel->queue.front().data();
+}
+
+}  // namespace
+
 uint8_t* chan_write_block(Comm_Chan* channel) {
   if (channel->type == CHAN_FAST) return channel->live ? channel->live + 8 : nullptr;
   return channel->queue.empty() ? nullptr : channel->queue.back().data();
@@ -276,14 +288,7 @@ int chan_getbuf(Comm_Chan* channel, void* buffer, int length, int which) {
   if (channel->read_disabled || !buffer || length <= 0) return 0;
   storage_guard guard(channel, 0);
   if (!guard.held) return -1;
-  const uint8_t* source = nullptr;
-  if (which == 1) {
-    source = channel->current;
-  } else if (channel->type == CHAN_FAST) {
-    source = channel->live ? channel->live + 8 : nullptr;
-  } else if (!channel->queue.empty()) {
-    source = channel->queue.front().data();
-  }
+  const uint8_t* source = read_block(channel, which);
   if (!source) return 0;
   const int n = std::min<int>(length, channel->block_length);
   memcpy(buffer, source, n);
@@ -471,14 +476,7 @@ int chan_memb_getbuf(Comm_Chan* channel, Comm_Member* member, int first, int las
   }
   storage_guard guard(channel, 0);
   if (!guard.held) return -1;
-  const uint8_t* block = nullptr;
-  if (which == 1) {
-    block = channel->current;
-  } else if (channel->type == CHAN_FAST) {
-    block = channel->live ? channel->live + 8 : nullptr;
-  } else if (!channel->queue.empty()) {
-    block = channel->queue.front().data();
-  }
+  const uint8_t* block = read_block(channel, which);
   if (!block || !target) return 0;
   if (first < 0 || last > member->count - 1) {
     comm_error("chan_memb_getbuf", 35, error_context_text(channel->name.c_str(), member->name.c_str()));
