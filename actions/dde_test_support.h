@@ -4,7 +4,6 @@
 // services or profile. Removed with everything in it when the object goes.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
 #include "graphics/kxgl/kxgl_test_support.h"
@@ -19,12 +18,7 @@ class exchange_dir_for_tests {
   const std::string& path() const { return dir_.path(); }
 
   // "KIVO.INI" holding text; false when it could not be written.
-  bool write_profile(const std::string& text) const {
-    FILE* f = fopen((dir_.path() + "/KIVO.INI").c_str(), "w");
-    if (!f) return false;
-    fputs(text.c_str(), f);
-    return fclose(f) == 0;
-  }
+  bool write_profile(const std::string& text) const { return dir_.write("KIVO.INI", text); }
 
  private:
   temp_dir_for_tests dir_;

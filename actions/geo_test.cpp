@@ -27,14 +27,8 @@ class Geo : public ::testing::Test {
   void TearDown() override { ogdi_forget_description(); }
 
   std::string write(const char* name, const std::string& text) {
-    std::string path = dir.path() + "/" + name;
-    FILE* f = fopen(path.c_str(), "w");
-    EXPECT_NE(f, nullptr);
-    if (f) {
-      fputs(text.c_str(), f);
-      fclose(f);
-    }
-    return path;
+    EXPECT_TRUE(dir.write(name, text)) << name;
+    return dir.path() + "/" + name;
   }
 
   // The result, and column and row as the call left them (-7 untouched).

@@ -88,18 +88,10 @@ class Routine:
         self._add("draw_rect", [x1, y1, x2, y2], pen=pen, style=style, aa=aa)
 
     def polyline(self, points, pen=None, style=0, aa=1):
-        n = len(points)
-        if n in (3, 4, 5):
-            self._add("draw_polyline%d" % n, [], pen=pen, style=style, aa=aa, points=points)
-        else:
-            self._add("draw_polyline", [n], pen=pen, style=style, aa=aa, points=points)
+        self._stroke_points("draw_polyline", points, pen, style, aa)
 
     def outline(self, points, pen=None, style=0, aa=1):
-        n = len(points)
-        if n in (3, 4, 5):
-            self._add("draw_polygon%d" % n, [], pen=pen, style=style, aa=aa, points=points)
-        else:
-            self._add("draw_polygon", [n], pen=pen, style=style, aa=aa, points=points)
+        self._stroke_points("draw_polygon", points, pen, style, aa)
 
     def circle(self, x, y, r, pen=None, style=0, aa=1):
         self._add("draw_circle", [x, y, r], pen=pen, style=style, aa=aa, res=1)
@@ -175,6 +167,14 @@ class Routine:
         """The pen's colour and line style for the elements that follow,
         set where the routine has them rather than with an element."""
         self.body.append(("pen", pen, style))
+
+    def _stroke_points(self, kind, points, pen, style, aa):
+        # The library has elements of its own for 3, 4 and 5 points.
+        n = len(points)
+        if n in (3, 4, 5):
+            self._add("%s%d" % (kind, n), [], pen=pen, style=style, aa=aa, points=points)
+        else:
+            self._add(kind, [n], pen=pen, style=style, aa=aa, points=points)
 
     def _add(self, kind, args, fill=None, pen=None, style=None, aa=0, points=None, res=0):
         # A general polygon or polyline takes its point count first.

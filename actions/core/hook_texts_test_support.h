@@ -8,21 +8,14 @@
 #include <string>
 
 #include "support/util/msg.h"
+#include "support/util/msg_capture.h"
 
 class hook_texts {
  public:
-  hook_texts() : saved_error_(msg_error_hook), saved_trace_(msg_trace_hook) {
+  hook_texts() {
     errors().clear();
     traces().clear();
-    msg_error_hook = collect_into<errors>;
-    msg_trace_hook = collect_into<traces>;
   }
-  ~hook_texts() {
-    msg_error_hook = saved_error_;
-    msg_trace_hook = saved_trace_;
-  }
-  hook_texts(const hook_texts&) = delete;
-  hook_texts& operator=(const hook_texts&) = delete;
 
   static std::string& errors() {
     static std::string text;
@@ -48,5 +41,6 @@ class hook_texts {
     va_end(ap);
     return 0;
   }
-  msg_print_fn saved_error_, saved_trace_;
+  msg_hook_scope<msg_print_fn> error_hook_{msg_error_hook, collect_into<errors>};
+  msg_hook_scope<msg_print_fn> trace_hook_{msg_trace_hook, collect_into<traces>};
 };

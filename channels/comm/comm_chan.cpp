@@ -259,6 +259,18 @@ const int32_t* chan_memb_index(Comm_Chan* channel, Comm_Member* member, int elem
 
 // ---- whole blocks -----------------------------------------------------------
 
+namespace {
+
+// The block a read takes: the current copy (which 1), else the FAST live
+// block's data or the oldest queued block; null when there is none.
+const uint8_t* read_block(const Comm_Chan* channel, int which) {
+  if (which == 1) return channel->current;
+  if (channel->type == CHAN_FAST) return channel->live ? channel->live + 8 : nullptr;
+  return channel->queue.empty() ? nullptr : channel->queue.front().data();
+}
+
+}  // namespace
+
 uint8_t* chan_write_block(Comm_Chan* channel) {
   if (channel->type == CHAN_FAST) return channel->live ? channel->live + 8 : nullptr;
   return channel->queue.empty() ? nullptr : channel->queue.back().data();
@@ -276,14 +288,7 @@ int chan_getbuf(Comm_Chan* channel, void* buffer, int length, int which) {
   if (channel->read_disabled || !buffer || length <= 0) return 0;
   storage_guard guard(channel, 0);
   if (!guard.held) return -1;
-  const uint8_t* source = nullptr;
-  if (which == 1) {
-    source = channel->current;
-  } else if (channel->type == CHAN_FAST) {
-    source = channel->live ? channel->live + 8 : nullptr;
-  } else if (!channel->queue.empty()) {
-    source = channel->queue.front().data();
-  }
+  const uint8_t* source = read_block(channel, which);
   if (!source) return 0;
   const int n = std::min<int>(length, channel->block_length);
   memcpy(buffer, source, n);
@@ -324,12 +329,15 @@ int chan_putbuf(Comm_Chan* channel, const void* bytes, int length, int operation
   return n;
 }
 
-bool chan_update(Comm_Chan* channel) {
+bool chan_is_type(const Comm_Chan* channel, int32_t type, const char* routine) {
   if (!channel) return false;
-  if (channel->type != CHAN_FAST) {
-    comm_error("chan_update", 56, channel->name.c_str());
-    return false;
-  }
+  if (channel->type == type) return true;
+  comm_error(routine, type == CHAN_FAST ? 56 : 55, channel->name.c_str());
+  return false;
+}
+
+bool chan_update(Comm_Chan* channel) {
+  if (!chan_is_type(channel, CHAN_FAST, "chan_update")) return false;
   if (channel->update_disabled) return false;
   storage_guard guard(channel, 1);
   if (!guard.held) return false;
@@ -339,11 +347,7 @@ bool chan_update(Comm_Chan* channel) {
 }
 
 bool chan_enqueue(Comm_Chan* channel) {
-  if (!channel) return false;
-  if (channel->type != CHAN_QUEUED) {
-    comm_error("chan_enqueue", 55, channel->name.c_str());
-    return false;
-  }
+  if (!chan_is_type(channel, CHAN_QUEUED, "chan_enqueue")) return false;
   if (channel->enqueue_disabled) return false;
   channel->new_block_pending = 0;
   if (!channel->spare.empty()) {
@@ -384,11 +388,7 @@ bool chan_has_new(Comm_Chan* channel) {
 }
 
 uint8_t* chan_getaddr(Comm_Chan* channel, int which) {
-  if (!channel) return nullptr;
-  if (channel->type != CHAN_FAST) {
-    comm_error("chan_getaddr", 56, channel->name.c_str());
-    return nullptr;
-  }
+  if (!chan_is_type(channel, CHAN_FAST, "chan_getaddr")) return nullptr;
   if (which != 0) {
     comm_error("chan_getaddr", 60, "type ");
     return nullptr;
@@ -476,14 +476,7 @@ int chan_memb_getbuf(Comm_Chan* channel, Comm_Member* member, int first, int las
   }
   storage_guard guard(channel, 0);
   if (!guard.held) return -1;
-  const uint8_t* block = nullptr;
-  if (which == 1) {
-    block = channel->current;
-  } else if (channel->type == CHAN_FAST) {
-    block = channel->live ? channel->live + 8 : nullptr;
-  } else if (!channel->queue.empty()) {
-    block = channel->queue.front().data();
-  }
+  const uint8_t* block = read_block(channel, which);
   if (!block || !target) return 0;
   if (first < 0 || last > member->count - 1) {
     comm_error("chan_memb_getbuf", 35, error_context_text(channel->name.c_str(), member->name.c_str()));
@@ -809,10 +802,7 @@ uint8_t* chan_memb_getaddr(Comm_Chan* channel, Comm_Member* member, int element,
     comm_error("chan_memb_getaddr", 60, "chan");
     return nullptr;
   }
-  if (channel->type != CHAN_FAST) {
-    comm_error("chan_memb_getaddr", 56, channel->name.c_str());
-    return nullptr;
-  }
+  if (!chan_is_type(channel, CHAN_FAST, "chan_memb_getaddr")) return nullptr;
   if (which != 0) {
     comm_error("chan_memb_getaddr", 60, "type ");
     return nullptr;

@@ -108,6 +108,9 @@ bool chan_member_layout(Comm_Chan* channel, Comm_Member* member);
 // Whole blocks.
 int chan_getbuf(Comm_Chan* channel, void* buffer, int length, int which);
 int chan_putbuf(Comm_Chan* channel, const void* bytes, int length, int operation);
+// Whether the channel (not null) is of the type the routine needs; one of
+// the other type is reported under the routine's name.
+bool chan_is_type(const Comm_Chan* channel, int32_t type, const char* routine);
 bool chan_update(Comm_Chan* channel);
 bool chan_enqueue(Comm_Chan* channel);
 bool chan_advance(Comm_Chan* channel);

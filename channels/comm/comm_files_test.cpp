@@ -38,11 +38,8 @@ class CommFilesTest : public ::testing::Test {
     chan_tbl_destroy(nullptr);
   }
   std::string write(const char* name, const std::string& text) {
-    const std::string path = dir.path() + "/" + name;
-    FILE* f = fopen(path.c_str(), "w");
-    fputs(text.c_str(), f);
-    fclose(f);
-    return path;
+    EXPECT_TRUE(dir.write(name, text)) << name;
+    return dir.path() + "/" + name;
   }
   bool has_code_text(const char* text) {
     for (const std::string& r : reported) {

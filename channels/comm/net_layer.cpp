@@ -379,6 +379,18 @@ void netl_set_handshake_seconds(int seconds) {
   handshake_seconds = seconds > 0 ? seconds : default_handshake_seconds;
 }
 
+namespace {
+
+// A connection attempt that failed: reported under code, its UDP end point
+// freed and its TCP one closed, so that the next attempt starts afresh.
+void abandon_connect(Net_Node* node, Net_Endpoint* ep, int code, int nickname) {
+  comm_error("netl_connect", code, name_of(nickname));
+  free_ep(node->udp);
+  netl_close_ep(ep);
+}
+
+}  // namespace
+
 bool netl_connect(int nickname, int mode) {
   if (mode == 1) return true;
   if (nickname < 0 || nickname >= NCFG_MAX_PROCS || nickname == own_nick || !started) return false;
@@ -424,9 +436,7 @@ bool netl_connect(int nickname, int mode) {
       result = send_message(ep, MSG_CONNECT_TCP, own_nick, nickname, nullptr, 0);
     }
     if (result <= 0 || result == 254) {
-      comm_error("netl_connect", 44, name_of(nickname));
-      free_ep(node->udp);
-      netl_close_ep(ep);
+      abandon_connect(node, ep, 44, nickname);
       return false;
     }
     ep->state = EP_REQUESTED;
@@ -444,9 +454,7 @@ bool netl_connect(int nickname, int mode) {
   }
   if (got != 1) {
     if (ep->state == EP_REQUESTED && now() - ep->since > handshake_seconds) {
-      comm_error("netl_connect", 80, name_of(nickname));
-      free_ep(node->udp);
-      netl_close_ep(ep);
+      abandon_connect(node, ep, 80, nickname);
     }
     return false;
   }
@@ -462,9 +470,7 @@ bool netl_connect(int nickname, int mode) {
          connect_udp(node, nickname, service);
   }
   if (!ok) {
-    comm_error("netl_connect", 80, name_of(nickname));
-    free_ep(node->udp);
-    netl_close_ep(ep);
+    abandon_connect(node, ep, 80, nickname);
     return false;
   }
   ep->state = EP_CONNECTED;

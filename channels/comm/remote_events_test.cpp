@@ -58,10 +58,6 @@ class RemoteEvents : public ::testing::Test {
     ncfg_reset();
     ASSERT_TRUE(ncfg_read_file(dir.path().c_str(), "net"));
     ncfg_set_procname("own");
-    saved_error_ = msg_error_hook;
-    saved_trace_ = msg_trace_hook;
-    msg_error_hook = msg_collect_into<errors>;
-    msg_trace_hook = msg_collect_into<traces>;
     errors.clear();
     traces.clear();
     sent.clear();
@@ -76,8 +72,6 @@ class RemoteEvents : public ::testing::Test {
     KX_remote_ar_table = nullptr;
     KX_remote_set_event_sink(nullptr);
     KX_remote_reset_for_tests();
-    msg_error_hook = saved_error_;
-    msg_trace_hook = saved_trace_;
     unsetenv("KIVO_OMIT_SRC_ID");
     ncfg_reset();
   }
@@ -85,7 +79,8 @@ class RemoteEvents : public ::testing::Test {
     return KX_recv_remote_event(from, nullptr, e.b, length);
   }
   temp_dir_for_tests dir{"remote_events"};
-  msg_print_fn saved_error_ = nullptr, saved_trace_ = nullptr;
+  msg_hook_scope<msg_print_fn> error_hook_{msg_error_hook, msg_collect_into<errors>};
+  msg_hook_scope<msg_print_fn> trace_hook_{msg_trace_hook, msg_collect_into<traces>};
 };
 
 std::string text_at(const std::vector<uint8_t>& b, int at) { return reinterpret_cast<const char*>(b.data() + at); }

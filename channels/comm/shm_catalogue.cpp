@@ -341,11 +341,7 @@ void chan_storage_unlock(const Comm_Chan* channel, int type) {
 }
 
 bool chan_buf_alloc(Comm_Chan* channel, void* object) {
-  if (!channel) return false;
-  if (channel->type != CHAN_FAST) {
-    comm_error("chan_buf_alloc", 56, channel->name.c_str());
-    return false;
-  }
+  if (!chan_is_type(channel, CHAN_FAST, "chan_buf_alloc")) return false;
   channel->storage.object = object;
   shmem_obj* segment = segment_of(object);
   shmem_set_current(segment ? segment : &shmem_heap_object);
@@ -363,11 +359,7 @@ bool chan_buf_alloc(Comm_Chan* channel, void* object) {
 }
 
 bool chan_buf_free(Comm_Chan* channel) {
-  if (!channel) return false;
-  if (channel->type != CHAN_FAST) {
-    comm_error("chan_buf_free", 56, channel->name.c_str());
-    return false;
-  }
+  if (!chan_is_type(channel, CHAN_FAST, "chan_buf_free")) return false;
   shmem_obj* segment = segment_of(channel->storage.object);
   if (segment && (channel->live || channel->current)) {
     shmem_set_current(segment);

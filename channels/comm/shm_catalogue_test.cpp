@@ -362,10 +362,7 @@ class ShmProcesses : public ::testing::Test {
     const char* old = getenv("KIVO_DATA");
     saved_data = old ? old : "";
     setenv("KIVO_DATA", dir.path().c_str(), 1);
-    FILE* f = fopen((dir.path() + "/SHARED.CHA").c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    fputs(channel_file, f);
-    fclose(f);
+    ASSERT_TRUE(dir.write("SHARED.CHA", channel_file));
     ASSERT_TRUE(sim_attach_shmem(65536, 0));
     channel = chan_create_from_file(dir.path().c_str(), "SHARED", "");
     ASSERT_NE(channel, nullptr);

@@ -164,12 +164,6 @@ class engine_test : public ::testing::Test {
     errors.clear();
     traces.clear();
     fatals.clear();
-    saved_error_ = msg_error_hook;
-    saved_trace_ = msg_trace_hook;
-    saved_fatal_ = msg_fatal_hook;
-    msg_error_hook = msg_collect_into<errors>;
-    msg_trace_hook = msg_collect_into<traces>;
-    msg_fatal_hook = msg_collect_into<fatals, void>;
     clock_ms = 1000000;
     saved_clock_ = KX_set_tick_source(test_clock);
     KX_reset_time_base();
@@ -191,9 +185,6 @@ class engine_test : public ::testing::Test {
     KX_events_reset_for_tests();
     KX_set_tick_source(saved_clock_);
     KX_reset_time_base();
-    msg_error_hook = saved_error_;
-    msg_trace_hook = saved_trace_;
-    msg_fatal_hook = saved_fatal_;
   }
 
   // Start-up as the runtime does it: count the units, initialise the engine,
@@ -207,8 +198,9 @@ class engine_test : public ::testing::Test {
   tables t;
 
  private:
-  msg_print_fn saved_error_ = nullptr, saved_trace_ = nullptr;
-  msg_fatal_fn saved_fatal_ = nullptr;
+  msg_hook_scope<msg_print_fn> error_hook_{msg_error_hook, msg_collect_into<errors>};
+  msg_hook_scope<msg_print_fn> trace_hook_{msg_trace_hook, msg_collect_into<traces>};
+  msg_hook_scope<msg_fatal_fn> fatal_hook_{msg_fatal_hook, msg_collect_into<fatals, void>};
   KX_tick_source saved_clock_ = nullptr;
 };
 

@@ -27,12 +27,13 @@ class temp_dir_for_tests {
   // Empty when the directory could not be made.
   const std::string& path() const { return path_; }
 
-  // The file name in the directory, holding text.
-  void write(const char* name, const std::string& text) const {
+  // The file name in the directory, holding text; false when it could not
+  // be written.
+  bool write(const char* name, const std::string& text) const {
     FILE* f = fopen((path_ + "/" + name).c_str(), "w");
-    if (!f) return;
+    if (!f) return false;
     fputs(text.c_str(), f);
-    fclose(f);
+    return fclose(f) == 0;
   }
 
  private:

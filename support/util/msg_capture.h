@@ -40,16 +40,27 @@ inline int msg_print_to_stderr(const char* format, ...) {
   return 0;
 }
 
+// Points a hook at another function while it lives, and puts back the one
+// it had: for fixtures that keep what the hooks print in texts of their own.
+template <typename Hook>
+class msg_hook_scope {
+ public:
+  msg_hook_scope(Hook& hook, Hook with) : hook_(hook), saved_(hook) { hook_ = with; }
+  ~msg_hook_scope() { hook_ = saved_; }
+  msg_hook_scope(const msg_hook_scope&) = delete;
+  msg_hook_scope& operator=(const msg_hook_scope&) = delete;
+
+ private:
+  Hook& hook_;
+  Hook saved_;
+};
+
 template <typename Result>
 class basic_msg_capture {
  public:
   using hook_type = Result (*)(const char* format, ...);
 
-  explicit basic_msg_capture(hook_type& hook) : hook_(hook), saved_(hook) {
-    text_.clear();
-    hook_ = &msg_collect_into<text_, Result>;
-  }
-  ~basic_msg_capture() { hook_ = saved_; }
+  explicit basic_msg_capture(hook_type& hook) : scope_(hook, &msg_collect_into<text_, Result>) { text_.clear(); }
   basic_msg_capture(const basic_msg_capture&) = delete;
   basic_msg_capture& operator=(const basic_msg_capture&) = delete;
 
@@ -61,8 +72,7 @@ class basic_msg_capture {
   // can live side by side.
   static inline std::string text_;
 
-  hook_type& hook_;
-  hook_type saved_;
+  msg_hook_scope<hook_type> scope_;
 };
 
 using msg_capture = basic_msg_capture<int>;

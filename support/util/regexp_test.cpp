@@ -18,21 +18,13 @@ std::string error_text;
 class Regexp : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_fatal_ = msg_fatal_hook;
-    saved_error_ = msg_error_hook;
-    msg_fatal_hook = msg_collect_into<fatal_text, void>;
-    msg_error_hook = msg_collect_into<error_text>;
     fatal_text.clear();
     error_text.clear();
   }
-  void TearDown() override {
-    msg_fatal_hook = saved_fatal_;
-    msg_error_hook = saved_error_;
-  }
 
  private:
-  msg_fatal_fn saved_fatal_;
-  msg_print_fn saved_error_;
+  msg_hook_scope<msg_fatal_fn> fatal_{msg_fatal_hook, msg_collect_into<fatal_text, void>};
+  msg_hook_scope<msg_print_fn> error_{msg_error_hook, msg_collect_into<error_text>};
 };
 
 struct compiled {
