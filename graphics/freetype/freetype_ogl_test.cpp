@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
 #include <set>
 #include <string>
 
@@ -76,28 +75,16 @@ TEST_F(FreeTypeOpenGl, CachesHoldFreeTypesBitmapsAndPixmaps) {
       ASSERT_TRUE(font->render_glyph(font, code, code, 1));
       ASSERT_TRUE(font->render_glyph(font, code, code, 0));
       EXPECT_TRUE(font->glyph_cached(font, code, code));
-      const Kxgl_Char_Metric& r = font->char_metrics[code];
       const Ft_Raster_Map& map = font->map;
-      EXPECT_EQ(r.advance, ref.advance(code));
-      std::set<Pixel> bits;
-      const auto* rows = static_cast<const uint8_t*>(font->cache_a[code]);
-      const int bytes_per_row = (map.width + 7) / 8;
-      for (int k = 0; k < map.rows; k++)
-        for (int col = 0; col < bytes_per_row * 8; col++)
-          if (rows[k * bytes_per_row + col / 8] >> (7 - col % 8) & 1) bits.insert({col - r.x_offset, k - r.y_offset});
+      EXPECT_EQ(font->char_metrics[code].advance, ref.advance(code));
       const auto ink = ref.ink(code);
       EXPECT_FALSE(ink.empty());
-      EXPECT_EQ(bits, std::set<Pixel>(ink.begin(), ink.end())) << *p;
-
-      std::map<Pixel, int> alpha;
-      const auto* image = static_cast<const uint8_t*>(font->cache_b[code]);
-      for (int k = 0; k < map.rows; k++)
-        for (int col = 0; col < map.width; col++)
-          if (int a = image[(k * map.width + col) * 4 + 3]) alpha[{col - r.x_offset, k - r.y_offset}] = a;
-      std::map<Pixel, int> expected;
-      for (auto [at, v] : ref.coverage(code))
-        if (int level = ft_test::five_levels(v)) expected[at] = level;
-      EXPECT_EQ(alpha, expected) << *p;
+      EXPECT_EQ(ogl_test::cache_a_bits(font, code, (map.width + 7) / 8, map.rows),
+                std::set<Pixel>(ink.begin(), ink.end()))
+          << *p;
+      EXPECT_EQ(ogl_test::cache_b_alpha(font, code, map.width, map.rows),
+                ft_test::coverage_levels(ref, code, ft_test::five_levels))
+          << *p;
     }
   }
 }

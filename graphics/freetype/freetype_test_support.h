@@ -65,6 +65,15 @@ struct Reference {
   }
 };
 
+// The coverage of a character on a device's levels, where the level is not 0.
+template <typename LevelOf>
+std::map<Pixel, int> coverage_levels(Reference& ref, unsigned code, LevelOf level_of) {
+  std::map<Pixel, int> out;
+  for (auto [at, v] : ref.coverage(code))
+    if (int level = level_of(v)) out[at] = level;
+  return out;
+}
+
 // What FreeType inks for a text drawn from a pen, as pixels of a picture of
 // the height (rows counted from the top), and the pen after the text;
 // advance gives each character's advance in pixels.
@@ -90,8 +99,8 @@ std::pair<std::map<Pixel, int>, int> red_from_pen(Reference& ref, const char* te
   int pen = pen_x;
   for (const char* p = text; *p; p++) {
     if (smooth) {
-      for (auto [at, v] : ref.coverage(uint8_t(*p)))
-        if (int r = red_of(v)) red[{pen + at.first, height - 1 - (pen_y + at.second)}] = r;
+      for (auto [at, r] : coverage_levels(ref, uint8_t(*p), red_of))
+        red[{pen + at.first, height - 1 - (pen_y + at.second)}] = r;
     } else {
       for (auto [dx, dy] : ref.ink(uint8_t(*p))) red[{pen + dx, height - 1 - (pen_y + dy)}] = 255;
     }
