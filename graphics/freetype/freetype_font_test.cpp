@@ -19,6 +19,7 @@
 #include "graphics/kxgl/font_loader_test_support.h"
 #include "graphics/kxgl/font_manager.h"
 #include "graphics/kxgl/wingdi/dc_test_support.h"
+#include "platform/os/file_bytes_test_support.h"
 #include "support/osi/temp_dir_test_support.h"
 #include "support/util/msg_capture.h"
 
@@ -350,10 +351,7 @@ TEST_F(FreeTypeFont, HugeSizesAreCappedSoGlyphRecordsFit) {
 // PCF font when there is one, else the header of an empty one.
 std::string pcf_bytes() {
   for (const char* path : {"/usr/share/fonts/X11/misc/6x13-ISO8859-1.pcf.gz", "/usr/share/fonts/X11/misc/7x13.pcf.gz"})
-    if (fs::exists(path)) {
-      std::ifstream in(path, std::ios::binary);
-      return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
+    if (fs::exists(path)) return os_test::file_bytes<std::string>(path);
   return std::string("\1fcp\0\0\0\0", 8);
 }
 
@@ -393,8 +391,7 @@ TEST_F(FreeTypeFont, TheFaceIsClosedAfterItsLastUser) {
 
 TEST_F(FreeTypeFont, BadFilesAreNamedAndRefused) {
   const std::string good = font_path("DejaVuSans.ttf");
-  std::ifstream in(good, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = os_test::file_bytes<std::string>(good);
   ASSERT_GT(bytes.size(), 4096u);
   std::string corrupted = bytes;
   for (size_t i = 12; i < 12 + 16 * 20 && i < corrupted.size(); i++) corrupted[i] = char(0xFF);  // table records

@@ -151,17 +151,6 @@ inline bool write_file(const std::string& path, const std::vector<uint8_t>& byte
   return fclose(f) == 0 && ok;
 }
 
-inline std::vector<uint8_t> read_file(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  if (FILE* f = fopen(path.c_str(), "rb")) {
-    uint8_t buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-    fclose(f);
-  }
-  return bytes;
-}
-
 // A test picture: palette index (x + 2y) mod colours, so rows and columns
 // differ and a flipped or shifted row shows.
 inline Image indexed_picture(int bits, int32_t width, int32_t height) {

@@ -12,6 +12,7 @@
 #include "graphics/kxgl/font_manager.h"
 #include "graphics/kxgl/wingdi/dc_test_support.h"
 #include "graphics/microtype/microtype_test_support.h"
+#include "platform/os/file_bytes_test_support.h"
 #include "support/osi/temp_dir_test_support.h"
 #include "support/util/msg_capture.h"
 
@@ -307,8 +308,7 @@ TEST_F(MicroTypeFont, BadNamesFilesAndCollectionsAreRefused) {
   mt_test::write(ttf("badzf.txt"), std::string(kUfstListSignature) +
                                        "t\nNowhere(badzf.fco,0)\nDejaVu Sans(badzf.fco,1)\n");
   const std::string sans = ttf("DejaVuSans.ttf");
-  std::ifstream in(sans, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = os_test::file_bytes<std::string>(sans);
   for (const char* name : {"No parenthesis", "No comma(dejavuzf.fco)", "Unknown(dejavuzf.fco,9)",
                            "Missing(missingzf.fco,0)", "Nowhere(badzf.fco,0)", ""})
     EXPECT_EQ(loader->open_font(loader, name, KXGL_DEVICE_WINGDI), nullptr) << name;

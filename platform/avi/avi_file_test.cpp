@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/avi/avi_test_support.h"
+#include "platform/os/file_bytes_test_support.h"
 #include "platform/os/hostile_files_test_support.h"
 
 namespace {
@@ -188,7 +189,7 @@ TEST_F(AviFile, BadFilesGiveCodesOrLessData) {
 
   const std::string good = dir_ + "/good.avi";
   ASSERT_TRUE(avi_make_test_avi(good, "mpeg4", 10, 2.0));
-  const std::vector<uint8_t> bytes = avi_read_file(good);
+  const std::vector<uint8_t> bytes = os_test::file_bytes(good);
   ASSERT_GT(bytes.size(), 4000u);
   std::vector<std::vector<uint8_t>> cases;
   for (size_t cut : {size_t(12), size_t(100), size_t(400), bytes.size() / 3, bytes.size() / 2, bytes.size() - 50}) {

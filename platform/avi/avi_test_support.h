@@ -126,14 +126,6 @@ inline std::vector<uint8_t> avi_reference_sound(const std::string& path) {
   return avi_tool_output("-i " + path + " -map 0:a -f s16le -acodec pcm_s16le -");
 }
 
-inline std::vector<uint8_t> avi_read_file(const std::string& path) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (f == nullptr) return {};
-  std::vector<uint8_t> out = avi_read_all(f);
-  fclose(f);
-  return out;
-}
-
 inline bool avi_write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
   FILE* f = fopen(path.c_str(), "wb");
   if (f == nullptr) return false;
