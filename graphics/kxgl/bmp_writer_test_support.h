@@ -4,9 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "platform/os/file_bytes_test_support.h"
 
 namespace bmp_test {
 
@@ -145,10 +146,7 @@ inline std::vector<uint8_t> file_image(const Image& im, Coding coding = Coding::
 }
 
 inline bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return fclose(f) == 0 && ok;
+  return os_test::write_bytes(path, bytes);
 }
 
 // A test picture: palette index (x + 2y) mod colours, so rows and columns

@@ -179,7 +179,7 @@ TEST_F(AviFile, BadFilesGiveCodesOrLessData) {
   EXPECT_EQ(avi_open(nullptr, &f), AVI_ERR_FILE_OPEN);
   EXPECT_EQ(avi_open("", &f), AVI_ERR_FILE_OPEN);
   const std::string text = dir_ + "/text.avi";
-  ASSERT_TRUE(avi_write_file(text, std::vector<uint8_t>(1000, 'x')));
+  ASSERT_TRUE(os_test::write_bytes(text, std::vector<uint8_t>(1000, 'x')));
   EXPECT_EQ(avi_open(text.c_str(), &f), AVI_ERR_BAD_FORMAT);
   // A WAVE file is RIFF too, but not an AVI.
   const std::string wave = dir_ + "/sound.wav";

@@ -245,7 +245,7 @@ TEST_F(AviPlayer, BadFilesGiveTheirTextOrPlayWhatThereIs) {
   for (auto& f : files) {
     SCOPED_TRACE(f.name);
     const std::string path = dir_ + "/" + f.name;
-    ASSERT_TRUE(avi_write_file(path, f.content));
+    ASSERT_TRUE(os_test::write_bytes(path, f.content));
     player p;
     const int32_t r = p.h->open(p.h, nullptr, path.c_str(), NAN, INFINITY, -1e30f, 1e30f, 0, 0);
     if (r != 0) {

@@ -59,8 +59,8 @@ class MpegPlayer : public ::testing::Test {
           ffmpeg("-f lavfi -i testsrc2=size=350x238:rate=25 -frames 1 -c:v mpeg1video " + film("odd"));
     std::vector<uint8_t> a = file_bytes(film("a"));
     if (FILE* f = fopen(film("empty").c_str(), "wb")) fclose(f);
-    write_file(film("text"), std::vector<uint8_t>(4000, 'x'));
-    write_file(film("cut"), std::vector<uint8_t>(a.begin(), a.begin() + 10));
+    write_bytes(film("text"), std::vector<uint8_t>(4000, 'x'));
+    write_bytes(film("cut"), std::vector<uint8_t>(a.begin(), a.begin() + 10));
   }
   static void TearDownTestSuite() { delete dir_; }
   static std::string film(const std::string& name) { return *dir_ + "/" + name + ".mpg"; }
@@ -255,7 +255,7 @@ TEST_F(MpegPlayer, StdinAndASixteenthFilePlayNothing) {
   std::vector<std::string> names;
   for (int i = 0; i < 15; i++) {
     names.push_back(*dir_ + "/copy" + std::to_string(i) + ".mpg");
-    write_file(names.back(), file_bytes(film("a")));
+    write_bytes(names.back(), file_bytes(film("a")));
     handle h(table_);
     h.h->open(h.h, nullptr, names.back().c_str(), 0, 0, 1, 1, 0, 0);
     EXPECT_EQ(h.state()->movie, i);

@@ -62,13 +62,6 @@ decoded decode_bytes(const std::vector<uint8_t>& bytes, int max_steps, bool keep
   return result;
 }
 
-void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return;
-  fwrite(bytes.data(), 1, bytes.size(), f);
-  fclose(f);
-}
-
 std::string media_dir() {
   static int n = 0;
   std::string dir = std::string(KIVO_BINARY_DIR) + "/test_media/mpeg_" +

@@ -32,7 +32,7 @@ decoded decode_bytes(const std::vector<uint8_t>& bytes, int max_steps = 10000,
                      bool keep_planes = true);
 
 using os_test::file_bytes;
-void write_file(const std::string& path, const std::vector<uint8_t>& bytes);
+using os_test::write_bytes;
 
 // A fresh directory for one test's media.
 std::string media_dir();

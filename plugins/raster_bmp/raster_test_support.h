@@ -26,12 +26,7 @@ struct rgb_image {
 using os_test::file_bytes;
 using os_test::le32;
 
-inline bool write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return fclose(f) == 0 && ok;
-}
+using os_test::write_bytes;
 
 // Runs convert with `args`; its output goes to a log file in `dir`.
 inline bool convert(const temp_dir_for_tests& dir, std::vector<std::string> args) {
