@@ -6,10 +6,8 @@
 #include <string>
 
 #include "graphics/kxgl/flat_api.h"
-#include "graphics/kxgl/font_loader_test_support.h"
 #include "graphics/kxgl/opengl/ogl_test_support.h"
 #include "graphics/microtype/microtype_test_support.h"
-#include "support/osi/temp_dir_test_support.h"
 
 namespace {
 
@@ -22,29 +20,17 @@ constexpr int kWidth = 140, kHeight = 50;
 // A coverage as the kit's gray glyphs give it, alpha or red: 16 levels over 0 to 255.
 int kit_level(int coverage) { return mt_test::four_bits(coverage) * 17; }
 
-class MicroTypeOpenGl : public kxgl_test::FontLoaderTest<ogl_test::OpenGlTest> {
+class MicroTypeOpenGl : public mt_test::LoaderTest<ogl_test::OpenGlTest> {
  protected:
   void SetUp() override {
-    FontLoaderTest::SetUp();
-    microtype_end_kit();
-    if (!mt_test::have_dejavu()) GTEST_SKIP() << "fonts-dejavu-core is not installed";
-    folder = dir.path() + "/";
-    mt_test::make_folder(folder);
+    LoaderTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(open_drawing(kWidth, kHeight));
     ASSERT_TRUE(hold_loader(OGLMicroTypeCreateFontLoader(folder.c_str())));
-  }
-  void TearDown() override {
-    release_fonts();
-    microtype_end_kit();
-    FontLoaderTest::TearDown();
   }
   Mt_Font* open_font(const char* name, uint16_t size) {
     return open_realized<Mt_Font>(name, size, KXGL_DEVICE_OPENGL);
   }
-  std::string ttf(const char* file) { return folder + "MicroType/" + file; }
-
-  temp_dir_for_tests dir{"microtype_ogl"};
-  std::string folder;
 };
 
 struct Case {
