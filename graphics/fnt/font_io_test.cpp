@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/file_bytes_test_support.h"
 #include "support/osi/temp_dir_test_support.h"
 
 namespace {
@@ -67,15 +68,7 @@ std::string dump_chain(const Glyph_Record* r) {
   return out;
 }
 
-std::vector<uint8_t> file_bytes(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  if (FILE* f = fopen(path.c_str(), "rb")) {
-    int c;
-    while ((c = fgetc(f)) != EOF) bytes.push_back(uint8_t(c));
-    fclose(f);
-  }
-  return bytes;
-}
+using os_test::file_bytes;
 
 void put_file(const std::string& path, const std::vector<uint8_t>& bytes) {
   FILE* f = fopen(path.c_str(), "wb");

@@ -16,9 +16,9 @@
 
 #include "graphics/freetype/freetype_test_support.h"
 #include "graphics/gl2win/graphics_system.h"
-#include "graphics/kxgl/font_loader_test_support.h"
 #include "graphics/kxgl/font_manager.h"
 #include "graphics/kxgl/wingdi/dc_test_support.h"
+#include "platform/os/file_bytes_test_support.h"
 #include "support/osi/temp_dir_test_support.h"
 #include "support/util/msg_capture.h"
 
@@ -28,36 +28,25 @@ namespace fs = std::filesystem;
 using dc_test::pixel;
 using Pixels = std::set<std::pair<int, int>>;
 
-using ft_test::kDejaVu;
 using ft_test::Reference;
 constexpr int kWidth = 120, kHeight = 48;
 
-class FreeTypeFont : public kxgl_test::FontLoaderTest<dc_test::WinGdiTest> {
+class FreeTypeFont : public ft_test::LoaderTest<dc_test::WinGdiTest> {
  protected:
   void SetUp() override {
-    FontLoaderTest::SetUp();
-    if (!fs::exists(std::string(kDejaVu) + "DejaVuSans.ttf")) GTEST_SKIP() << "fonts-dejavu-core is not installed";
-    ASSERT_FALSE(dir.path().empty());
-    folder = dir.path() + "/";
-    fs::create_directory(folder + "TrueType");
+    LoaderTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     copy("DejaVuSans.ttf", "DejaVuSans.ttf");
     copy("DejaVuSansMono.ttf", "DejaVuSansMono.ttf");
-    std::ofstream(folder + "TrueType/notes.txt") << "not a font";
+    std::ofstream(font_path("notes.txt")) << "not a font";
     ASSERT_TRUE(open_cleared(kWidth, kHeight));
     kxgl_set_color(RED);
     ASSERT_TRUE(hold_loader(DCFreeTypeCreateFontLoader(folder.c_str())));
   }
-  void copy(const char* from, const std::string& to) {
-    fs::copy_file(std::string(kDejaVu) + from, folder + "TrueType/" + to, fs::copy_options::overwrite_existing);
-  }
-  std::string font_path(const std::string& name) { return folder + "TrueType/" + name; }
   Ft_Font* open_font(const char* name, uint16_t size = 12) {
     return static_cast<Ft_Font*>(open_sized(name, size, KXGL_DEVICE_WINGDI));
   }
   Pixels red_pixels() { return dc_test::pixels_of(back(), kRed); }
-
-  temp_dir_for_tests dir{"ttf"};
-  std::string folder;
 };
 
 TEST_F(FreeTypeFont, ListsTrueTypeFilesAndFindsFamilies) {
@@ -350,10 +339,7 @@ TEST_F(FreeTypeFont, HugeSizesAreCappedSoGlyphRecordsFit) {
 // PCF font when there is one, else the header of an empty one.
 std::string pcf_bytes() {
   for (const char* path : {"/usr/share/fonts/X11/misc/6x13-ISO8859-1.pcf.gz", "/usr/share/fonts/X11/misc/7x13.pcf.gz"})
-    if (fs::exists(path)) {
-      std::ifstream in(path, std::ios::binary);
-      return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
+    if (fs::exists(path)) return os_test::file_bytes<std::string>(path);
   return std::string("\1fcp\0\0\0\0", 8);
 }
 
@@ -393,8 +379,7 @@ TEST_F(FreeTypeFont, TheFaceIsClosedAfterItsLastUser) {
 
 TEST_F(FreeTypeFont, BadFilesAreNamedAndRefused) {
   const std::string good = font_path("DejaVuSans.ttf");
-  std::ifstream in(good, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = os_test::file_bytes<std::string>(good);
   ASSERT_GT(bytes.size(), 4096u);
   std::string corrupted = bytes;
   for (size_t i = 12; i < 12 + 16 * 20 && i < corrupted.size(); i++) corrupted[i] = char(0xFF);  // table records

@@ -3,47 +3,34 @@
 // at the pen.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <map>
 #include <set>
 #include <string>
 
 #include "graphics/freetype/freetype_font.h"
 #include "graphics/freetype/freetype_test_support.h"
 #include "graphics/kxgl/flat_api.h"
-#include "graphics/kxgl/font_loader_test_support.h"
 #include "graphics/kxgl/opengl/ogl_test_support.h"
-#include "support/osi/temp_dir_test_support.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using ft_test::Pixel;
 using ft_test::Reference;
 using ogl_test::Picture;
 
 constexpr int kWidth = 120, kHeight = 48;
 
-class FreeTypeOpenGl : public kxgl_test::FontLoaderTest<ogl_test::OpenGlTest> {
+class FreeTypeOpenGl : public ft_test::LoaderTest<ogl_test::OpenGlTest> {
  protected:
   void SetUp() override {
-    FontLoaderTest::SetUp();
-    if (!fs::exists(std::string(ft_test::kDejaVu) + "DejaVuSans.ttf"))
-      GTEST_SKIP() << "fonts-dejavu-core is not installed";
-    folder = dir.path() + "/";
-    fs::create_directory(folder + "TrueType");
-    for (const char* file : {"DejaVuSans.ttf", "DejaVuSerif.ttf"})
-      fs::copy_file(std::string(ft_test::kDejaVu) + file, folder + "TrueType/" + file);
+    LoaderTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    for (const char* file : {"DejaVuSans.ttf", "DejaVuSerif.ttf"}) copy(file, file);
     ASSERT_TRUE(open_drawing(kWidth, kHeight));
     ASSERT_TRUE(hold_loader(OGLFreeTypeCreateFontLoader(folder.c_str())));
   }
   Ft_Font* open_font(const char* name, uint16_t size) {
     return open_realized<Ft_Font>(name, size, KXGL_DEVICE_OPENGL);
   }
-  std::string path(const char* file) { return folder + "TrueType/" + file; }
-
-  temp_dir_for_tests dir{"ttf_ogl"};
-  std::string folder;
 };
 
 struct Case {
@@ -69,35 +56,23 @@ TEST_F(FreeTypeOpenGl, CachesHoldFreeTypesBitmapsAndPixmaps) {
     SCOPED_TRACE(std::string(c.file) + " " + c.text);
     Ft_Font* font = open_font(c.file, uint16_t(c.points));
     ASSERT_NE(font, nullptr);
-    Reference ref(path(c.file));
+    Reference ref(font_path(c.file));
     ref.size(c.points);
     for (const char* p = c.text; *p; p++) {
       const uint8_t code = uint8_t(*p);
       ASSERT_TRUE(font->render_glyph(font, code, code, 1));
       ASSERT_TRUE(font->render_glyph(font, code, code, 0));
       EXPECT_TRUE(font->glyph_cached(font, code, code));
-      const Kxgl_Char_Metric& r = font->char_metrics[code];
       const Ft_Raster_Map& map = font->map;
-      EXPECT_EQ(r.advance, ref.advance(code));
-      std::set<Pixel> bits;
-      const auto* rows = static_cast<const uint8_t*>(font->cache_a[code]);
-      const int bytes_per_row = (map.width + 7) / 8;
-      for (int k = 0; k < map.rows; k++)
-        for (int col = 0; col < bytes_per_row * 8; col++)
-          if (rows[k * bytes_per_row + col / 8] >> (7 - col % 8) & 1) bits.insert({col - r.x_offset, k - r.y_offset});
+      EXPECT_EQ(font->char_metrics[code].advance, ref.advance(code));
       const auto ink = ref.ink(code);
       EXPECT_FALSE(ink.empty());
-      EXPECT_EQ(bits, std::set<Pixel>(ink.begin(), ink.end())) << *p;
-
-      std::map<Pixel, int> alpha;
-      const auto* image = static_cast<const uint8_t*>(font->cache_b[code]);
-      for (int k = 0; k < map.rows; k++)
-        for (int col = 0; col < map.width; col++)
-          if (int a = image[(k * map.width + col) * 4 + 3]) alpha[{col - r.x_offset, k - r.y_offset}] = a;
-      std::map<Pixel, int> expected;
-      for (auto [at, v] : ref.coverage(code))
-        if (int level = ft_test::five_levels(v)) expected[at] = level;
-      EXPECT_EQ(alpha, expected) << *p;
+      EXPECT_EQ(ogl_test::cache_a_bits(font, code, (map.width + 7) / 8, map.rows),
+                std::set<Pixel>(ink.begin(), ink.end()))
+          << *p;
+      EXPECT_EQ(ogl_test::cache_b_alpha(font, code, map.width, map.rows),
+                ft_test::coverage_levels(ref, code, ft_test::five_levels))
+          << *p;
     }
   }
 }
@@ -112,7 +87,7 @@ TEST_F(FreeTypeOpenGl, DrawnPixelsAreFreeTypesRenderingAtThePen) {
       Ft_Font* font = open_font(c.file, uint16_t(c.points));
       ASSERT_NE(font, nullptr);
       kxgl_set_font(font);
-      Reference ref(path(c.file));
+      Reference ref(font_path(c.file));
       ref.size(c.points);
       const int pen_x = 7, pen_y = 17;
       float x = pen_x, y = pen_y;
@@ -175,7 +150,7 @@ TEST_F(FreeTypeOpenGl, HugeSizesAreCappedSoGlyphRecordsFit) {
   const Kxgl_Char_Metric& r = font->char_metrics['W'];
   EXPECT_EQ(r.height, font->y_ppem + 32);
   EXPECT_GE(int(r.width), font->x_ppem + 32);
-  Reference ref(path("DejaVuSans.ttf"));
+  Reference ref(font_path("DejaVuSans.ttf"));
   ref.size(kFtLargestPointSize);
   EXPECT_EQ(r.advance, ref.advance('W'));
 }
@@ -187,7 +162,7 @@ TEST_F(FreeTypeOpenGl, CopiesOfOtherSizesDrawTheirOwnGlyphs) {
   ASSERT_NE(big, nullptr);
   ASSERT_TRUE(big->realize(big));
   EXPECT_EQ(big->draw_text, font->draw_text);
-  Reference ref(path("DejaVuSans.ttf"));
+  Reference ref(font_path("DejaVuSans.ttf"));
   float w = 0, h = 0;
   big->text_extent(big, "MW", 2, &w, &h);
   ref.size(26);

@@ -1,15 +1,20 @@
 // FreeType's own view of a face for the font tests, independent of the
-// loaders: sizes, advances and the ink of unhinted glyphs, by pixel.
+// loaders: sizes, advances and the ink of unhinted glyphs, by pixel; and the
+// fixture the TrueType loader's tests share on either device.
 #pragma once
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "graphics/kxgl/font_loader_test_support.h"
+#include "support/osi/temp_dir_test_support.h"
 
 namespace ft_test {
 
@@ -65,6 +70,15 @@ struct Reference {
   }
 };
 
+// The coverage of a character on a device's levels, where the level is not 0.
+template <typename LevelOf>
+std::map<Pixel, int> coverage_levels(Reference& ref, unsigned code, LevelOf level_of) {
+  std::map<Pixel, int> out;
+  for (auto [at, v] : ref.coverage(code))
+    if (int level = level_of(v)) out[at] = level;
+  return out;
+}
+
 // What FreeType inks for a text drawn from a pen, as pixels of a picture of
 // the height (rows counted from the top), and the pen after the text;
 // advance gives each character's advance in pixels.
@@ -90,8 +104,8 @@ std::pair<std::map<Pixel, int>, int> red_from_pen(Reference& ref, const char* te
   int pen = pen_x;
   for (const char* p = text; *p; p++) {
     if (smooth) {
-      for (auto [at, v] : ref.coverage(uint8_t(*p)))
-        if (int r = red_of(v)) red[{pen + at.first, height - 1 - (pen_y + at.second)}] = r;
+      for (auto [at, r] : coverage_levels(ref, uint8_t(*p), red_of))
+        red[{pen + at.first, height - 1 - (pen_y + at.second)}] = r;
     } else {
       for (auto [dx, dy] : ref.ink(uint8_t(*p))) red[{pen + dx, height - 1 - (pen_y + dy)}] = 255;
     }
@@ -99,6 +113,31 @@ std::pair<std::map<Pixel, int>, int> red_from_pen(Reference& ref, const char* te
   }
   return {red, pen};
 }
+
+// A TrueType loader's fixture on a drawing fixture: a fonts folder whose
+// TrueType folder holds the copies a test makes of installed faces. A
+// derived SetUp goes on only when this one neither skipped nor failed.
+template <typename Drawing>
+class LoaderTest : public kxgl_test::FontLoaderTest<Drawing> {
+ protected:
+  void SetUp() override {
+    kxgl_test::FontLoaderTest<Drawing>::SetUp();
+    if (!std::filesystem::exists(std::string(kDejaVu) + "DejaVuSans.ttf"))
+      GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    ASSERT_FALSE(dir.path().empty());
+    folder = dir.path() + "/";
+    std::filesystem::create_directory(folder + "TrueType");
+  }
+  // An installed face copied into the TrueType folder under a name.
+  void copy(const char* from, const std::string& to) {
+    std::filesystem::copy_file(std::string(kDejaVu) + from, font_path(to),
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  std::string font_path(const std::string& name) { return folder + "TrueType/" + name; }
+
+  temp_dir_for_tests dir{"ttf"};
+  std::string folder;
+};
 
 // A coverage on the five levels of the TrueType fonts' gray images.
 inline int five_levels(int coverage) {

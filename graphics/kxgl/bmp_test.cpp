@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "graphics/kxgl/bmp_writer_test_support.h"
+#include "platform/os/file_bytes_test_support.h"
 #include "support/osi/temp_dir_test_support.h"
 #include "support/util/mem.h"
 
@@ -165,7 +166,7 @@ TEST_F(BmpTo8Bit, SingleColourFile) {
   ASSERT_TRUE(bmp_test::write_file(path, bmp_test::file_image(im)));
   EXPECT_EQ(kxgl_bmp_to_8bit(path.c_str()), 1);
 
-  Bytes out = bmp_test::read_file(path);
+  Bytes out = os_test::file_bytes(path);
   ASSERT_EQ(out.size(), 1078u + 8u * 3u);
   Kxgl_Bmp_File_Header fh{};
   Kxgl_Bmp_Info_Header ih{};
@@ -192,7 +193,7 @@ TEST_F(BmpTo8Bit, ColoursBeyond256BecomeIndex255) {
   for (int i = 0; i < 300; i++) im.pixels.insert(im.pixels.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8), 7});
   ASSERT_TRUE(bmp_test::write_file(path, bmp_test::file_image(im)));
   ASSERT_EQ(kxgl_bmp_to_8bit(path.c_str()), 1);
-  Bytes out = bmp_test::read_file(path);
+  Bytes out = os_test::file_bytes(path);
   ASSERT_EQ(out.size(), 1078u + 300u);
   EXPECT_EQ(out[1078 + 0], 0);
   EXPECT_EQ(out[1078 + 200], 200);
@@ -212,7 +213,7 @@ TEST_F(BmpTo8Bit, LeavesOtherFilesAsTheyWere) {
   for (const Bytes& file : {eight, truncated, huge}) {
     ASSERT_TRUE(bmp_test::write_file(path, file));
     EXPECT_EQ(kxgl_bmp_to_8bit(path.c_str()), 0);
-    EXPECT_EQ(bmp_test::read_file(path), file);
+    EXPECT_EQ(os_test::file_bytes(path), file);
   }
   EXPECT_EQ(kxgl_bmp_to_8bit((dir.path() + "/missing.bmp").c_str()), 0);
   EXPECT_EQ(kxgl_bmp_to_8bit(nullptr), 0);

@@ -4,9 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "platform/os/file_bytes_test_support.h"
 
 namespace bmp_test {
 
@@ -145,21 +146,7 @@ inline std::vector<uint8_t> file_image(const Image& im, Coding coding = Coding::
 }
 
 inline bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return fclose(f) == 0 && ok;
-}
-
-inline std::vector<uint8_t> read_file(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  if (FILE* f = fopen(path.c_str(), "rb")) {
-    uint8_t buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-    fclose(f);
-  }
-  return bytes;
+  return os_test::write_bytes(path, bytes);
 }
 
 // A test picture: palette index (x + 2y) mod colours, so rows and columns

@@ -8,11 +8,10 @@
 #include <vector>
 
 #include "graphics/gl2win/graphics_system.h"
-#include "graphics/kxgl/font_loader_test_support.h"
 #include "graphics/kxgl/font_manager.h"
 #include "graphics/kxgl/wingdi/dc_test_support.h"
 #include "graphics/microtype/microtype_test_support.h"
-#include "support/osi/temp_dir_test_support.h"
+#include "platform/os/file_bytes_test_support.h"
 #include "support/util/msg_capture.h"
 
 namespace {
@@ -103,32 +102,19 @@ TEST(MicroTypeList, NamesGiveCollectionAndIndex) {
   EXPECT_FALSE(ufst_parse_font_name(nullptr, small, sizeof small, &index));
 }
 
-class MicroTypeFont : public kxgl_test::FontLoaderTest<dc_test::WinGdiTest> {
+class MicroTypeFont : public mt_test::LoaderTest<dc_test::WinGdiTest> {
  protected:
   void SetUp() override {
-    FontLoaderTest::SetUp();
-    microtype_end_kit();
-    if (!mt_test::have_dejavu()) GTEST_SKIP() << "fonts-dejavu-core is not installed";
-    ASSERT_FALSE(dir.path().empty());
-    folder = dir.path() + "/";
-    mt_test::make_folder(folder);
+    LoaderTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(open_cleared(kWidth, kHeight));
     kxgl_set_color(RED);
     ASSERT_TRUE(hold_loader(DCMicroTypeCreateFontLoader(folder.c_str())));
   }
-  void TearDown() override {
-    release_fonts();
-    microtype_end_kit();
-    FontLoaderTest::TearDown();
-  }
   Mt_Font* open_font(const char* name, uint16_t size = 12) {
     return open_realized<Mt_Font>(name, size, KXGL_DEVICE_WINGDI);
   }
-  std::string ttf(const char* file) { return folder + "MicroType/" + file; }
   Pixels red_pixels() { return dc_test::pixels_of(back(), kRed); }
-
-  temp_dir_for_tests dir{"microtype"};
-  std::string folder;
 };
 
 TEST_F(MicroTypeFont, ListsTheFontsOfEveryCollection) {
@@ -307,8 +293,7 @@ TEST_F(MicroTypeFont, BadNamesFilesAndCollectionsAreRefused) {
   mt_test::write(ttf("badzf.txt"), std::string(kUfstListSignature) +
                                        "t\nNowhere(badzf.fco,0)\nDejaVu Sans(badzf.fco,1)\n");
   const std::string sans = ttf("DejaVuSans.ttf");
-  std::ifstream in(sans, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = os_test::file_bytes<std::string>(sans);
   for (const char* name : {"No parenthesis", "No comma(dejavuzf.fco)", "Unknown(dejavuzf.fco,9)",
                            "Missing(missingzf.fco,0)", "Nowhere(badzf.fco,0)", ""})
     EXPECT_EQ(loader->open_font(loader, name, KXGL_DEVICE_WINGDI), nullptr) << name;

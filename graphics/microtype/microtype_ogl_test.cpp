@@ -2,15 +2,12 @@
 // gray, against FreeType's rendering of the faces the collections name.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <set>
 #include <string>
 
 #include "graphics/kxgl/flat_api.h"
-#include "graphics/kxgl/font_loader_test_support.h"
 #include "graphics/kxgl/opengl/ogl_test_support.h"
 #include "graphics/microtype/microtype_test_support.h"
-#include "support/osi/temp_dir_test_support.h"
 
 namespace {
 
@@ -20,29 +17,20 @@ using ogl_test::Picture;
 
 constexpr int kWidth = 140, kHeight = 50;
 
-class MicroTypeOpenGl : public kxgl_test::FontLoaderTest<ogl_test::OpenGlTest> {
+// A coverage as the kit's gray glyphs give it, alpha or red: 16 levels over 0 to 255.
+int kit_level(int coverage) { return mt_test::four_bits(coverage) * 17; }
+
+class MicroTypeOpenGl : public mt_test::LoaderTest<ogl_test::OpenGlTest> {
  protected:
   void SetUp() override {
-    FontLoaderTest::SetUp();
-    microtype_end_kit();
-    if (!mt_test::have_dejavu()) GTEST_SKIP() << "fonts-dejavu-core is not installed";
-    folder = dir.path() + "/";
-    mt_test::make_folder(folder);
+    LoaderTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(open_drawing(kWidth, kHeight));
     ASSERT_TRUE(hold_loader(OGLMicroTypeCreateFontLoader(folder.c_str())));
-  }
-  void TearDown() override {
-    release_fonts();
-    microtype_end_kit();
-    FontLoaderTest::TearDown();
   }
   Mt_Font* open_font(const char* name, uint16_t size) {
     return open_realized<Mt_Font>(name, size, KXGL_DEVICE_OPENGL);
   }
-  std::string ttf(const char* file) { return folder + "MicroType/" + file; }
-
-  temp_dir_for_tests dir{"microtype_ogl"};
-  std::string folder;
 };
 
 struct Case {
@@ -76,26 +64,16 @@ TEST_F(MicroTypeOpenGl, GlyphsAreFreeTypesBitmapsAndPixmaps) {
       EXPECT_EQ(r.advance, mt_test::advance(ref, code));
       const int bytes_per_row = font->map.width;
       EXPECT_EQ(bytes_per_row % 4, 0);
-      std::set<Pixel> bits;
-      const auto* rows = static_cast<const uint8_t*>(font->cache_a[code]);
-      for (int k = 0; k < font->map.rows; k++)
-        for (int col = 0; col < bytes_per_row * 8; col++)
-          if (rows[k * bytes_per_row + col / 8] >> (7 - col % 8) & 1)
-            bits.insert({col - r.x_offset, k - r.y_offset});
       const auto ink = ref.ink(code);
-      EXPECT_EQ(bits, std::set<Pixel>(ink.begin(), ink.end())) << *p;
+      EXPECT_EQ(ogl_test::cache_a_bits(font, code, bytes_per_row, font->map.rows),
+                std::set<Pixel>(ink.begin(), ink.end()))
+          << *p;
 
       ASSERT_TRUE(gray_timing_text(font, code, code, 1));
       EXPECT_EQ(font->map.width, box.width());
-      std::map<Pixel, int> alpha;
-      const auto* image = static_cast<const uint8_t*>(font->cache_b[code]);
-      for (int k = 0; k < r.height; k++)
-        for (int col = 0; col < font->map.width; col++)
-          if (int a = image[(k * font->map.width + col) * 4 + 3]) alpha[{col - r.x_offset, k - r.y_offset}] = a;
-      std::map<Pixel, int> expected;
-      for (auto [at, v] : ref.coverage(code))
-        if (int level = mt_test::four_bits(v)) expected[at] = level * 17;
-      EXPECT_EQ(alpha, expected) << *p;
+      EXPECT_EQ(ogl_test::cache_b_alpha(font, code, font->map.width, r.height),
+                ft_test::coverage_levels(ref, code, kit_level))
+          << *p;
     }
   }
 }
@@ -116,7 +94,7 @@ TEST_F(MicroTypeOpenGl, DrawnPixelsAreFreeTypesRenderingAtThePen) {
       kxgl_draw_text(c.text, -1, &x, &y, 1);
       kxgl_set_smoothing(0);
       const auto [expected, pen] = ft_test::red_from_pen(
-          ref, c.text, pen_x, pen_y, kHeight, smooth, [](int v) { return mt_test::four_bits(v) * 17; },
+          ref, c.text, pen_x, pen_y, kHeight, smooth, kit_level,
           [&](unsigned code) { return mt_test::advance(ref, code); });
       EXPECT_EQ(x, float(pen));
       const Picture picture = shot();

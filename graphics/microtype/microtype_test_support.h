@@ -1,5 +1,6 @@
 // A MicroType folder for the tests: two collections served over DejaVu
-// outline fonts, "dejavuzf" (Sans 0, Serif 1) and "monozf" (Sans Mono 0).
+// outline fonts, "dejavuzf" (Sans 0, Serif 1) and "monozf" (Sans Mono 0),
+// and the fixture of a MicroType loader's tests on either device.
 #pragma once
 
 #include <ft2build.h>
@@ -11,8 +12,10 @@
 #include <string>
 
 #include "graphics/freetype/freetype_test_support.h"
+#include "graphics/kxgl/font_loader_test_support.h"
 #include "graphics/microtype/microtype_font.h"
 #include "platform/ufst/ufst.h"
+#include "support/osi/temp_dir_test_support.h"
 
 namespace mt_test {
 
@@ -38,6 +41,32 @@ inline void make_folder(const std::string& fonts) {
   write(dir + "monozf.fco", "");
   write(dir + "monozf.txt", std::string(kUfstListSignature) + "mono\nDejaVu Sans Mono(monozf.fco,0)");
 }
+
+// A MicroType loader's fixture on a drawing fixture: a fonts folder with the
+// two collections, and the kit started afresh by each test and ended after
+// it, once its fonts are gone. A derived SetUp goes on only when this one
+// neither skipped nor failed.
+template <typename Drawing>
+class LoaderTest : public kxgl_test::FontLoaderTest<Drawing> {
+ protected:
+  void SetUp() override {
+    kxgl_test::FontLoaderTest<Drawing>::SetUp();
+    microtype_end_kit();
+    if (!have_dejavu()) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    ASSERT_FALSE(dir.path().empty());
+    folder = dir.path() + "/";
+    make_folder(folder);
+  }
+  void TearDown() override {
+    this->release_fonts();
+    microtype_end_kit();
+    kxgl_test::FontLoaderTest<Drawing>::TearDown();
+  }
+  std::string ttf(const char* file) { return folder + "MicroType/" + file; }
+
+  temp_dir_for_tests dir{"microtype"};
+  std::string folder;
+};
 
 // The black box of FreeType's unhinted glyph, rounded out to whole pixels.
 struct Box {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/avi/avi_test_support.h"
+#include "platform/os/file_bytes_test_support.h"
 #include "platform/os/hostile_files_test_support.h"
 
 namespace {
@@ -178,7 +179,7 @@ TEST_F(AviFile, BadFilesGiveCodesOrLessData) {
   EXPECT_EQ(avi_open(nullptr, &f), AVI_ERR_FILE_OPEN);
   EXPECT_EQ(avi_open("", &f), AVI_ERR_FILE_OPEN);
   const std::string text = dir_ + "/text.avi";
-  ASSERT_TRUE(avi_write_file(text, std::vector<uint8_t>(1000, 'x')));
+  ASSERT_TRUE(os_test::write_bytes(text, std::vector<uint8_t>(1000, 'x')));
   EXPECT_EQ(avi_open(text.c_str(), &f), AVI_ERR_BAD_FORMAT);
   // A WAVE file is RIFF too, but not an AVI.
   const std::string wave = dir_ + "/sound.wav";
@@ -188,7 +189,7 @@ TEST_F(AviFile, BadFilesGiveCodesOrLessData) {
 
   const std::string good = dir_ + "/good.avi";
   ASSERT_TRUE(avi_make_test_avi(good, "mpeg4", 10, 2.0));
-  const std::vector<uint8_t> bytes = avi_read_file(good);
+  const std::vector<uint8_t> bytes = os_test::file_bytes(good);
   ASSERT_GT(bytes.size(), 4000u);
   std::vector<std::vector<uint8_t>> cases;
   for (size_t cut : {size_t(12), size_t(100), size_t(400), bytes.size() / 3, bytes.size() / 2, bytes.size() - 50}) {

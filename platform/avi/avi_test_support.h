@@ -126,21 +126,6 @@ inline std::vector<uint8_t> avi_reference_sound(const std::string& path) {
   return avi_tool_output("-i " + path + " -map 0:a -f s16le -acodec pcm_s16le -");
 }
 
-inline std::vector<uint8_t> avi_read_file(const std::string& path) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (f == nullptr) return {};
-  std::vector<uint8_t> out = avi_read_all(f);
-  fclose(f);
-  return out;
-}
-
-inline bool avi_write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool ok = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return fclose(f) == 0 && ok;
-}
-
 // The largest difference of one byte between a DIB's pixels (40-byte
 // header, bottom-up padded rows) and top-down packed bgr24 rows; -1 when
 // the sizes do not match.

@@ -10,6 +10,7 @@
 
 #include "platform/avi/avi_file.h"
 #include "platform/avi/avi_test_support.h"
+#include "platform/os/file_bytes_test_support.h"
 #include "platform/sound/sound.h"
 #include "platform/win/win_test_support.h"
 #include "platform/win/window.h"
@@ -221,7 +222,7 @@ TEST_F(AviPlayer, ClockDrivesTheFileWithoutSound) {
 TEST_F(AviPlayer, BadFilesGiveTheirTextOrPlayWhatThereIs) {
   const std::string good = dir_ + "/good.avi";
   ASSERT_TRUE(avi_make_test_avi(good, "mpeg4", 10, 2.0));
-  const std::vector<uint8_t> bytes = avi_read_file(good);
+  const std::vector<uint8_t> bytes = os_test::file_bytes(good);
   struct {
     const char* name;
     std::vector<uint8_t> content;
@@ -244,7 +245,7 @@ TEST_F(AviPlayer, BadFilesGiveTheirTextOrPlayWhatThereIs) {
   for (auto& f : files) {
     SCOPED_TRACE(f.name);
     const std::string path = dir_ + "/" + f.name;
-    ASSERT_TRUE(avi_write_file(path, f.content));
+    ASSERT_TRUE(os_test::write_bytes(path, f.content));
     player p;
     const int32_t r = p.h->open(p.h, nullptr, path.c_str(), NAN, INFINITY, -1e30f, 1e30f, 0, 0);
     if (r != 0) {

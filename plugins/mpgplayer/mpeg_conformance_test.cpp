@@ -85,7 +85,7 @@ TEST_P(MpegConformance, ShowsFfmpegsPicturesInItsOrder) {
                      options + " " + file));
   std::vector<frame> ref = reference_frames(file, c.width, c.height);
   ASSERT_FALSE(ref.empty());
-  decoded got = decode_bytes(read_file(file));
+  decoded got = decode_bytes(file_bytes(file));
   ASSERT_TRUE(got.opened);
   EXPECT_TRUE(got.ended);
   ASSERT_EQ(got.frames.size(), ref.size());
@@ -131,9 +131,9 @@ TEST(MpegConformanceSystem, SystemStreamDecodesAsItsVideoStreamByteForByte) {
                      "-t 1 -c:v mpeg1video -g 6 -bf 2 -c:a mp2 " + mpg));
   ASSERT_TRUE(ffmpeg("-i " + mpg + " -c:v copy -an -f mpeg1video " + m1v));
   testing::internal::CaptureStderr();
-  decoded from_system = decode_bytes(read_file(mpg));
+  decoded from_system = decode_bytes(file_bytes(mpg));
   std::string err = testing::internal::GetCapturedStderr();
-  decoded video = decode_bytes(read_file(m1v));
+  decoded video = decode_bytes(file_bytes(m1v));
   EXPECT_NE(err.find("This is an MPEG System Layer Stream.  Audio is not played.\n"),
             std::string::npos);
   ASSERT_EQ(video.frames.size(), 25u);
@@ -144,7 +144,7 @@ TEST(MpegConformanceSystem, SystemStreamDecodesAsItsVideoStreamByteForByte) {
   std::string cmd = std::string(KIVO_BINARY_DIR) + "/tools/mpgdecode " + mpg + " " + out +
                     " 2>/dev/null";
   ASSERT_EQ(system(cmd.c_str()), 0);
-  std::vector<uint8_t> written = read_file(out);
+  std::vector<uint8_t> written = file_bytes(out);
   std::vector<uint8_t> expected;
   for (const frame& f : video.frames) {
     expected.insert(expected.end(), f.y.begin(), f.y.end());

@@ -687,7 +687,7 @@ TEST_F(MpegOutput, ImageFilesHoldTheFramesFullColourPixels) {
     ASSERT_TRUE(MpegStepStream(s, &display_));
     char name[64];
     snprintf(name, sizeof name, "small_%05d.ppm", frame);
-    std::vector<uint8_t> file = read_file(name);
+    std::vector<uint8_t> file = file_bytes(name);
     const std::string header = "P6\n40 24\n255\n";
     ASSERT_GE(file.size(), header.size());
     EXPECT_EQ(std::string(file.begin(), file.begin() + header.size()), header);

@@ -57,10 +57,10 @@ class MpegPlayer : public ::testing::Test {
     ok_ = ffmpeg("-f lavfi -i testsrc2=size=64x48:rate=25 -frames 8 -c:v mpeg1video -g 4 -bf 1 " + film("a")) &&
           ffmpeg("-f lavfi -i testsrc2=size=352x240:rate=25 -frames 1 -c:v mpeg1video " + film("cif")) &&
           ffmpeg("-f lavfi -i testsrc2=size=350x238:rate=25 -frames 1 -c:v mpeg1video " + film("odd"));
-    std::vector<uint8_t> a = read_file(film("a"));
+    std::vector<uint8_t> a = file_bytes(film("a"));
     if (FILE* f = fopen(film("empty").c_str(), "wb")) fclose(f);
-    write_file(film("text"), std::vector<uint8_t>(4000, 'x'));
-    write_file(film("cut"), std::vector<uint8_t>(a.begin(), a.begin() + 10));
+    write_bytes(film("text"), std::vector<uint8_t>(4000, 'x'));
+    write_bytes(film("cut"), std::vector<uint8_t>(a.begin(), a.begin() + 10));
   }
   static void TearDownTestSuite() { delete dir_; }
   static std::string film(const std::string& name) { return *dir_ + "/" + name + ".mpg"; }
@@ -173,7 +173,7 @@ TEST_F(MpegPlayer, ASecondHandleOnOneFileSharesItsRowLoopingNotRewound) {
 
 TEST_F(MpegPlayer, ALoopingFilmShowsItsLastFrameThenItsFirst) {
   ASSERT_TRUE(ok_);
-  const int frames = static_cast<int>(decode_bytes(read_file(film("a")), 100, false).frames.size());
+  const int frames = static_cast<int>(decode_bytes(file_bytes(film("a")), 100, false).frames.size());
   ASSERT_EQ(frames, 8);
   handle h(table_);
   h.h->open(h.h, nullptr, film("a").c_str(), 0, 0, 1, 1, 0, 0);
@@ -255,7 +255,7 @@ TEST_F(MpegPlayer, StdinAndASixteenthFilePlayNothing) {
   std::vector<std::string> names;
   for (int i = 0; i < 15; i++) {
     names.push_back(*dir_ + "/copy" + std::to_string(i) + ".mpg");
-    write_file(names.back(), read_file(film("a")));
+    write_bytes(names.back(), file_bytes(film("a")));
     handle h(table_);
     h.h->open(h.h, nullptr, names.back().c_str(), 0, 0, 1, 1, 0, 0);
     EXPECT_EQ(h.state()->movie, i);

@@ -37,7 +37,7 @@ const std::vector<uint8_t>& media(const std::string& name) {
   const bool system = name == "system" || name.ends_with("video") || name.ends_with("videos");
   std::string path = media_dir() + "/" + name + (system ? ".mpg" : ".m1v");
   ffmpeg(recipes.at(name) + " " + path);
-  return made[name] = read_file(path);
+  return made[name] = file_bytes(path);
 }
 
 std::vector<size_t> start_codes(const std::vector<uint8_t>& b, int code) {

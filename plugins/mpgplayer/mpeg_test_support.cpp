@@ -62,24 +62,6 @@ decoded decode_bytes(const std::vector<uint8_t>& bytes, int max_steps, bool keep
   return result;
 }
 
-std::vector<uint8_t> read_file(const std::string& path) {
-  std::vector<uint8_t> out;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return out;
-  uint8_t buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
-  fclose(f);
-  return out;
-}
-
-void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return;
-  fwrite(bytes.data(), 1, bytes.size(), f);
-  fclose(f);
-}
-
 std::string media_dir() {
   static int n = 0;
   std::string dir = std::string(KIVO_BINARY_DIR) + "/test_media/mpeg_" +
@@ -100,7 +82,7 @@ std::vector<frame> reference_frames(const std::string& path, int width, int heig
               raw)) {
     return frames;
   }
-  std::vector<uint8_t> bytes = read_file(raw);
+  std::vector<uint8_t> bytes = file_bytes(raw);
   size_t cw = (width + 1) / 2, ch = (height + 1) / 2;
   size_t ysize = size_t(width) * height, csize = cw * ch, fsize = ysize + 2 * csize;
   for (size_t at = 0; at + fsize <= bytes.size(); at += fsize) {

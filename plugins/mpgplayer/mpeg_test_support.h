@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/file_bytes_test_support.h"
 #include "plugins/mpgplayer/mpeg_stream.h"
 
 namespace mpeg_test {
@@ -30,8 +31,8 @@ struct decoded {
 decoded decode_bytes(const std::vector<uint8_t>& bytes, int max_steps = 10000,
                      bool keep_planes = true);
 
-std::vector<uint8_t> read_file(const std::string& path);
-void write_file(const std::string& path, const std::vector<uint8_t>& bytes);
+using os_test::file_bytes;
+using os_test::write_bytes;
 
 // A fresh directory for one test's media.
 std::string media_dir();

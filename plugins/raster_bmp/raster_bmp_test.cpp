@@ -54,8 +54,8 @@ TEST(RasterBmpWrite, PadsRowsAndStoresThemBottomUp) {
     free(name);
     const uint32_t offset = 54 + static_cast<uint32_t>(picture.palette.size());
     ASSERT_EQ(b.size(), offset + 2 * c.row_size) << c.bits;
-    EXPECT_EQ(raster_test::get32(&b[10]), offset);
-    EXPECT_EQ(raster_test::get32(&b[22]), 2u);
+    EXPECT_EQ(raster_test::le32(b, 10), offset);
+    EXPECT_EQ(raster_test::le32(b, 22), 2u);
     // The first stored row is the picture's last.
     for (uint32_t i = 0; i < c.row_size; i++) {
       const uint8_t want = i < picture.row_bytes ? picture.pixels[picture.row_bytes + i] : 0;

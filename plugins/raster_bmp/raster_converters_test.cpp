@@ -85,19 +85,19 @@ TEST_P(RasterConverters, WritesTheSourcesPixelsUnderItsHeader) {
 
   const std::vector<uint8_t> b = raster_test::file_bytes(bmp);
   ASSERT_GE(b.size(), 54u);
-  using raster_test::get32;
+  using raster_test::le32;
   const uint32_t w = static_cast<uint32_t>(c.width), h = static_cast<uint32_t>(c.height);
   const uint32_t row = (w * c.header.bits + 31) / 32 * 4;
   EXPECT_EQ(b[28] | b[29] << 8, c.header.bits);
-  EXPECT_EQ(get32(&b[10]), c.header.data_offset);
-  EXPECT_EQ(get32(&b[2]), c.header.data_offset + row * h);
-  EXPECT_EQ(get32(&b[2]), b.size());
-  EXPECT_EQ(get32(&b[14]), 40u);
-  EXPECT_EQ(get32(&b[34]), c.header.image_size_is_pixels ? w * h : 0u);
-  EXPECT_EQ(get32(&b[38]), 2925u);
-  EXPECT_EQ(get32(&b[42]), 2925u);
-  EXPECT_EQ(get32(&b[46]), c.header.colors_used);
-  EXPECT_EQ(get32(&b[50]), c.header.colors_important);
+  EXPECT_EQ(le32(b, 10), c.header.data_offset);
+  EXPECT_EQ(le32(b, 2), c.header.data_offset + row * h);
+  EXPECT_EQ(le32(b, 2), b.size());
+  EXPECT_EQ(le32(b, 14), 40u);
+  EXPECT_EQ(le32(b, 34), c.header.image_size_is_pixels ? w * h : 0u);
+  EXPECT_EQ(le32(b, 38), 2925u);
+  EXPECT_EQ(le32(b, 42), 2925u);
+  EXPECT_EQ(le32(b, 46), c.header.colors_used);
+  EXPECT_EQ(le32(b, 50), c.header.colors_important);
   free(bmp);
 }
 

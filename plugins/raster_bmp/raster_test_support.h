@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/file_bytes_test_support.h"
 #include "platform/os/process.h"
 #include "support/osi/temp_dir_test_support.h"
 
@@ -22,22 +23,10 @@ struct rgb_image {
   std::vector<uint8_t> rgb;  // top row first
 };
 
-inline std::vector<uint8_t> file_bytes(const std::string& path) {
-  std::vector<uint8_t> out;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return out;
-  uint8_t buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) out.insert(out.end(), buf, buf + n);
-  fclose(f);
-  return out;
-}
+using os_test::file_bytes;
+using os_test::le32;
 
-inline bool write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return fclose(f) == 0 && ok;
-}
+using os_test::write_bytes;
 
 // Runs convert with `args`; its output goes to a log file in `dir`.
 inline bool convert(const temp_dir_for_tests& dir, std::vector<std::string> args) {
@@ -86,16 +75,14 @@ inline bool magick_pixels(const temp_dir_for_tests& dir, const std::string& sour
   return convert(dir, {source + "[0]", "-depth", "8", "ppm:" + ppm}) && parse_ppm(file_bytes(ppm), out);
 }
 
-inline uint32_t get32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-
 // An uncompressed BMP of 1, 4, 8, 24 or 32 bits as RGB.
 inline bool bmp_pixels(const std::string& path, rgb_image& out) {
   const std::vector<uint8_t> b = file_bytes(path);
   if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return false;
-  const uint32_t offset = get32(&b[10]);
-  const int w = static_cast<int>(get32(&b[18])), h = static_cast<int>(get32(&b[22]));
+  const uint32_t offset = le32(b, 10);
+  const int w = static_cast<int>(le32(b, 18)), h = static_cast<int>(le32(b, 22));
   const int bits = b[28];
-  if (w <= 0 || h <= 0 || get32(&b[30]) != 0) return false;
+  if (w <= 0 || h <= 0 || le32(b, 30) != 0) return false;
   const size_t row = (size_t(w) * bits + 31) / 32 * 4;
   if (b.size() < offset + row * h) return false;
   out.width = w;

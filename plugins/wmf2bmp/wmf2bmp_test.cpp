@@ -624,12 +624,12 @@ TEST_F(Wmf2BmpFiles, WritesA32BitBmpOfTheFrameKeepingTheStripBeforeIt) {
   const std::vector<uint8_t> b = raster_test::file_bytes(bmp);
   free(bmp);
   ASSERT_EQ(b.size(), 54u + 40 * 30 * 4);
-  EXPECT_EQ(raster_test::get32(&b[2]), 54u + 40 * 30 * 4);
-  EXPECT_EQ(raster_test::get32(&b[10]), 54u);
-  EXPECT_EQ(raster_test::get32(&b[18]), 40u);
-  EXPECT_EQ(raster_test::get32(&b[22]), 30u);
+  EXPECT_EQ(raster_test::le32(b, 2), 54u + 40 * 30 * 4);
+  EXPECT_EQ(raster_test::le32(b, 10), 54u);
+  EXPECT_EQ(raster_test::le32(b, 18), 40u);
+  EXPECT_EQ(raster_test::le32(b, 22), 30u);
   EXPECT_EQ(b[28], 32);
-  EXPECT_EQ(raster_test::get32(&b[34]), 40u * 30 * 4);
+  EXPECT_EQ(raster_test::le32(b, 34), 40u * 30 * 4);
   raster_test::rgb_image img;
   ASSERT_TRUE(raster_test::bmp_pixels(dir_.path() + "/picture.BMP", img));
   auto rgb = [&](int x, int y) {

@@ -81,8 +81,8 @@ TEST(XWindowDump, ColourMappedDumpsKeepTheirBytesAndColours) {
   free(bmp);
   // 12 palette entries, rows of 10 bytes padded to 12, the last row first.
   ASSERT_EQ(b.size(), 54u + 48 + 2 * 12);
-  EXPECT_EQ(raster_test::get32(&b[10]), 102u);
-  EXPECT_EQ(raster_test::get32(&b[46]), 12u);
+  EXPECT_EQ(raster_test::le32(b, 10), 102u);
+  EXPECT_EQ(raster_test::le32(b, 46), 12u);
   EXPECT_EQ(b[54 + 4 * 3], 0x33 + 0);  // entry 3: blue's high byte
   EXPECT_EQ(b[54 + 4 * 3 + 2], 0x33);  // red 0x1100 * 3
   EXPECT_EQ(std::vector<uint8_t>(b.begin() + 102, b.begin() + 114),

@@ -4,8 +4,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -13,6 +11,7 @@
 #include "graphics/kxgl/flat_api.h"
 #include "graphics/kxgl/opengl/ogl_driver.h"
 #include "graphics/kxgl/opengl/ogl_test_support.h"
+#include "platform/os/file_bytes_test_support.h"
 
 namespace {
 
@@ -95,13 +94,8 @@ TEST_F(OglSurface, LayerSurfacesTakeTheLowestPlaneOfTheirMask) {
   kxgl_make_current(driver_);
 }
 
-std::vector<uint8_t> file_bytes(const char* name) {
-  std::ifstream f(name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-uint32_t u32(const std::vector<uint8_t>& b, size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24;
-}
+using os_test::file_bytes;
+using os_test::le32;
 
 TEST_F(OglSurface, SavingAtHalfScaleWritesAReducedBmp) {
   ASSERT_TRUE(open_drawing(101, 75));
@@ -115,13 +109,13 @@ TEST_F(OglSurface, SavingAtHalfScaleWritesAReducedBmp) {
   ASSERT_EQ(b.size(), 54u + 152u * 37u);
   EXPECT_EQ(b[0], 'B');
   EXPECT_EQ(b[1], 'M');
-  EXPECT_EQ(u32(b, 2), 54u + 152u * 37u);
-  EXPECT_EQ(u32(b, 10), 54u);
-  EXPECT_EQ(u32(b, 14), 40u);
-  EXPECT_EQ(u32(b, 18), 50u);
-  EXPECT_EQ(u32(b, 22), 37u);
+  EXPECT_EQ(le32(b, 2), 54u + 152u * 37u);
+  EXPECT_EQ(le32(b, 10), 54u);
+  EXPECT_EQ(le32(b, 14), 40u);
+  EXPECT_EQ(le32(b, 18), 50u);
+  EXPECT_EQ(le32(b, 22), 37u);
   EXPECT_EQ(b[28], 24);
-  EXPECT_EQ(u32(b, 38), 2925u);
+  EXPECT_EQ(le32(b, 38), 2925u);
   // Blue, green, red: the first pixel of a row is red, the last black, the
   // padding zero.
   EXPECT_EQ(b[54 + 0], 0);

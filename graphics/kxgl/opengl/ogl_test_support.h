@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "graphics/kxgl/display_colors.h"
 #include "graphics/kxgl/kxgl_test_support.h"
+#include "graphics/kxgl/outline_font.h"
 #include "graphics/kxgl/opengl/ogl_renderer.h"
 #include "graphics/kxgl/opengl/ogl_surface.h"
 #include "graphics/kxgl/system.h"
@@ -85,6 +87,32 @@ inline int count(const Picture& p, uint32_t color) {
   int n = 0;
   for (uint32_t v : p.pixels) n += v == color;
   return n;
+}
+
+// An outline font's glyph caches for OpenGL as pixels from the pen (x to the
+// right, y of the bottom edge above the baseline), as a reference renderer
+// gives them. Cache A: 1-bit rows, bottom row first.
+inline std::set<std::pair<int, int>> cache_a_bits(const Kxgl_Outline_Font* font, uint8_t code, int bytes_per_row,
+                                                  int rows) {
+  const Kxgl_Char_Metric& r = font->char_metrics[code];
+  const auto* bits = static_cast<const uint8_t*>(font->cache_a[code]);
+  std::set<std::pair<int, int>> out;
+  for (int k = 0; k < rows; k++)
+    for (int col = 0; col < bytes_per_row * 8; col++)
+      if (bits[k * bytes_per_row + col / 8] >> (7 - col % 8) & 1) out.insert({col - r.x_offset, k - r.y_offset});
+  return out;
+}
+
+// Cache B: RGBA rows, bottom row first; the alpha where it is not 0.
+inline std::map<std::pair<int, int>, int> cache_b_alpha(const Kxgl_Outline_Font* font, uint8_t code, int width,
+                                                        int rows) {
+  const Kxgl_Char_Metric& r = font->char_metrics[code];
+  const auto* image = static_cast<const uint8_t*>(font->cache_b[code]);
+  std::map<std::pair<int, int>, int> out;
+  for (int k = 0; k < rows; k++)
+    for (int col = 0; col < width; col++)
+      if (int a = image[(k * width + col) * 4 + 3]) out[{col - r.x_offset, k - r.y_offset}] = a;
+  return out;
 }
 
 // The share of pixels whose channels each differ by at most `tolerance`.

@@ -8,18 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/os/file_bytes_test_support.h"
+
 namespace ps_test {
 
-inline std::string read_file(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+inline std::string read_file(const std::string& path) { return os_test::file_bytes<std::string>(path); }
 
 // The lines of a text whose lines end with CR LF, without their ends.
 inline std::vector<std::string> lines_of(const std::string& text) {

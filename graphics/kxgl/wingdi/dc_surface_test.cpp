@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "graphics/kxgl/wingdi/dc_test_support.h"
+#include "platform/os/file_bytes_test_support.h"
 #include "support/osi/temp_dir_test_support.h"
 
 namespace {
@@ -202,18 +203,8 @@ TEST_F(DcSurface, ClearingFullRefreshSurfacesAndTheirMasks) {
   kxgl_unref(layer);
 }
 
-std::vector<uint8_t> read_file(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return bytes;
-  for (int c; (c = fgetc(f)) != EOF;) bytes.push_back(uint8_t(c));
-  fclose(f);
-  return bytes;
-}
-
-uint32_t u32(const std::vector<uint8_t>& b, size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24;
-}
+using os_test::file_bytes;
+using os_test::le32;
 
 TEST_F(DcSurface, SavesTheBackBufferAsBmp) {
   temp_dir_for_tests dir("dc_surface");
@@ -221,28 +212,28 @@ TEST_F(DcSurface, SavesTheBackBufferAsBmp) {
   gdi_set_pixel(dc_surface_of(back())->dc, 0, 49, kRed);  // bottom-left: the first pixel stored
   const std::string whole = dir.path() + "/whole.bmp", half = dir.path() + "/half.bmp";
   ASSERT_EQ(kxgl_save_image(whole.c_str()), 1);
-  std::vector<uint8_t> b = read_file(whole);
+  std::vector<uint8_t> b = file_bytes(whole);
   ASSERT_EQ(b.size(), 54u + 300u * 50u);
   EXPECT_EQ(b[0], 'B');
-  EXPECT_EQ(u32(b, 2), b.size());
-  EXPECT_EQ(u32(b, 10), 54u);
-  EXPECT_EQ(u32(b, 18), 100u);
+  EXPECT_EQ(le32(b, 2), b.size());
+  EXPECT_EQ(le32(b, 10), 54u);
+  EXPECT_EQ(le32(b, 18), 100u);
   EXPECT_EQ(b[54 + 2], 255);  // red of the first pixel
   EXPECT_EQ(b[54 + 3], 255);  // blue of the second
   ASSERT_EQ(kxgl_save_image_scaled(half.c_str(), 0.5f, 0.5f), 1);
-  b = read_file(half);
+  b = file_bytes(half);
   const uint32_t row = (50 * 24 + 31) / 32 * 4;  // 152: padded
   ASSERT_EQ(b.size(), 54u + row * 25);
-  EXPECT_EQ(u32(b, 18), 50u);
-  EXPECT_EQ(u32(b, 22), 25u);
-  EXPECT_EQ(u32(b, 38), 2925u);
+  EXPECT_EQ(le32(b, 18), 50u);
+  EXPECT_EQ(le32(b, 22), 25u);
+  EXPECT_EQ(le32(b, 38), 2925u);
   EXPECT_EQ(b[54 + 2], 255);
   EXPECT_EQ(b[54 + 150], 0);  // padding
   // Scales that give no picture leave no file.
   const std::string none = dir.path() + "/none.bmp";
   EXPECT_EQ(kxgl_save_image_scaled(none.c_str(), 0.0f, 1.0f), 0);
   EXPECT_EQ(kxgl_save_image_scaled(none.c_str(), 0.001f, 1.0f), 0);
-  EXPECT_TRUE(read_file(none).empty());
+  EXPECT_TRUE(file_bytes(none).empty());
   EXPECT_EQ(kxgl_save_image((dir.path() + "/no/such/dir.bmp").c_str()), 0);
 }
 
