@@ -82,7 +82,8 @@ def build_old_revision(rev, build_root):
     if commit.returncode != 0:
         sys.exit(f"ratios: --old {rev}: neither a build directory nor a git revision")
     commit = commit.stdout.strip()
-    base = os.path.join(build_root, "old-" + commit[:12])
+    # Absolute, because the compiler cache refuses a relative base folder.
+    base = os.path.abspath(os.path.join(build_root, "old-" + commit[:12]))
     source, build = os.path.join(base, "src"), os.path.join(base, "bench")
     if not os.path.isdir(source):
         os.makedirs(source + ".part", exist_ok=True)
