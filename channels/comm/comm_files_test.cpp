@@ -292,6 +292,9 @@ TEST_F(CommFilesTest, QueuedBlocksInOrderAndFastCurrentCopy) {
   EXPECT_EQ(chan_putbuf(q, a, 4, CHAN_PUT_COMPLETE), 4);
   EXPECT_EQ(chan_putbuf(q, b, 4, CHAN_PUT_COMPLETE), 4);
   EXPECT_EQ(q->queue.size(), 2u);
+  // The queue itself reads as its oldest block, the one the next advance takes.
+  EXPECT_EQ(chan_getbuf(q, out, 4, 0), 4);
+  EXPECT_EQ(out[0], 1);
   EXPECT_TRUE(chan_advance(q));
   chan_getbuf(q, out, 4, 1);
   EXPECT_EQ(out[0], 1);
