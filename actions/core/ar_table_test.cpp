@@ -20,6 +20,7 @@
 #include "display/test_support/test_panel_test_support.h"
 #include "kernel/main/runtime_flags.h"
 #include "support/util/msg.h"
+#include "support/util/msg_capture.h"
 
 namespace {
 
@@ -195,8 +196,6 @@ class ArSweep : public DisplayTest {
  protected:
   void SetUp() override {
     DisplayTest::SetUp();
-    saved_fatal = msg_fatal_hook;
-    msg_fatal_hook = record_fatal;
     KX_get_frame("", "PANEL", 0, 0);
     take_errors();
     captured_traces.clear();
@@ -204,12 +203,11 @@ class ArSweep : public DisplayTest {
   void TearDown() override {
     KX_trace_logic = KX_trace_logic_full = KX_trace_colors = 0;
     KX_reset_collections();
-    msg_fatal_hook = saved_fatal;
     DisplayTest::TearDown();
   }
   static void record_fatal(const char* format, ...) { ++fatals; }
   static inline int fatals = 0;
-  msg_fatal_fn saved_fatal = nullptr;
+  msg_hook_scope<msg_fatal_fn> fatal_hook{msg_fatal_hook, record_fatal};
 
   // Routines left out of the sweep: they end the run, or write files
   // where the test runs (the print's own tests give it hostile names in a

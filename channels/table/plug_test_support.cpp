@@ -12,9 +12,6 @@
 #include "display/update/update_state.h"
 #include "display/frames/window_crts.h"
 #include "platform/os/time_base.h"
-#include "graphics/gil/gil.h"
-#include "graphics/kxgl/flat_api.h"
-#include "graphics/kxgl/record_backend_test_support.h"
 #include "support/util/mem.h"
 
 namespace plug_test {
@@ -96,13 +93,6 @@ frame_instance* deck_create(frame_instance* block, int32_t kind, int32_t instanc
   return &b->frame;
 }
 
-void stop_graphics() {
-  KX_gil_reset_for_tests();
-  kxgl_terminate();
-  kxgl_clear_current_driver();
-  kxgl_record_reset();
-}
-
 }  // namespace
 
 object_desc gauge_desc = head("gauge", 1);
@@ -150,12 +140,12 @@ void PlugTest::SetUp() {
   static frame_template* const templates[] = {&deck_template, nullptr};
   KX_register_frame_templates(templates);
   KX_set_first_frame_pending();
-  root = ::make_root_crt();
+  root = make_root_crt();
 }
 
 void PlugTest::TearDown() {
   free_root_crt(root);
-  stop_graphics();
+  stop_recording_gil();
   remove_test_clock();
   ChannelTest::TearDown();
 }

@@ -112,16 +112,6 @@ void start_graphics() {
   clear_drawing_log();
 }
 
-void stop_graphics() {
-  KX_gil_reset_for_tests();
-  // A box set for a field whose stand-in drawing routine draws no text
-  // would otherwise shift the next test's first text.
-  KX_font_front_reset_for_tests();
-  kxgl_terminate();
-  kxgl_clear_current_driver();
-  kxgl_record_reset();
-}
-
 frame_instance* panel_create(frame_instance* block, int32_t kind, int32_t instance) {
   auto* b = reinterpret_cast<panel_block*>(block ? block : KX_alloc_frame_instance(&panel_template));
   KX_frame_create(&b->frame, &panel_desc, instance, kind, 4, b->plugs, b->statics);
@@ -302,6 +292,16 @@ void start_recording_gil() {
   KX_set_default_layers(0, 1, 2);
 }
 
+void stop_recording_gil() {
+  KX_gil_reset_for_tests();
+  // A box set for a field whose stand-in drawing routine draws no text
+  // would otherwise shift the next test's first text.
+  KX_font_front_reset_for_tests();
+  kxgl_terminate();
+  kxgl_clear_current_driver();
+  kxgl_record_reset();
+}
+
 void start_rgb_gil(const std::function<void()>& define_colors) {
   kxgl_set_setting(KXGL_KEY_RGB_MODE, 1);
   KX_init_gil_tables();
@@ -366,7 +366,7 @@ void DisplayTest::TearDown() {
   probe_remove();
   msg_error_hook = msg_default_error;
   msg_trace_hook = msg_default_trace;
-  stop_graphics();
+  stop_recording_gil();
   kept.clear();
 }
 

@@ -106,6 +106,9 @@ void display_modules_reset_for_tests();
 // recording driver of 1000 x 1000 pixels that starts anew, in RGB mode with
 // the default layers 0, 1 and 2.
 void start_recording_gil();
+// The graphics interface layer, the font front end and the recording driver
+// ended, so that the next test starts from nothing.
+void stop_recording_gil();
 // A row of the graphics interface layer's colour table.
 struct gil_color_row {
   int16_t index;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/util/msg_capture.h"
+
 namespace {
 
 class Console : public ::testing::Test {
@@ -46,13 +48,12 @@ TEST_F(Console, LongTextsAreWrittenWhole) {
 }
 
 TEST_F(Console, WorksAsThePrintHooks) {
-  msg_print_fn saved_error = msg_error_hook, saved_trace = msg_trace_hook;
-  msg_error_hook = debugw_printf;
-  msg_trace_hook = debugw_printf;
-  KX_PRINT_ERROR("Appear_Window(\"%s\"): cannot find window %s\n", "A", "A");
-  KX_PRINT_TRACE("trace %d\n", 3);
-  msg_error_hook = saved_error;
-  msg_trace_hook = saved_trace;
+  {
+    msg_hook_scope<msg_print_fn> error_hook{msg_error_hook, debugw_printf};
+    msg_hook_scope<msg_print_fn> trace_hook{msg_trace_hook, debugw_printf};
+    KX_PRINT_ERROR("Appear_Window(\"%s\"): cannot find window %s\n", "A", "A");
+    KX_PRINT_TRACE("trace %d\n", 3);
+  }
   EXPECT_EQ(written(), "Appear_Window(\"A\"): cannot find window A\ntrace 3\n");
   EXPECT_EQ(debugw_write(nullptr), 0);
 }
