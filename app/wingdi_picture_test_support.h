@@ -4,25 +4,23 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "graphics/kxgl/flat_api.h"
 #include "graphics/kxgl/postscript/ps_test_support.h"
+#include "platform/os/file_bytes_test_support.h"
 
 // WinGDI's back buffer saved as a BMP at `scratch` (removed after), as rows
 // from the top; empty when it cannot be saved or read whole.
 inline ps_test::Picture shown_by_wingdi(const std::string& scratch) {
   if (!kxgl_save_image(scratch.c_str())) return {};
-  std::ifstream f(scratch, std::ios::binary);
-  std::vector<uint8_t> bmp((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> bmp = os_test::file_bytes(scratch);
   remove(scratch.c_str());
   if (bmp.size() < 54) return {};
   ps_test::Picture p;
-  p.width = int32_t(bmp[18] | bmp[19] << 8 | bmp[20] << 16 | bmp[21] << 24);
-  p.height = int32_t(bmp[22] | bmp[23] << 8 | bmp[24] << 16 | bmp[25] << 24);
+  p.width = int32_t(os_test::le32(bmp, 18));
+  p.height = int32_t(os_test::le32(bmp, 22));
   const size_t stride = (size_t(p.width) * 3 + 3) & ~size_t(3);
   if (p.width <= 0 || p.height <= 0 || bmp.size() < 54 + stride * size_t(p.height)) return {};
   p.rgb.resize(size_t(p.width) * size_t(p.height) * 3);

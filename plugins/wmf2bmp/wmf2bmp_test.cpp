@@ -423,6 +423,22 @@ TEST_F(MetafileFigures, EllipseFillsAroundItsCentreInsideItsBox) {
       }
 }
 
+// A 4 x 2 picture record stretched to 8 x 4 at (10, 5): header, table or
+// masks, then the pixels, each padded to whole words.
+std::vector<uint8_t> picture_emf(std::vector<uint8_t> info, std::vector<uint8_t> pix, int usage = 0) {
+  while (info.size() % 4) info.push_back(0);
+  while (pix.size() % 4) pix.push_back(0);
+  emf_writer e;
+  std::vector<int32_t> words = {0, 0, 0, 0, 10, 5, 0, 0, 4, 2, 80, int32_t(info.size()),
+                                int32_t(80 + info.size()), int32_t(pix.size()), usage, int32_t(GDI_SRCCOPY), 8, 4};
+  for (size_t i = 0; i < info.size(); i += 4)
+    words.push_back(int32_t(info[i] | info[i + 1] << 8 | info[i + 2] << 16 | uint32_t(info[i + 3]) << 24));
+  for (size_t i = 0; i < pix.size(); i += 4)
+    words.push_back(int32_t(pix[i] | pix[i + 1] << 8 | pix[i + 2] << 16 | uint32_t(pix[i + 3]) << 24));
+  e.rec(EMR_STRETCHDIBITS, words);
+  return e.bytes();
+}
+
 TEST_F(MetafileFigures, PicturesOfEveryDepthCopyIntoTheirRectangle) {
   // A 4 x 2 picture, bottom-up, of 1, 4, 8, 24 and 32 bits, stretched to 8 x 4.
   const gdi_color colors[2][4] = {{RED, GREEN, BLUE, 0xFFFFFF}, {GREEN, RED, 0xFFFFFF, BLUE}};  // top row first
@@ -457,15 +473,7 @@ TEST_F(MetafileFigures, PicturesOfEveryDepthCopyIntoTheirRectangle) {
       pix.insert(pix.end(), line.begin(), line.end());
     }
     while (info.size() % 4) info.push_back(0);
-    emf_writer e;
-    std::vector<int32_t> words = {0, 0, 0, 0, 10, 5, 0, 0, 4, 2, 80, int32_t(info.size()),
-                                  int32_t(80 + info.size()), int32_t(pix.size()), 0, int32_t(GDI_SRCCOPY), 8, 4};
-    for (size_t i = 0; i < info.size(); i += 4)
-      words.push_back(int32_t(info[i] | info[i + 1] << 8 | info[i + 2] << 16 | uint32_t(info[i + 3]) << 24));
-    for (size_t i = 0; i < pix.size(); i += 4)
-      words.push_back(int32_t(pix[i] | pix[i + 1] << 8 | pix[i + 2] << 16 | uint32_t(pix[i + 3]) << 24));
-    e.rec(EMR_STRETCHDIBITS, words);
-    const std::vector<gdi_color> p = played(e.bytes());
+    const std::vector<gdi_color> p = played(picture_emf(info, pix));
     // The Windows records carry the picture after their parameters.
     std::vector<int> stretch_dib = {int(GDI_SRCCOPY & 0xFFFF), int(GDI_SRCCOPY >> 16), 0, 2, 4, 0, 0, 4, 8, 5, 10};
     std::vector<int> dib_stretch_blt = {int(GDI_SRCCOPY & 0xFFFF), int(GDI_SRCCOPY >> 16), 2, 4, 0, 0, 4, 8, 5, 10};
@@ -1414,21 +1422,6 @@ TEST_F(MetafileFigures, TurnedWorldsTurnRectanglesEllipsesAndLines) {
   EXPECT_GE(count_of(line, RED), 16);
 }
 
-// A 4 x 2 picture record stretched to 8 x 4 at (10, 5): header, table or
-// masks, then the pixels, each padded to whole words.
-std::vector<uint8_t> picture_emf(std::vector<uint8_t> info, std::vector<uint8_t> pix, int usage = 0) {
-  while (info.size() % 4) info.push_back(0);
-  while (pix.size() % 4) pix.push_back(0);
-  emf_writer e;
-  std::vector<int32_t> words = {0, 0, 0, 0, 10, 5, 0, 0, 4, 2, 80, int32_t(info.size()),
-                                int32_t(80 + info.size()), int32_t(pix.size()), usage, int32_t(GDI_SRCCOPY), 8, 4};
-  for (size_t i = 0; i < info.size(); i += 4)
-    words.push_back(int32_t(info[i] | info[i + 1] << 8 | info[i + 2] << 16 | uint32_t(info[i + 3]) << 24));
-  for (size_t i = 0; i < pix.size(); i += 4)
-    words.push_back(int32_t(pix[i] | pix[i + 1] << 8 | pix[i + 2] << 16 | uint32_t(pix[i + 3]) << 24));
-  e.rec(EMR_STRETCHDIBITS, words);
-  return e.bytes();
-}
 std::vector<uint8_t> dib_header(uint32_t size, int bits, uint32_t compression, uint32_t used = 0) {
   std::vector<uint8_t> h;
   for (uint32_t v : {size, 4u, 2u}) put32(h, v);
