@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-#include "channels/comm/ar_row.h"
-
 void Hide_Object(const char* frame, const char* object);
 // Shows the object again; a flashing stopped by Hide_Object stays stopped.
 void Appear_Object(const char* frame, const char* object);
@@ -55,36 +53,3 @@ const char* Get_Object_Font(const char* path);
 // applied to the object at once. At most 20 steps count.
 void Transform_Object(const char* frame, const char* object, int16_t count, const int32_t* steps,
                       const float* values);
-
-// The rows' bodies (actions/core/ar_table.cpp).
-intptr_t ar_hide_object(ar_call& call);
-intptr_t ar_appear_object(ar_call& call);
-intptr_t ar_change_color(ar_call& call);
-intptr_t ar_change_fill_color(ar_call& call);
-intptr_t ar_change_pen_color(ar_call& call);
-intptr_t ar_change_haloing_color(ar_call& call);
-intptr_t ar_change_linestyle(ar_call& call);
-intptr_t ar_change_pen_linestyle(ar_call& call);
-intptr_t ar_change_haloing_linestyle(ar_call& call);
-intptr_t ar_change_texture(ar_call& call);
-intptr_t ar_decrement_color_usage(ar_call& call);
-intptr_t ar_set_color(ar_call& call);
-intptr_t ar_set_fill_color(ar_call& call);
-intptr_t ar_set_pen_color(ar_call& call);
-intptr_t ar_set_haloing_color(ar_call& call);
-intptr_t ar_set_linestyle(ar_call& call);
-intptr_t ar_set_pen_linestyle(ar_call& call);
-intptr_t ar_set_haloing_linestyle(ar_call& call);
-intptr_t ar_set_texture(ar_call& call);
-bool ar_texture_check(const ar_call& call);
-intptr_t ar_set_font(ar_call& call);
-intptr_t ar_get_object_color(ar_call& call);
-intptr_t ar_get_fill_color(ar_call& call);
-intptr_t ar_get_pen_color(ar_call& call);
-intptr_t ar_get_haloing_color(ar_call& call);
-intptr_t ar_get_object_linestyle(ar_call& call);
-intptr_t ar_get_pen_linestyle(ar_call& call);
-intptr_t ar_get_haloing_linestyle(ar_call& call);
-intptr_t ar_get_object_texture(ar_call& call);
-intptr_t ar_get_object_font(ar_call& call);
-intptr_t ar_transform_object(ar_call& call);

@@ -10,8 +10,6 @@
 
 #include <cstdint>
 
-#include "channels/comm/ar_row.h"
-
 // The index argument of the unnumbered forms: after the member name, an
 // element index (0 or more) of a one-dimensional member, or minus the
 // dimension count (-1 to -3) followed by that many indices.
@@ -71,15 +69,3 @@ int32_t Channel_Put_Whole_Buffer(const char* channel, const char* frame, const c
                                  const void* data, int32_t length);
 // The channel counts as written by an action routine in this iteration.
 void Channel_Set_Updated(const char* channel, const char* frame, const char* object);
-
-// The rows' bodies.
-intptr_t ar_channel_member_get_buffer(ar_call& call);
-intptr_t ar_channel_member_get_buffer_n(ar_call& call);
-intptr_t ar_channel_member_put_buffer(ar_call& call);
-intptr_t ar_channel_member_put_buffer_n(ar_call& call);
-intptr_t ar_channel_member_get_address(ar_call& call);
-intptr_t ar_channel_member_get_address_n(ar_call& call);
-intptr_t ar_get_chan_member_raw(ar_call& call);
-intptr_t ar_chan_member_address(ar_call& call);
-intptr_t ar_channel_put_whole_buffer(ar_call& call);
-intptr_t ar_channel_set_updated(ar_call& call);

@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-#include "channels/comm/ar_row.h"
-
 void Drive_Crt_Azi(const char* crt, float degrees);
 void Drive_Crt_Pos(const char* crt, float x, float y);
 void Drive_Crt_Range(const char* crt, float range_x, float range_y);
@@ -28,19 +26,3 @@ void Pan_Root_Crt(float dx, float dy);
 void Zoom_Root_Crt(float percent, uint8_t zoom_set);
 void Reset_Pan_Zoom_Root_Crt();
 void Toggle_Real_Size_On_Root_Crt(uint8_t on);
-
-// The rows' bodies (actions/core/ar_table.cpp).
-intptr_t ar_drive_crt_azi(ar_call& call);
-intptr_t ar_drive_crt_view(ar_call& call);
-intptr_t ar_remove_frames(ar_call& call);
-intptr_t ar_replace_frame(ar_call& call);
-intptr_t ar_get_ortho(ar_call& call);
-intptr_t ar_set_crt_unit(ar_call& call);
-intptr_t ar_get_crt_unit(ar_call& call);
-intptr_t ar_set_crt_display(ar_call& call);
-bool ar_crt_display_check(const ar_call& call);
-intptr_t ar_pan_root_crt(ar_call& call);
-intptr_t ar_zoom_root_crt(ar_call& call);
-const char* ar_zoom_mode_word(int index, const ar_value* args, char* buffer);
-intptr_t ar_reset_pan_zoom_root_crt(ar_call& call);
-intptr_t ar_toggle_real_size_on_root_crt(ar_call& call);

@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-#include "channels/comm/ar_row.h"
-
 // Degrees in; the cursor keeps tenths.
 void Drive_Cursor_Vertical_Azimuth(const char* frame, const char* cursor, float azimuth);
 void Drive_Cursor_Range(const char* frame, const char* cursor, float x_range, float y_range);
@@ -18,10 +16,3 @@ void Drive_Cursor_Trigger(const char* frame, const char* cursor, int32_t state);
 void Set_Cursor_Selection_Rep(const char* frame, const char* cursor, int32_t representation);
 void Set_Cursor_Deselection_Rep(const char* frame, const char* cursor, int32_t representation);
 void Move_Cursor(const char* frame, const char* cursor, float x, float y);
-
-// The rows' bodies (actions/core/ar_table.cpp).
-intptr_t ar_drive_cursor_mapping(ar_call& call);
-intptr_t ar_drive_cursor_trigger(ar_call& call);
-intptr_t ar_set_cursor_selection_rep(ar_call& call);
-intptr_t ar_set_cursor_deselection_rep(ar_call& call);
-intptr_t ar_move_cursor(ar_call& call);

@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-#include "channels/comm/ar_row.h"
-
 int32_t Create_Buffer(int32_t mode, int32_t type, int32_t capacity);
 void Delete_Buffer(int32_t buffer);
 int32_t Create_Data_Set(int32_t x_hint, int32_t y_hint, int32_t color_hint, int32_t capacity);
@@ -25,16 +23,3 @@ const char* KX_dset_buffer_type_name(int32_t mode);
 const char* KX_dset_data_type_name(int32_t type);
 const char* KX_dset_value_mode_name(int32_t mode);
 const char* KX_dset_link_style_name(int32_t bits);
-
-// The rows' bodies (actions/core/ar_table.cpp).
-intptr_t ar_create_buffer(ar_call& call);
-const char* ar_buffer_type_word(int index, const ar_value* args, char* buffer);
-intptr_t ar_delete_buffer(ar_call& call);
-intptr_t ar_create_data_set(ar_call& call);
-intptr_t ar_delete_data_set(ar_call& call);
-intptr_t ar_attach_data_set(ar_call& call);
-intptr_t ar_get_nbr_data_set_points(ar_call& call);
-intptr_t ar_reset_nbr_data_set_points(ar_call& call);
-intptr_t ar_drive_data_set_add_data(ar_call& call);
-intptr_t ar_link_data_sets(ar_call& call);
-const char* ar_link_style_word(int index, const ar_value* args, char* buffer);

@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-#include "channels/comm/ar_row.h"
-
 void Write_Field(const char* frame, const char* field, const char* text);
 void Write_Field_Float(const char* frame, const char* field, float value);
 void Write_Field_Int(const char* frame, const char* field, int32_t value);
@@ -41,26 +39,3 @@ void Disconnect_Keyboard(const char* crt);
 
 // Input Fields draw their caret by the current font's metrics while on.
 void Set_I_Field_Cursor(uint8_t on);
-
-// The rows' bodies (actions/core/ar_table.cpp).
-intptr_t ar_write_field(ar_call& call);
-intptr_t ar_write_field_float(ar_call& call);
-intptr_t ar_write_field_int(ar_call& call);
-intptr_t ar_recall_field(ar_call& call);
-intptr_t ar_clear_field(ar_call& call);
-intptr_t ar_read_field(ar_call& call);
-intptr_t ar_read_field_pos(ar_call& call);
-intptr_t ar_get_field(ar_call& call);
-intptr_t ar_validate_field(ar_call& call);
-intptr_t ar_hilite_field(ar_call& call);
-intptr_t ar_set_edit_mode(ar_call& call);
-const char* ar_edit_mode_word(int index, const ar_value* args, char* buffer);
-intptr_t ar_color_of_scratchpad(ar_call& call);
-intptr_t ar_clear_scratchpad(ar_call& call);
-intptr_t ar_write_in_scratchpad(ar_call& call);
-intptr_t ar_update_scratchpad(ar_call& call);
-intptr_t ar_write_key_string(ar_call& call);
-intptr_t ar_write_key_value(ar_call& call);
-intptr_t ar_connect_keyboard(ar_call& call);
-intptr_t ar_disconnect_keyboard(ar_call& call);
-intptr_t ar_set_i_field_cursor(ar_call& call);

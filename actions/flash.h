@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-#include "channels/comm/ar_row.h"
-
 // Period in sixtieths of a second; half of it shown.
 void Flash_Object(const char* path, int16_t period);
 // Both stop flashing and leave the object visible.
@@ -18,10 +16,3 @@ void Start_Flash(const char* path);
 void Set_Flash_Period(const char* path, int32_t period);
 // Percent, held to 0..100.
 void Set_Flash_Duty_Cycle(const char* path, int32_t duty);
-
-// The rows' bodies (actions/core/ar_table.cpp).
-intptr_t ar_flash_object(ar_call& call);
-intptr_t ar_start_flash(ar_call& call);
-intptr_t ar_stop_flash(ar_call& call);
-intptr_t ar_set_flash_period(ar_call& call);
-intptr_t ar_set_flash_duty_cycle(ar_call& call);

@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-#include "channels/comm/ar_row.h"
-
 void Scale_Frame(const char* crt, const char* frame, float scale_x, float scale_y);
 // angle in tenths of a degree
 void Rotate_Frame(const char* crt, const char* frame, int16_t angle);
@@ -25,16 +23,3 @@ void Scale_VPL(const char* crt, float scale_x, float scale_y, int32_t first, int
 void Move_VPL(const char* crt, float x, float y, int32_t first, int32_t last, int32_t kind);
 void Swap_Frame(const char* crt, const char* frame1, const char* frame2);
 void Swap_Object(const char* frame, const char* object1, const char* object2);
-
-// The rows' bodies (actions/core/ar_table.cpp).
-intptr_t ar_scale_frame(ar_call& call);
-intptr_t ar_rotate_frame(ar_call& call);
-intptr_t ar_rotate_frame_float(ar_call& call);
-intptr_t ar_set_frame_vpl(ar_call& call);
-intptr_t ar_push_or_pop_frame(ar_call& call);
-intptr_t ar_push_or_pop_foreground(ar_call& call);
-intptr_t ar_rotate_vpl(ar_call& call);
-intptr_t ar_scale_vpl(ar_call& call);
-intptr_t ar_move_vpl(ar_call& call);
-intptr_t ar_swap_frame(ar_call& call);
-intptr_t ar_swap_object(ar_call& call);

@@ -3,8 +3,6 @@
 
 #include <cstdint>
 
-#include "channels/comm/ar_row.h"
-
 // A peer's call carries the bytes in its argument area after the 16-bit
 // length: no more than this many arrive.
 constexpr int16_t KX_GDI_RECEIVED_BYTES = 638;
@@ -14,6 +12,3 @@ constexpr int16_t KX_GDI_RECEIVED_BYTES = 638;
 // message). A negative length, or one beyond what a peer's call can carry,
 // is refused: the driver never reads past the bytes received.
 int32_t Drive_Gdi(const char* frame, const char* object, int16_t length, const void* data);
-
-// The rows' bodies (actions/core/ar_table.cpp).
-intptr_t ar_drive_gdi(ar_call& call);

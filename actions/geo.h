@@ -4,12 +4,7 @@
 
 #include <cstdint>
 
-#include "channels/comm/ar_row.h"
-
 // 1 with column and row set when the map named (or, failing that, the name
 // with its first ".ogdi" and what follows replaced by ".txt") has a usable
 // description; 0 with column and row untouched otherwise.
 int32_t Ogdi_Geo_To_Pixel(const char* name, int32_t* column, int32_t* row, float latitude, float longitude);
-
-// The rows' bodies (actions/core/ar_table.cpp).
-intptr_t ar_ogdi_geo_to_pixel(ar_call& call);

@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-#include "channels/comm/ar_row.h"
-
 // Actions of Drive_Menu.
 enum : int16_t { AR_MENU_HIGHLIGHT = 0, AR_MENU_SELECT = 1 };
 
@@ -33,17 +31,3 @@ void Drive_Tape(const char* frame, const char* tape, float value);
 // Frames only: x and y of a FOREGROUND frame are fractions of its CRT's
 // window; any other object is refused.
 void Move_Object(const char* frame, const char* object, float x, float y);
-
-// The rows' bodies (actions/core/ar_table.cpp).
-intptr_t ar_drive_menu(ar_call& call);
-const char* ar_menu_action_word(int index, const ar_value* args, char* buffer);
-intptr_t ar_drive_rotor(ar_call& call);
-intptr_t ar_drive_scale(ar_call& call);
-intptr_t ar_reset_scale(ar_call& call);
-intptr_t ar_drive_dial(ar_call& call);
-intptr_t ar_reset_dial(ar_call& call);
-intptr_t ar_drive_state(ar_call& call);
-intptr_t ar_drive_barchart(ar_call& call);
-intptr_t ar_drive_adi(ar_call& call);
-intptr_t ar_drive_tape(ar_call& call);
-intptr_t ar_move_object(ar_call& call);

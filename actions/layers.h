@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-#include "channels/comm/ar_row.h"
-
 // Layer id of no layer, as the layer routines answer and trace it.
 constexpr int32_t BL_NO_LAYER = 1024;
 
@@ -36,19 +34,3 @@ void Set_Frame_Layer(const char* crt, const char* frame, int32_t id);
 
 // Tests only: no layers made and the first Create_Layer still to come.
 void KX_layers_reset_for_tests();
-
-// The rows' bodies (actions/core/ar_table.cpp).
-intptr_t ar_set_transparency(ar_call& call);
-intptr_t ar_modify_palette(ar_call& call);
-intptr_t ar_modify_color(ar_call& call);
-intptr_t ar_reset_palette(ar_call& call);
-intptr_t ar_dim_colors(ar_call& call);
-intptr_t ar_set_current_layer(ar_call& call);
-intptr_t ar_create_layer(ar_call& call);
-intptr_t ar_modify_layer(ar_call& call);
-intptr_t ar_remove_layer(ar_call& call);
-intptr_t ar_remove_layers(ar_call& call);
-intptr_t ar_appear_layer(ar_call& call);
-intptr_t ar_hide_layer(ar_call& call);
-intptr_t ar_set_layer_priority(ar_call& call);
-intptr_t ar_set_frame_layer(ar_call& call);

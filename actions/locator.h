@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-#include "channels/comm/ar_row.h"
-
 struct gobject;
 
 // Actions of Drive_Locator.
@@ -33,10 +31,3 @@ void Scale_Loc_Moving_Part(const char* frame, const char* locator, float scale_x
 // Puts the moving part of locator 2 where locator 1's is, kept inside
 // locator 2's limits; nothing is reported.
 void Align_Locators(const char* frame, const char* locator_1, const char* locator_2);
-
-// The rows' bodies (actions/core/ar_table.cpp).
-intptr_t ar_drive_ld_mapping(ar_call& call);
-intptr_t ar_drive_locator(ar_call& call);
-const char* ar_locator_action_word(int index, const ar_value* args, char* buffer);
-intptr_t ar_scale_loc_moving_part(ar_call& call);
-intptr_t ar_align_locators(ar_call& call);

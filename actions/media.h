@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-#include "channels/comm/ar_row.h"
-
 void Video_File(const char* frame, const char* object, const char* file_name);
 // unit: 1 hundredths of a second, 2 hundredths of a percent, 3 frame number.
 void Video_START(const char* frame, const char* object, int32_t position, int32_t unit);
@@ -30,23 +28,3 @@ void Audio_SET_BAL(const char* frame, const char* object, int32_t balance);
 int32_t Audio_GET_BAL(const char* frame, const char* object);
 void Audio_MUTE(const char* frame, const char* object, int32_t on);
 void Audio_LOOP(const char* frame, const char* object, int32_t on);
-
-// The rows' bodies (actions/core/ar_table.cpp).
-intptr_t ar_video_file(ar_call& call);
-intptr_t ar_video_start(ar_call& call);
-intptr_t ar_video_stop(ar_call& call);
-intptr_t ar_video_set_vol(ar_call& call);
-intptr_t ar_video_get_vol(ar_call& call);
-intptr_t ar_video_set_bal(ar_call& call);
-intptr_t ar_video_get_bal(ar_call& call);
-intptr_t ar_video_mute(ar_call& call);
-intptr_t ar_video_loop(ar_call& call);
-intptr_t ar_audio_file(ar_call& call);
-intptr_t ar_audio_start(ar_call& call);
-intptr_t ar_audio_stop(ar_call& call);
-intptr_t ar_audio_set_vol(ar_call& call);
-intptr_t ar_audio_get_vol(ar_call& call);
-intptr_t ar_audio_set_bal(ar_call& call);
-intptr_t ar_audio_get_bal(ar_call& call);
-intptr_t ar_audio_mute(ar_call& call);
-intptr_t ar_audio_loop(ar_call& call);

@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-#include "channels/comm/ar_row.h"
-
 // Each 65535 (none) at start.
 extern uint16_t KX_current_color;
 extern uint16_t KX_current_linestyle;
@@ -29,15 +27,3 @@ void Add_Texture(const char* name, const uint16_t* pattern);
 void Create_Default_Linestyles();
 void Create_Default_Textures();
 void Create_Default_Colors();
-
-// The rows' bodies (actions/core/ar_table.cpp).
-intptr_t ar_set_current_color(ar_call& call);
-intptr_t ar_set_current_linestyle(ar_call& call);
-intptr_t ar_set_current_texture(ar_call& call);
-intptr_t ar_add_color(ar_call& call);
-const char* ar_color_mode_word(int index, const ar_value* args, char* buffer);
-intptr_t ar_add_linestyle(ar_call& call);
-intptr_t ar_add_texture(ar_call& call);
-intptr_t ar_create_default_linestyles(ar_call& call);
-intptr_t ar_create_default_textures(ar_call& call);
-intptr_t ar_create_default_colors(ar_call& call);

@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-#include "channels/comm/ar_row.h"
-
 void Drive_Plot_Add_Data(const char* frame, const char* plot, int16_t trace, int16_t count, const float* x,
                          const float* y, const int32_t* colors);
 void Drive_Plot_Modify_Data(const char* frame, const char* plot, int16_t trace, int16_t count, int16_t start,
@@ -49,39 +47,3 @@ void Disable_Plot_Optimizations(const char* frame, const char* plot);
 void Enable_Plot_Optimizations(const char* frame, const char* plot);
 void Enable_Optimizations_All_Plot();
 void Diable_Optimizations_All_Plot();
-
-// The rows' bodies (actions/core/ar_table.cpp).
-intptr_t ar_drive_plot_add_data(ar_call& call);
-intptr_t ar_drive_plot_protocol(ar_call& call);
-intptr_t ar_reset_nbr_plot_points(ar_call& call);
-intptr_t ar_get_nbr_plot_points(ar_call& call);
-intptr_t ar_get_plot_axis(ar_call& call);
-intptr_t ar_set_plot_axis(ar_call& call);
-intptr_t ar_get_plot_axis_type(ar_call& call);
-intptr_t ar_set_plot_axis_type(ar_call& call);
-intptr_t ar_set_plot_scroll(ar_call& call);
-intptr_t ar_get_plot_scroll(ar_call& call);
-intptr_t ar_get_plot_axes_intersect(ar_call& call);
-intptr_t ar_set_plot_axes_intersect(ar_call& call);
-intptr_t ar_set_plot_axis_visibility(ar_call& call);
-intptr_t ar_get_plot_axis_visibility(ar_call& call);
-intptr_t ar_set_plot_gridlines(ar_call& call);
-intptr_t ar_get_plot_gridlines(ar_call& call);
-intptr_t ar_set_plot_tickmarks(ar_call& call);
-intptr_t ar_get_plot_tickmarks(ar_call& call);
-intptr_t ar_get_plot_tick_label_format(ar_call& call);
-intptr_t ar_set_plot_attr_tbl_entry(ar_call& call);
-intptr_t ar_connect_plot_data_points(ar_call& call);
-intptr_t ar_get_plot_connectivity(ar_call& call);
-intptr_t ar_set_plot_optimizations(ar_call& call);
-intptr_t ar_set_optimizations_all_plot(ar_call& call);
-// What the rows' traces print in place of an axis and its codes, and the
-// rows' checks of their values.
-const char* ar_plot_axis_word(int index, const ar_value* args, char* buffer);
-const char* ar_plot_xy_word(int index, const ar_value* args, char* buffer);
-const char* ar_plot_axis_type_word(int index, const ar_value* args, char* buffer);
-const char* ar_plot_visibility_word(int index, const ar_value* args, char* buffer);
-const char* ar_plot_tick_word(int index, const ar_value* args, char* buffer);
-bool ar_plot_data_check(const ar_call& call);
-bool ar_plot_range_check(const ar_call& call);
-bool ar_plot_interval_check(const ar_call& call);

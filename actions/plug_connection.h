@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-#include "channels/comm/ar_row.h"
-
 // After the member name: an element index (0 or more) of a one-dimensional
 // member, or minus the dimension count (-1 to -3) followed by that many
 // indices; then one further word, handed on when the call is forwarded. 0 on
@@ -26,12 +24,3 @@ void Set_Plug_Connection(const char* frame, const char* object, int32_t plug, in
                          float scale, float offset, int32_t period);
 // state 0 stops serving the object's plugs, anything else serves them again.
 void Turn_Object(const char* path, int16_t state);
-
-// The rows' bodies.
-intptr_t ar_connect_plug(ar_call& call);
-intptr_t ar_connect_plug1(ar_call& call);
-intptr_t ar_connect_plug2(ar_call& call);
-intptr_t ar_connect_plug3(ar_call& call);
-intptr_t ar_disconnect_plug(ar_call& call);
-intptr_t ar_set_plug_connection(ar_call& call);
-intptr_t ar_turn_object(ar_call& call);

@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-#include "channels/comm/ar_row.h"
-
 // level is 1-based; 0 or one above the PPI's level count keeps the target
 // hidden.
 void Set_Target_Intensity(const char* ppi, const char* frame, int16_t level);
@@ -18,10 +16,3 @@ void Drive_Ppi_Y_Range(const char* ppi, float range_y);
 void Drive_Ppi_Azi(const char* ppi, int16_t degrees);
 void Drive_Ppi_Sweep_Rate(const char* ppi, float rate);
 void Drive_Ppi_Transmit_Range(const char* ppi, float range);
-
-// The rows' bodies (actions/core/ar_table.cpp).
-intptr_t ar_set_target_intensity(ar_call& call);
-intptr_t ar_drive_ppi_view(ar_call& call);
-intptr_t ar_drive_ppi_azi(ar_call& call);
-intptr_t ar_drive_ppi_sweep_rate(ar_call& call);
-intptr_t ar_drive_ppi_transmit_range(ar_call& call);

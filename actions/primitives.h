@@ -7,8 +7,6 @@
 
 #include <cstdint>
 
-#include "channels/comm/ar_row.h"
-
 void Drive_Circle(const char* frame, const char* object, float x, float y, float radius);
 void Drive_Circle_Radius(const char* frame, const char* object, float radius);
 void Drive_Circle_Center(const char* frame, const char* object, float x, float y);
@@ -41,8 +39,3 @@ void Drive_Polygon_All_Vtx_Rel(const char* frame, const char* object, int32_t co
 void Drive_Polygon_All_Vtx_Abs(const char* frame, const char* object, int32_t count, const float* pairs);
 // Back to the generated points and transformation; always redraws.
 void Reset_Primobj(const char* frame, const char* object);
-
-// The rows' bodies.
-intptr_t ar_drive_primitive(ar_call& call);
-intptr_t ar_drive_polygon_all(ar_call& call);
-intptr_t ar_reset_primobj(ar_call& call);

@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-#include "channels/comm/ar_row.h"
-
 // option 0: flag (portrait when true); 1: paper kind, and for kind 5 the
 // width and height in inches (doubles); 2: scale (double, 0 fits the page);
 // 3: x and y offsets in points (doubles); 4: colour saturation change in
@@ -17,7 +15,3 @@ void Print_Crt(const char* crt, const char* directory, const char* name, int32_t
 
 // Tests only: the numbered prints start again at 0.
 void KX_print_counter_reset_for_tests();
-
-// The rows' bodies (actions/core/ar_table.cpp).
-intptr_t ar_set_print_options(ar_call& c);
-intptr_t ar_print_crt(ar_call& c);

@@ -7,7 +7,6 @@
 #include <cstdarg>
 #include <cstdint>
 
-#include "channels/comm/ar_row.h"
 #include "display/classes/text_field/text_field.h"
 
 // Most attribute pairs one call reads; the rest of a longer list is
@@ -39,14 +38,3 @@ void TF_Set_Generate_Event_Mask(uint32_t first, uint32_t count, uint8_t flag);
 // Binds the keysyms first .. first + count - 1 to the editing actions that
 // follow, ended by 0 (at most 8 are read).
 void TF_Set_Key_Bindings(uint32_t first, uint32_t count, ...);
-
-// The rows' bodies.
-intptr_t ar_tf_set_values(ar_call& call);
-intptr_t ar_tf_get_values(ar_call& call);
-intptr_t ar_tf_get_string_value(ar_call& call);
-intptr_t ar_tf_set_focus(ar_call& call);
-const char* ar_tf_flag_word(int index, const ar_value* args, char* buffer);
-intptr_t ar_tf_insert_text(ar_call& call);
-intptr_t ar_tf_replace_text(ar_call& call);
-intptr_t ar_tf_set_key_masks(ar_call& call);
-intptr_t ar_tf_set_key_bindings(ar_call& call);

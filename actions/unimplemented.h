@@ -7,8 +7,6 @@
 
 #include <cstdint>
 
-#include "channels/comm/ar_row.h"
-
 // Reached from generated code only: any arguments are accepted and ignored.
 int Store_ZUL_Value(...);
 int Retrieve_ZUL_Value(...);
@@ -40,6 +38,3 @@ int Set_Warehouse(const char* name);
 
 // Tests only: every routine's next call rings the bell again.
 void KX_reset_unimplemented_bells();
-
-// The rows' body (actions/core/ar_table.cpp): the same for them all.
-intptr_t ar_not_carried_out(ar_call& call);

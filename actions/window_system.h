@@ -4,15 +4,9 @@
 
 #include <cstdint>
 
-#include "channels/comm/ar_row.h"
-
 // Gives the pointer the shape and the colour: a name of the application's
 // colour table, else any colour text, else (null or empty) the cursor's
 // current colour. The window name is only traced.
 void Set_XCursor(const char* window, int32_t shape, const char* colour);
 // Not provided by this run-time: says so on the error hook.
 void Update_Colormap();
-
-// The rows' bodies (actions/core/ar_table.cpp).
-intptr_t ar_set_xcursor(ar_call& call);
-intptr_t ar_update_colormap(ar_call& call);

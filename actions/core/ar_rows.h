@@ -7,33 +7,315 @@
 #pragma once
 
 #include "actions/core/ar_table.h"
-
-#include "actions/appearance.h"
-#include "actions/channel_members.h"
-#include "actions/core/collections.h"
-#include "actions/core/own_steps.h"
-#include "actions/crt_view.h"
-#include "actions/data_sets.h"
-#include "actions/cursor.h"
-#include "actions/fields.h"
-#include "actions/flash.h"
-#include "actions/frame_placement.h"
 #include "actions/gdi.h"
-#include "actions/geo.h"
-#include "actions/instruments.h"
-#include "actions/layers.h"
-#include "actions/locator.h"
-#include "actions/media.h"
-#include "actions/named_attrs.h"
-#include "actions/plots.h"
-#include "actions/plug_connection.h"
-#include "actions/ppi.h"
-#include "actions/primitives.h"
-#include "actions/printing.h"
-#include "actions/text_fields.h"
-#include "actions/unimplemented.h"
-#include "actions/window_system.h"
 #include "display/model/crt_record.h"
+
+// The rows' bodies, by the file that defines them. They are declared here,
+// beside the rows that name them, rather than in the areas' headers, which
+// are the routines' public functions and nothing of the dispatcher.
+
+// actions/appearance.cpp
+intptr_t ar_hide_object(ar_call& call);
+intptr_t ar_appear_object(ar_call& call);
+intptr_t ar_change_color(ar_call& call);
+intptr_t ar_change_fill_color(ar_call& call);
+intptr_t ar_change_pen_color(ar_call& call);
+intptr_t ar_change_haloing_color(ar_call& call);
+intptr_t ar_change_linestyle(ar_call& call);
+intptr_t ar_change_pen_linestyle(ar_call& call);
+intptr_t ar_change_haloing_linestyle(ar_call& call);
+intptr_t ar_change_texture(ar_call& call);
+intptr_t ar_decrement_color_usage(ar_call& call);
+intptr_t ar_set_color(ar_call& call);
+intptr_t ar_set_fill_color(ar_call& call);
+intptr_t ar_set_pen_color(ar_call& call);
+intptr_t ar_set_haloing_color(ar_call& call);
+intptr_t ar_set_linestyle(ar_call& call);
+intptr_t ar_set_pen_linestyle(ar_call& call);
+intptr_t ar_set_haloing_linestyle(ar_call& call);
+intptr_t ar_set_texture(ar_call& call);
+bool ar_texture_check(const ar_call& call);
+intptr_t ar_set_font(ar_call& call);
+intptr_t ar_get_object_color(ar_call& call);
+intptr_t ar_get_fill_color(ar_call& call);
+intptr_t ar_get_pen_color(ar_call& call);
+intptr_t ar_get_haloing_color(ar_call& call);
+intptr_t ar_get_object_linestyle(ar_call& call);
+intptr_t ar_get_pen_linestyle(ar_call& call);
+intptr_t ar_get_haloing_linestyle(ar_call& call);
+intptr_t ar_get_object_texture(ar_call& call);
+intptr_t ar_get_object_font(ar_call& call);
+intptr_t ar_transform_object(ar_call& call);
+
+// actions/channel_members.cpp
+intptr_t ar_channel_member_get_buffer(ar_call& call);
+intptr_t ar_channel_member_get_buffer_n(ar_call& call);
+intptr_t ar_channel_member_put_buffer(ar_call& call);
+intptr_t ar_channel_member_put_buffer_n(ar_call& call);
+intptr_t ar_channel_member_get_address(ar_call& call);
+intptr_t ar_channel_member_get_address_n(ar_call& call);
+intptr_t ar_get_chan_member_raw(ar_call& call);
+intptr_t ar_chan_member_address(ar_call& call);
+intptr_t ar_channel_put_whole_buffer(ar_call& call);
+intptr_t ar_channel_set_updated(ar_call& call);
+
+// actions/core/collections.cpp
+intptr_t ar_add_to_collection(ar_call& call);
+intptr_t ar_delete_from_collection(ar_call& call);
+intptr_t ar_update_object(ar_call& call);
+
+// actions/core/own_steps.cpp
+intptr_t ar_get_frame(ar_call& call);
+intptr_t ar_remove_frame(ar_call& call);
+intptr_t ar_set_path(ar_call& call);
+intptr_t ar_set_object_draw_rate(ar_call& call);
+intptr_t ar_cancel_object_draw_rate(ar_call& call);
+intptr_t ar_set_iteration_msecs(ar_call& call);
+intptr_t ar_enable_crt_update(ar_call& call);
+intptr_t ar_appear_window(ar_call& call);
+intptr_t ar_destroy_window(ar_call& call);
+intptr_t ar_set_root_crt(ar_call& call);
+intptr_t ar_contains_root_crt(ar_call& call);
+intptr_t ar_exit_re(ar_call& call);
+intptr_t ar_define_mouse_button(ar_call& call);
+intptr_t ar_reset_mouse_buttons(ar_call& call);
+intptr_t ar_define_class_input_behaviour(ar_call& call);
+intptr_t ar_set_graphic_mask_mode(ar_call& call);
+intptr_t ar_set_raster_retention(ar_call& call);
+intptr_t ar_clear_raster_retention(ar_call& call);
+
+// actions/crt_view.cpp
+intptr_t ar_drive_crt_azi(ar_call& call);
+intptr_t ar_drive_crt_view(ar_call& call);
+intptr_t ar_remove_frames(ar_call& call);
+intptr_t ar_replace_frame(ar_call& call);
+intptr_t ar_get_ortho(ar_call& call);
+intptr_t ar_set_crt_unit(ar_call& call);
+intptr_t ar_get_crt_unit(ar_call& call);
+intptr_t ar_set_crt_display(ar_call& call);
+bool ar_crt_display_check(const ar_call& call);
+intptr_t ar_pan_root_crt(ar_call& call);
+intptr_t ar_zoom_root_crt(ar_call& call);
+const char* ar_zoom_mode_word(int index, const ar_value* args, char* buffer);
+intptr_t ar_reset_pan_zoom_root_crt(ar_call& call);
+intptr_t ar_toggle_real_size_on_root_crt(ar_call& call);
+
+// actions/data_sets.cpp
+intptr_t ar_create_buffer(ar_call& call);
+const char* ar_buffer_type_word(int index, const ar_value* args, char* buffer);
+intptr_t ar_delete_buffer(ar_call& call);
+intptr_t ar_create_data_set(ar_call& call);
+intptr_t ar_delete_data_set(ar_call& call);
+intptr_t ar_attach_data_set(ar_call& call);
+intptr_t ar_get_nbr_data_set_points(ar_call& call);
+intptr_t ar_reset_nbr_data_set_points(ar_call& call);
+intptr_t ar_drive_data_set_add_data(ar_call& call);
+intptr_t ar_link_data_sets(ar_call& call);
+const char* ar_link_style_word(int index, const ar_value* args, char* buffer);
+
+// actions/cursor.cpp
+intptr_t ar_drive_cursor_mapping(ar_call& call);
+intptr_t ar_drive_cursor_trigger(ar_call& call);
+intptr_t ar_set_cursor_selection_rep(ar_call& call);
+intptr_t ar_set_cursor_deselection_rep(ar_call& call);
+intptr_t ar_move_cursor(ar_call& call);
+
+// actions/fields.cpp
+intptr_t ar_write_field(ar_call& call);
+intptr_t ar_write_field_float(ar_call& call);
+intptr_t ar_write_field_int(ar_call& call);
+intptr_t ar_recall_field(ar_call& call);
+intptr_t ar_clear_field(ar_call& call);
+intptr_t ar_read_field(ar_call& call);
+intptr_t ar_read_field_pos(ar_call& call);
+intptr_t ar_get_field(ar_call& call);
+intptr_t ar_validate_field(ar_call& call);
+intptr_t ar_hilite_field(ar_call& call);
+intptr_t ar_set_edit_mode(ar_call& call);
+const char* ar_edit_mode_word(int index, const ar_value* args, char* buffer);
+intptr_t ar_color_of_scratchpad(ar_call& call);
+intptr_t ar_clear_scratchpad(ar_call& call);
+intptr_t ar_write_in_scratchpad(ar_call& call);
+intptr_t ar_update_scratchpad(ar_call& call);
+intptr_t ar_write_key_string(ar_call& call);
+intptr_t ar_write_key_value(ar_call& call);
+intptr_t ar_connect_keyboard(ar_call& call);
+intptr_t ar_disconnect_keyboard(ar_call& call);
+intptr_t ar_set_i_field_cursor(ar_call& call);
+
+// actions/flash.cpp
+intptr_t ar_flash_object(ar_call& call);
+intptr_t ar_start_flash(ar_call& call);
+intptr_t ar_stop_flash(ar_call& call);
+intptr_t ar_set_flash_period(ar_call& call);
+intptr_t ar_set_flash_duty_cycle(ar_call& call);
+
+// actions/frame_placement.cpp
+intptr_t ar_scale_frame(ar_call& call);
+intptr_t ar_rotate_frame(ar_call& call);
+intptr_t ar_rotate_frame_float(ar_call& call);
+intptr_t ar_set_frame_vpl(ar_call& call);
+intptr_t ar_push_or_pop_frame(ar_call& call);
+intptr_t ar_push_or_pop_foreground(ar_call& call);
+intptr_t ar_rotate_vpl(ar_call& call);
+intptr_t ar_scale_vpl(ar_call& call);
+intptr_t ar_move_vpl(ar_call& call);
+intptr_t ar_swap_frame(ar_call& call);
+intptr_t ar_swap_object(ar_call& call);
+
+// actions/gdi.cpp
+intptr_t ar_drive_gdi(ar_call& call);
+
+// actions/geo.cpp
+intptr_t ar_ogdi_geo_to_pixel(ar_call& call);
+
+// actions/instruments.cpp
+intptr_t ar_drive_menu(ar_call& call);
+const char* ar_menu_action_word(int index, const ar_value* args, char* buffer);
+intptr_t ar_drive_rotor(ar_call& call);
+intptr_t ar_drive_scale(ar_call& call);
+intptr_t ar_reset_scale(ar_call& call);
+intptr_t ar_drive_dial(ar_call& call);
+intptr_t ar_reset_dial(ar_call& call);
+intptr_t ar_drive_state(ar_call& call);
+intptr_t ar_drive_barchart(ar_call& call);
+intptr_t ar_drive_adi(ar_call& call);
+intptr_t ar_drive_tape(ar_call& call);
+intptr_t ar_move_object(ar_call& call);
+
+// actions/layers.cpp
+intptr_t ar_set_transparency(ar_call& call);
+intptr_t ar_modify_palette(ar_call& call);
+intptr_t ar_modify_color(ar_call& call);
+intptr_t ar_reset_palette(ar_call& call);
+intptr_t ar_dim_colors(ar_call& call);
+intptr_t ar_set_current_layer(ar_call& call);
+intptr_t ar_create_layer(ar_call& call);
+intptr_t ar_modify_layer(ar_call& call);
+intptr_t ar_remove_layer(ar_call& call);
+intptr_t ar_remove_layers(ar_call& call);
+intptr_t ar_appear_layer(ar_call& call);
+intptr_t ar_hide_layer(ar_call& call);
+intptr_t ar_set_layer_priority(ar_call& call);
+intptr_t ar_set_frame_layer(ar_call& call);
+
+// actions/locator.cpp
+intptr_t ar_drive_ld_mapping(ar_call& call);
+intptr_t ar_drive_locator(ar_call& call);
+const char* ar_locator_action_word(int index, const ar_value* args, char* buffer);
+intptr_t ar_scale_loc_moving_part(ar_call& call);
+intptr_t ar_align_locators(ar_call& call);
+
+// actions/media.cpp
+intptr_t ar_video_file(ar_call& call);
+intptr_t ar_video_start(ar_call& call);
+intptr_t ar_video_stop(ar_call& call);
+intptr_t ar_video_set_vol(ar_call& call);
+intptr_t ar_video_get_vol(ar_call& call);
+intptr_t ar_video_set_bal(ar_call& call);
+intptr_t ar_video_get_bal(ar_call& call);
+intptr_t ar_video_mute(ar_call& call);
+intptr_t ar_video_loop(ar_call& call);
+intptr_t ar_audio_file(ar_call& call);
+intptr_t ar_audio_start(ar_call& call);
+intptr_t ar_audio_stop(ar_call& call);
+intptr_t ar_audio_set_vol(ar_call& call);
+intptr_t ar_audio_get_vol(ar_call& call);
+intptr_t ar_audio_set_bal(ar_call& call);
+intptr_t ar_audio_get_bal(ar_call& call);
+intptr_t ar_audio_mute(ar_call& call);
+intptr_t ar_audio_loop(ar_call& call);
+
+// actions/named_attrs.cpp
+intptr_t ar_set_current_color(ar_call& call);
+intptr_t ar_set_current_linestyle(ar_call& call);
+intptr_t ar_set_current_texture(ar_call& call);
+intptr_t ar_add_color(ar_call& call);
+const char* ar_color_mode_word(int index, const ar_value* args, char* buffer);
+intptr_t ar_add_linestyle(ar_call& call);
+intptr_t ar_add_texture(ar_call& call);
+intptr_t ar_create_default_linestyles(ar_call& call);
+intptr_t ar_create_default_textures(ar_call& call);
+intptr_t ar_create_default_colors(ar_call& call);
+
+// actions/plots.cpp
+intptr_t ar_drive_plot_add_data(ar_call& call);
+intptr_t ar_drive_plot_protocol(ar_call& call);
+intptr_t ar_reset_nbr_plot_points(ar_call& call);
+intptr_t ar_get_nbr_plot_points(ar_call& call);
+intptr_t ar_get_plot_axis(ar_call& call);
+intptr_t ar_set_plot_axis(ar_call& call);
+intptr_t ar_get_plot_axis_type(ar_call& call);
+intptr_t ar_set_plot_axis_type(ar_call& call);
+intptr_t ar_set_plot_scroll(ar_call& call);
+intptr_t ar_get_plot_scroll(ar_call& call);
+intptr_t ar_get_plot_axes_intersect(ar_call& call);
+intptr_t ar_set_plot_axes_intersect(ar_call& call);
+intptr_t ar_set_plot_axis_visibility(ar_call& call);
+intptr_t ar_get_plot_axis_visibility(ar_call& call);
+intptr_t ar_set_plot_gridlines(ar_call& call);
+intptr_t ar_get_plot_gridlines(ar_call& call);
+intptr_t ar_set_plot_tickmarks(ar_call& call);
+intptr_t ar_get_plot_tickmarks(ar_call& call);
+intptr_t ar_get_plot_tick_label_format(ar_call& call);
+intptr_t ar_set_plot_attr_tbl_entry(ar_call& call);
+intptr_t ar_connect_plot_data_points(ar_call& call);
+intptr_t ar_get_plot_connectivity(ar_call& call);
+intptr_t ar_set_plot_optimizations(ar_call& call);
+intptr_t ar_set_optimizations_all_plot(ar_call& call);
+// What the rows' traces print in place of an axis and its codes, and the
+// rows' checks of their values.
+const char* ar_plot_axis_word(int index, const ar_value* args, char* buffer);
+const char* ar_plot_xy_word(int index, const ar_value* args, char* buffer);
+const char* ar_plot_axis_type_word(int index, const ar_value* args, char* buffer);
+const char* ar_plot_visibility_word(int index, const ar_value* args, char* buffer);
+const char* ar_plot_tick_word(int index, const ar_value* args, char* buffer);
+bool ar_plot_data_check(const ar_call& call);
+bool ar_plot_range_check(const ar_call& call);
+bool ar_plot_interval_check(const ar_call& call);
+
+// actions/plug_connection.cpp
+intptr_t ar_connect_plug(ar_call& call);
+intptr_t ar_connect_plug1(ar_call& call);
+intptr_t ar_connect_plug2(ar_call& call);
+intptr_t ar_connect_plug3(ar_call& call);
+intptr_t ar_disconnect_plug(ar_call& call);
+intptr_t ar_set_plug_connection(ar_call& call);
+intptr_t ar_turn_object(ar_call& call);
+
+// actions/ppi.cpp
+intptr_t ar_set_target_intensity(ar_call& call);
+intptr_t ar_drive_ppi_view(ar_call& call);
+intptr_t ar_drive_ppi_azi(ar_call& call);
+intptr_t ar_drive_ppi_sweep_rate(ar_call& call);
+intptr_t ar_drive_ppi_transmit_range(ar_call& call);
+
+// actions/primitives.cpp
+intptr_t ar_drive_primitive(ar_call& call);
+intptr_t ar_drive_polygon_all(ar_call& call);
+intptr_t ar_reset_primobj(ar_call& call);
+
+// actions/printing.cpp
+intptr_t ar_set_print_options(ar_call& call);
+intptr_t ar_print_crt(ar_call& call);
+
+// actions/text_fields.cpp
+intptr_t ar_tf_set_values(ar_call& call);
+intptr_t ar_tf_get_values(ar_call& call);
+intptr_t ar_tf_get_string_value(ar_call& call);
+intptr_t ar_tf_set_focus(ar_call& call);
+const char* ar_tf_flag_word(int index, const ar_value* args, char* buffer);
+intptr_t ar_tf_insert_text(ar_call& call);
+intptr_t ar_tf_replace_text(ar_call& call);
+intptr_t ar_tf_set_key_masks(ar_call& call);
+intptr_t ar_tf_set_key_bindings(ar_call& call);
+
+// actions/unimplemented.cpp: one body for them all
+intptr_t ar_not_carried_out(ar_call& call);
+
+// actions/window_system.cpp
+intptr_t ar_set_xcursor(ar_call& call);
+intptr_t ar_update_colormap(ar_call& call);
 
 namespace ar_rows {
 

@@ -2,7 +2,6 @@
 // expands collections acts on every member.
 #pragma once
 
-#include "channels/comm/ar_row.h"
 #include "display/model/lookup.h"
 
 // The collection lookup every routine that expands collections asks:
@@ -26,8 +25,3 @@ void Update_Object(const char* frame, const char* object);
 collection_member* KX_collection_members(const char* name);
 // Back to no collections, as before the first Add_To_Collection.
 void KX_reset_collections();
-
-// The rows' bodies (actions/core/ar_table.cpp).
-intptr_t ar_add_to_collection(ar_call& call);
-intptr_t ar_delete_from_collection(ar_call& call);
-intptr_t ar_update_object(ar_call& call);
