@@ -92,13 +92,6 @@ void control(Chan_Record* channel, int operation) {
   chan_send_control(handle, operation, own, 0);
 }
 
-char* copy_text(const char* text) {
-  const size_t n = strlen(text) + 1;
-  auto* copy = static_cast<char*>(mem_alloc(n));
-  if (copy) memcpy(copy, text, n);
-  return copy;
-}
-
 constexpr Comm_Table full_table = {
     .def_chan_path = KX_def_chan_path,
     .comm_init = KX_comm_init,
@@ -542,7 +535,7 @@ Chan_Record* KX_comm_chan_loader(const char* name, gnode* frame) {
   int i = 0;
   for (Comm_Member* m = definition->first_member; m && i < members; m = m->next, ++i) {
     Chan_Member_Row& row = rows[i];
-    row.name = copy_text(m->name.c_str());
+    row.name = mem_copy_text(m->name.c_str());
     // Raw array types hold the same widths as their numbers.
     row.type = m->type % 5;
     row.offset = m->offset;
@@ -555,7 +548,7 @@ Chan_Record* KX_comm_chan_loader(const char* name, gnode* frame) {
       row.size[0] = m->count;
     }
   }
-  record->name = copy_text(key);
+  record->name = mem_copy_text(key);
   record->local = definition->scope == CHAN_LOCAL;
   record->queued = definition->type == CHAN_QUEUED;
   record->total_size = static_cast<int32_t>(total);
@@ -564,8 +557,8 @@ Chan_Record* KX_comm_chan_loader(const char* name, gnode* frame) {
   record->write_stamp = -1;
   record->send_stamp = -1;
   record->read_stamp = -1;
-  record->definition_directory = copy_text(directory.c_str());
-  record->comm_name = copy_text(key);
+  record->definition_directory = mem_copy_text(directory.c_str());
+  record->comm_name = mem_copy_text(key);
   record->flags = KX_CHAN_ALLOCATED;
   chan_free(definition);
   return record;

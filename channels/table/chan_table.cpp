@@ -86,10 +86,6 @@ bool registered_process_wide(void* data) {
   return c->comm_handle && !c->local;
 }
 
-void free_text(const char* text) {
-  if (text) mem_free(const_cast<char*>(text), strlen(text) + 1);
-}
-
 }  // namespace
 
 void KX_chan_sim_error(int32_t code) {
@@ -367,11 +363,11 @@ void KX_free_chan(Chan_Record* channel) {
   // Generated and built-in records are not the allocator's to take back.
   if (!(channel->flags & KX_CHAN_ALLOCATED)) return;
   KX_unhash_chan(channel);
-  free_text(channel->name);
-  free_text(channel->definition_directory);
-  free_text(channel->comm_name);
+  mem_free_text(channel->name);
+  mem_free_text(channel->definition_directory);
+  mem_free_text(channel->comm_name);
   if (channel->members) {
-    for (int32_t i = 0; i < channel->member_count; ++i) free_text(channel->members[i].name);
+    for (int32_t i = 0; i < channel->member_count; ++i) mem_free_text(channel->members[i].name);
     mem_free(const_cast<Chan_Member_Row*>(channel->members),
              sizeof(Chan_Member_Row) * static_cast<size_t>(channel->member_count));
   }

@@ -25,17 +25,9 @@ void* new_pool_block(size_t size) {
 
 }  // namespace
 
-char* KX_strdup(const char* text) {
-  if (!text) return nullptr;
-  const size_t n = strlen(text) + 1;
-  auto* copy = static_cast<char*>(mem_alloc(n));
-  memcpy(copy, text, n);
-  return copy;
-}
+char* KX_strdup(const char* text) { return mem_copy_text(text); }
 
-void KX_free_string(char* text) {
-  if (text) mem_free(text, strlen(text) + 1);
-}
+void KX_free_string(char* text) { mem_free_text(text); }
 
 void* KX_alloc(size_t size) { return mem_alloc(size); }
 void KX_free(void* block, size_t size) { mem_free(block, size); }

@@ -42,17 +42,6 @@ FT_Library engine() {
   return library;
 }
 
-char* copy_text(const char* text) {
-  const size_t size = strlen(text) + 1;
-  auto* copy = static_cast<char*>(mem_alloc(size));
-  if (copy) memcpy(copy, text, size);
-  return copy;
-}
-
-void free_text(char* text) {
-  if (text) mem_free(text, strlen(text) + 1);
-}
-
 bool has_ttf(const char* text) { return strstr(text, ".ttf") || strstr(text, ".TTF"); }
 
 bool is_english(FT_UShort language) {
@@ -77,7 +66,7 @@ char* family_name(FT_Face face) {
     FT_UInt n = 0;
     for (FT_UInt b = 1; b < bytes && n < 512; b += 2) text[n++] = char(name.string[b]);
     text[n] = 0;
-    return copy_text(text);
+    return mem_copy_text(text);
   }
   return nullptr;
 }
@@ -126,12 +115,12 @@ bool set_table_and_name(Ft_Font* font, const char* file_name) {
   }
   char* family = family_name(font->share->face);
   if (family) {
-    free_text(font->name);
+    mem_free_text(font->name);
     font->name = family;
   } else if (file_name && strcmp(font->name, file_name) != 0) {
-    char* copy = copy_text(file_name);
+    char* copy = mem_copy_text(file_name);
     if (!copy) return false;
-    free_text(font->name);
+    mem_free_text(font->name);
     font->name = copy;
   }
   return true;
@@ -254,7 +243,7 @@ const char* freetype_find_font_file(Kxgl_Font_Loader* loader, const char* family
     if (n < 0 || n >= int(sizeof path)) continue;
     char* name = freetype_family_name_of_file(path);
     if (name && !strcmp(name, family)) found = strdup(names[i]);
-    free_text(name);
+    mem_free_text(name);
   }
   kxgl_font_loader_free_list(loader, names);
   return found;

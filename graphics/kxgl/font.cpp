@@ -12,18 +12,6 @@
 
 namespace {
 
-char* copy_text(const char* text) {
-  size_t size = strlen(text) + 1;
-  auto* copy = static_cast<char*>(mem_alloc(size));
-  if (copy) memcpy(copy, text, size);
-  return copy;
-}
-
-void free_text(char*& text) {
-  if (text) mem_free(text, strlen(text) + 1);
-  text = nullptr;
-}
-
 // The record of a character that has one.
 const Kxgl_Char_Metric* record_of(const Kxgl_Font* font, unsigned code) {
   return font->char_metrics && int32_t(code) < font->char_count ? &font->char_metrics[code] : nullptr;
@@ -47,7 +35,7 @@ Kxgl_Font* kxgl_font_new(uint32_t size, const char* name, uint32_t device_kind) 
   font->bytes_per_char = 1;
   font->device_kind = device_kind;
   font->kind = KXGL_FONT_KIND_PLAIN;
-  font->name = copy_text(name);
+  font->name = mem_copy_text(name);
   if (!font->name) {
     kxgl_object_free(font);
     return nullptr;
@@ -68,7 +56,7 @@ void kxgl_font_destroy(Kxgl_Object* object) {
   if (font->char_metrics_owned && font->char_metrics)
     mem_free(font->char_metrics, sizeof(Kxgl_Char_Metric) * size_t(font->char_count));
   font->char_metrics = nullptr;
-  free_text(font->name);
+  mem_free_text(font->name);
   kxgl_object_free(font);
 }
 
@@ -174,7 +162,7 @@ Kxgl_Font_Loader* kxgl_font_loader_new(uint32_t size, const char* directory) {
 
 void kxgl_font_loader_destroy(Kxgl_Object* object) {
   auto* loader = static_cast<Kxgl_Font_Loader*>(object);
-  free_text(loader->directory);
+  mem_free_text(loader->directory);
   kxgl_object_free(loader);
 }
 
@@ -184,9 +172,9 @@ Kxgl_Font* kxgl_font_loader_create_font(Kxgl_Font_Loader*, Kxgl_Font_Desc*) { re
 
 bool kxgl_font_loader_set_directory(Kxgl_Font_Loader* loader, const char* directory) {
   if (!loader || !directory) return false;
-  char* copy = copy_text(directory);
+  char* copy = mem_copy_text(directory);
   if (!copy) return false;
-  free_text(loader->directory);
+  mem_free_text(loader->directory);
   loader->directory = copy;
   return true;
 }

@@ -12,16 +12,6 @@ namespace {
 
 constexpr int32_t PAIR_STEP = 16;
 
-char* copy_text(const char* text, size_t length) {
-  auto* copy = static_cast<char*>(mem_alloc(length + 1));
-  if (copy) memcpy(copy, text, length);
-  return copy;
-}
-
-void free_text(char* text) {
-  if (text) mem_free(text, strlen(text) + 1);
-}
-
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\r' || c == '\f' || c == '\n' || c == '\b'; }
 
@@ -57,7 +47,7 @@ char* kxgl_font_map_clean_text(const char* text) {
   }
   size_t length = strlen(text);
   while (length > 0 && blank(text[length - 1])) length--;
-  return length ? copy_text(text, length) : nullptr;
+  return length ? mem_copy_text(text, length) : nullptr;
 }
 
 bool kxgl_font_map_add(Kxgl_Font_Map* map, const char* name, const char* alias) {
@@ -65,8 +55,8 @@ bool kxgl_font_map_add(Kxgl_Font_Map* map, const char* name, const char* alias) 
   char* clean_name = kxgl_font_map_clean_text(name);
   char* clean_alias = kxgl_font_map_clean_text(alias);
   if (!clean_name || !clean_alias) {
-    free_text(clean_name);
-    free_text(clean_alias);
+    mem_free_text(clean_name);
+    mem_free_text(clean_alias);
     return false;
   }
   if (map->count == map->capacity) {
@@ -74,15 +64,15 @@ bool kxgl_font_map_add(Kxgl_Font_Map* map, const char* name, const char* alias) 
     // pair again every few lines.
     const int32_t step = map->capacity > PAIR_STEP ? map->capacity : PAIR_STEP;
     if (map->capacity > INT32_MAX - step) {
-      free_text(clean_name);
-      free_text(clean_alias);
+      mem_free_text(clean_name);
+      mem_free_text(clean_alias);
       return false;
     }
     auto* grown = static_cast<Kxgl_Font_Map_Pair*>(
         mem_alloc(sizeof(Kxgl_Font_Map_Pair) * size_t(map->capacity + step)));
     if (!grown) {
-      free_text(clean_name);
-      free_text(clean_alias);
+      mem_free_text(clean_name);
+      mem_free_text(clean_alias);
       return false;
     }
     if (map->pairs) {
@@ -106,8 +96,8 @@ const char* kxgl_font_map_lookup(Kxgl_Font_Map* map, const char* name) {
 void kxgl_font_map_destroy(Kxgl_Object* object) {
   auto* map = static_cast<Kxgl_Font_Map*>(object);
   for (int32_t i = 0; i < map->count; i++) {
-    free_text(map->pairs[i].name);
-    free_text(map->pairs[i].alias);
+    mem_free_text(map->pairs[i].name);
+    mem_free_text(map->pairs[i].alias);
   }
   if (map->pairs) mem_free(map->pairs, sizeof(Kxgl_Font_Map_Pair) * size_t(map->capacity));
   kxgl_object_free(map);

@@ -20,17 +20,6 @@ const char* const kTitle = "Your HTML Browser is not started yet";
 char* browser_name = nullptr;  // made by the first document, kept for the run
 rnet_spawn_fn spawn = osi_spawn;
 
-char* copy_text(const char* text) {
-  const size_t n = strlen(text) + 1;
-  auto* copy = static_cast<char*>(mem_alloc(n));
-  if (copy) memcpy(copy, text, n);
-  return copy;
-}
-
-void free_text(char* text) {
-  if (text) mem_free(text, strlen(text) + 1);
-}
-
 // "dir" + "/" + "name" in a new block.
 char* join_path(const char* dir, const char* name) {
   const size_t n = strlen(dir) + strlen(name) + 2;
@@ -62,11 +51,11 @@ bool page_exists(const char* document) {
   if (osi_access(path, 4) == 0) return true;
   const char* mark = strchr(path, '#');
   if (!mark || mark == path) return false;
-  char* file = copy_text(path);
+  // Only the part before the mark, so that its release names its true size.
+  char* file = mem_copy_text(path, static_cast<size_t>(mark - path));
   if (!file) return false;
-  file[mark - path] = '\0';
   const bool there = osi_access(file, 4) == 0;
-  free_text(file);
+  mem_free_text(file);
   return there;
 }
 
@@ -74,7 +63,7 @@ bool page_exists(const char* document) {
 
 char* rnet_browser_name() {
   const char* value = getenv("BROWSER");
-  char* name = copy_text(value && *value ? value : rnet_default_browser);
+  char* name = mem_copy_text(value && *value ? value : rnet_default_browser);
   if (name) rnet_cut_exe(name);
   return name;
 }
@@ -91,7 +80,7 @@ void rnet_cut_exe(char* name) {
 
 char* rnet_document_path(const char* name) {
   if (!name) return nullptr;
-  char* given = copy_text(name);
+  char* given = mem_copy_text(name);
   if (!given) return nullptr;
   // Generated help rows write their folders with '\'.
   for (char* c = given; *c; ++c) {
@@ -101,7 +90,7 @@ char* rnet_document_path(const char* name) {
     // The document is the browser's argument: one that starts with '-'
     // would be read as an option.
     if (given[0] == '-') {
-      free_text(given);
+      mem_free_text(given);
       return nullptr;
     }
     return given;
@@ -111,7 +100,7 @@ char* rnet_document_path(const char* name) {
   if (data && *data) {
     path = join_path(data, given);
     if (path && osi_access(path, 4) != 0) {
-      free_text(path);
+      mem_free_text(path);
       path = nullptr;
     }
   }
@@ -119,7 +108,7 @@ char* rnet_document_path(const char* name) {
     char cwd[4096];
     if (osi_getcwd(cwd, sizeof cwd)) path = join_path(cwd, given);
   }
-  free_text(given);
+  mem_free_text(given);
   return path;
 }
 
@@ -131,11 +120,11 @@ int rnet_connect_browser(const char*) {
 int rnet_start_browser(const char* browser, const char* document) {
   if (!browser || !document) return -1;
   const char* dir = getenv("KIVO_NET_PATH");
-  char* command = dir ? join_path(dir, browser) : copy_text(browser);
+  char* command = dir ? join_path(dir, browser) : mem_copy_text(browser);
   if (!command) return -1;
   const char* argv[] = {command, document, nullptr};
   const int started = spawn(2, argv);
-  free_text(command);
+  mem_free_text(command);
   if (started == 0) return 0;
 
   char text[1024];
@@ -159,12 +148,12 @@ int rnet_show_document(const char* name) {
   if (!document) return -1;
   if (!page_exists(document)) {
     KX_PRINT_ERROR("The help page %s cannot be read; the browser is not started\n", document);
-    free_text(document);
+    mem_free_text(document);
     return -1;
   }
   int result = 0;
   if (rnet_connect_browser(browser_name) != 0) result = rnet_start_browser(browser_name, document);
-  free_text(document);
+  mem_free_text(document);
   return result;
 }
 
@@ -175,7 +164,7 @@ void rnet_shutdown() {
 void rnet_set_spawn_for_tests(rnet_spawn_fn fn) { spawn = fn ? fn : osi_spawn; }
 
 void rnet_reset_for_tests() {
-  free_text(browser_name);
+  mem_free_text(browser_name);
   browser_name = nullptr;
   spawn = osi_spawn;
 }

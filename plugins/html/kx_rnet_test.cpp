@@ -189,6 +189,18 @@ TEST_F(BrowserLink, AMissingPageIsReportedAndStartsNoBrowser) {
   EXPECT_EQ(boxes, "");
 }
 
+// Looking a page up by its file, without its place, gives back every byte
+// it took.
+TEST_F(BrowserLink, APlaceInThePageLeavesTheAllocatorEven) {
+  scoped_env browser("BROWSER", "viewer");
+  scoped_env path("KIVO_NET_PATH", nullptr);
+  const std::string document = page("a.htm") + "#a-rather-long-section-name";
+  ASSERT_EQ(rnet_show_document(document.c_str()), 0);  // makes the kept browser name
+  const int32_t before = mem_current_usage();
+  ASSERT_EQ(rnet_show_document(document.c_str()), 0);
+  EXPECT_EQ(mem_current_usage(), before);
+}
+
 TEST_F(BrowserLink, NetPathNamesTheBrowsersDirectory) {
   scoped_env browser("BROWSER", "viewer");
   scoped_env path("KIVO_NET_PATH", "/opt/web");

@@ -37,14 +37,6 @@ class key_file_lock {
   int fd_;
 };
 
-char* copy_text(const char* text) {
-  if (!text) return nullptr;
-  const size_t n = strlen(text) + 1;
-  auto* copy = static_cast<char*>(mem_alloc(n));
-  if (copy) memcpy(copy, text, n);
-  return copy;
-}
-
 void free_object(shmem_obj* object) {
   if (object->key_file) mem_free(object->key_file, strlen(object->key_file) + 1);
   mem_free(object, sizeof *object);
@@ -96,7 +88,7 @@ outcome try_create(const char* key_file, int id, uint32_t header, uint32_t data,
                    int flags, shmem_obj** out) {
   shmem_obj* object = new_object();
   if (!object) return outcome::failed;
-  object->key_file = copy_text(key_file);
+  object->key_file = mem_copy_text(key_file);
   object->lock = object->key_file ? sem_create(key_file, id + 1, units, flags) : nullptr;
   if (!object->lock) {
     free_object(object);

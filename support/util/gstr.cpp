@@ -8,12 +8,6 @@ namespace {
 
 constexpr size_t min_capacity = 8;
 
-char* copy_text(const char* text, size_t length) {
-  auto* copy = static_cast<char*>(mem_alloc(length + 1));
-  if (copy) memcpy(copy, text, length);
-  return copy;
-}
-
 // Moves the text into a block of the given capacity; the old block is freed
 // only after the copy, so text that points into it stays readable till then.
 bool regrow(gstr* s, size_t capacity, size_t keep) {
@@ -119,7 +113,7 @@ const char* sstr_set(sstr* s, const char* text) {
     return s->text;
   }
   s->is_inline = 0;
-  s->heap = copy_text(text, length);
+  s->heap = mem_copy_text(text, length);
   return s->heap;
 }
 
@@ -130,7 +124,7 @@ const char* sstr_text(const sstr* s) {
 
 char* sstr_take_text(sstr* s) {
   if (!s) return nullptr;
-  if (s->is_inline) return copy_text(s->text, strlen(s->text));
+  if (s->is_inline) return mem_copy_text(s->text, strlen(s->text));
   char* text = s->heap;
   s->heap = nullptr;
   return text;

@@ -119,6 +119,19 @@ int mem_free(void* block, size_t size) {
   return 0;
 }
 
+char* mem_copy_text(const char* text) { return text ? mem_copy_text(text, strlen(text)) : nullptr; }
+
+char* mem_copy_text(const char* text, size_t length) {
+  // The block comes zero-filled, so the copy is terminated already.
+  auto* copy = static_cast<char*>(mem_alloc(length + 1));
+  if (copy) memcpy(copy, text, length);
+  return copy;
+}
+
+void mem_free_text(const char* text) {
+  if (text) mem_free(const_cast<char*>(text), strlen(text) + 1);
+}
+
 void mem_set_trace_source(const char* file, int line) {
   source_file = file;
   source_line = line;

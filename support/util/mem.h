@@ -41,6 +41,12 @@ void* grow_array_traced(void* old, size_t element_size, int increment, int* coun
 void* grow_marked_array_traced(mem_mark mark, void* old, size_t element_size, int increment,
                                int* count, const char* file, int line);
 
+// A text's own copy on the same allocator (null for null), and its release;
+// the length form copies the first length bytes and terminates them.
+char* mem_copy_text(const char* text);
+char* mem_copy_text(const char* text, size_t length);
+void mem_free_text(const char* text);
+
 // Typed conveniences over the same allocator.
 template <typename T>
 T* mem_new(size_t n = 1) {

@@ -75,6 +75,23 @@ TEST(Mem, BlocksAreZeroFilled) {
   mem_free(p, 64);
 }
 
+// Copies are terminated, null stays null, and a release gives back what the
+// copy took, for whole texts and for a text's first bytes alike.
+TEST(Mem, TextCopiesAreTerminatedAndReleasedWhole) {
+  const int32_t before = mem_current_usage();
+  EXPECT_EQ(mem_copy_text(nullptr), nullptr);
+  char* whole = mem_copy_text("dial.htm#scale");
+  char* part = mem_copy_text("dial.htm#scale", 8);
+  ASSERT_NE(whole, nullptr);
+  ASSERT_NE(part, nullptr);
+  EXPECT_STREQ(whole, "dial.htm#scale");
+  EXPECT_STREQ(part, "dial.htm");
+  mem_free_text(whole);
+  mem_free_text(part);
+  mem_free_text(nullptr);
+  EXPECT_EQ(mem_current_usage(), before);
+}
+
 struct TraceCase {
   const char* value;
   bool get_lines, max_lines, marked_report;
