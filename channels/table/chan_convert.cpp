@@ -1,4 +1,5 @@
 #include "channels/table/chan_convert.h"
+#include "support/util/real_to_int.h"
 
 #include <cstring>
 #include <type_traits>
@@ -17,14 +18,6 @@ void store(unsigned char* p, T v) {
   memcpy(p, &v, sizeof v);
 }
 
-// Truncation toward zero. A value with no 64-bit integer (NaN, infinities,
-// out of range) gives INT64_MIN, what the processor's own conversion gives,
-// instead of undefined behaviour.
-int64_t truncate(double v) {
-  if (!(v > -9223372036854775808.0 && v < 9223372036854775808.0)) return INT64_MIN;
-  return static_cast<int64_t>(v);
-}
-
 // Integers keep their low-order bits (modulo 2^N, as C++20 defines the
 // narrowing), floats round to nearest.
 template <typename D>
@@ -32,7 +25,7 @@ D from_double(double v) {
   if constexpr (std::is_floating_point_v<D>) {
     return static_cast<D>(v);
   } else {
-    return static_cast<D>(truncate(v));
+    return static_cast<D>(real_to_int64_or_indefinite(v));
   }
 }
 
@@ -41,7 +34,7 @@ D plain_convert(S v) {
   if constexpr (std::is_integral_v<S> && std::is_integral_v<D>) {
     return static_cast<D>(v);  // sign extension or the low bytes
   } else if constexpr (std::is_integral_v<D>) {
-    return static_cast<D>(truncate(static_cast<double>(v)));
+    return static_cast<D>(real_to_int64_or_indefinite(static_cast<double>(v)));
   } else {
     return static_cast<D>(v);
   }

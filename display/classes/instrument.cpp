@@ -6,13 +6,9 @@
 #include "display/model/class_record.h"
 #include "display/frames/frames.h"
 #include "support/util/msg.h"
+#include "support/util/real_to_int.h"
 
-int32_t KX_trunc_int(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= static_cast<double>(INT32_MAX)) return INT32_MAX;
-  if (v <= static_cast<double>(INT32_MIN)) return INT32_MIN;
-  return static_cast<int32_t>(v);
-}
+int32_t KX_trunc_int(double v) { return real_to_int32_saturated(v); }
 
 int64_t KX_trunc_long(double v) {
   if (std::isnan(v)) return 0;

@@ -15,6 +15,7 @@
 #include "kernel/main/runtime_flags.h"
 #include "support/util/msg.h"
 #include "support/util/mem.h"
+#include "support/util/real_to_int.h"
 
 namespace {
 
@@ -35,14 +36,6 @@ void (*zoom_hook)(float) = nullptr;
 void (*real_size_hook)(int) = nullptr;
 
 bool takes_three(uint32_t code) { return code == KX_QUEUE_TRANSLATE_X_DMS || code == KX_QUEUE_TRANSLATE_Y_DMS; }
-
-// Saturating float to int, so that no collector value is undefined to convert.
-int32_t to_int(float v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0f) return INT32_MAX;
-  if (v <= -2147483648.0f) return INT32_MIN;
-  return static_cast<int32_t>(v);
-}
 
 crt_window_info* root_view() { return KX_root_crt ? KX_root_crt->window : nullptr; }
 
@@ -89,7 +82,7 @@ float KX_coll_sqrt(float x) {
 }
 
 float KX_coll_imod(float a, float b) {
-  const int32_t ia = to_int(a), ib = to_int(b);
+  const int32_t ia = real_to_int32_saturated(a), ib = real_to_int32_saturated(b);
   if (ib == 0) {
     if (warn_imod) KX_MSG_ERROR(34, 5, "Warning, attempted integer division by 0 in a collector expression.\n");
     warn_imod = false;
@@ -216,7 +209,7 @@ void KX_apply_transforms(gobject* o) {
           KX_prim_scale(1.0f, v);
           break;
         case KX_QUEUE_ROTATE:
-          KX_prim_rotate(static_cast<int16_t>(to_int(v * 10.0f)));
+          KX_prim_rotate(static_cast<int16_t>(real_to_int32_saturated(v * 10.0f)));
           break;
         case KX_QUEUE_TRANSLATE_X:
           KX_prim_translate(v * step_unit, 0.0f);

@@ -15,6 +15,7 @@
 #include "display/update/redraw.h"
 #include "support/util/mem.h"
 #include "support/util/msg.h"
+#include "support/util/real_to_int.h"
 
 namespace {
 
@@ -36,15 +37,6 @@ constexpr int deferred_step = 20;
 // remove it), the request goes with it.
 void forget_requests_in(frame_instance* frame) { KX_forget_deferred_requests(frame); }
 
-// Truncation toward zero that stays defined for any float (NaN and values
-// beyond the int range give 0 and the nearest bound).
-int32_t truncated(float v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0f) return INT32_MAX;
-  if (v <= -2147483648.0f) return INT32_MIN;
-  return static_cast<int32_t>(v);
-}
-
 const char* name_of(const gobject* object) { return object->name ? object->name : ""; }
 
 void override_field(gobject* object, int16_t Attr_Override::*field, float value) {
@@ -52,14 +44,14 @@ void override_field(gobject* object, int16_t Attr_Override::*field, float value)
   Attr_Override* o = object->overrides;
   if (!o) return;
   if (value < 0.0f) value = -1.0f;
-  const int32_t v = truncated(value);
+  const int32_t v = real_to_int32_saturated(value);
   if (o->*field == v) return;
   o->*field = static_cast<int16_t>(v);
   KX_set_gnode_dirty(object, 16);
 }
 
 void flex_color(void (*kx_plug_links_service::*set)(gnode*, int32_t), gobject* object, float value) {
-  if (kx_plug_links) (kx_plug_links->*set)(object, truncated(value));
+  if (kx_plug_links) (kx_plug_links->*set)(object, real_to_int32_saturated(value));
 }
 
 // The flash words of the object's description are where flashing reads
@@ -135,7 +127,7 @@ bool apply(gobject* object, Plug_Entry* entry, int32_t since) {
     case KX_PLUG_FILL_COLOR: flex_color(&kx_plug_links_service::set_flex_color, object, value); return false;
     case KX_PLUG_PEN_COLOR: flex_color(&kx_plug_links_service::set_flex_pen_color, object, value); return false;
     case KX_PLUG_HALOING_COLOR: flex_color(&kx_plug_links_service::set_flex_haloing_color, object, value); return false;
-    case KX_PLUG_VISIBILITY: KX_set_gnode_visible(object, truncated(value)); return false;
+    case KX_PLUG_VISIBILITY: KX_set_gnode_visible(object, real_to_int32_saturated(value)); return false;
     case KX_PLUG_TRANSLATE_X: KX_queue_transform(object, KX_QUEUE_TRANSLATE_X, &value); return true;
     case KX_PLUG_TRANSLATE_Y: KX_queue_transform(object, KX_QUEUE_TRANSLATE_Y, &value); return true;
     case KX_PLUG_SCALE_X: KX_queue_transform(object, KX_QUEUE_SCALE_X, &value); return true;
@@ -151,7 +143,7 @@ bool apply(gobject* object, Plug_Entry* entry, int32_t since) {
       return true;
     case KX_PLUG_FLASH_PERIOD:
       if (object_desc* desc = flash_words(object)) {
-        const int32_t period = truncated(value < 1.0f ? 1.0f : value);
+        const int32_t period = real_to_int32_saturated(value < 1.0f ? 1.0f : value);
         if (period != desc->flash_period) {
           desc->flash_period = period;
           KX_update_flash_timing(object);
@@ -160,7 +152,7 @@ bool apply(gobject* object, Plug_Entry* entry, int32_t since) {
       return true;
     case KX_PLUG_FLASH_DUTY:
       if (object_desc* desc = flash_words(object)) {
-        const int32_t duty = truncated(value < 0.0f ? 0.0f : value > 100.0f ? 100.0f : value);
+        const int32_t duty = real_to_int32_saturated(value < 0.0f ? 0.0f : value > 100.0f ? 100.0f : value);
         if (duty != desc->flash_duty) {
           desc->flash_duty = duty;
           KX_update_flash_timing(object);

@@ -7,6 +7,7 @@
 
 #include "support/data_set/handle_table.h"
 #include "support/util/msg.h"
+#include "support/util/real_to_int.h"
 
 namespace {
 
@@ -81,14 +82,6 @@ double as_double(int32_t type, uint32_t v) {
     default:
       return std::bit_cast<float>(v);
   }
-}
-
-// An index from a real: saturated, NaN gives 0.
-int32_t saturate(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return INT32_MAX;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(v);
 }
 
 }  // namespace
@@ -265,8 +258,8 @@ void buf_index_range(uint32_t handle, float x1, float x2, int32_t* first, int32_
         *last = 0;
         return;
       }
-      *first = saturate(std::floor((x1 - value) / step));
-      *last = saturate(std::ceil((x2 - value) / step));
+      *first = real_to_int32_saturated(std::floor((x1 - value) / step));
+      *last = real_to_int32_saturated(std::ceil((x2 - value) / step));
       return;
     }
     default:

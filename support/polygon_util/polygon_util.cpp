@@ -6,6 +6,7 @@
 
 #include "support/tri/tri.h"
 #include "support/util/mem.h"
+#include "support/util/real_to_int.h"
 
 namespace {
 
@@ -186,10 +187,7 @@ uint8_t poly_has_duplicates(int32_t n, const poly_float_point* points) {
 
 int32_t poly_turn(poly_float_point a, poly_float_point b, poly_float_point c) {
   const double v = (double(c.x) - b.x) * (double(b.y) - a.y) - (double(c.y) - b.y) * (double(b.x) - a.x);
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return INT32_MAX;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return int32_t(v);
+  return real_to_int32_saturated(v);
 }
 
 uint8_t poly_turns_differ(int32_t s, int32_t t) { return s != 0 && t != 0 && ((s > 0) != (t > 0)) ? 1 : 0; }

@@ -1,4 +1,5 @@
 #include "support/util/data_type.h"
+#include "support/util/real_to_int.h"
 
 #include <cmath>
 #include <cstdint>
@@ -54,13 +55,6 @@ void store_int(int code, void* p, int64_t v) {
     case DT_S: store(p, static_cast<int16_t>(static_cast<uint16_t>(v))); break;
     default: store(p, static_cast<int32_t>(static_cast<uint32_t>(v))); break;
   }
-}
-
-// Truncation toward zero; what the processor gives for a value without an
-// integer (NaN, out of range) is the "integer indefinite", INT64_MIN.
-int64_t truncate(double v) {
-  if (!(v > -9223372036854775808.0 && v < 9223372036854775808.0)) return INT64_MIN;
-  return static_cast<int64_t>(v);
 }
 
 int32_t combine_int(int32_t a, int32_t b, int op, bool* ok) {
@@ -142,7 +136,7 @@ void data_type_convert(int src_code, const void* src, int dst_code, void* dst, i
   if (is_float(src_code)) {
     double v = load_float(src_code, src);
     if (op != DT_ASSIGN) v = combine_float(load_int(dst_code, dst), v, op);
-    store_int(dst_code, dst, truncate(v));
+    store_int(dst_code, dst, real_to_int64_or_indefinite(v));
     return;
   }
 

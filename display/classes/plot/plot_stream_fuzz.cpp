@@ -14,6 +14,7 @@
 #include "display/plugs/plugs.h"
 #include "display/update/redraw.h"
 #include "kernel/main/options.h"
+#include "support/util/real_to_int.h"
 
 kx_option_state KX_options{};
 void KX_plug_send(Plug_Entry*, int32_t, int32_t, const void*, int32_t) {}
@@ -24,12 +25,7 @@ int KX_plug_read_ints(Plug_Entry*, int32_t, int32_t*, int32_t) { return KX_PLUG_
 int KX_plug_read_string(Plug_Entry*, int32_t, char**) { return KX_PLUG_NOT_CONNECTED; }
 void KX_plug_free_string(char*, int32_t) {}
 void KX_set_gnode_dirty(gnode*, uint32_t) {}
-int32_t KX_trunc_int(double v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0) return INT32_MAX;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(v);
-}
+int32_t KX_trunc_int(double v) { return real_to_int32_saturated(v); }
 
 namespace {
 
