@@ -11,15 +11,9 @@
 #include "display/model/tree_links.h"
 #include "graphics/kxgl/flat_api.h"
 #include "support/util/mem.h"
+#include "support/util/text_util.h"
 
 namespace {
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 int32_t index_by_name(const char* name, int kind) {
   const named_attr* e = KX_named_table_find(name, kind);
@@ -81,7 +75,7 @@ bool KX_parse_hex_color(const char* text, int32_t* red, int32_t* green, int32_t*
   if (!text) return false;
   int n = 0;
   while (text[n]) {
-    if (hex_digit(text[n]) < 0 || n > 12) return false;
+    if (str_hex_digit(text[n]) < 0 || n > 12) return false;
     ++n;
   }
   if (n != 3 && n != 6 && n != 9 && n != 12) return false;
@@ -89,7 +83,7 @@ bool KX_parse_hex_color(const char* text, int32_t* red, int32_t* green, int32_t*
   int32_t c[3];
   for (int i = 0; i < 3; ++i) {
     const char* d = text + i * per;
-    c[i] = per == 1 ? hex_digit(d[0]) << 4 : hex_digit(d[0]) << 4 | hex_digit(d[1]);
+    c[i] = per == 1 ? str_hex_digit(d[0]) << 4 : str_hex_digit(d[0]) << 4 | str_hex_digit(d[1]);
   }
   if (red) *red = c[0];
   if (green) *green = c[1];

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "support/util/msg.h"
+#include "support/util/text_util.h"
 
 namespace {
 
@@ -21,13 +22,6 @@ bool same_name(const char* a, const char* b) {
     if (ca != cb) return false;
     if (ca == '\0') return true;
   }
-}
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 }  // namespace
@@ -83,7 +77,7 @@ uint32_t kxgl_parse_color(const char* text) {
   if (text[0] == '#' && strlen(text) == 7) {
     uint32_t value = 0;
     for (int i = 1; i < 7; i++) {
-      int digit = hex_digit(text[i]);
+      int digit = str_hex_digit(text[i]);
       if (digit < 0) {
         KX_PRINT_ERROR("colour \"%s\" is not of the form #rrggbb: white is used\n", text);
         return white;

@@ -57,6 +57,13 @@ void str_map_chars(char* text, int (*map)(int)) {
 void str_to_lower(char* text) { str_map_chars(text, [](int c) { return std::tolower(c); }); }
 void str_to_upper(char* text) { str_map_chars(text, [](int c) { return std::toupper(c); }); }
 
+int str_hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 int str_split_words(char* text, char** words, int n, const char* separators) {
   if (!words || n < 1) return 0;
   for (int i = 0; i < n; ++i) words[i] = nullptr;

@@ -15,6 +15,8 @@ bool mb_has_multibyte(const char* text);
 void str_map_chars(char* text, int (*map)(int));
 void str_to_lower(char* text);
 void str_to_upper(char* text);
+// The value of a hexadecimal digit of either case; -1 for any other character.
+int str_hex_digit(char c);
 
 // Tokenises text in place at the separators into at most n slots (all n
 // cleared first); returns the number of words stored.
