@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "display/model/node_transform.h"
 #include "display/plugs/plugs.h"
 #include "display/plugs/system_plugs.h"
 #include "display/model/class_record.h"
@@ -30,8 +31,6 @@ enum : uint32_t { kStyleFill = 1, kStyleBox = 2, kStyleNode = 3 };
 
 uint8_t i_field_cursor = 0;
 
-const field_desc* desc_of(const field_object* f) { return static_cast<const field_desc*>(f->class_descriptor); }
-
 field_object* as_field(gnode* node) {
   const class_code code = KX_class_code(node);
   return code == KX_CLASS_INPUT_FIELD || code == KX_CLASS_OUTPUT_FIELD ? static_cast<field_object*>(node) : nullptr;
@@ -40,15 +39,9 @@ field_object* as_field(gnode* node) {
 dialog_member* dialog_of(gobject* o) { return &static_cast<field_object*>(o)->dialog; }
 
 bool is_input_field(const field_object* f) { return f->cls->class_code == KX_CLASS_INPUT_FIELD; }
-bool is_numeric(int32_t t) { return t >= KX_ITEM_UNSIGNED && t <= KX_ITEM_SIGNED_DECIMAL; }
-
-int32_t first_type(const field_object* f) {
-  const field_item* i = KX_field_first_item(f);
-  return i ? i->type : 0;
-}
 
 bool mode_always_active(const field_object* f) {
-  const field_desc* d = desc_of(f);
+  const field_desc* d = KX_field_desc(f);
   return d && d->dialog_member && f->dialog.record && f->dialog.record->mode == kAlwaysActive;
 }
 
@@ -56,15 +49,9 @@ void select_frame_layer(const gobject* o) {
   if (const auto* f = static_cast<const frame_instance*>(o->frame)) KX_select_layer(f->layers[1]);
 }
 
-void apply_transform(const node_transform& t) {
-  if (t.flags & KX_TRANSFORM_TRANSLATE) KX_prim_translate(t.x, t.y);
-  if (t.flags & KX_TRANSFORM_ROTATE) KX_prim_rotate(t.rotation);
-  if (t.flags & KX_TRANSFORM_SCALE) KX_prim_scale(t.scale_x, t.scale_y);
-}
-
 // The caret of the field being edited, at the layout's text origin.
 void draw_caret(field_object* f, const field_edit_record* e) {
-  const field_desc* d = desc_of(f);
+  const field_desc* d = KX_field_desc(f);
   const field_text_layout* layout = d->layout;
   if (!layout) return;
   const dialog_record* r = f->dialog.record;
@@ -94,7 +81,7 @@ void draw_caret(field_object* f, const field_edit_record* e) {
   }
   select_frame_layer(f);
   KX_prim_push_matrix();
-  apply_transform(layout->transform);
+  KX_apply_node_transform(layout->transform);
   if (color >= 0) KX_set_fill_color(static_cast<int16_t>(color));
   KX_use_solid_texture(0);
   KX_prim_fill_rect(layout->x + offset, y, layout->x + offset + width, y + height);
@@ -121,7 +108,7 @@ void KX_field_init_object(field_object* f, const class_record* cls, field_desc* 
 }
 
 void KX_field_init_text(field_object* f, field_desc* desc) {
-  if (!desc_of(f)) return;
+  if (!KX_field_desc(f)) return;
   if (!f->text) {
     KX_check_description(f, desc, false);
     f->class_descriptor = nullptr;
@@ -137,7 +124,7 @@ void KX_field_init_text(field_object* f, field_desc* desc) {
   const int32_t w = KX_field_width(f);
   f->text[0] = '\0';
   f->text[w] = '\0';
-  if (!is_input_field(f) && desc->item_count == 1 && is_numeric(first_type(f))) {
+  if (!is_input_field(f) && desc->item_count == 1 && KX_field_type_is_numeric(KX_field_first_type(f))) {
     KX_field_place_initial_text(f);
   } else if (KX_field_is_wide(f)) {
     KX_field_set_wide_text(f, desc->initial_text);
@@ -148,7 +135,7 @@ void KX_field_init_text(field_object* f, field_desc* desc) {
   }
   if (is_input_field(f)) {
     if (f->recall) memcpy(f->recall, f->text, static_cast<size_t>(w) + 1);
-    if (is_numeric(first_type(f)))
+    if (KX_field_type_is_numeric(KX_field_first_type(f)))
       KX_send_float_plug(f, KX_FIELD_VALUE_PLUG, KX_field_item_value(f, KX_field_first_item(f)));
   }
   if (desc->dialog_member) {
@@ -208,7 +195,7 @@ gnode* KX_field_get_state_node(gobject* object, int, int* shown) {
 
 void KX_field_draw(gnode* node) {
   auto* f = static_cast<field_object*>(node);
-  const field_desc* d = desc_of(f);
+  const field_desc* d = KX_field_desc(f);
   const dialog_record* r = f->dialog.record;
   if (!d) {
     KX_draw_children(f);
@@ -258,7 +245,7 @@ void KX_field_device_value(gobject* object, float, float, float) { KX_field_push
 
 void KX_field_input(input_record* record, int, int active, int, float, float, int) {
   field_object* f = record ? as_field(record->object) : nullptr;
-  if (!f || !desc_of(f)) return;
+  if (!f || !KX_field_desc(f)) return;
   if (KX_field_is_wide(f)) KX_field_start_input_method();
   record->started = 1;
   // One SELECT per press.
@@ -270,9 +257,9 @@ void KX_field_input(input_record* record, int, int active, int, float, float, in
 
 void KX_output_field_receive_plugs(gobject* object) {
   auto* f = static_cast<field_object*>(object);
-  if (!desc_of(f) || !f->plugs) return;
+  if (!KX_field_desc(f) || !f->plugs) return;
   const int32_t since = f->plugs->last_receive_iteration;
-  const bool numeric = is_numeric(first_type(f));
+  const bool numeric = KX_field_type_is_numeric(KX_field_first_type(f));
   for (Plug_Entry* e = f->plugs->receive_entries; e; e = e->next) {
     if (e->plug != KX_FIELD_VALUE_PLUG) continue;
     if (numeric) {
@@ -289,11 +276,11 @@ void KX_output_field_receive_plugs(gobject* object) {
 
 void KX_input_field_receive_plugs(gobject* object) {
   auto* f = static_cast<field_object*>(object);
-  Plug_Entry* e = desc_of(f) ? KX_find_receive_entry(f, KX_PLUG_STATE) : nullptr;
+  Plug_Entry* e = KX_field_desc(f) ? KX_find_receive_entry(f, KX_PLUG_STATE) : nullptr;
   if (!e) return;
   const int32_t since = f->plugs->last_receive_iteration;
-  const int32_t t = first_type(f);
-  if (is_numeric(t)) {
+  const int32_t t = KX_field_first_type(f);
+  if (KX_field_type_is_numeric(t)) {
     float v = 0;
     if (KX_plug_read_float(e, since, &v) == KX_PLUG_READ) {
       KX_field_write_number(f, v, t == KX_ITEM_UNSIGNED || t == KX_ITEM_SIGNED);

@@ -85,3 +85,11 @@ float KX_field_item_value(const field_object* field, const field_item* item);
 uint8_t KX_field_item_matches(const field_item* item, const char* pattern);
 void KX_set_field_validate_fct(uint8_t (*validator)(field_object* field, field_item* item));
 const field_item* KX_field_first_item(const field_object* field);
+// The type of the field's first item; 0 when it has none.
+int32_t KX_field_first_type(const field_object* field);
+inline const field_desc* KX_field_desc(const field_object* field) {
+  return static_cast<const field_desc*>(field->class_descriptor);
+}
+inline bool KX_field_type_is_numeric(int32_t type) {
+  return type >= KX_ITEM_UNSIGNED && type <= KX_ITEM_SIGNED_DECIMAL;
+}

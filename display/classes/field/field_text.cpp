@@ -30,19 +30,11 @@ namespace {
 
 uint8_t (*global_validator)(field_object* field, field_item* item) = nullptr;
 
-const field_desc* desc_of(const field_object* f) { return static_cast<const field_desc*>(f->class_descriptor); }
-
-bool is_numeric(int32_t t) { return t >= KX_ITEM_UNSIGNED && t <= KX_ITEM_SIGNED_DECIMAL; }
 bool is_signed(int32_t t) { return t == KX_ITEM_SIGNED || t == KX_ITEM_SIGNED_DECIMAL; }
 bool is_decimal(int32_t t) { return t == KX_ITEM_UNSIGNED_DECIMAL || t == KX_ITEM_SIGNED_DECIMAL; }
 bool is_boxed(int32_t j) { return j == KX_JUSTIFY_BOX_RIGHT || j == KX_JUSTIFY_BOX_CENTRE; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_sign(char c) { return c == '+' || c == '-'; }
-
-int32_t type_of(const field_object* f) {
-  const field_item* i = KX_field_first_item(f);
-  return i ? i->type : 0;
-}
 
 int32_t picture_length(const field_item* i) { return i->picture ? static_cast<int32_t>(strlen(i->picture)) : 0; }
 
@@ -80,7 +72,7 @@ struct field_format {
 };
 
 field_format format_of(const field_object* f) {
-  const field_desc* d = desc_of(f);
+  const field_desc* d = KX_field_desc(f);
   const field_item* i = KX_field_first_item(f);
   const int32_t j = KX_field_justification(f);
   const bool zero = d->zero_fill != 0;
@@ -121,14 +113,14 @@ std::string centred(const field_object* f, const std::string& s) {
 }
 
 std::string centre_number(const field_object* f, double v) {
-  const int32_t t = type_of(f);
+  const int32_t t = KX_field_first_type(f);
   return centred(f, is_decimal(t) ? print("%.*f", decimal_places(KX_field_first_item(f)), v)
                                   : print("%lld", static_cast<long long>(KX_trunc_long(v))));
 }
 
 // Blanks go, for a free-text field only the leading ones.
 std::string centre_text(const field_object* f, const char* text) {
-  if (type_of(f) != KX_ITEM_TEXT) return centred(f, without_blanks(text));
+  if (KX_field_first_type(f) != KX_ITEM_TEXT) return centred(f, without_blanks(text));
   while (*text == ' ') ++text;
   return centred(f, text);
 }
@@ -189,12 +181,12 @@ struct text_writer {
 };
 
 std::string compacted(const field_object* f, const char* text) {
-  return type_of(f) == KX_ITEM_TEXT ? std::string(text) : without_blanks(text);
+  return KX_field_first_type(f) == KX_ITEM_TEXT ? std::string(text) : without_blanks(text);
 }
 
 // The text laid out over the template: each item takes its part in turn.
 std::string merged_text(const field_object* f, const char* text) {
-  const field_desc* d = desc_of(f);
+  const field_desc* d = KX_field_desc(f);
   const int32_t w = KX_field_width(f);
   const int32_t j = KX_field_justification(f);
   const bool one = d->item_count == 1;
@@ -210,7 +202,7 @@ std::string merged_text(const field_object* f, const char* text) {
   for (const field_item* i = KX_field_first_item(f); i; i = i->next) {
     const int32_t iw = i->width;
     text_writer put{out, i->offset};
-    if (is_numeric(i->type)) {
+    if (KX_field_type_is_numeric(i->type)) {
       const int32_t initial_room = iw + (is_signed(i->type) ? 1 : 0);
       int32_t room = initial_room;
       while (!at_end() && c[pos] == ' ' && room > 0) ++pos, --room;
@@ -293,7 +285,7 @@ bool is_wide(const char* text) { return font_is_unicode_string(text) || font_is_
 }  // namespace
 
 int32_t KX_field_width(const field_object* f) {
-  const field_desc* d = desc_of(f);
+  const field_desc* d = KX_field_desc(f);
   return d && d->width > 0 ? d->width : 0;
 }
 
@@ -302,19 +294,24 @@ int32_t KX_field_justification(const field_object* f) {
 }
 
 const field_item* KX_field_first_item(const field_object* f) {
-  const field_desc* d = desc_of(f);
+  const field_desc* d = KX_field_desc(f);
   return d && d->item_count > 0 ? d->items : nullptr;
 }
 
+int32_t KX_field_first_type(const field_object* f) {
+  const field_item* i = KX_field_first_item(f);
+  return i ? i->type : 0;
+}
+
 bool KX_field_is_wide(const field_object* f) {
-  const field_desc* d = desc_of(f);
+  const field_desc* d = KX_field_desc(f);
   return d && d->initial_text && is_wide(d->initial_text);
 }
 
 void KX_field_build_format(field_object* f) {
-  if (!f->format || !desc_of(f)) return;
+  if (!f->format || !KX_field_desc(f)) return;
   const field_format m = format_of(f);
-  const int32_t t = type_of(f);
+  const int32_t t = KX_field_first_type(f);
   const char* conversion = t == KX_ITEM_UNSIGNED || t == KX_ITEM_SIGNED ? "ld" : is_decimal(t) ? "f" : "s";
   const std::string places = is_decimal(t) ? print(".%ld", static_cast<long>(m.decimals)) : "";
   snprintf(f->format, KX_FIELD_FORMAT_SIZE, "%%%s%s%ld%s%s", m.left ? "-" : "", m.zero ? "0" : "",
@@ -322,7 +319,7 @@ void KX_field_build_format(field_object* f) {
 }
 
 void KX_field_place_initial_text(field_object* f) {
-  const field_desc* d = desc_of(f);
+  const field_desc* d = KX_field_desc(f);
   const field_item* item = KX_field_first_item(f);
   const char* text = d->initial_text;
   const int32_t w = std::min<int32_t>(item->width, KX_field_width(f));
@@ -389,13 +386,13 @@ void KX_field_number_range(const field_object* f, double* low, double* high) {
 }
 
 void KX_field_write_number(field_object* f, float v, uint8_t integer) {
-  const field_desc* d = desc_of(f);
+  const field_desc* d = KX_field_desc(f);
   if (!d) return;
   if (f->number_shown && v == f->last_number) return;
   f->last_number = v;
   f->number_shown = 1;
   const int32_t w = KX_field_width(f);
-  const int32_t t = type_of(f);
+  const int32_t t = KX_field_first_type(f);
   const int32_t j = KX_field_justification(f);
   const field_format m = format_of(f);
   long long whole = KX_trunc_long(v);
@@ -442,7 +439,7 @@ void KX_field_write_number(field_object* f, float v, uint8_t integer) {
       break;
   }
   bool out_of_range = false;
-  if (is_numeric(t)) {
+  if (KX_field_type_is_numeric(t)) {
     double low = 0, high = 0;
     KX_field_number_range(f, &low, &high);
     out_of_range = !(v >= low && v <= high);
@@ -464,9 +461,9 @@ void KX_field_write_number(field_object* f, float v, uint8_t integer) {
 }
 
 void KX_field_write_string(field_object* f, const char* text) {
-  const field_desc* d = desc_of(f);
+  const field_desc* d = KX_field_desc(f);
   if (!d || !text) return;
-  const int32_t t = type_of(f);
+  const int32_t t = KX_field_first_type(f);
   const int32_t j = KX_field_justification(f);
   // A 16-bit text is placed by bytes, never laid out as characters.
   if (is_wide(text)) {
@@ -501,12 +498,12 @@ void KX_field_write_string(field_object* f, const char* text) {
 }
 
 void KX_field_merge_text(field_object* f, const char* text) {
-  if (!desc_of(f) || !text) return;
+  if (!KX_field_desc(f) || !text) return;
   store_text(f, merged_text(f, text));
 }
 
 uint8_t KX_field_validate_text(field_object* f, const char* text) {
-  if (!desc_of(f) || !text) return 0;
+  if (!KX_field_desc(f) || !text) return 0;
   if (is_wide(text)) return 1;
   // Every piece of one validation lives here until the next, for the
   // validators and the matching that read them.
@@ -619,7 +616,7 @@ void KX_set_field_validate_fct(uint8_t (*validator)(field_object* field, field_i
 }
 
 void KX_field_clear(field_object* f) {
-  if (!desc_of(f)) return;
+  if (!KX_field_desc(f)) return;
   const int32_t w = KX_field_width(f);
   memset(f->text, is_boxed(KX_field_justification(f)) ? '\0' : ' ', static_cast<size_t>(w));
   f->text[w] = '\0';
@@ -651,7 +648,7 @@ void KX_field_trim_text(char* text, int32_t mode) {
 }
 
 float KX_field_item_value(const field_object* f, const field_item* item) {
-  if (!desc_of(f) || !item || item->type < KX_ITEM_UNSIGNED || item->type > KX_ITEM_DIGITS) return 0;
+  if (!KX_field_desc(f) || !item || item->type < KX_ITEM_UNSIGNED || item->type > KX_ITEM_DIGITS) return 0;
   const int32_t w = KX_field_width(f);
   const auto length = static_cast<int32_t>(strlen(f->text));
   const int32_t from = std::clamp<int32_t>(item->offset, 0, std::min(w, length));
@@ -660,7 +657,7 @@ float KX_field_item_value(const field_object* f, const field_item* item) {
 }
 
 void KX_field_set_wide_text(field_object* f, const char* text) {
-  if (!desc_of(f) || !text) return;
+  if (!KX_field_desc(f) || !text) return;
   std::vector<uint16_t> units;
   if (font_is_unicode_text(text)) {
     uint16_t* converted = font_text_to_unicode(text);
@@ -717,7 +714,7 @@ void KX_field_set_wide_text(field_object* f, const char* text) {
 }
 
 void KX_field_post_event(field_object* f, uint8_t valid, int32_t terminator) {
-  if (!desc_of(f)) return;
+  if (!KX_field_desc(f)) return;
   const object_name_parts name = KX_event_name_parts(f);
   KX_field_trim_text(f->text, KX_JUSTIFY_LEFT);
   Generate_Field(static_cast<char>(valid), name.frame, name.object, f->text, terminator);

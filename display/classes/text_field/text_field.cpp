@@ -286,6 +286,11 @@ tf_object* KX_as_text_field(gnode* node) {
   return KX_class_code(node) == KX_CLASS_TEXT_FIELD ? static_cast<tf_object*>(node) : nullptr;
 }
 
+tf_record* KX_tf_record_of(gnode* node) {
+  tf_object* o = KX_as_text_field(node);
+  return o ? o->rec : nullptr;
+}
+
 void KX_tf_init(tf_object* o, const tf_desc* desc) {
   KX_start_object(o, &KX_text_field_class, desc);
   o->class_descriptor = desc;

@@ -30,11 +30,6 @@ int32_t mask_count = 0;
 tf_key_binding* bindings = nullptr;
 int32_t binding_count = 0;
 
-tf_record* rec_of(gobject* object) {
-  tf_object* o = KX_as_text_field(object);
-  return o ? o->rec : nullptr;
-}
-
 int32_t chars_of(const tf_record* r) { return r->text && r->length > 0 ? r->length - 1 : 0; }
 int32_t blocks_for(int32_t length) { return (length - 1) / KX_TF_BLOCK + 1; }
 
@@ -320,7 +315,7 @@ const char* KX_tf_skip_chars(const char* text, int32_t n) {
 }
 
 bool KX_tf_insert_chars(gobject* object, int32_t position, const char* text, int32_t n) {
-  tf_record* r = rec_of(object);
+  tf_record* r = KX_tf_record_of(object);
   if (!text || n < 1 || !r) return false;
   const int32_t chars = chars_of(r);
   if (static_cast<int64_t>(chars) + n > r->max_length) return false;
@@ -349,7 +344,7 @@ bool KX_tf_insert_chars(gobject* object, int32_t position, const char* text, int
 }
 
 bool KX_tf_delete_chars(gobject* object, int32_t position, int32_t n) {
-  tf_record* r = rec_of(object);
+  tf_record* r = KX_tf_record_of(object);
   if (!r || !r->text) return false;
   if (n > position) n = position;
   if (n < 1 || position >= r->length) return false;
@@ -373,7 +368,7 @@ bool KX_tf_delete_chars(gobject* object, int32_t position, int32_t n) {
 }
 
 void KX_tf_insert_at_caret(gobject* object, const char* text, int32_t n) {
-  tf_record* r = rec_of(object);
+  tf_record* r = KX_tf_record_of(object);
   if (!r || !KX_tf_insert_chars(object, r->f.caret, text, n)) return;
   r->f.caret += n;
   if (r->layout) {
@@ -388,7 +383,7 @@ void KX_tf_insert_at_caret(gobject* object, const char* text, int32_t n) {
 }
 
 void KX_tf_backspace(gobject* object, int32_t n) {
-  tf_record* r = rec_of(object);
+  tf_record* r = KX_tf_record_of(object);
   if (!r || n < 1 || !r->text || r->f.caret <= 0) return;
   if (n > r->f.caret) n = r->f.caret;
   int32_t feeds = 0;
@@ -404,7 +399,7 @@ void KX_tf_backspace(gobject* object, int32_t n) {
 }
 
 void KX_tf_clear_text(gobject* object) {
-  tf_record* r = rec_of(object);
+  tf_record* r = KX_tf_record_of(object);
   if (!r) return;
   if (r->text) mem_free(r->text, static_cast<size_t>(blocks_for(r->length)) * KX_TF_BLOCK);
   r->text = nullptr;
@@ -417,7 +412,7 @@ void KX_tf_clear_text(gobject* object) {
 }
 
 void KX_tf_measure_text(gobject* object) {
-  tf_record* r = rec_of(object);
+  tf_record* r = KX_tf_record_of(object);
   if (!r || !r->layout) return;
   if (!r->text || r->length <= 1) {
     // An emptied field keeps no measures of the text it had: its scroll
@@ -445,7 +440,7 @@ void KX_tf_measure_text(gobject* object) {
 }
 
 void KX_tf_locate_caret(gobject* object) {
-  tf_record* r = rec_of(object);
+  tf_record* r = KX_tf_record_of(object);
   if (!r || !r->layout) return;
   int32_t feeds = 0;
   for (int32_t k = 0; r->text && k < r->f.caret && k < chars_of(r); ++k) feeds += r->text[k] == '\n';

@@ -79,5 +79,7 @@ struct tf_object : gobject {
 void KX_tf_init(tf_object* object, const tf_desc* desc);
 // The field's record, or null for any other node.
 tf_object* KX_as_text_field(gnode* node);
+// The field's edit record, or null for any other node or a field without one.
+tf_record* KX_tf_record_of(gnode* node);
 // Width of n bytes of a text from start, in the current font.
 float KX_tf_width_of(const char* start, int32_t n);

@@ -152,26 +152,21 @@ int32_t read_value(const tf_record& r, int32_t code) {
   return 0;
 }
 
-tf_record* record_of(gobject* object) {
-  tf_object* o = KX_as_text_field(object);
-  return o ? o->rec : nullptr;
-}
-
 }  // namespace
 
-bool KX_tf_has_record(gobject* object) { return record_of(object) != nullptr; }
+bool KX_tf_has_record(gobject* object) { return KX_tf_record_of(object) != nullptr; }
 
 bool KX_tf_takes_input(gobject* object) {
-  const tf_record* r = record_of(object);
+  const tf_record* r = KX_tf_record_of(object);
   return r && r->f.input == 1;
 }
 
 void KX_tf_set_attribute(gobject* object, int32_t code, const char* text, int32_t value) {
-  if (tf_record* r = record_of(object)) apply(object, *r, code, text, value);
+  if (tf_record* r = KX_tf_record_of(object)) apply(object, *r, code, text, value);
 }
 
 void KX_tf_get_attribute(gobject* object, int32_t code, void* out) {
-  const tf_record* r = record_of(object);
+  const tf_record* r = KX_tf_record_of(object);
   if (!r) return;
   if (code == KX_TF_ATTR_TEXT) {
     const int32_t n = chars_of(*r);
@@ -184,14 +179,14 @@ void KX_tf_get_attribute(gobject* object, int32_t code, void* out) {
 }
 
 const char* KX_tf_text(gobject* object) {
-  const tf_record* r = record_of(object);
+  const tf_record* r = KX_tf_record_of(object);
   return r ? r->text : nullptr;
 }
 
 void KX_tf_redraw(gobject* object) { KX_set_gnode_dirty(object, KX_REDRAW_ERASE); }
 
 void KX_tf_insert_text(gobject* object, int32_t position, const char* text) {
-  tf_record* r = record_of(object);
+  tf_record* r = KX_tf_record_of(object);
   if (!r || !text || !*text) return;
   const int32_t n = length_of(text);
   if (n < 1 || !KX_tf_insert_chars(object, position, text, n)) return;
@@ -205,7 +200,7 @@ void KX_tf_insert_text(gobject* object, int32_t position, const char* text) {
 }
 
 void KX_tf_replace_text(gobject* object, int32_t first_given, int32_t last, const char* text) {
-  tf_record* r = record_of(object);
+  tf_record* r = KX_tf_record_of(object);
   if (!r || !text || first_given < 0 || first_given > last) return;
   const int32_t chars = chars_of(*r);
   const int32_t first = first_given > chars ? chars : first_given;
