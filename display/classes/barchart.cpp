@@ -4,6 +4,7 @@
 
 #include "display/classes/instrument.h"
 #include "display/model/class_record.h"
+#include "display/model/node_transform.h"
 #include "display/model/node_tree.h"
 #include "display/update/redraw.h"
 #include "graphics/gil/gil.h"
@@ -23,8 +24,6 @@ barchart_object* as_barchart(gnode* node) {
 // A scale that is no finite number would put infinite coordinates into the
 // drawing: the bar then collapses instead.
 float finite_or_zero(float v) { return std::isfinite(v) ? v : 0.0f; }
-
-bool degenerate(const Matrix_2D& m) { return (m.a == 0 && m.b == 0) || (m.c == 0 && m.d == 0); }
 
 }  // namespace
 
@@ -107,7 +106,7 @@ void KX_barchart_draw_moving_part(gnode* node) {
   }
   // A bar of no length is not drawn at all: its children would collapse
   // onto a line.
-  if (degenerate(part->matrix)) {
+  if (KX_matrix_degenerate(part->matrix)) {
     if (pushed) KX_prim_pop_matrix();
     node->state_flags |= KX_ZERO_SCALE;
     return;

@@ -8,6 +8,7 @@
 #include "display/input/input_record.h"
 #include "display/model/class_record.h"
 #include "display/model/lookup.h"
+#include "display/model/node_transform.h"
 #include "display/model/node_tree.h"
 #include "display/plugs/plugs.h"
 #include "display/update/redraw.h"
@@ -186,10 +187,7 @@ void KX_menu_draw_state_node(gnode* node) {
   if (node->draw_flags & KX_DRAW_FULL_UPDATE) {
     if (transformed) {
       KX_prim_push_matrix();
-      const node_transform& t = s->transform;
-      if (t.flags & KX_TRANSFORM_TRANSLATE) KX_prim_translate(t.x, t.y);
-      if (t.flags & KX_TRANSFORM_ROTATE) KX_prim_rotate(t.rotation);
-      if (t.flags & KX_TRANSFORM_SCALE) KX_prim_scale(t.scale_x, t.scale_y);
+      KX_apply_node_transform(s->transform);
     }
     KX_prim_save_matrix(&s->matrix);
   } else if (transformed) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "display/model/class_record.h"
+#include "display/model/node_transform.h"
 #include "display/model/node_tree.h"
 #include "display/update/redraw.h"
 #include "graphics/kxgl/flat_api.h"
@@ -18,12 +19,6 @@ const tape_desc* description_of(const tape_object* o) { return static_cast<const
 const Pixel_Rect* window_of(gobject* ancestor, const gnode* child) {
   auto* t = static_cast<tape_object*>(ancestor);
   return child == &t->moving ? &t->window.rect : nullptr;
-}
-
-void apply_transform(const node_transform& t) {
-  if (t.flags & KX_TRANSFORM_TRANSLATE) KX_prim_translate(t.x, t.y);
-  if (t.flags & KX_TRANSFORM_ROTATE) KX_prim_rotate(t.rotation);
-  if (t.flags & KX_TRANSFORM_SCALE) KX_prim_scale(t.scale_x, t.scale_y);
 }
 
 }  // namespace
@@ -104,7 +99,7 @@ void KX_tape_draw_moving_part(gnode* node) {
   static const bool whole = getenv("DEBUG_TAPE_VIEWPORT") != nullptr;
   if (!KX_refresh_clip_window(o, d->window, whole, &o->window)) return;
   KX_prim_begin_viewport(&o->window.rect, &o->window.matrix);
-  apply_transform(o->moving.transform);
+  KX_apply_node_transform(o->moving.transform);
   if (d->clipped_children) {
     KX_draw_children_clipped(node->first_child, o->window.relative, false);
   } else {

@@ -3,6 +3,7 @@
 
 #include "display/model/attr_override.h"
 #include "display/model/crt_record.h"
+#include "display/model/node_transform.h"
 #include "display/update/damage.h"
 #include "display/update/static_pictures.h"
 #include "display/model/frame_instance.h"
@@ -28,14 +29,6 @@ void hand_over(gnode* n) {
   n->draw_flags = n->draw_flags_next;
   n->draw_flags_next = 0;
 }
-
-void apply_transform(const node_transform* t) {
-  if (t->flags & KX_TRANSFORM_TRANSLATE) KX_prim_translate(t->x, t->y);
-  if (t->flags & KX_TRANSFORM_ROTATE) KX_prim_rotate(t->rotation);
-  if (t->flags & KX_TRANSFORM_SCALE) KX_prim_scale(t->scale_x, t->scale_y);
-}
-
-bool degenerate(const Matrix_2D& m) { return (m.a == 0 && m.b == 0) || (m.c == 0 && m.d == 0); }
 
 // The override pushes an object makes around its drawing. Negative values
 // mean "inherit": whatever an ancestor pushed stays in force.
@@ -81,7 +74,7 @@ void draw_sub_node(gnode* node) {
   if (node->draw_flags & KX_DRAW_FULL_UPDATE) {
     if (transformed) {
       KX_prim_push_matrix();
-      apply_transform(&s->transform);
+      KX_apply_node_transform(s->transform);
     }
     KX_prim_save_matrix(&s->matrix);
   } else if (transformed) {
@@ -197,7 +190,7 @@ void KX_draw_object(gnode* node) {
       pushed = true;
     } else if (tflags) {
       KX_prim_push_matrix();
-      apply_transform(o->transform);
+      KX_apply_node_transform(*o->transform);
       pushed = true;
     }
     KX_prim_save_matrix(&o->matrix);
@@ -205,7 +198,7 @@ void KX_draw_object(gnode* node) {
     KX_prim_push_load_matrix(&o->matrix);
     pushed = true;
   }
-  if (o->parent && degenerate(o->matrix)) {
+  if (o->parent && KX_matrix_degenerate(o->matrix)) {
     if (pushed) KX_prim_pop_matrix();
     o->state_flags |= KX_ZERO_SCALE;
     return;

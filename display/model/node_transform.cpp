@@ -1,0 +1,11 @@
+#include "display/model/node_transform.h"
+
+#include "graphics/gil/gil.h"
+
+void KX_apply_node_transform(const node_transform& t) {
+  if (t.flags & KX_TRANSFORM_TRANSLATE) KX_prim_translate(t.x, t.y);
+  if (t.flags & KX_TRANSFORM_ROTATE) KX_prim_rotate(t.rotation);
+  if (t.flags & KX_TRANSFORM_SCALE) KX_prim_scale(t.scale_x, t.scale_y);
+}
+
+bool KX_matrix_degenerate(const Matrix_2D& m) { return (m.a == 0 && m.b == 0) || (m.c == 0 && m.d == 0); }
