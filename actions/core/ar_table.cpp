@@ -43,9 +43,6 @@ consteval bool is_text(ar_type t) { return t == ar_type::text; }
 consteval bool is_number(ar_type t) {
   return t == ar_type::i32 || t == ar_type::i16 || t == ar_type::u8 || t == ar_type::f32;
 }
-consteval bool is_data(ar_type t) {
-  return t == ar_type::i32_array || t == ar_type::i16_array || t == ar_type::f32_array || t == ar_type::bytes;
-}
 consteval bool is_out(ar_type t) {
   return t == ar_type::out_text || t == ar_type::out_i32 || t == ar_type::out_i16 || t == ar_type::out_u8 ||
          t == ar_type::out_f32;
@@ -119,7 +116,7 @@ consteval bool fits(ar_wire kind, ar_type type) {
     case ar_wire::gathered:
       return is_text(type);
     case ar_wire::null:
-      return is_text(type) || is_data(type);
+      return is_text(type) || ar_type_is_array(type);
     case ar_wire::word:
     case ar_wire::half:
     case ar_wire::byte:
@@ -129,7 +126,7 @@ consteval bool fits(ar_wire kind, ar_type type) {
     case ar_wire::data_length:
       return is_number(type);
     case ar_wire::data:
-      return is_data(type);
+      return ar_type_is_array(type);
     case ar_wire::float64:
       return type == ar_type::f64;
     case ar_wire::reply:

@@ -21,9 +21,6 @@ namespace {
 // collection, so that a member is never expanded again.
 uint8_t expanding[AR_COUNT];
 
-bool is_array(ar_type t) {
-  return t == ar_type::i32_array || t == ar_type::i16_array || t == ar_type::f32_array || t == ar_type::bytes;
-}
 
 bool is_output(ar_type t) {
   return t == ar_type::out_text || t == ar_type::out_i32 || t == ar_type::out_i16 || t == ar_type::out_u8 ||
@@ -36,7 +33,7 @@ bool arguments_usable(const ar_row& row, const ar_value* args) {
   for (int i = 0; i < ar_arg_count(row); ++i) {
     const ar_arg& a = row.args[i];
     bool missing = false;
-    if (is_array(a.type)) {
+    if (ar_type_is_array(a.type)) {
       int32_t count = a.count_arg >= 0 ? args[a.count_arg].i : a.size;
       missing = count > 0 && !args[i].data && a.size != AR_MAY_BE_NULL;
     } else if (is_output(a.type)) {

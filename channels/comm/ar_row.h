@@ -41,6 +41,11 @@ enum class ar_type : uint8_t {
   indices,
 };
 
+// Whether an argument is the caller's data: an array, or bytes of any type.
+constexpr bool ar_type_is_array(ar_type t) {
+  return t == ar_type::i32_array || t == ar_type::i16_array || t == ar_type::f32_array || t == ar_type::bytes;
+}
+
 // The bytes of one element of an array argument (1 for bytes).
 constexpr int ar_element_size(ar_type t) {
   switch (t) {
