@@ -100,7 +100,6 @@ const class_record* class_of_input_code(int32_t code) {
   return nullptr;
 }
 
-bool lies_in(const gnode* node, const gnode* top) { return node && (node == top || KX_is_ancestor(top, node)); }
 
 bool inside(const Pixel_Rect& r, float x, float y) { return r.x1 < x && x < r.x2 && r.y1 < y && y < r.y2; }
 
@@ -344,11 +343,11 @@ bool KX_pointer_update(input_context* c, uint8_t held, int margin) {
 }
 
 void forget_in(input_context* c, const gnode* top) {
-  if (lies_in(c->current, top)) c->current = nullptr;
-  if (c->grab && lies_in(c->grab->object, top)) c->grab = nullptr;
+  if (KX_lies_under(c->current, top)) c->current = nullptr;
+  if (c->grab && KX_lies_under(c->grab->object, top)) c->grab = nullptr;
   for (input_record* r = c->active; r;) {
     input_record* next = r->next;
-    if (lies_in(r->object, top)) drop_record(c, r);
+    if (KX_lies_under(r->object, top)) drop_record(c, r);
     r = next;
   }
 }
@@ -370,7 +369,7 @@ void forget_frame(frame_instance* frame) {
   // is the frame can reach nothing any more.
   for (input_context* c = contexts; c;) {
     input_context* next = c->next;
-    if (c->holder && lies_in(c->holder, frame)) {
+    if (c->holder && KX_lies_under(c->holder, frame)) {
       free_context(c);
     } else if (c->top == frame) {
       c->top = nullptr;

@@ -57,6 +57,10 @@ gnode* KX_next_flat_node(const gnode* node);
 gobject* KX_get_enclosing_crt(gnode* node);
 gnode* KX_get_owner_frame(gnode* frame);
 bool KX_is_ancestor(const gnode* ancestor, const gnode* node);
+// Whether node is top or lies below it.
+inline bool KX_lies_under(const gnode* node, const gnode* top) {
+  return node && (node == top || KX_is_ancestor(top, node));
+}
 bool KX_gnode_is_shown(const gnode* node);
 void KX_for_each_gnode_of_kind(gnode* node, uint32_t kind, void (*fn)(gnode* node));
 gobject* KX_get_transform_anchor(gobject* object);

@@ -206,13 +206,12 @@ void install(udraw_spec* s, gnode* target, frame_instance* frame) {
   tests = t;
 }
 
-bool lies_under(const gnode* node, const gnode* top) { return node && (node == top || KX_is_ancestor(top, node)); }
 
 // Tests of nodes that are going would redraw freed memory.
 void drop_tests_under(const gnode* top) {
   for (utest_rec** slot = &tests; *slot;) {
     utest_rec* t = *slot;
-    if (lies_under(t->pre_node, top) || lies_under(t->post_node, top)) {
+    if (KX_lies_under(t->pre_node, top) || KX_lies_under(t->post_node, top)) {
       *slot = t->next;
       mem_delete(t);
     } else {
