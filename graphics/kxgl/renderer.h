@@ -244,6 +244,10 @@ void kxgl_renderer_translate(Kxgl_Renderer* renderer, float tx, float ty, float 
 void kxgl_renderer_multiply_matrix(Kxgl_Renderer* renderer, const float* m);
 void kxgl_renderer_set_world_window(Kxgl_Renderer* renderer, float x0, float x1, float y0, float y1);
 void kxgl_renderer_add_vertices(Kxgl_Renderer* renderer, const Kxgl_Point* points, int32_t count);
+// The points of the primitive being built; null before any was added.
+inline const Kxgl_Point* kxgl_renderer_vertices(const Kxgl_Renderer* renderer) {
+  return renderer->points ? renderer->points + renderer->point_start : nullptr;
+}
 void kxgl_renderer_compute_tex_coords(Kxgl_Renderer* renderer);
 void kxgl_renderer_begin_primitive(Kxgl_Renderer* renderer);
 void kxgl_renderer_draw_polyline(Kxgl_Renderer* renderer, Kxgl_Surface* surface);

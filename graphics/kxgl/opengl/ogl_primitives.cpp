@@ -34,7 +34,6 @@ void count_points(int32_t n) {
   }
 }
 
-const Kxgl_Point* vertices(Kxgl_Renderer* r) { return r->points ? r->points + r->point_start : nullptr; }
 
 bool all_finite(const Kxgl_Point* p, int32_t n) {
   for (int32_t i = 0; i < n; i++)
@@ -46,7 +45,7 @@ bool all_finite(const Kxgl_Point* p, int32_t n) {
 // be drawn.
 const Kxgl_Point* primitive(Kxgl_Renderer* r, int32_t* n) {
   if (!r || !r->state) return nullptr;
-  const Kxgl_Point* p = vertices(r);
+  const Kxgl_Point* p = kxgl_renderer_vertices(r);
   *n = r->point_count;
   if (!p || *n <= 0 || !all_finite(p, *n)) return nullptr;
   return p;

@@ -32,7 +32,6 @@ FILE* file_of(Kxgl_Renderer* r, Kxgl_Surface* surface) {
   return r ? ps_surface_file(r->surface) : nullptr;
 }
 
-const Kxgl_Point* vertices(Kxgl_Renderer* r) { return r->points ? r->points + r->point_start : nullptr; }
 
 int32_t whole(float v) { return int32_t(std::clamp(v, -kFar, kFar)); }
 
@@ -102,7 +101,7 @@ void draw_lines(Kxgl_Renderer* r, Kxgl_Surface* surface, bool closed) {
   Ps_Render_State* state = state_of(r);
   FILE* f = file_of(r, surface);
   if (!state || !f || r->point_count < 2) return;
-  r->ops->to_device(r, &r->device_points, vertices(r), r->point_count);
+  r->ops->to_device(r, &r->device_points, kxgl_renderer_vertices(r), r->point_count);
   const Kxgl_Device_Points& b = r->device_points;
   Kxgl_Rect box = device_box(b, whole(state->line_width));
   if (b.count < 2 || !r->ops->clip_rect(r, &box)) return;
@@ -355,7 +354,7 @@ void ps_renderer_draw_polygon(Kxgl_Renderer* r, Kxgl_Surface* surface) {
   Ps_Render_State* state = state_of(r);
   FILE* f = file_of(r, surface);
   if (!state || !f || !state->fill_pattern || r->point_count < 3) return;
-  r->ops->to_device(r, &r->device_points, vertices(r), r->point_count);
+  r->ops->to_device(r, &r->device_points, kxgl_renderer_vertices(r), r->point_count);
   const Kxgl_Device_Points& b = r->device_points;
   Kxgl_Rect box = device_box(b, 0);
   if (b.count < 3 || !r->ops->clip_rect(r, &box)) return;

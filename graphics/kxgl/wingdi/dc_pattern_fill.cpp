@@ -41,11 +41,6 @@ bool tiled_size(const Kxgl_Pattern* p, int32_t need_w, int32_t need_h, int32_t* 
   return size_ok(*w, *h);
 }
 
-gdi_dc* front_dc(Kxgl_Driver* driver) {
-  Dc_Surface* front = driver ? dc_surface_of(driver->front) : nullptr;
-  return front ? front->dc : nullptr;
-}
-
 // Puts a new bitmap into a pattern surface's context: the first bitmap taken
 // out is kept as the context's own, any later one is deleted.
 void install_bitmap(Dc_Surface* s, gdi_bitmap* bitmap, int32_t w, int32_t h) {
@@ -187,7 +182,7 @@ void dc_pattern_surface_prepare(Kxgl_Surface* pattern_surface, int32_t width, in
                   false);
     if (s->realize_palette) s->realize_palette(s, 0);
     const gdi_dib_header header{40, w, -h, 1, 32, 0, 0, 0, 0, 0, 0};
-    install_bitmap(s, gdi_create_dib_bitmap(front_dc(s->driver), &header, pixels.data(), pixels.size() * 4, nullptr),
+    install_bitmap(s, gdi_create_dib_bitmap(dc_front_dc(s->driver), &header, pixels.data(), pixels.size() * 4, nullptr),
                    w, h);
     std::vector<uint8_t> bits(size_t(w / 8) * size_t(h));
     dc_build_alpha_mask(bits.data(), w, h, static_cast<const uint8_t*>(pattern->data), pattern->width,
@@ -289,7 +284,7 @@ void dc_surface_fill_pattern(Kxgl_Surface* destination, Kxgl_Renderer* renderer,
     return;
   }
   // A layer's mask: the pattern's coverage.
-  gdi_dc* memory = gdi_create_compatible_dc(front_dc(driver));
+  gdi_dc* memory = gdi_create_compatible_dc(dc_front_dc(driver));
   gdi_bitmap* coverage = dc_pattern_mask_bitmap(w, h, !g_transparency, pattern);
   gdi_bitmap* previous = coverage ? gdi_select(memory, coverage) : nullptr;
   if (previous) {

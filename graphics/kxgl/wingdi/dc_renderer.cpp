@@ -34,9 +34,6 @@ int16_t device16(float v) {
   return static_cast<int16_t>(v > 0 ? INT32_MAX : INT32_MIN);
 }
 
-
-const Kxgl_Point* vertices(Kxgl_Renderer* r) { return r->points ? r->points + r->point_start : nullptr; }
-
 void add_dirty(Kxgl_Surface* s, int32_t left, int32_t top, int32_t right, int32_t bottom) {
   const Kxgl_Rect r{left, top, right, bottom, 1};
   s->add_dirty_rect(s, &r);
@@ -81,7 +78,7 @@ void draw_lines(Kxgl_Renderer* r, Kxgl_Surface* surface, bool closed) {
   Kxgl_Render_State* state = r ? r->state : nullptr;
   if (!s || !state || !state->line_style || r->point_count < 2 || !s->dc) return;
   if (closed && !s->display_colors) return;
-  dc_renderer_to_device(r, &r->device_points, vertices(r), r->point_count);
+  dc_renderer_to_device(r, &r->device_points, kxgl_renderer_vertices(r), r->point_count);
   Kxgl_Device_Points& b = r->device_points;
   if (b.count < 2) return;
   const int32_t grow = (closed ? 5 : 1) * static_cast<int32_t>(state->line_width);
@@ -240,7 +237,7 @@ void dc_renderer_draw_polygon(Kxgl_Renderer* r, Kxgl_Surface* surface) {
   Dc_Surface* s = dc_surface_of(surface);
   Kxgl_Render_State* state = r ? r->state : nullptr;
   if (!s || !state || !state->fill_pattern || r->point_count < 3 || !s->dc) return;
-  dc_renderer_to_device(r, &r->device_points, vertices(r), r->point_count);
+  dc_renderer_to_device(r, &r->device_points, kxgl_renderer_vertices(r), r->point_count);
   Kxgl_Device_Points& b = r->device_points;
   if (b.count < 3) return;
   Kxgl_Rect box{b.min_x, b.min_y, b.max_x, b.max_y, 1};
@@ -273,7 +270,7 @@ void dc_renderer_draw_polygon(Kxgl_Renderer* r, Kxgl_Surface* surface) {
       gdi_rect rb;
       if (kind != GDI_REGION_ERROR && gdi_get_region_box(region, &rb) != GDI_NULLREGION) {
         gdi_select_clip_region(s->dc, region);
-        dc_surface_fill_pattern(s, r, pattern, n, p, r->point_count, vertices(r));
+        dc_surface_fill_pattern(s, r, pattern, n, p, r->point_count, kxgl_renderer_vertices(r));
         s->stamp = kxgl_next_stamp();
         add_dirty(s, rb.left, rb.top, rb.right - 1, rb.bottom - 1);
         gdi_select_clip_region(s->dc, s->clip);

@@ -31,21 +31,16 @@ void* window_of(Kxgl_Driver* driver) {
   return settings ? reinterpret_cast<void*>(settings->get(settings, KXGL_KEY_WINDOW_HANDLE)) : nullptr;
 }
 
-gdi_dc* front_dc(Kxgl_Driver* driver) {
-  Dc_Surface* front = driver ? dc_surface_of(driver->front) : nullptr;
-  return front ? front->dc : nullptr;
-}
-
 // A bitmap of the surface's kind and size, selected into its context.
 void make_bitmap(Dc_Surface* s, int32_t width, int32_t height) {
   if (!s->dc) return;
   gdi_bitmap* bitmap = nullptr;
   // The back buffer lies over the window's own memory when the window lends
   // it, so that showing it copies nothing.
-  if (s->kind == KXGL_SURFACE_BACK) bitmap = gdi_create_window_bitmap(front_dc(s->driver), width, height);
+  if (s->kind == KXGL_SURFACE_BACK) bitmap = gdi_create_window_bitmap(dc_front_dc(s->driver), width, height);
   if (!bitmap)
     bitmap = s->kind == KXGL_SURFACE_MASK ? gdi_create_bitmap(width, height, 1, nullptr)
-                                          : gdi_create_compatible_bitmap(front_dc(s->driver), width, height);
+                                          : gdi_create_compatible_bitmap(dc_front_dc(s->driver), width, height);
   if (!bitmap) return;
   gdi_bitmap* previous = gdi_select(s->dc, bitmap);
   if (!previous) {
@@ -137,6 +132,11 @@ void write_info_header(FILE* f, const gdi_dib_header& h) {
 
 }  // namespace
 
+gdi_dc* dc_front_dc(Kxgl_Driver* driver) {
+  Dc_Surface* front = driver ? dc_surface_of(driver->front) : nullptr;
+  return front ? front->dc : nullptr;
+}
+
 Kxgl_Surface* dc_surface_new(Kxgl_Driver* driver, Kxgl_Display_Colors* colors, uint8_t kind, int32_t x,
                              int32_t y, int32_t width, int32_t height, uint32_t plane_mask, intptr_t spare) {
   if (kind < KXGL_SURFACE_FRONT || kind > KXGL_SURFACE_PATTERN_MASK) return nullptr;
@@ -152,11 +152,11 @@ Kxgl_Surface* dc_surface_new(Kxgl_Driver* driver, Kxgl_Display_Colors* colors, u
     case KXGL_SURFACE_RENDERER:
     case KXGL_SURFACE_LAYER:
     case KXGL_SURFACE_MASK:
-      s->dc = gdi_create_compatible_dc(front_dc(driver));
+      s->dc = gdi_create_compatible_dc(dc_front_dc(driver));
       make_bitmap(s, width, height);
       break;
     case KXGL_SURFACE_PATTERN:
-      s->dc = gdi_create_compatible_dc(front_dc(driver));
+      s->dc = gdi_create_compatible_dc(dc_front_dc(driver));
       break;
     default:
       break;

@@ -59,6 +59,9 @@ void dc_free_dib(Dc_Dib* dib);
 inline Dc_Surface* dc_surface_of(Kxgl_Surface* surface) {
   return surface && surface->type_tag == KXGL_TAG_WINGDI_SURFACE ? static_cast<Dc_Surface*>(surface) : nullptr;
 }
+// The DC of the driver's front surface, which the others are made compatible
+// with; null while it has none.
+gdi_dc* dc_front_dc(Kxgl_Driver* driver);
 
 // Text drawn while the surface's mask is tracked is drawn once more, in the
 // mask's colour, into the companion: draw(companion, x, y) draws it there
