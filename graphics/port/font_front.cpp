@@ -257,10 +257,7 @@ void KX_select_font(int32_t id, uint16_t size) {
 void KX_lock_font_selection() { st.locked = true; }
 void KX_unlock_font_selection() { st.locked = false; }
 
-int32_t KX_get_font_count() {
-  Kxgl_Font_Manager* m = font_manager();
-  return m ? m->font_count : 0;
-}
+int32_t KX_get_font_count() { return font_count(); }
 
 void KX_set_text_box(float half_width, int32_t mode) {
   st.box_half_width = half_width;
