@@ -36,6 +36,10 @@ void atn_print_error_v(const char* format, va_list args);
 inline bool atn_is_state(const atn_descriptor* atn, int32_t index) {
   return index >= 0 && index < atn->state_count;
 }
+// The state's name for messages; "" for no state or a state without one.
+inline const char* atn_state_name(const atn_descriptor* atn, int32_t index) {
+  return atn_is_state(atn, index) ? atn_or_empty(atn->states[index].name) : "";
+}
 
 // Transitions from the start of the ATN's array to the end of its last
 // state's block.

@@ -70,10 +70,6 @@ void record_state(const atn_descriptor* atn, const char* state_name) {
   recorded_state = state_name;
 }
 
-const char* state_name(const atn_descriptor* atn, int32_t index) {
-  return atn_is_state(atn, index) ? atn_or_empty(atn->states[index].name) : "";
-}
-
 // Examines the state at the read position: its inherited states join the
 // ring first. False when the inheritance is too complex: the ring overflows,
 // or (a cycle that adds one state for each it examines never fills the
@@ -230,7 +226,7 @@ int __atn_change_state(atn_context* context, int32_t code, int32_t argument) {
   if (nesting >= kMaxStateChangeNesting) {
     KX_PRINT_ERROR("Run error : ATN %s: state <%s> keeps changing state from its own lists; "
                    "it stays there.\n",
-                   atn->name, state_name(atn, instance->current_state));
+                   atn->name, atn_state_name(atn, instance->current_state));
     return ATN_STATE_KEPT;
   }
   struct nesting_guard {
@@ -244,7 +240,7 @@ int __atn_change_state(atn_context* context, int32_t code, int32_t argument) {
     if (code == ATN_UNKNOWN_STATE) {
       KX_MSG_ERROR(74, 4, "ATN: State Identifyer <%s> is not defined in automaton <%s>.", name, atn->name);
       KX_MSG_ERROR(74, 5, "ATN: State Transition is defaulted to state <%s>.",
-                   state_name(atn, instance->current_state));
+                   atn_state_name(atn, instance->current_state));
       code = ATN_SAME_STATE;
     }
   }
@@ -283,7 +279,8 @@ int __atn_change_state(atn_context* context, int32_t code, int32_t argument) {
     if (target != ATN_NO_CHANGE)
       KX_PRINT_ERROR("Run error : ATN %s: the next state of state <%s> is not a state of the automaton; "
                      "it stays in <%s>.\n",
-                     atn->name, state_name(atn, instance->current_state), state_name(atn, instance->current_state));
+                     atn->name, atn_state_name(atn, instance->current_state),
+                     atn_state_name(atn, instance->current_state));
     return ATN_STATE_KEPT;
   }
 
@@ -406,7 +403,7 @@ void Set_Next_State(const char* name) {
   atn_instance* instance = __atn_current_context.instance;
   if (!instance) return;
   const char* defaulted =
-      instance->next_state_name ? instance->next_state_name : state_name(instance->atn, instance->current_state);
+      instance->next_state_name ? instance->next_state_name : atn_state_name(instance->atn, instance->current_state);
   if (name && strcmp(name, "NEXT_STATE") == 0) {
     KX_MSG_ERROR(71, 1, "ATN: Error in Action Routine Call: Set_Next_State(\"%s\").", name);
     KX_MSG_ERROR(71, 2, "ATN: Can't set next state to \"NEXT_STATE\".");

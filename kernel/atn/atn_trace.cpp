@@ -20,10 +20,6 @@ bool full_trace() { return KX_trace_logic_full && msg_trace_hook; }
 
 void trace_item(const char* text) { KX_MSG_TRACE(78, 13, "%s ", atn_or_empty(text)); }
 
-const char* name_of_state(const atn_descriptor* atn, int32_t index) {
-  return atn_is_state(atn, index) ? atn_or_empty(atn->states[index].name) : "";
-}
-
 void trace_next_state(const atn_context* context) {
   const atn_descriptor* atn = context->instance->atn;
   switch (const int32_t code = context->transition->next_state) {
@@ -33,8 +29,8 @@ void trace_next_state(const atn_context* context) {
     case ATN_PREVIOUS_STATE: KX_MSG_TRACE(78, 9, " \"PREVIOUS_STATE\"\n"); break;
     case ATN_RETURN: KX_MSG_TRACE(78, 10, " \"RETURN\"\n"); break;
     case ATN_EXIT: KX_MSG_TRACE(78, 11, " \"EXIT\"\n"); break;
-    case ATN_NO_CHANGE: KX_MSG_TRACE(78, 12, "%s\n", name_of_state(atn, context->state)); break;
-    default: KX_MSG_TRACE(78, 12, "%s\n", name_of_state(atn, code)); break;
+    case ATN_NO_CHANGE: KX_MSG_TRACE(78, 12, "%s\n", atn_state_name(atn, context->state)); break;
+    default: KX_MSG_TRACE(78, 12, "%s\n", atn_state_name(atn, code)); break;
   }
 }
 
@@ -60,7 +56,7 @@ void __atn_trace_transition(const atn_context* context) {
   KX_print_trace_prefix();
   KX_MSG_TRACE(78, 3, "               ATN : %s\n", atn->name);
   KX_print_trace_prefix();
-  KX_MSG_TRACE(78, 4, "               STATE : %s\n", name_of_state(atn, context->state));
+  KX_MSG_TRACE(78, 4, "               STATE : %s\n", atn_state_name(atn, context->state));
   if (context->event) {
     KX_print_trace_prefix();
     KX_MSG_TRACE(78, 5, "               EVENT MATCHED : ");
