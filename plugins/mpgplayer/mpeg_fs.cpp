@@ -29,11 +29,6 @@ uint8_t (*hybrid_err_cr)[4] = nullptr;  // by state x 256 + value
 uint8_t (*hybrid_err_cb)[4] = nullptr;
 uint16_t (*hybrid_next)[2] = nullptr;
 
-template <typename T>
-T* table(size_t count) {
-  return static_cast<T*>(mpeg_table_alloc(sizeof(T) * count));
-}
-
 // Error rows, made again whenever a picture of another width comes.
 struct error_rows {
   void* storage = nullptr;
@@ -111,7 +106,7 @@ bool build_tables(Record* (&tables)[3], Split split) {
   component c[3];
   if (!components(c)) return false;
   for (int k = 0; k < 3; k++) {
-    if (!tables[k]) tables[k] = table<Record>(256);
+    if (!tables[k]) tables[k] = mpeg_table<Record>(256);
     if (!tables[k]) return false;
     for (int v = 0; v < 256; v++) {
       int level = (v * c[k].range) >> 8;
@@ -169,8 +164,8 @@ bool BuildFs2FastTables() {
   // The shifts fix the map at 8 luminance and 4 + 4 chroma levels.
   if (lum_range < 8 || cr_range < 4 || cb_range < 4) return false;
   for (int k = 0; k < 3; k++) {
-    if (!fast_down[k]) fast_down[k] = table<int32_t>(256);
-    if (!fast_right[k]) fast_right[k] = table<int32_t>(256);
+    if (!fast_down[k]) fast_down[k] = mpeg_table<int32_t>(256);
+    if (!fast_right[k]) fast_right[k] = mpeg_table<int32_t>(256);
     if (!fast_down[k] || !fast_right[k]) return false;
     for (int v = 0; v < 256; v++) {
       int level = k == 0 ? v >> 5 : v >> 6;
@@ -221,10 +216,10 @@ void DitherFs2Fast(const uint8_t* lum, const uint8_t* cr, const uint8_t* cb, uin
 bool BuildHybridErrorTables() {
   component c[3];
   if (!components(c)) return false;
-  if (!hybrid_err_lum) hybrid_err_lum = table<uint8_t[256]>(16);
-  if (!hybrid_err_cr) hybrid_err_cr = table<uint8_t[4]>(65536);
-  if (!hybrid_err_cb) hybrid_err_cb = table<uint8_t[4]>(65536);
-  if (!hybrid_next) hybrid_next = table<uint16_t[2]>(65536);
+  if (!hybrid_err_lum) hybrid_err_lum = mpeg_table<uint8_t[256]>(16);
+  if (!hybrid_err_cr) hybrid_err_cr = mpeg_table<uint8_t[4]>(65536);
+  if (!hybrid_err_cb) hybrid_err_cb = mpeg_table<uint8_t[4]>(65536);
+  if (!hybrid_next) hybrid_next = mpeg_table<uint16_t[2]>(65536);
   if (!hybrid_err_lum || !hybrid_err_cr || !hybrid_err_cb || !hybrid_next) return false;
   for (int k = 0; k < 16; k++) {
     for (int v = 0; v < 256; v++) {

@@ -22,11 +22,6 @@ uint8_t** nested_ordered[16][256];
 uint8_t** nested_mb[16][256];
 bool nested_ordered_ready = false, nested_mb_ready = false;
 
-template <typename T>
-T* table(size_t count) {
-  return static_cast<T*>(mpeg_table_alloc(sizeof(T) * count));
-}
-
 bool levels_ready() { return lum_levels && cr_levels && cb_levels; }
 
 inline int chroma_at(int y, int x, int cols) { return (y >> 1) * (cols >> 1) + (x >> 1); }
@@ -45,11 +40,11 @@ bool build_nested(uint8_t** (&set)[16][256], bool& ready) {
   if (ready) return true;
   for (int k = 0; k < 16; k++) {
     for (int b = 0; b < cb_range; b++) {
-      auto** by_cr = table<uint8_t*>(256);
+      auto** by_cr = mpeg_table<uint8_t*>(256);
       if (!by_cr) return false;
       uint8_t* by_level[256] = {};
       for (int c = 0; c < cr_range; c++) {
-        by_level[c] = table<uint8_t>(256);
+        by_level[c] = mpeg_table<uint8_t>(256);
         if (!by_level[c]) return false;
         for (int y = 0; y < 256; y++) {
           int l = DitherLevel(y, k, lum_levels, lum_range);
@@ -87,9 +82,9 @@ void dither_nested(uint8_t** (&set)[16][256], const uint8_t* lum, const uint8_t*
 
 bool BuildOrderedTables() {
   if (!levels_ready()) return false;
-  if (!ordered_lum) ordered_lum = table<uint8_t[256]>(16);
-  if (!ordered_cr) ordered_cr = table<uint8_t[256]>(16);
-  if (!ordered_cb) ordered_cb = table<uint8_t[256]>(16);
+  if (!ordered_lum) ordered_lum = mpeg_table<uint8_t[256]>(16);
+  if (!ordered_cr) ordered_cr = mpeg_table<uint8_t[256]>(16);
+  if (!ordered_cb) ordered_cb = mpeg_table<uint8_t[256]>(16);
   if (!ordered_lum || !ordered_cr || !ordered_cb) return false;
   fill_levels(ordered_lum, lum_levels, lum_range, cr_range * cb_range);
   fill_levels(ordered_cr, cr_levels, cr_range, cb_range);
@@ -198,9 +193,9 @@ void hybrid_pattern(const int32_t* values, int range, int scale, uint8_t (*out)[
 
 bool BuildHybridTables() {
   if (!levels_ready()) return false;
-  if (!hybrid_lum) hybrid_lum = table<uint8_t[256]>(16);
-  if (!hybrid_cr) hybrid_cr = table<uint8_t[4]>(256);
-  if (!hybrid_cb) hybrid_cb = table<uint8_t[4]>(256);
+  if (!hybrid_lum) hybrid_lum = mpeg_table<uint8_t[256]>(16);
+  if (!hybrid_cr) hybrid_cr = mpeg_table<uint8_t[4]>(256);
+  if (!hybrid_cb) hybrid_cb = mpeg_table<uint8_t[4]>(256);
   if (!hybrid_lum || !hybrid_cr || !hybrid_cb) return false;
   fill_levels(hybrid_lum, lum_levels, lum_range, cr_range * cb_range);
   hybrid_pattern(cr_levels, cr_range, cb_range, hybrid_cr);
@@ -238,7 +233,7 @@ bool Build2x2Patterns() {
     free(pattern_2x2);
     pattern_2x2 = nullptr;
   }
-  if (!pattern_2x2) pattern_2x2 = table<uint8_t>(entries * 4);
+  if (!pattern_2x2) pattern_2x2 = mpeg_table<uint8_t>(entries * 4);
   if (!pattern_2x2) return false;
   made_for = entries;
   static const int threshold[4] = {0, 2, 4, 1};  // byte 2 is never raised

@@ -17,6 +17,10 @@ using mpeg_converter = void (*)(const uint8_t* lum, const uint8_t* cr, const uin
 // Allocates every table of the outputs; tests replace it to see a failed
 // allocation answered by a message.
 extern void* (*mpeg_table_alloc)(size_t bytes);
+template <typename T>
+T* mpeg_table(size_t count) {
+  return static_cast<T*>(mpeg_table_alloc(sizeof(T) * count));
+}
 extern uint32_t pixel_value[256];
 extern uint8_t colour_index[256];
 extern int lum_range, cr_range, cb_range;
