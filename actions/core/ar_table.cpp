@@ -490,6 +490,16 @@ constexpr ar_layout KX_ar_layouts[] = {
 };
 const size_t KX_ar_layout_count = sizeof KX_ar_layouts / sizeof KX_ar_layouts[0];
 
+const ar_row* KX_all_ar_rows(size_t* count) {
+  if (count) *count = AR_COUNT;
+  return KX_ar_table;
+}
+
+const ar_layout* KX_all_ar_layouts(size_t* count) {
+  if (count) *count = KX_ar_layout_count;
+  return KX_ar_layouts;
+}
+
 namespace {
 
 constexpr bool layouts_in_number_order() {

@@ -387,3 +387,8 @@ const ar_row* KX_find_ar_row(const char* name);
 // the call block, in number order.
 extern const ar_layout KX_ar_layouts[];
 extern const size_t KX_ar_layout_count;
+
+// The rows and the layouts with their counts, as the communication layer's
+// actions record hands them over.
+const ar_row* KX_all_ar_rows(size_t* count);
+const ar_layout* KX_all_ar_layouts(size_t* count);

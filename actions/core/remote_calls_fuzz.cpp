@@ -64,15 +64,7 @@ intptr_t record(const ar_row& row, ar_value* args, bool) {
   return row.result == ar_result::text ? ar_text("text") : 1;
 }
 
-const ar_row* rows(size_t* count) {
-  *count = AR_COUNT;
-  return KX_ar_table;
-}
-const ar_layout* layouts(size_t* count) {
-  *count = KX_ar_layout_count;
-  return KX_ar_layouts;
-}
-const kx_actions_service recorder = {rows, layouts, record};
+const kx_actions_service recorder = {KX_all_ar_rows, KX_all_ar_layouts, record};
 
 void reply_sink(int, const uint8_t* reply) { sink_sum = reply[0]; }
 void ignore_fatal(const char*, ...) {}

@@ -140,15 +140,7 @@ intptr_t record(const ar_row& row, ar_value* args, bool from_peer) {
   return 42;
 }
 
-const ar_row* all_rows(size_t* count) {
-  *count = AR_COUNT;
-  return KX_ar_table;
-}
-const ar_layout* all_layouts(size_t* count) {
-  *count = KX_ar_layout_count;
-  return KX_ar_layouts;
-}
-const kx_actions_service recorder = {all_rows, all_layouts, record};
+const kx_actions_service recorder = {KX_all_ar_rows, KX_all_ar_layouts, record};
 
 void sink(int, const uint8_t* reply) { replies.emplace_back(reply, reply + AR_REPLY_BLOCK_SIZE); }
 
@@ -656,7 +648,7 @@ intptr_t forward_first(const ar_row& row, ar_value* args, bool) {
   forward_answers.push_back(KX_forward_ar_call(row, args) & 0xFF);
   return 0;
 }
-const kx_actions_service forwarding = {all_rows, all_layouts, forward_first};
+const kx_actions_service forwarding = {KX_all_ar_rows, KX_all_ar_layouts, forward_first};
 
 class RemoteForwarding : public RemoteCalls {
  protected:
