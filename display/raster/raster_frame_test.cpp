@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
-#include <cstdarg>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -27,6 +26,7 @@
 #include "kernel/main/options.h"
 #include "support/mosk/compressor_service.h"
 #include "support/mosk/mosk.h"
+#include "support/util/msg_capture.h"
 
 namespace {
 
@@ -461,14 +461,6 @@ TEST_F(RasterObjects, UncompressedPaletteRasterTakesTheFrameColours) {
   EXPECT_EQ(errors.text(), "");
 }
 
-int print_to_stderr(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  vfprintf(stderr, format, args);
-  va_end(args);
-  return 0;
-}
-
 // Packs n bytes as the logo's data.
 void pack_logo(Bytes& packed, size_t n) {
   Bytes source(n, 7);
@@ -514,7 +506,7 @@ TEST_F(RasterObjectsDeathTest, BadCompressedRastersEndTheRun) {
       ASSERT_EQ(mosk_initialize(compressor_rows, MOSK_ENUM_STATIC_CFG), 1);
     }
     // The child reports on standard error, where the death test reads.
-    EXPECT_EXIT((msg_error_hook = print_to_stderr, show_logo()), ::testing::ExitedWithCode(255), c.message);
+    EXPECT_EXIT((msg_error_hook = msg_print_to_stderr, show_logo()), ::testing::ExitedWithCode(255), c.message);
     mosk_terminate(0);
   }
 }
