@@ -209,7 +209,7 @@ void KX_get_frame(const char* crt_name, const char* frame_name, int32_t instance
   if (!frame_name) frame_name = "";
   if (first_frame_pending) {
     if (!KX_root_crt) {
-      if (KX_trace_logic && msg_trace_hook) {
+      if (KX_logic_traced()) {
         KX_print_trace_prefix();
         KX_PRINT_TRACE(">>> Creating default window\n");
       }

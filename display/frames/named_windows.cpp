@@ -24,8 +24,6 @@ int32_t window_count = 0;
 // An empty or null name stands for the default window title.
 const char* effective(const char* name) { return name && name[0] ? name : KX_get_default_window_name(); }
 
-bool tracing() { return KX_trace_logic && msg_trace_hook; }
-
 void trace_prefix() { KX_print_trace_prefix(); }
 
 }  // namespace
@@ -75,7 +73,7 @@ void KX_set_window_create_fct(window_creator_fn create) { create_window = create
 int KX_destroy_named_window(const char* name) {
   window_record* r = KX_find_named_window(name);
   if (!r || !r->window) return 0;
-  if (tracing()) {
+  if (KX_logic_traced()) {
     trace_prefix();
     KX_PRINT_TRACE("Destroying Window: \"%s\"\n", r->name);
   }
@@ -96,7 +94,7 @@ int KX_destroy_named_window(const char* name) {
 int32_t KX_named_window_count() { return window_count; }
 
 void KX_quit_no_windows() {
-  if (tracing()) {
+  if (KX_logic_traced()) {
     trace_prefix();
     KX_PRINT_TRACE(">>> Quitting because no windows left\n");
   }
@@ -105,7 +103,7 @@ void KX_quit_no_windows() {
 
 int Destroy_Window(const char* name) {
   if (!name) name = "";
-  if (tracing()) {
+  if (KX_logic_traced()) {
     trace_prefix();
     KX_PRINT_TRACE("Destroy_Window( \"%s\")\n", name);
   }
@@ -119,7 +117,7 @@ int Destroy_Window(const char* name) {
 
 int Appear_Window(const char* name) {
   if (!name) name = "";
-  if (tracing()) {
+  if (KX_logic_traced()) {
     trace_prefix();
     KX_PRINT_TRACE("Appear_Window( \"%s\")\n", name);
   }
@@ -127,7 +125,7 @@ int Appear_Window(const char* name) {
 }
 
 void Exit_Re(const char* name) {
-  if (tracing()) {
+  if (KX_logic_traced()) {
     trace_prefix();
     KX_PRINT_TRACE("Exit_Re( \"%s\")\n", name ? name : "");
   }

@@ -39,8 +39,6 @@ bool in_window(const crt_record* crt, const char* window_name) {
   return crt->window && same_text(crt->window->window_name, window_or_default(window_name));
 }
 
-bool tracing() { return KX_trace_logic && msg_trace_hook; }
-
 int16_t to_pixel(float v) {
   if (!(v > -32768.0f)) return -32768;  // NaN too
   if (v > 32767.0f) return 32767;
@@ -239,7 +237,7 @@ const char* KX_get_window_prefix(gnode* node) {
 int Set_Root_Crt(const char* window_name, const char* widget_name) {
   if (!window_name) window_name = "";
   if (!widget_name) widget_name = "";
-  if (tracing()) {
+  if (KX_logic_traced()) {
     KX_print_trace_prefix();
     KX_PRINT_TRACE("Set_Root_Crt( \"%s\", \"%s\" )\n", window_name, widget_name);
   }
@@ -257,7 +255,7 @@ int Contains_Root_Crt(const char* window_name) {
   for (crt_record* c = KX_window_crt_list; c; c = KX_next_crt(c)) {
     if (in_window(c, window_name)) ++count;
   }
-  if (tracing()) KX_PRINT_TRACE("Contains_Root_Crt(%s) -> %d\n", window_name ? window_name : "", count);
+  if (KX_logic_traced()) KX_PRINT_TRACE("Contains_Root_Crt(%s) -> %d\n", window_name ? window_name : "", count);
   return count;
 }
 

@@ -112,7 +112,7 @@ bool has_alias(const dialog_member* m, const char* name) {
 
 void select(gobject* o) {
   const object_name_parts name = KX_event_name_parts(o);
-  if (KX_trace_logic && msg_trace_hook) KX_MSG_TRACE(11, 12, "== USER INPUT ==> \n");
+  if (KX_logic_traced()) KX_MSG_TRACE(11, 12, "== USER INPUT ==> \n");
   Generate_Select(name.frame, name.object);
 }
 

@@ -65,8 +65,6 @@ const input_area* area_of(gobject* o, int32_t n) {
   return nullptr;
 }
 
-bool trace_on() { return KX_trace_logic && msg_trace_hook; }
-
 gobject* forgetting = nullptr;
 const gnode* forgetting_frame = nullptr;
 
@@ -254,7 +252,7 @@ void KX_draw_help_area(const input_area* a) {
 }
 
 int Enable_Help_Mode(int on) {
-  if (trace_on()) KX_MSG_TRACE(28, 7, "Enable_Help_Mode( \"%d\" )\n", on);
+  if (KX_logic_traced()) KX_MSG_TRACE(28, 7, "Enable_Help_Mode( \"%d\" )\n", on);
   if (!help.display) return 0;
   help.on = on ? 1 : 0;
   if (kx_atn_engine && kx_atn_engine->freeze_timers) kx_atn_engine->freeze_timers(help.on);
@@ -266,14 +264,14 @@ int Enable_Help_Mode(int on) {
 }
 
 void Display_Help(const char* frame, const char* object, int32_t n) {
-  if (trace_on()) {
+  if (KX_logic_traced()) {
     KX_MSG_TRACE(28, 8, "Display_Help( \"%s \",  \"%s\", %d)\n", frame ? frame : "", object ? object : "", n);
   }
   if (gobject* o = KX_find_object(frame, object, KX_CLASS_ANY)) KX_show_help(o, n);
 }
 
 void Specify_Help_Color(int32_t red, int32_t green, int32_t blue) {
-  if (trace_on()) KX_MSG_TRACE(28, 9, "Specify_Help_Color( %d, %d, %d)\n", red, green, blue);
+  if (KX_logic_traced()) KX_MSG_TRACE(28, 9, "Specify_Help_Color( %d, %d, %d)\n", red, green, blue);
   auto in_range = [](int32_t v) { return v >= 0 && v <= 255; };
   if (in_range(red)) help.red = red;
   if (in_range(green)) help.green = green;

@@ -471,7 +471,7 @@ void Define_Class_Input_Behaviour(const char* name, int32_t code, int32_t grab, 
   const auto g = static_cast<uint16_t>(grab & kEventBits), n = static_cast<uint16_t>(notify & kEventBits);
   const auto a = static_cast<uint16_t>(active & kEventBits), e = static_cast<uint16_t>(end & kEventBits);
   const bool known = code >= 0 && code < static_cast<int32_t>(sizeof p_names / sizeof p_names[0]);
-  if (KX_trace_logic && msg_trace_hook) {
+  if (KX_logic_traced()) {
     KX_PRINT_TRACE("Define_Class_Input_Behaviour(\"%s\", %s, 0x%X, 0x%X, 0x%X, 0x%X)\n", name ? name : "",
                    p_names[known ? code : kUnknownPCode], g, n, a, e);
   }

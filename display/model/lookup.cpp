@@ -185,7 +185,7 @@ gobject* KX_find_object(const char* frame, const char* object, class_code wanted
 
 void Set_Path(const char* path) {
   if (!path) path = "";
-  if (KX_trace_logic && msg_trace_hook) {
+  if (KX_logic_traced()) {
     KX_print_trace_prefix();
     KX_MSG_TRACE(36, 5, "Set_Path(\"%s\")\n", path);
   }

@@ -13,8 +13,6 @@ namespace {
 
 bool registered = false;
 
-bool tracing() { return KX_trace_logic && msg_trace_hook; }
-
 }  // namespace
 
 void KX_register_prototype(const KX_proto_desc* desc) {
@@ -28,20 +26,20 @@ void KX_register_prototype(const KX_proto_desc* desc) {
 
 void KX_load_init_frames(const KX_proto_desc* desc) {
   if (!desc) return;
-  if (tracing()) KX_MSG_TRACE(41, 1, ">>> Begin loading -init_load rasters:\n");
+  if (KX_logic_traced()) KX_MSG_TRACE(41, 1, ">>> Begin loading -init_load rasters:\n");
   // The counts are the generator's; the tables bound them.
   const int32_t rasters = desc->init_raster_count < desc->raster_count ? desc->init_raster_count : desc->raster_count;
   for (int32_t i = 0; desc->rasters && i < rasters; ++i) {
     KX_get_frame("", desc->rasters[i].name, 0, RASTER_FRAME);
   }
-  if (tracing()) {
+  if (KX_logic_traced()) {
     KX_MSG_TRACE(41, 2, ">>> End loading -init_load rasters.\n");
     KX_MSG_TRACE(41, 3, ">>> Begin loading -init_load frames:\n");
   }
   for (int32_t i = 0; desc->frame_templates && i < desc->init_frame_count && desc->frame_templates[i]; ++i) {
     KX_get_frame("", desc->frame_templates[i]->name, 0, FOREGROUND_FRAME);
   }
-  if (tracing()) KX_MSG_TRACE(41, 4, ">>> End loading -init_load frames.\n");
+  if (KX_logic_traced()) KX_MSG_TRACE(41, 4, ">>> End loading -init_load frames.\n");
   KX_init_load_atns();
 }
 

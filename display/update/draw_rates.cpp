@@ -189,8 +189,6 @@ void install_hooks() {
   KX_add_frame_unload_listener(forget_frame);
 }
 
-bool tracing() { return KX_trace_logic && msg_trace_hook; }
-
 // Each routine installs the hooks on its first call.
 void install_once(bool& installed) {
   if (installed) return;
@@ -205,7 +203,7 @@ void KX_draw_rates_forget(const gnode* top) {
 }
 
 void Set_Object_Draw_Rate(const char* frame, const char* object, int32_t msecs) {
-  if (tracing()) {
+  if (KX_logic_traced()) {
     KX_print_trace_prefix();
     KX_MSG_TRACE(56, 1, "Set_Object_Draw_Rate(\"%s\", \"%s\")\n", frame ? frame : "", object ? object : "");
   }
@@ -231,7 +229,7 @@ void Set_Object_Draw_Rate(const char* frame, const char* object, int32_t msecs) 
 }
 
 void Cancel_Object_Draw_Rate(const char* frame, const char* object) {
-  if (tracing()) {
+  if (KX_logic_traced()) {
     KX_print_trace_prefix();
     KX_MSG_TRACE(56, 2, "Cancel_Object_Draw_Rate(\"%s\", \"%s\")\n", frame ? frame : "", object ? object : "");
   }

@@ -377,7 +377,7 @@ void KX_window_viewport_changed(crt_window_info* info) {
 }
 
 void Set_Iteration_Msecs(const char* window_name, int32_t msecs) {
-  if (KX_trace_logic && msg_trace_hook) {
+  if (KX_logic_traced()) {
     KX_print_trace_prefix();
     KX_PRINT_TRACE("Set_Iteration_Msecs( \"%s\", %d )\n", window_name ? window_name : "", msecs);
   }

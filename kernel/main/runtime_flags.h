@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "support/util/msg.h"
+
 struct Chan_Record;
 struct gnode;
 
@@ -14,6 +16,9 @@ struct gnode;
 extern int32_t KX_trace_logic;
 extern int32_t KX_trace_logic_full;
 extern int32_t KX_trace_colors;
+// Whether the action-routine trace is on and has somewhere to go: worth
+// building a trace line for.
+inline bool KX_logic_traced() { return KX_trace_logic && msg_trace_hook; }
 
 // Slots of the remote action-routine table, in their order. Installed with
 // the options ethernet or comm, null otherwise; every user tests it.

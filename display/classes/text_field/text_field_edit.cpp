@@ -458,7 +458,7 @@ void KX_tf_key(gobject* object, int32_t key) {
   const bool report = m < 0 || mask_table[m].event;
   if (report) {
     const object_name_parts name = KX_event_name_parts(o);
-    if (KX_trace_logic && msg_trace_hook) KX_MSG_TRACE(58, 4, "== USER INPUT ==> \n");
+    if (KX_logic_traced()) KX_MSG_TRACE(58, 4, "== USER INPUT ==> \n");
     Generate_Text_Field_Key(name.frame, name.object, key);
   }
   if (!act) return;
