@@ -58,7 +58,6 @@ bool components(component (&c)[3]) {
 }
 
 inline int limit(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
-inline int chroma_at(int y, int x, int cols) { return (y >> 1) * (cols >> 1) + (x >> 1); }
 
 // One serpentine pass of one component over the whole output: the sample of
 // each pixel with its diffused error picks a record, whose value is stored
@@ -73,7 +72,7 @@ void serpentine_pass(const Record* rec, const uint8_t* src, bool chroma, uint8_t
     for (int step = 0; step < cols; step++) {
       const int x = ltr ? step : cols - 1 - step;
       const size_t i = size_t(y) * cols + x;
-      const int sample = chroma ? src[chroma_at(y, x, cols)] : src[i];
+      const int sample = chroma ? src[mpeg_chroma_at(y, x, cols)] : src[i];
       const Record& r = rec[limit(sample + cur[x + 1])];
       out[i] = chroma ? static_cast<uint8_t>(out[i] + r.value) : r.value;
       spread(r, cur, nxt, x, ltr);
@@ -196,7 +195,7 @@ void DitherFs2Fast(const uint8_t* lum, const uint8_t* cr, const uint8_t* cb, uin
     for (int step = 0; step < cols; step++) {
       const int x = ltr ? step : cols - 1 - step;
       const size_t i = size_t(y) * cols + x;
-      const int ci = chroma_at(y, x, cols);
+      const int ci = mpeg_chroma_at(y, x, cols);
       const int sample[3] = {lum[i], cr[ci], cb[ci]};
       int v[3];
       for (int k = 0; k < 3; k++) {

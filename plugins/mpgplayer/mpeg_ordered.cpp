@@ -24,8 +24,6 @@ bool nested_ordered_ready = false, nested_mb_ready = false;
 
 bool levels_ready() { return lum_levels && cr_levels && cb_levels; }
 
-inline int chroma_at(int y, int x, int cols) { return (y >> 1) * (cols >> 1) + (x >> 1); }
-
 // Every sample value's level at each of the 16 thresholds, times the
 // scale that places the component in the colour map's index.
 void fill_levels(uint8_t (*levels_by_k)[256], const int32_t* levels, int range, int scale) {
@@ -69,7 +67,7 @@ void dither_nested(uint8_t** (&set)[16][256], const uint8_t* lum, const uint8_t*
       if (mb_flags && !mb_flags[(y / 16) * mb_cols + x0 / 16]) continue;
       for (int x = x0; x < x0 + 8 && x < cols; x++) {
         int k = dither_matrix[y & 3][x & 3];
-        int ci = chroma_at(y, x, cols);
+        int ci = mpeg_chroma_at(y, x, cols);
         out[size_t(y) * cols + x] = set[k][cb[ci]][cr[ci]][lum[size_t(y) * cols + x]];
       }
     }
@@ -97,7 +95,7 @@ void DitherOrdered(const uint8_t* lum, const uint8_t* cr, const uint8_t* cb, uin
   for (int y = 0; y < rows; y++) {
     const uint8_t* m = dither_matrix[y & 3];
     for (int x = 0; x < cols; x++) {
-      int k = m[x & 3], ci = chroma_at(y, x, cols);
+      int k = m[x & 3], ci = mpeg_chroma_at(y, x, cols);
       size_t i = size_t(y) * cols + x;
       out[i] = colour_index[(ordered_lum[k][lum[i]] + ordered_cr[k][cr[ci]] + ordered_cb[k][cb[ci]]) & 255];
     }
@@ -209,7 +207,7 @@ void DitherHybrid(const uint8_t* lum, const uint8_t* cr, const uint8_t* cb, uint
   for (int y = 0; y < rows; y++) {
     const int swapped = (y & 2) ? 1 : 0;
     for (int x = 0; x < cols; x++) {
-      int k = dither_matrix[y & 3][x & 3], ci = chroma_at(y, x, cols);
+      int k = dither_matrix[y & 3][x & 3], ci = mpeg_chroma_at(y, x, cols);
       int p = place[swapped][y & 1][x & 1];
       size_t i = size_t(y) * cols + x;
       out[i] = colour_index[hybrid_lum[k][lum[i]] | hybrid_cr[cr[ci]][p] | hybrid_cb[cb[ci]][p]];
@@ -278,7 +276,7 @@ void Dither2x2(const uint8_t* lum, const uint8_t* cr, const uint8_t* cb, uint8_t
     uint8_t* o0 = out + size_t(2 * y) * w2;
     uint8_t* o1 = o0 + w2;
     for (int x = 0; x < cols; x++) {
-      int ci = chroma_at(y, x, cols);
+      int ci = mpeg_chroma_at(y, x, cols);
       const uint8_t* p =
           pattern_2x2 + cb_offset_2x2[cb[ci]] + cr_offset_2x2[cr[ci]] + lum_offset_2x2[lum[size_t(y) * cols + x]];
       o0[2 * x] = p[0];

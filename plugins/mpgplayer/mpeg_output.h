@@ -17,6 +17,9 @@ using mpeg_converter = void (*)(const uint8_t* lum, const uint8_t* cr, const uin
 // Allocates every table of the outputs; tests replace it to see a failed
 // allocation answered by a message.
 extern void* (*mpeg_table_alloc)(size_t bytes);
+// The index of the chroma sample of pixel (y, x) in a picture cols wide: one
+// sample covers two by two pixels.
+inline int mpeg_chroma_at(int y, int x, int cols) { return (y >> 1) * (cols >> 1) + (x >> 1); }
 template <typename T>
 T* mpeg_table(size_t count) {
   return static_cast<T*>(mpeg_table_alloc(sizeof(T) * count));
