@@ -125,9 +125,6 @@ void add_writer(Chan_Record* channel) {
   if (KX_comm_table && KX_comm_table->chan_add_writer) KX_comm_table->chan_add_writer(channel);
 }
 
-bool has_reader(const Chan_Record* c) { return c->plug_readers > 0 || c->atn_read; }
-bool has_writer(const Chan_Record* c) { return c->plug_writers > 0 || c->atn_write; }
-
 // A negative count or size asks for nothing.
 int32_t transfer_count(int32_t count, int32_t size) {
   const int32_t n = count < size ? count : size;
@@ -164,7 +161,7 @@ int32_t read_buffer(const char* name, const ar_value* a, element e, const transf
   located l = locate(name, a, e);
   if (l.elements < 0) return -1;
   Chan_Record* channel = l.channel;
-  const bool had_reader = has_reader(channel);
+  const bool had_reader = KX_chan_has_reader(channel);
   if (access != KX_CHAN_READ_SNAPSHOT) {
     if (channel->queued && channel->plug_readers > 0) {
       KX_report_chan_conflict(channel, 1);
@@ -192,7 +189,7 @@ int32_t write_buffer(const char* name, const ar_value* a, element e, const trans
   located l = locate(name, a, e);
   if (l.elements < 0) return -1;
   Chan_Record* channel = l.channel;
-  const bool had_writer = has_writer(channel);
+  const bool had_writer = KX_chan_has_writer(channel);
   if (channel->queued && channel->plug_writers > 0 && !channel->atn_write) KX_report_chan_conflict(channel, 0);
   channel->atn_write = 1;
   if (KX_comm_table) {
@@ -220,8 +217,8 @@ void* address_of(const char* name, const ar_value* a, element e, int32_t op_type
     KX_MSG_ERROR(8, 17, "%s: Cannot get the address of a QUEUED channel member\n", name);
     return nullptr;
   }
-  const bool had_writer = has_writer(channel);
-  const bool had_reader = has_reader(channel);
+  const bool had_writer = KX_chan_has_writer(channel);
+  const bool had_reader = KX_chan_has_reader(channel);
   // The caller may change the data through the address at any time.
   if (!KX_options.no_channel_always_new) {
     channel->always_new = 1;
@@ -491,7 +488,7 @@ intptr_t ar_channel_put_whole_buffer(ar_call& c) {
   const int32_t size = KX_chan_data_size(channel);
   const int32_t bytes = length != 0 && length <= size ? length : size;
   if (channel->local && !frame) return 0;
-  const bool had_writer = has_writer(channel);
+  const bool had_writer = KX_chan_has_writer(channel);
   channel->atn_write = 1;
   if (KX_comm_table) {
     register_channel(channel, frame);

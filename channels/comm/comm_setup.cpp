@@ -77,9 +77,6 @@ const char* definition_directory(const Chan_Record* channel) {
   return data ? data : ".";
 }
 
-bool reads(const Chan_Record* c) { return c->plug_readers > 0 || c->atn_read; }
-bool writes(const Chan_Record* c) { return c->plug_writers > 0 || c->atn_write; }
-
 Comm_Chan* handle_of(const Chan_Record* channel) {
   return static_cast<Comm_Chan*>(channel->comm_handle);
 }
@@ -335,7 +332,7 @@ int KX_comm_receive() {
 
 void KX_chan_receive(Chan_Record* channel) {
   Comm_Chan* handle = channel ? handle_of(channel) : nullptr;
-  if (!handle || !reads(channel) || !chan_has_new(handle)) return;
+  if (!handle || !KX_chan_has_reader(channel) || !chan_has_new(handle)) return;
   if (handle->type == CHAN_QUEUED && channel->write_block && channel->write_block->data) {
     chan_getbuf(handle, channel->write_block->data, KX_chan_data_size(channel), 0);
   }
@@ -353,7 +350,7 @@ void KX_send(Chan_Record* channel) {
   Comm_Chan* handle = channel ? handle_of(channel) : nullptr;
   if (!handle) return;
   if (handle->type == CHAN_FAST && !comm_initialised) return;
-  if (!writes(channel)) return;
+  if (!KX_chan_has_writer(channel)) return;
   if (!KX_chan_changed_since(channel->write_stamp, channel->send_stamp, KX_iteration_counter)) return;
   if (channel->held) return;
   const int length = handle->type == CHAN_QUEUED ? KX_chan_data_size(channel) : 0;
@@ -365,7 +362,7 @@ void KX_send(Chan_Record* channel) {
     return;
   }
   channel->send_stamp = KX_iteration_counter;
-  if (handle->type == CHAN_QUEUED && !reads(channel)) KX_chan_next_block(channel);
+  if (handle->type == CHAN_QUEUED && !KX_chan_has_reader(channel)) KX_chan_next_block(channel);
   if (handle->consumer_count <= 0 && first_send_wait) {
     KX_wait_msecs(500);
     first_send_wait = false;
@@ -412,21 +409,21 @@ void KX_comm_close() {
 }
 
 void KX_chan_add_reader(Chan_Record* channel) {
-  if (channel && reads(channel)) control(channel, CHAN_BR);
+  if (channel && KX_chan_has_reader(channel)) control(channel, CHAN_BR);
 }
 
 void KX_chan_add_writer(Chan_Record* channel) {
-  if (!channel || !writes(channel)) return;
+  if (!channel || !KX_chan_has_writer(channel)) return;
   control(channel, CHAN_BW);
   first_send_wait = true;
 }
 
 void KX_chan_remove_reader(Chan_Record* channel) {
-  if (channel && !reads(channel)) control(channel, CHAN_ER);
+  if (channel && !KX_chan_has_reader(channel)) control(channel, CHAN_ER);
 }
 
 void KX_chan_remove_writer(Chan_Record* channel) {
-  if (channel && !writes(channel)) control(channel, CHAN_EW);
+  if (channel && !KX_chan_has_writer(channel)) control(channel, CHAN_EW);
 }
 
 void KX_chan_unregister(Chan_Record* channel) {

@@ -69,6 +69,15 @@ enum : int32_t {
 
 constexpr int32_t KX_CHAN_HEADER_SIZE = static_cast<int32_t>(sizeof(Chan_Record));
 
+// Whether a plug or an action routine reads (writes) the channel: only then
+// does the communication layer receive (send) it.
+inline bool KX_chan_has_reader(const Chan_Record* channel) {
+  return channel->plug_readers > 0 || channel->atn_read;
+}
+inline bool KX_chan_has_writer(const Chan_Record* channel) {
+  return channel->plug_writers > 0 || channel->atn_write;
+}
+
 inline uint8_t* KX_chan_inline_data(Chan_Record* channel) {
   return reinterpret_cast<uint8_t*>(channel) + KX_CHAN_HEADER_SIZE;
 }
