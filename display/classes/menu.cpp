@@ -8,7 +8,6 @@
 #include "display/input/input_record.h"
 #include "display/model/class_record.h"
 #include "display/model/lookup.h"
-#include "display/model/node_transform.h"
 #include "display/model/node_tree.h"
 #include "display/plugs/plugs.h"
 #include "display/update/redraw.h"
@@ -182,19 +181,7 @@ void KX_menu_draw_state_node(gnode* node) {
       pushed_fill = true;
     }
   }
-  auto* s = static_cast<sub_gnode*>(node);
-  const bool transformed = s->transform.flags != 0;
-  if (node->draw_flags & KX_DRAW_FULL_UPDATE) {
-    if (transformed) {
-      KX_prim_push_matrix();
-      KX_apply_node_transform(s->transform);
-    }
-    KX_prim_save_matrix(&s->matrix);
-  } else if (transformed) {
-    KX_prim_push_load_matrix(&s->matrix);
-  }
-  KX_draw_children(node);
-  if (transformed) KX_prim_pop_matrix();
+  KX_draw_state_gnode(node);
   if (pushed_fill) KX_pop_fill_color();
 }
 
