@@ -18,10 +18,6 @@
 
 namespace {
 
-win_result proc(win_window* w, uint32_t message, win_wparam wparam, win_lparam lparam) {
-  return win_def_window_proc(w, message, wparam, lparam);
-}
-
 class InputMethodField : public InstrumentTest {
  protected:
   void SetUp() override {
@@ -34,7 +30,7 @@ class InputMethodField : public InstrumentTest {
     kernel_test::display().KX_keyboard_dispatch_key = [](uint32_t keysym) {
       return static_cast<int>(KX_keyboard_dispatch_key(keysym));
     };
-    static const win_class cls = {"uime_field_test", 0, proc, 0, 0, 0, nullptr};
+    static const win_class cls = {"uime_field_test", 0, win_def_window_proc, 0, 0, 0, nullptr};
     window = win_offscreen_test_window(&cls, "uime field", 64, 32);
     ASSERT_NE(window, nullptr);
   }

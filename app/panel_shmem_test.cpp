@@ -11,8 +11,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "channels/comm/shm_catalogue.h"
+#include "platform/os/file_bytes_test_support.h"
 #include "support/osi/temp_dir_test_support.h"
 #include "support/sim_util/shmem.h"
 #include "support/sim_util/unix_ipc.h"
@@ -122,12 +121,7 @@ class PanelShmem : public ::testing::Test {
     return -1;
   }
 
-  std::string errors() const {
-    std::ifstream in(log);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string errors() const { return os_test::file_bytes<std::string>(log); }
 
   temp_dir_for_tests dir{"kivo_panel_shmem"};
   std::string key_file, log;

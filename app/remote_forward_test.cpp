@@ -14,7 +14,6 @@
 #include <vector>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "actions/actions.h"
@@ -24,18 +23,12 @@
 #include "channels/comm/comm_setup.h"
 #include "channels/comm/ncom.h"
 #include "channels/comm/net_layer.h"
+#include "platform/os/file_bytes_test_support.h"
 #include "support/osi/temp_dir_test_support.h"
 
 extern char** environ;
 
 namespace {
-
-std::string read_all(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 TEST(RemoteForwarding, ACallOnBetasFrameRunsInThePanelNamedBeta) {
   const std::string panel = std::string(KIVO_BINARY_DIR) + "/app/panel";
@@ -85,17 +78,17 @@ TEST(RemoteForwarding, ACallOnBetasFrameRunsInThePanelNamedBeta) {
         return netl_peer_connected(2) == 1;
       },
       30);
-  EXPECT_TRUE(met) << read_all(log);
+  EXPECT_TRUE(met) << os_test::file_bytes<std::string>(log);
   if (met) {
     Hide_Object("beta!MAIN", "air_spd_dl1");
     ncom_flush();
     const bool ran = peer_test::until(
         [&] {
           ncom_poll();
-          return read_all(log).find("Hide_Object(\"MAIN\", \"air_spd_dl1\")") != std::string::npos;
+          return os_test::file_bytes<std::string>(log).find("Hide_Object(\"MAIN\", \"air_spd_dl1\")") != std::string::npos;
         },
         30);
-    EXPECT_TRUE(ran) << read_all(log);
+    EXPECT_TRUE(ran) << os_test::file_bytes<std::string>(log);
     EXPECT_EQ(hook_texts::errors(), "") << "alpha ran nothing itself";
 
     Hide_Object("nosuch!MAIN", "air_spd_dl1");

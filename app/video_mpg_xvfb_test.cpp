@@ -58,10 +58,6 @@ std::vector<uint32_t> film_colours(const std::string& path, int frames) {
   return colours;
 }
 
-win_result plain_proc(win_window* w, uint32_t message, win_wparam wparam, win_lparam lparam) {
-  return win_def_window_proc(w, message, wparam, lparam);
-}
-
 class VideoMpgXvfb : public InstrumentTest {
  protected:
   void SetUp() override {
@@ -77,7 +73,7 @@ class VideoMpgXvfb : public InstrumentTest {
     ASSERT_GT(KX_init_mosk(), 0);
     ASSERT_TRUE(win_init_on_x11());
     windows_up = true;
-    const win_class cls = {"KivoVideoMpg", 0, plain_proc, 0, WIN_CURSOR_ARROW, WIN_BRUSH_BLACK, nullptr};
+    const win_class cls = {"KivoVideoMpg", 0, win_def_window_proc, 0, WIN_CURSOR_ARROW, WIN_BRUSH_BLACK, nullptr};
     win_register_class(&cls);
     window = win_create_window("KivoVideoMpg", "video", WIN_STYLE_POPUP, 0, 0, kWindow, kWindow, nullptr);
     ASSERT_NE(window, nullptr);

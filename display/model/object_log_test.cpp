@@ -6,9 +6,9 @@
 
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 
+#include "platform/os/file_bytes_test_support.h"
 #include "support/osi/temp_dir_test_support.h"
 #include "support/util/msg_capture.h"
 #include "support/util/start_file.h"
@@ -25,12 +25,7 @@ class ObjectLog : public ::testing::Test {
   void write_file(const char* name, const std::string& text) const {
     std::ofstream(path(name)) << text;
   }
-  std::string read_file(const char* name) const {
-    std::ifstream in(path(name));
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string read_file(const char* name) const { return os_test::file_bytes<std::string>(path(name)); }
   temp_dir_for_tests dir{"obl"};
 };
 

@@ -12,16 +12,12 @@
 
 namespace {
 
-win_result plain_proc(win_window* w, uint32_t m, win_wparam wp, win_lparam lp) {
-  return win_def_window_proc(w, m, wp, lp);
-}
-
 // A 64 x 48 window on the offscreen driver, a context of it with a solid
 // brush selected, and the window as shown.
 class GdiWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    static const win_class cls{"GdiWindowTest", 0, plain_proc, 0, WIN_CURSOR_ARROW, WIN_BRUSH_BLACK, nullptr};
+    static const win_class cls{"GdiWindowTest", 0, win_def_window_proc, 0, WIN_CURSOR_ARROW, WIN_BRUSH_BLACK, nullptr};
     window = win_offscreen_test_window(&cls, "gdi", 64, 48);
     ASSERT_NE(window, nullptr);
     dc = gdi_get_dc(window);

@@ -11,11 +11,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
+#include "platform/os/file_bytes_test_support.h"
 #include "platform/win/window.h"
 
 namespace {
@@ -36,13 +35,6 @@ struct scratch_dir {
     rmdir(path.c_str());
   }
 };
-
-std::string read_text(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
 
 // Whether a window of the box's caption is on the display.
 bool box_on_screen() {
@@ -89,7 +81,7 @@ TEST(MessageBoxX11, SigtermEndsTheRunWithItsExitHandlersWhileABoxIsOpen) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     shown = box_on_screen();
   }
-  EXPECT_TRUE(shown) << "the box never appeared; the program said: " << read_text(errors);
+  EXPECT_TRUE(shown) << "the box never appeared; the program said: " << os_test::file_bytes<std::string>(errors);
 
   const auto sent = std::chrono::steady_clock::now();
   ASSERT_EQ(kill(program, SIGTERM), 0);
@@ -106,13 +98,13 @@ TEST(MessageBoxX11, SigtermEndsTheRunWithItsExitHandlersWhileABoxIsOpen) {
   }
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
   EXPECT_EQ(WEXITSTATUS(status), 7) << "the message loop did not end with the quit";
-  const std::string ran = read_text(exit_mark);
+  const std::string ran = os_test::file_bytes<std::string>(exit_mark);
   ASSERT_FALSE(ran.empty()) << "the exit handlers did not run";
   const std::chrono::steady_clock::time_point handlers{std::chrono::steady_clock::duration(std::stoll(ran))};
   EXPECT_LT(handlers - sent, std::chrono::seconds(1));
   // The box was a real one (its text did not fall back to standard error),
   // and it went with the program.
-  EXPECT_EQ(read_text(errors).find("The box text"), std::string::npos) << read_text(errors);
+  EXPECT_EQ(os_test::file_bytes<std::string>(errors).find("The box text"), std::string::npos) << os_test::file_bytes<std::string>(errors);
   // The server drops the window once it has seen the connection close.
   const auto ended = std::chrono::steady_clock::now();
   while (box_on_screen() && std::chrono::steady_clock::now() - ended < std::chrono::seconds(30)) {

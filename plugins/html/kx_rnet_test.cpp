@@ -9,11 +9,11 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/os/file_bytes_test_support.h"
 #include "support/osi/temp_dir_test_support.h"
 #include "support/util/mem.h"
 #include "support/util/msg_box.h"
@@ -240,10 +240,7 @@ TEST_F(BrowserLink, ARealProgramReceivesTheDocument) {
 
   std::string text;
   for (int i = 0; i < 500 && text.empty(); ++i) {
-    std::ifstream in(out);
-    std::stringstream s;
-    s << in.rdbuf();
-    text = s.str();
+    text = os_test::file_bytes<std::string>(out);
     if (text.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(text, page("it's $HOME.htm") + "|");

@@ -40,10 +40,6 @@ bool shows(const screenshot& s, const uint8_t* dib, int x, int y) {
   return true;
 }
 
-win_result plain_proc(win_window* w, uint32_t m, win_wparam wp, win_lparam lp) {
-  return win_def_window_proc(w, m, wp, lp);
-}
-
 TEST(MpegPlayerXvfb, FramesDrawnAsTheControllerDrawsThemReachTheScreenExactly) {
   // Its own run (with the system libraries' leaks known) starts it.
   if (!getenv("KIVO_TEST_X11")) GTEST_SKIP() << "runs as the test mpeg_player_xvfb";
@@ -61,7 +57,7 @@ TEST(MpegPlayerXvfb, FramesDrawnAsTheControllerDrawsThemReachTheScreenExactly) {
   ASSERT_EQ(win_init(), 1);
   win_class cls{};
   cls.name = "MpegFrames";
-  cls.proc = plain_proc;
+  cls.proc = win_def_window_proc;
   win_register_class(&cls);
   win_window* window = win_create_window("MpegFrames", "MPEG", WIN_STYLE_POPUP | WIN_STYLE_VISIBLE, 0, 0, 96, 64,
                                          nullptr);

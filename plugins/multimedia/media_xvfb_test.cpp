@@ -18,10 +18,6 @@
 
 namespace {
 
-win_result plain_proc(win_window* w, uint32_t message, win_wparam wparam, win_lparam lparam) {
-  return win_def_window_proc(w, message, wparam, lparam);
-}
-
 class MediaXvfb : public MediaControllerTest {
  protected:
   void TearDown() override {
@@ -36,7 +32,7 @@ class MediaXvfb : public MediaControllerTest {
 TEST_F(MediaXvfb, AVideoShowsItsFramesInItsRectangleOnly) {
   if (!getenv("KIVO_TEST_X11")) GTEST_SKIP() << "runs under Xvfb (ctest media_xvfb)";
   ASSERT_TRUE(win_init_on_x11());
-  const win_class cls = {"KivoMediaTest", 0, plain_proc, 0, WIN_CURSOR_ARROW, WIN_BRUSH_BLACK, nullptr};
+  const win_class cls = {"KivoMediaTest", 0, win_def_window_proc, 0, WIN_CURSOR_ARROW, WIN_BRUSH_BLACK, nullptr};
   win_register_class(&cls);
   win_window* window = win_create_window("KivoMediaTest", "media", WIN_STYLE_POPUP, 0, 0, 240, 180, nullptr);
   ASSERT_NE(window, nullptr);

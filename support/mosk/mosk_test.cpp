@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/os/file_bytes_test_support.h"
 #include "support/osi/osi.h"
 #include "support/osi/temp_dir_test_support.h"
 #include "support/util/msg_capture.h"
@@ -314,13 +314,6 @@ TEST_F(Mosk, MalformedConfigurationLinesAreReportedAndSkipped) {
 
 // ------------------------------------------------------------------- generator
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 TEST_F(Mosk, GeneratedTableReadsBackAsTheSameRows) {
   write_services(
       "{ \"RASTER\", \"pcx_entry\", pcx_entry, \".pcx\", \"PCX \\\"quoted\\\" converter\", 1, 0, \"pcx2bmp\", 1, 0, 0 "
@@ -331,7 +324,7 @@ TEST_F(Mosk, GeneratedTableReadsBackAsTheSameRows) {
   const std::string out = data_ + "/kx_mosk.cpp";
   const char* excluded[] = {"UIME", ""};
   EXPECT_EQ(mosk_generate_static_table(services().c_str(), out.c_str(), excluded), 4);
-  const std::string source = slurp(out);
+  const std::string source = os_test::file_bytes<std::string>(out);
   EXPECT_NE(source.find("#include \"support/mosk/mosk.h\""), std::string::npos);
   EXPECT_NE(source.find("\nextern \"C\" void pcx_entry();"), std::string::npos);
   EXPECT_NE(source.find("\n{ \"FONT\", \"font_entry\", font_entry, \".ttf\", \"TrueType\", 1, 0, \"freetype\", 1, 0, 0 },"),
@@ -348,7 +341,7 @@ TEST_F(Mosk, GeneratedTableReadsBackAsTheSameRows) {
   const char* compile[] = {"c++", "-std=c++20", "-fsyntax-only", "-I", KIVO_SOURCE_DIR, out.c_str(), nullptr};
   const int rc = osi_run_and_wait(compile, diagnostics.c_str());
   if (rc != -1) {
-    EXPECT_EQ(rc, 0) << slurp(diagnostics);
+    EXPECT_EQ(rc, 0) << os_test::file_bytes<std::string>(diagnostics);
   }
 
   // The reader takes the generated rows back (the generator's line format is
@@ -366,7 +359,7 @@ TEST_F(Mosk, GeneratedTableReadsBackAsTheSameRows) {
   struct utimbuf old_times = {1000000000, 1000000000};
   ASSERT_EQ(utime(services().c_str(), &old_times), 0);
   EXPECT_EQ(mosk_generate_static_table(services().c_str(), out.c_str(), nullptr), 4);
-  EXPECT_EQ(slurp(out), "kept");
+  EXPECT_EQ(os_test::file_bytes<std::string>(out), "kept");
 }
 
 }  // namespace

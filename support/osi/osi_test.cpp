@@ -11,10 +11,10 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/os/file_bytes_test_support.h"
 #include "support/osi/temp_dir_test_support.h"
 
 namespace {
@@ -29,12 +29,7 @@ class OsiDir : public ::testing::Test {
   void write(const std::string& name, const std::string& text) const {
     std::ofstream(path(name), std::ios::binary) << text;
   }
-  std::string read(const std::string& name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string read(const std::string& name) const { return os_test::file_bytes<std::string>(path(name)); }
   bool exists(const std::string& name) const { return access(path(name).c_str(), F_OK) == 0; }
   static void chmod_all(const std::string& dir) {
     chmod(dir.c_str(), 0755);

@@ -10,10 +10,10 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/os/file_bytes_test_support.h"
 #include "support/osi/temp_dir_test_support.h"
 #include "support/util/hostile_files_test_support.h"
 #include "support/util/msg_capture.h"
@@ -25,11 +25,7 @@ class StartFile : public ::testing::Test {
   void TearDown() override { kx_set_start_file_max_for_tests(0); }
   std::string path(const char* name) const { return dir_.path() + "/" + name; }
   void write(const char* name, const std::string& text) const { std::ofstream(path(name)) << text; }
-  std::string read(const char* name) const {
-    std::ostringstream text;
-    text << std::ifstream(path(name)).rdbuf();
-    return text.str();
-  }
+  std::string read(const char* name) const { return os_test::file_bytes<std::string>(path(name)); }
   // The names in the folder other than the ones given: temporary files left.
   int entries() const {
     int n = 0;

@@ -130,10 +130,6 @@ inline double share_alike(const Picture& a, const Picture& b, int tolerance) {
   return double(alike) / double(a.pixels.size());
 }
 
-inline win_result test_window_proc(win_window* w, uint32_t m, win_wparam wp, win_lparam lp) {
-  return win_def_window_proc(w, m, wp, lp);
-}
-
 // The graphics system with the OpenGL back-end selected and a driver of a
 // given size made current on an off-screen window. Colour indexes 1 to 4
 // are red, green, blue and white; 0 stays black.
@@ -148,7 +144,7 @@ class OpenGlTest : public kxgl_test::SystemTest {
   }
 
   Kxgl_Driver* open(int32_t width, int32_t height, bool double_buffer = true, bool opengl = true) {
-    static const win_class cls{.name = "OglTestClass", .style = 0, .proc = test_window_proc, .extra_bytes = 8,
+    static const win_class cls{.name = "OglTestClass", .style = 0, .proc = win_def_window_proc, .extra_bytes = 8,
                                .cursor = 0, .background = 0, .menu_name = nullptr};
     if (opengl) {
       window_ = win_offscreen_test_window(&cls, "OpenGL test", width, height);
