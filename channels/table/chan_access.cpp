@@ -31,12 +31,6 @@ int32_t queue_limit = default_queue_limit;
 void* conversion_buffer = nullptr;
 size_t conversion_size = 0;
 
-constexpr int32_t iteration_wrap = 0x40000000;
-
-// The iteration before now; before 0 comes the top of the count, not -1,
-// which would take a never-read channel for one read in the last pass.
-int32_t previous_iteration(int32_t now) { return now == 0 ? iteration_wrap : now - 1; }
-
 // The elements that fit between the byte offset and the end of the data, so
 // that a bad offset or element count never reaches past the block.
 int32_t fit(const Chan_Record* channel, int32_t byte_offset, int32_t type, int32_t n) {
@@ -243,7 +237,7 @@ void KX_cycle_queued_chans() {
     if (channel->written_this_iteration) {
       KX_chan_queue_block(channel);
       channel->written_this_iteration = 0;
-    } else if (channel->read_stamp == previous_iteration(KX_iteration_counter)) {
+    } else if (channel->read_stamp == KX_previous_iteration(KX_iteration_counter)) {
       KX_chan_next_block(channel);
     }
   });

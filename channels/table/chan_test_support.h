@@ -89,7 +89,7 @@ class ChannelTest : public ::testing::Test {
   Chan_Record* Cabin() { return &cabin.head; }
 
   // The next iteration, as the update cycle's bookkeeping counts it.
-  void NextIteration() { KX_iteration_counter = KX_iteration_counter == 0x40000000 ? 0 : KX_iteration_counter + 1; }
+  void NextIteration() { KX_iteration_counter = KX_next_iteration(KX_iteration_counter); }
 
   Chan_Static<ship_size> ship = KX_chan_static<ship_size>("Ship", 0, 0, ship_members, 5);
   Chan_Static<orders_size> orders = KX_chan_static<orders_size>("Orders", 0, 1, order_members, 2);

@@ -210,7 +210,7 @@ void empty_layers() {
   always_new_present = false;
 }
 
-void next_iteration() { KX_iteration_counter = KX_iteration_counter == 0x40000000 ? 0 : KX_iteration_counter + 1; }
+void next_iteration() { KX_iteration_counter = KX_next_iteration(KX_iteration_counter); }
 
 }  // namespace
 

@@ -46,7 +46,6 @@ window_functions window_fcts = {};
 
 constexpr int32_t kBufferIdSetting = 5;
 constexpr int32_t kSmoothPolygonsSetting = 7;
-constexpr int32_t kCounterWrap = 0x40000000;
 constexpr int32_t kThrottleMsecs = 20;
 constexpr char kOverlayText[] = "Redraw rate/cnt:              ";
 static_assert(sizeof kOverlayText == 31, "the overlay is 30 characters");
@@ -133,7 +132,7 @@ int32_t bookkeeping() {
   KX_get_time(&KX_iteration_time);
   time_val delta;
   KX_time_subtract(&KX_iteration_time, &state.previous_time, &delta);
-  KX_iteration_counter = KX_iteration_counter == kCounterWrap ? 0 : KX_iteration_counter + 1;
+  KX_iteration_counter = KX_next_iteration(KX_iteration_counter);
   if (state.rate_display) account_rate(delta, redraws);
   pace();
   state.redraws = 0;
