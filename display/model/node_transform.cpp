@@ -7,5 +7,3 @@ void KX_apply_node_transform(const node_transform& t) {
   if (t.flags & KX_TRANSFORM_ROTATE) KX_prim_rotate(t.rotation);
   if (t.flags & KX_TRANSFORM_SCALE) KX_prim_scale(t.scale_x, t.scale_y);
 }
-
-bool KX_matrix_degenerate(const Matrix_2D& m) { return (m.a == 0 && m.b == 0) || (m.c == 0 && m.d == 0); }

@@ -20,10 +20,5 @@ struct node_transform {
 
 constexpr node_transform KX_identity_transform = {0.0f, 0.0f, 1.0f, 1.0f, 0, 0};
 
-struct Matrix_2D;
-
 // Multiplies the current primitive matrix by the transform, in its order.
 void KX_apply_node_transform(const node_transform& t);
-// Whether a matrix folds the plane onto a line or a point (a scale of 0), so
-// that nothing drawn through it shows and its inverse does not exist.
-bool KX_matrix_degenerate(const Matrix_2D& m);

@@ -11,6 +11,7 @@
 #include "display/model/object_desc.h"
 #include "display/update/redraw.h"
 #include "display/update/update_state.h"
+#include "graphics/gil/gil.h"
 
 namespace {
 

@@ -19,6 +19,9 @@ struct frame_instance;
 struct Matrix_2D {
   float a, b, c, d, tx, ty;
 };
+// Whether the matrix folds the plane onto a line or a point (a scale of 0),
+// so that nothing drawn through it shows and it has no inverse.
+inline bool KX_matrix_degenerate(const Matrix_2D& m) { return (m.a == 0 && m.b == 0) || (m.c == 0 && m.d == 0); }
 
 // A pixel rectangle, all bounds inclusive, y growing upwards.
 struct Pixel_Rect {
