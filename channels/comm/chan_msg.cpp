@@ -13,6 +13,7 @@
 #include "channels/comm/env_watch.h"
 #include "channels/comm/net_config.h"
 #include "channels/comm/net_layer.h"
+#include "platform/os/byte_order.h"
 #include "support/util/data_type.h"
 
 namespace {
@@ -28,12 +29,6 @@ Comm_Chan* (*local_finder)(const char*, const char*) = chan_find_local;
 int traced_messages = 0;
 // The byte order is chosen anew for every outgoing message.
 env_watch swap_setting("KIVO_COMM_SWAP");
-
-uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-void put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v >> 8);
-  p[1] = static_cast<uint8_t>(v);
-}
 
 const char* name_of(int nickname) {
   const char* name = ncfg_name_by_nick(nickname);
@@ -126,15 +121,15 @@ std::vector<uint8_t> control_body(int operation, const std::string& name,
                                   const std::string& local_name, int id) {
   std::vector<uint8_t> body(2 + 1 + name.size() + 1 + local_name.size() + 1 + 2 + 2, 0);
   uint8_t* p = body.data();
-  put16(p, 1);
+  put_be16(p, 1);
   p[2] = static_cast<uint8_t>(operation);
   size_t at = 3;
   memcpy(p + at, name.c_str(), name.size() + 1);
   at += name.size() + 1;
   memcpy(p + at, local_name.c_str(), local_name.size() + 1);
   at += local_name.size() + 1;
-  put16(p + at, static_cast<uint16_t>(static_cast<int16_t>(id)));
-  put16(p + at + 2, 0);
+  put_be16(p + at, static_cast<uint16_t>(static_cast<int16_t>(id)));
+  put_be16(p + at + 2, 0);
   return body;
 }
 
@@ -170,8 +165,8 @@ void announce_to_new_peers() {
 struct data_head {
   uint8_t bytes[4];
   explicit data_head(Comm_Chan* channel) {
-    put16(bytes, static_cast<uint16_t>(own_id(channel)));
-    put16(bytes + 2, channel->block_length);
+    put_be16(bytes, static_cast<uint16_t>(own_id(channel)));
+    put_be16(bytes + 2, channel->block_length);
   }
 };
 
@@ -222,11 +217,11 @@ int frame_and_send(int nickname, int kind, int type, int source, const uint8_t* 
   const swap_choice choice = swap_choice_now();
   if (choice.flag) ep->send_buf[1] |= 0x80;
   // The layout of the id in the head, as the conversion handler finds it.
-  const Comm_Chan* layout = choice.convert ? chan_id_lookup(get16(head)) : nullptr;
+  const Comm_Chan* layout = choice.convert ? chan_id_lookup(get_be16(head)) : nullptr;
   if (!layout || layout == CHAN_ID_END) {
     memcpy(body + 4, bytes, static_cast<size_t>(length));
   } else {
-    const int limit = std::min<int>({length, get16(head + 2), layout->block_length});
+    const int limit = std::min<int>({length, get_be16(head + 2), layout->block_length});
     if (!convert_members(layout, body + 4, bytes, limit, length)) {
       memcpy(body + 4, bytes, static_cast<size_t>(length));
       convert_members(layout, body + 4, body + 4, limit);
@@ -258,7 +253,7 @@ int send_parts_all(int kind, int type, const uint8_t* head, int head_length, con
 int cmsg_control(int nickname, const uint8_t* header, uint8_t* body, int length) {
   (void)header;
   if (length < 2) return 0;
-  int count = get16(body);
+  int count = get_be16(body);
   int at = 2;
   while (count-- > 0 && at < length) {
     const int operation = body[at++];
@@ -271,7 +266,7 @@ int cmsg_control(int nickname, const uint8_t* header, uint8_t* body, int length)
     const std::string local_name(reinterpret_cast<const char*>(body + at));
     at = static_cast<int>(static_cast<const uint8_t*>(end) - body) + 1;
     if (at + 2 > length) return 0;
-    const int id = static_cast<int16_t>(get16(body + at));
+    const int id = static_cast<int16_t>(get_be16(body + at));
     at += 2;
     if (name.empty()) {
       // A request for our id of a channel whose data the sender could not
@@ -316,14 +311,14 @@ int cmsg_control(int nickname, const uint8_t* header, uint8_t* body, int length)
 int cmsg_def(int nickname, const uint8_t* header, uint8_t* body, int length) {
   (void)header;
   if (length < 4) return 0;
-  const int id = get16(body);
-  const int data_length = get16(body + 2);
+  const int id = get_be16(body);
+  const int data_length = get_be16(body + 2);
   Comm_Chan* channel = proto_id_lookup(nickname, id);
   if (!channel) {
     netl_trace(1, "1  %d cmsg_def  id = %d  send IDR the BR, BW sequence for this channel not completed\n",
                ++traced_messages, id);
     uint8_t idr[10] = {0, 1, 0, 0, 0, 0, 0, 0, 0, 0};
-    put16(idr + 5, static_cast<uint16_t>(id));
+    put_be16(idr + 5, static_cast<uint16_t>(id));
     cmsg_send_to(nickname, proto_get(PROTO_CM), MSG_CONTROL, idr, sizeof idr);
     return 0;
   }
@@ -529,12 +524,12 @@ bool cmsg_swap_recv(const uint8_t* header) {
 
 void cmsg_swap_chan_msg(int nickname, uint8_t* body, int length) {
   if (!body || length < 4) return;
-  const int id = get16(body);
+  const int id = get_be16(body);
   Comm_Chan* channel = nickname == ncfg_own_nick() ? chan_id_lookup(id) : proto_id_lookup(nickname, id);
   if (!channel || channel == CHAN_ID_END) return;
   netl_trace(4, "cmsg_swap_chan_msg %s\n", channel->name.c_str());
   // Only what the body holds and the channel defines is converted.
-  const int limit = std::min<int>(length - 4, std::min<int>(get16(body + 2), channel->block_length));
+  const int limit = std::min<int>(length - 4, std::min<int>(get_be16(body + 2), channel->block_length));
   convert_members(channel, body + 4, body + 4, limit);
 }
 

@@ -12,6 +12,7 @@
 #include "channels/comm/comm_error.h"
 #include "channels/comm/comm_proto.h"
 #include "channels/comm/net_config.h"
+#include "platform/os/byte_order.h"
 #include "support/util/start_file.h"
 #include "support/util/text_util.h"
 
@@ -62,12 +63,6 @@ time_t now() { return static_cast<time_t>(now_ms() / 1000); }
 const char* name_of(int nickname) {
   const char* name = ncfg_name_by_nick(nickname);
   return name && *name ? name : "?";
-}
-
-uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-void put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v >> 8);
-  p[1] = static_cast<uint8_t>(v);
 }
 
 void fresh_buffers(Net_Endpoint* ep) {
@@ -170,7 +165,7 @@ void close_slot(int i) { free_ep(slots[i]); }
 void handle_slot_message(int i) {
   Net_Endpoint* slot = slots[i];
   uint8_t* header = slot->recv_buf.data();
-  const int length = get16(header + 6);
+  const int length = get_be16(header + 6);
   const uint8_t* body = header + NET_HEADER;
   const int type = header[0];
   const int source = header[2];
@@ -459,7 +454,7 @@ bool netl_connect(int nickname, int mode) {
     return false;
   }
   const uint8_t* header = ep->recv_buf.data();
-  const int length = get16(header + 6);
+  const int length = get_be16(header + 6);
   std::string name, host, service;
   bool ok = header[0] == MSG_CONNECT_ANSWER && header[2] == nickname;
   if (ok && length == 0) {
@@ -768,8 +763,8 @@ bool conn_put_hdr(Net_Endpoint* ep, int type, int source, int destination) {
   h[1] = NET_REVISION;
   h[2] = static_cast<uint8_t>(source);
   h[3] = static_cast<uint8_t>(destination);
-  put16(h + 4, 0);
-  put16(h + 6, 0);
+  put_be16(h + 4, 0);
+  put_be16(h + 6, 0);
   ep->send_total = 0;
   return true;
 }
@@ -789,7 +784,7 @@ uint8_t* netl_conn_body(Net_Endpoint* ep, int length) {
     return nullptr;
   }
   uint8_t* h = ep->send_buf.data();
-  put16(h + 6, static_cast<uint16_t>(length));
+  put_be16(h + 6, static_cast<uint16_t>(length));
   if (length > ep->send_capacity) {
     ep->send_buf.resize(static_cast<size_t>(length) + NET_HEADER, 0);
     ep->send_capacity = length;
@@ -806,7 +801,7 @@ uint8_t* netl_conn_body(Net_Endpoint* ep, int length) {
 
 void netl_conn_end_body(Net_Endpoint* ep) {
   uint8_t* h = ep->send_buf.data();
-  int total = get16(h + 6) + NET_HEADER;
+  int total = get_be16(h + 6) + NET_HEADER;
   if (ep->kind == EP_TCP && total < NET_MIN_TCP) {
     memset(h + total, 0, static_cast<size_t>(NET_MIN_TCP - total));
     total = NET_MIN_TCP;
@@ -874,7 +869,7 @@ int netl_read(Net_Endpoint* ep, int flags, netl_handler handler) {
       ep->received += n;
       if (ep->received < NET_MIN_TCP) return 0;
     }
-    length = get16(buf + 6);
+    length = get_be16(buf + 6);
     if (length > ep->recv_capacity) {
       ep->recv_buf.resize(static_cast<size_t>(length) + NET_HEADER, 0);
       ep->recv_capacity = length;
@@ -892,7 +887,7 @@ int netl_read(Net_Endpoint* ep, int flags, netl_handler handler) {
     const int n = comm_recv(ep, buf, ep->recv_capacity + NET_HEADER, flags);
     if (n <= 0) return n;
     if (n < NET_HEADER) return 0;
-    length = get16(buf + 6);
+    length = get_be16(buf + 6);
     if (length > ep->recv_capacity) {
       ep->recv_buf.resize(static_cast<size_t>(length) + NET_HEADER, 0);
       ep->recv_capacity = length;
