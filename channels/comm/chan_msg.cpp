@@ -30,11 +30,6 @@ int traced_messages = 0;
 // The byte order is chosen anew for every outgoing message.
 env_watch swap_setting("KIVO_COMM_SWAP");
 
-const char* name_of(int nickname) {
-  const char* name = ncfg_name_by_nick(nickname);
-  return name && *name ? name : "?";
-}
-
 bool started() { return ncfg_own_chosen() && netl_own_tcp() != nullptr; }
 
 constexpr bool little_endian() { return std::endian::native == std::endian::little; }
@@ -273,7 +268,7 @@ int cmsg_control(int nickname, const uint8_t* header, uint8_t* body, int length)
       // place; only a channel of our table answers it.
       Comm_Chan* channel = chan_id_lookup(id);
       if (!channel || channel == CHAN_ID_END) return 0;
-      netl_trace(1, "1   Request for BW for : %s by : %s\n", channel->name.c_str(), name_of(nickname));
+      netl_trace(1, "1   Request for BW for : %s by : %s\n", channel->name.c_str(), ncfg_shown_name(nickname));
       chan_control(channel, CHAN_ER, nickname, nullptr, 0);
       chan_echo_write(channel, nickname);
       return 1;
@@ -286,7 +281,7 @@ int cmsg_control(int nickname, const uint8_t* header, uint8_t* body, int length)
                                             : local_finder(name.c_str(), local_name.c_str());
     if (!channel) continue;
     if (operation > CHAN_EW) {
-      comm_error("cmsg_control", 39, error_context_text(channel->name.c_str(), name_of(nickname)));
+      comm_error("cmsg_control", 39, error_context_text(channel->name.c_str(), ncfg_shown_name(nickname)));
       continue;
     }
     channel->peer_id = static_cast<uint16_t>(id);
@@ -378,7 +373,7 @@ int cmsg_handle(uint8_t* message, int length) {
       swap_handlers[type](nickname, body, length);
     } else {
       char detail[300];
-      snprintf(detail, sizeof detail, "%d ( %s)", type, name_of(nickname));
+      snprintf(detail, sizeof detail, "%d ( %s)", type, ncfg_shown_name(nickname));
       comm_error("cmsg_handle", 47, detail);
     }
   }
@@ -386,7 +381,7 @@ int cmsg_handle(uint8_t* message, int length) {
     recv_handlers[type](nickname, message, body, length);
     return 1;
   }
-  comm_error("cmsg_handle", 46, name_of(nickname));
+  comm_error("cmsg_handle", 46, ncfg_shown_name(nickname));
   return 0;
 }
 
@@ -467,7 +462,7 @@ int chan_send(Comm_Chan* channel, int nickname) {
   if (channel->scope != CHAN_SESSION && channel->scope != CHAN_LOCAL) return -1;
   if (!channel->current || nickname == own) return 0;
   if (!peer_connected(nickname, 2)) {
-    comm_error("chan_send", 32, name_of(nickname));
+    comm_error("chan_send", 32, ncfg_shown_name(nickname));
     return -1;
   }
   const data_head head(channel);
@@ -478,7 +473,7 @@ int chan_send(Comm_Chan* channel, int nickname) {
 
 void chan_echo_read(Comm_Chan* channel, int nickname) {
   if (!channel || !chan_is_consumer(channel, ncfg_own_nick())) return;
-  netl_trace(1, "1   echo read respond to begin write %s, : %s\n", channel->name.c_str(), name_of(nickname));
+  netl_trace(1, "1   echo read respond to begin write %s, : %s\n", channel->name.c_str(), ncfg_shown_name(nickname));
   const std::vector<uint8_t> body =
       control_body(CHAN_BR, channel->name, channel->local_name, proto_id_find(nickname, channel));
   cmsg_send_to(nickname, proto_get(PROTO_CM), MSG_CONTROL, body.data(), static_cast<int>(body.size()));
@@ -486,14 +481,14 @@ void chan_echo_read(Comm_Chan* channel, int nickname) {
 
 void chan_echo_write(Comm_Chan* channel, int nickname) {
   if (!channel || !chan_is_producer(channel, ncfg_own_nick())) return;
-  netl_trace(4, "1   echo write respond to begin read %s, : %s\n", channel->name.c_str(), name_of(nickname));
+  netl_trace(4, "1   echo write respond to begin read %s, : %s\n", channel->name.c_str(), ncfg_shown_name(nickname));
   const std::vector<uint8_t> body =
       control_body(CHAN_BW, channel->name, channel->local_name, own_id(channel));
   cmsg_send_to(nickname, proto_get(PROTO_CM), MSG_CONTROL, body.data(), static_cast<int>(body.size()));
 }
 
 void chan_echo_write_all(int nickname) {
-  netl_trace(1, "1   chan_echo_write_all restart channels %s\n", name_of(nickname));
+  netl_trace(1, "1   chan_echo_write_all restart channels %s\n", ncfg_shown_name(nickname));
   for (int id = 0;; ++id) {
     Comm_Chan* channel = chan_id_lookup(id);
     if (channel == CHAN_ID_END) break;
@@ -511,7 +506,7 @@ void cmsg_swap_send(uint8_t* header, uint8_t* body, int length) {
     swap_handlers[type](ncfg_own_nick(), body, length);
   } else {
     char detail[300];
-    snprintf(detail, sizeof detail, "%d ( %s)", type, name_of(ncfg_own_nick()));
+    snprintf(detail, sizeof detail, "%d ( %s)", type, ncfg_shown_name(ncfg_own_nick()));
     comm_error("cmsg_swap_send", 47, detail);
   }
 }
