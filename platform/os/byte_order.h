@@ -39,17 +39,17 @@ inline void put_be32(uint8_t* p, uint32_t v) {
 inline void append_le16(std::vector<uint8_t>& out, uint16_t v) {
   uint8_t b[2];
   put_le16(b, v);
-  out.insert(out.end(), b, b + 2);
+  for (uint8_t byte : b) out.push_back(byte);
 }
 
 inline void append_le32(std::vector<uint8_t>& out, uint32_t v) {
   uint8_t b[4];
   put_le32(b, v);
-  out.insert(out.end(), b, b + 4);
+  for (uint8_t byte : b) out.push_back(byte);
 }
 
 inline void append_be32(std::vector<uint8_t>& out, uint32_t v) {
   uint8_t b[4];
   put_be32(b, v);
-  out.insert(out.end(), b, b + 4);
+  for (uint8_t byte : b) out.push_back(byte);
 }

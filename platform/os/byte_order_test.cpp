@@ -41,7 +41,7 @@ const case32 kCases32[] = {
 template <size_t N>
 std::vector<uint8_t> framed(const std::array<uint8_t, N>& bytes) {
   std::vector<uint8_t> b{kGuard};
-  b.insert(b.end(), bytes.begin(), bytes.end());
+  for (uint8_t byte : bytes) b.push_back(byte);
   b.push_back(kGuard);
   return b;
 }
