@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -12,24 +13,30 @@ namespace {
 // around each field catch a write one byte too long or at the wrong place.
 constexpr uint8_t kGuard = 0xA5;
 
-struct case16 {
-  uint16_t value;
-  std::array<uint8_t, 2> le, be;
+template <typename T, size_t N>
+struct field_case {
+  T value;
+  std::array<uint8_t, N> le, be;
 };
 
-struct case32 {
-  uint32_t value;
-  std::array<uint8_t, 4> le, be;
+// One byte order's functions for a width; append is null where no writer
+// needs it.
+template <typename T>
+struct field_order {
+  const char* name;
+  T (*get)(const uint8_t*);
+  void (*put)(uint8_t*, T);
+  void (*append)(std::vector<uint8_t>&, T);
 };
 
-const case16 kCases16[] = {
+const field_case<uint16_t, 2> kCases16[] = {
     {0x1234, {0x34, 0x12}, {0x12, 0x34}},
     {0x8001, {0x01, 0x80}, {0x80, 0x01}},
     {0xFF00, {0x00, 0xFF}, {0xFF, 0x00}},
     {0x00FF, {0xFF, 0x00}, {0x00, 0xFF}},
 };
 
-const case32 kCases32[] = {
+const field_case<uint32_t, 4> kCases32[] = {
     {0x12345678, {0x78, 0x56, 0x34, 0x12}, {0x12, 0x34, 0x56, 0x78}},
     {0xFEDCBA98, {0x98, 0xBA, 0xDC, 0xFE}, {0xFE, 0xDC, 0xBA, 0x98}},
     {0x80000001, {0x01, 0x00, 0x00, 0x80}, {0x80, 0x00, 0x00, 0x01}},
@@ -46,46 +53,29 @@ std::vector<uint8_t> framed(const std::array<uint8_t, N>& bytes) {
   return b;
 }
 
-TEST(ByteOrder, SixteenBitFieldsInBothOrders) {
-  for (const case16& c : kCases16) {
-    SCOPED_TRACE(testing::Message() << std::hex << c.value);
-    EXPECT_EQ(get_le16(framed(c.le).data() + 1), c.value);
-    EXPECT_EQ(get_be16(framed(c.be).data() + 1), c.value);
+template <typename T, size_t N>
+void expect_both_orders(const field_case<T, N>& c, const field_order<T>& le, const field_order<T>& be) {
+  for (const auto& [order, bytes] : {std::pair{le, c.le}, std::pair{be, c.be}}) {
+    SCOPED_TRACE(testing::Message() << order.name << " " << std::hex << c.value);
+    EXPECT_EQ(order.get(framed(bytes).data() + 1), c.value);
 
-    std::vector<uint8_t> b(4, kGuard);
-    put_le16(b.data() + 1, c.value);
-    EXPECT_EQ(b, framed(c.le));
-    put_be16(b.data() + 1, c.value);
-    EXPECT_EQ(b, framed(c.be));
+    std::vector<uint8_t> b(N + 2, kGuard);
+    order.put(b.data() + 1, c.value);
+    EXPECT_EQ(b, framed(bytes));
 
+    if (order.append == nullptr) continue;
     std::vector<uint8_t> appended{kGuard};
-    append_le16(appended, c.value);
+    order.append(appended, c.value);
     appended.push_back(kGuard);
-    EXPECT_EQ(appended, framed(c.le));
+    EXPECT_EQ(appended, framed(bytes));
   }
 }
 
-TEST(ByteOrder, ThirtyTwoBitFieldsInBothOrders) {
-  for (const case32& c : kCases32) {
-    SCOPED_TRACE(testing::Message() << std::hex << c.value);
-    EXPECT_EQ(get_le32(framed(c.le).data() + 1), c.value);
-    EXPECT_EQ(get_be32(framed(c.be).data() + 1), c.value);
-
-    std::vector<uint8_t> b(6, kGuard);
-    put_le32(b.data() + 1, c.value);
-    EXPECT_EQ(b, framed(c.le));
-    put_be32(b.data() + 1, c.value);
-    EXPECT_EQ(b, framed(c.be));
-
-    std::vector<uint8_t> appended{kGuard};
-    append_le32(appended, c.value);
-    appended.push_back(kGuard);
-    EXPECT_EQ(appended, framed(c.le));
-    appended.resize(1);
-    append_be32(appended, c.value);
-    appended.push_back(kGuard);
-    EXPECT_EQ(appended, framed(c.be));
-  }
+TEST(ByteOrder, FieldsOfEachWidthInBothOrders) {
+  for (const auto& c : kCases16)
+    expect_both_orders(c, {"le16", get_le16, put_le16, append_le16}, {"be16", get_be16, put_be16, nullptr});
+  for (const auto& c : kCases32)
+    expect_both_orders(c, {"le32", get_le32, put_le32, append_le32}, {"be32", get_be32, put_be32, append_be32});
 }
 
 }  // namespace
