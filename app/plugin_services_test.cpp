@@ -19,6 +19,7 @@
 #include "graphics/microtype/microtype_test_support.h"
 #include "platform/avi/avi_test_support.h"
 #include "platform/gdi/gdi.h"
+#include "platform/os/byte_order.h"
 #include "platform/os/os.h"
 #include "platform/sound/sound.h"
 #include "plugins/mpgplayer/mpeg_player.h"
@@ -37,40 +38,38 @@ namespace fs = std::filesystem;
 // A MicroType face is named with its collection and index.
 const char* const kMicroTypeFace = "DejaVu Sans(dejavuzf.fco,0)";
 
-using bmp_test::put16;
-using bmp_test::put32;
 
 // An enhanced metafile of nothing but its frame, 10 x 10 mm.
 std::vector<uint8_t> empty_emf() {
   std::vector<uint8_t> b;
-  put32(b, 1);
-  put32(b, 88);
+  append_le32(b, 1);
+  append_le32(b, 88);
   for (int i = 0; i < 2; ++i)
-    for (uint32_t v : {0u, 0u, 1000u, 1000u}) put32(b, v);
-  put32(b, 0x464D4520);
-  put32(b, 0x10000);
-  put32(b, 88 + 20);
-  put32(b, 2);
-  put16(b, 1);
-  put16(b, 0);
-  for (int i = 0; i < 3; ++i) put32(b, 0);
-  for (uint32_t v : {1000u, 1000u, 100u, 100u}) put32(b, v);
-  for (uint32_t v : {14u, 20u, 0u, 16u, 20u}) put32(b, v);
+    for (uint32_t v : {0u, 0u, 1000u, 1000u}) append_le32(b, v);
+  append_le32(b, 0x464D4520);
+  append_le32(b, 0x10000);
+  append_le32(b, 88 + 20);
+  append_le32(b, 2);
+  append_le16(b, 1);
+  append_le16(b, 0);
+  for (int i = 0; i < 3; ++i) append_le32(b, 0);
+  for (uint32_t v : {1000u, 1000u, 100u, 100u}) append_le32(b, v);
+  for (uint32_t v : {14u, 20u, 0u, 16u, 20u}) append_le32(b, v);
   return b;
 }
 
 // A Windows metafile of no records: it takes the fixed frame.
 std::vector<uint8_t> empty_wmf() {
   std::vector<uint8_t> b;
-  put16(b, 1);
-  put16(b, 9);
-  put16(b, 0x300);
-  put32(b, (18 + 6) / 2);
-  put16(b, 8);
-  put32(b, 64);
-  put16(b, 0);
-  put32(b, 3);
-  put16(b, 0);
+  append_le16(b, 1);
+  append_le16(b, 9);
+  append_le16(b, 0x300);
+  append_le32(b, (18 + 6) / 2);
+  append_le16(b, 8);
+  append_le32(b, 64);
+  append_le16(b, 0);
+  append_le32(b, 3);
+  append_le16(b, 0);
   return b;
 }
 
@@ -79,18 +78,18 @@ std::vector<uint8_t> short_wave() {
   const uint32_t samples = 800;
   std::vector<uint8_t> b;
   for (char c : std::string("RIFF")) b.push_back(uint8_t(c));
-  put32(b, 36 + samples * 2);
+  append_le32(b, 36 + samples * 2);
   for (char c : std::string("WAVEfmt ")) b.push_back(uint8_t(c));
-  put32(b, 16);
-  put16(b, 1);
-  put16(b, 1);
-  put32(b, 8000);
-  put32(b, 16000);
-  put16(b, 2);
-  put16(b, 16);
+  append_le32(b, 16);
+  append_le16(b, 1);
+  append_le16(b, 1);
+  append_le32(b, 8000);
+  append_le32(b, 16000);
+  append_le16(b, 2);
+  append_le16(b, 16);
   for (char c : std::string("data")) b.push_back(uint8_t(c));
-  put32(b, samples * 2);
-  for (uint32_t i = 0; i < samples; ++i) put16(b, (i % 40) * 400);
+  append_le32(b, samples * 2);
+  for (uint32_t i = 0; i < samples; ++i) append_le16(b, (i % 40) * 400);
   return b;
 }
 

@@ -13,6 +13,7 @@
 #include "channels/comm/env_watch.h"
 #include "channels/comm/net_config.h"
 #include "channels/comm/net_layer.h"
+#include "platform/os/byte_order.h"
 #include "support/util/data_type.h"
 
 namespace {
@@ -28,17 +29,6 @@ Comm_Chan* (*local_finder)(const char*, const char*) = chan_find_local;
 int traced_messages = 0;
 // The byte order is chosen anew for every outgoing message.
 env_watch swap_setting("KIVO_COMM_SWAP");
-
-uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-void put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v >> 8);
-  p[1] = static_cast<uint8_t>(v);
-}
-
-const char* name_of(int nickname) {
-  const char* name = ncfg_name_by_nick(nickname);
-  return name && *name ? name : "?";
-}
 
 bool started() { return ncfg_own_chosen() && netl_own_tcp() != nullptr; }
 
@@ -126,15 +116,15 @@ std::vector<uint8_t> control_body(int operation, const std::string& name,
                                   const std::string& local_name, int id) {
   std::vector<uint8_t> body(2 + 1 + name.size() + 1 + local_name.size() + 1 + 2 + 2, 0);
   uint8_t* p = body.data();
-  put16(p, 1);
+  put_be16(p, 1);
   p[2] = static_cast<uint8_t>(operation);
   size_t at = 3;
   memcpy(p + at, name.c_str(), name.size() + 1);
   at += name.size() + 1;
   memcpy(p + at, local_name.c_str(), local_name.size() + 1);
   at += local_name.size() + 1;
-  put16(p + at, static_cast<uint16_t>(static_cast<int16_t>(id)));
-  put16(p + at + 2, 0);
+  put_be16(p + at, static_cast<uint16_t>(static_cast<int16_t>(id)));
+  put_be16(p + at + 2, 0);
   return body;
 }
 
@@ -170,8 +160,8 @@ void announce_to_new_peers() {
 struct data_head {
   uint8_t bytes[4];
   explicit data_head(Comm_Chan* channel) {
-    put16(bytes, static_cast<uint16_t>(own_id(channel)));
-    put16(bytes + 2, channel->block_length);
+    put_be16(bytes, static_cast<uint16_t>(own_id(channel)));
+    put_be16(bytes + 2, channel->block_length);
   }
 };
 
@@ -222,11 +212,11 @@ int frame_and_send(int nickname, int kind, int type, int source, const uint8_t* 
   const swap_choice choice = swap_choice_now();
   if (choice.flag) ep->send_buf[1] |= 0x80;
   // The layout of the id in the head, as the conversion handler finds it.
-  const Comm_Chan* layout = choice.convert ? chan_id_lookup(get16(head)) : nullptr;
+  const Comm_Chan* layout = choice.convert ? chan_id_lookup(get_be16(head)) : nullptr;
   if (!layout || layout == CHAN_ID_END) {
     memcpy(body + 4, bytes, static_cast<size_t>(length));
   } else {
-    const int limit = std::min<int>({length, get16(head + 2), layout->block_length});
+    const int limit = std::min<int>({length, get_be16(head + 2), layout->block_length});
     if (!convert_members(layout, body + 4, bytes, limit, length)) {
       memcpy(body + 4, bytes, static_cast<size_t>(length));
       convert_members(layout, body + 4, body + 4, limit);
@@ -258,7 +248,7 @@ int send_parts_all(int kind, int type, const uint8_t* head, int head_length, con
 int cmsg_control(int nickname, const uint8_t* header, uint8_t* body, int length) {
   (void)header;
   if (length < 2) return 0;
-  int count = get16(body);
+  int count = get_be16(body);
   int at = 2;
   while (count-- > 0 && at < length) {
     const int operation = body[at++];
@@ -271,14 +261,14 @@ int cmsg_control(int nickname, const uint8_t* header, uint8_t* body, int length)
     const std::string local_name(reinterpret_cast<const char*>(body + at));
     at = static_cast<int>(static_cast<const uint8_t*>(end) - body) + 1;
     if (at + 2 > length) return 0;
-    const int id = static_cast<int16_t>(get16(body + at));
+    const int id = static_cast<int16_t>(get_be16(body + at));
     at += 2;
     if (name.empty()) {
       // A request for our id of a channel whose data the sender could not
       // place; only a channel of our table answers it.
       Comm_Chan* channel = chan_id_lookup(id);
       if (!channel || channel == CHAN_ID_END) return 0;
-      netl_trace(1, "1   Request for BW for : %s by : %s\n", channel->name.c_str(), name_of(nickname));
+      netl_trace(1, "1   Request for BW for : %s by : %s\n", channel->name.c_str(), ncfg_shown_name(nickname));
       chan_control(channel, CHAN_ER, nickname, nullptr, 0);
       chan_echo_write(channel, nickname);
       return 1;
@@ -291,7 +281,7 @@ int cmsg_control(int nickname, const uint8_t* header, uint8_t* body, int length)
                                             : local_finder(name.c_str(), local_name.c_str());
     if (!channel) continue;
     if (operation > CHAN_EW) {
-      comm_error("cmsg_control", 39, error_context_text(channel->name.c_str(), name_of(nickname)));
+      comm_error("cmsg_control", 39, error_context_text(channel->name.c_str(), ncfg_shown_name(nickname)));
       continue;
     }
     channel->peer_id = static_cast<uint16_t>(id);
@@ -316,14 +306,14 @@ int cmsg_control(int nickname, const uint8_t* header, uint8_t* body, int length)
 int cmsg_def(int nickname, const uint8_t* header, uint8_t* body, int length) {
   (void)header;
   if (length < 4) return 0;
-  const int id = get16(body);
-  const int data_length = get16(body + 2);
+  const int id = get_be16(body);
+  const int data_length = get_be16(body + 2);
   Comm_Chan* channel = proto_id_lookup(nickname, id);
   if (!channel) {
     netl_trace(1, "1  %d cmsg_def  id = %d  send IDR the BR, BW sequence for this channel not completed\n",
                ++traced_messages, id);
     uint8_t idr[10] = {0, 1, 0, 0, 0, 0, 0, 0, 0, 0};
-    put16(idr + 5, static_cast<uint16_t>(id));
+    put_be16(idr + 5, static_cast<uint16_t>(id));
     cmsg_send_to(nickname, proto_get(PROTO_CM), MSG_CONTROL, idr, sizeof idr);
     return 0;
   }
@@ -383,7 +373,7 @@ int cmsg_handle(uint8_t* message, int length) {
       swap_handlers[type](nickname, body, length);
     } else {
       char detail[300];
-      snprintf(detail, sizeof detail, "%d ( %s)", type, name_of(nickname));
+      snprintf(detail, sizeof detail, "%d ( %s)", type, ncfg_shown_name(nickname));
       comm_error("cmsg_handle", 47, detail);
     }
   }
@@ -391,7 +381,7 @@ int cmsg_handle(uint8_t* message, int length) {
     recv_handlers[type](nickname, message, body, length);
     return 1;
   }
-  comm_error("cmsg_handle", 46, name_of(nickname));
+  comm_error("cmsg_handle", 46, ncfg_shown_name(nickname));
   return 0;
 }
 
@@ -472,7 +462,7 @@ int chan_send(Comm_Chan* channel, int nickname) {
   if (channel->scope != CHAN_SESSION && channel->scope != CHAN_LOCAL) return -1;
   if (!channel->current || nickname == own) return 0;
   if (!peer_connected(nickname, 2)) {
-    comm_error("chan_send", 32, name_of(nickname));
+    comm_error("chan_send", 32, ncfg_shown_name(nickname));
     return -1;
   }
   const data_head head(channel);
@@ -483,7 +473,7 @@ int chan_send(Comm_Chan* channel, int nickname) {
 
 void chan_echo_read(Comm_Chan* channel, int nickname) {
   if (!channel || !chan_is_consumer(channel, ncfg_own_nick())) return;
-  netl_trace(1, "1   echo read respond to begin write %s, : %s\n", channel->name.c_str(), name_of(nickname));
+  netl_trace(1, "1   echo read respond to begin write %s, : %s\n", channel->name.c_str(), ncfg_shown_name(nickname));
   const std::vector<uint8_t> body =
       control_body(CHAN_BR, channel->name, channel->local_name, proto_id_find(nickname, channel));
   cmsg_send_to(nickname, proto_get(PROTO_CM), MSG_CONTROL, body.data(), static_cast<int>(body.size()));
@@ -491,14 +481,14 @@ void chan_echo_read(Comm_Chan* channel, int nickname) {
 
 void chan_echo_write(Comm_Chan* channel, int nickname) {
   if (!channel || !chan_is_producer(channel, ncfg_own_nick())) return;
-  netl_trace(4, "1   echo write respond to begin read %s, : %s\n", channel->name.c_str(), name_of(nickname));
+  netl_trace(4, "1   echo write respond to begin read %s, : %s\n", channel->name.c_str(), ncfg_shown_name(nickname));
   const std::vector<uint8_t> body =
       control_body(CHAN_BW, channel->name, channel->local_name, own_id(channel));
   cmsg_send_to(nickname, proto_get(PROTO_CM), MSG_CONTROL, body.data(), static_cast<int>(body.size()));
 }
 
 void chan_echo_write_all(int nickname) {
-  netl_trace(1, "1   chan_echo_write_all restart channels %s\n", name_of(nickname));
+  netl_trace(1, "1   chan_echo_write_all restart channels %s\n", ncfg_shown_name(nickname));
   for (int id = 0;; ++id) {
     Comm_Chan* channel = chan_id_lookup(id);
     if (channel == CHAN_ID_END) break;
@@ -516,7 +506,7 @@ void cmsg_swap_send(uint8_t* header, uint8_t* body, int length) {
     swap_handlers[type](ncfg_own_nick(), body, length);
   } else {
     char detail[300];
-    snprintf(detail, sizeof detail, "%d ( %s)", type, name_of(ncfg_own_nick()));
+    snprintf(detail, sizeof detail, "%d ( %s)", type, ncfg_shown_name(ncfg_own_nick()));
     comm_error("cmsg_swap_send", 47, detail);
   }
 }
@@ -529,12 +519,12 @@ bool cmsg_swap_recv(const uint8_t* header) {
 
 void cmsg_swap_chan_msg(int nickname, uint8_t* body, int length) {
   if (!body || length < 4) return;
-  const int id = get16(body);
+  const int id = get_be16(body);
   Comm_Chan* channel = nickname == ncfg_own_nick() ? chan_id_lookup(id) : proto_id_lookup(nickname, id);
   if (!channel || channel == CHAN_ID_END) return;
   netl_trace(4, "cmsg_swap_chan_msg %s\n", channel->name.c_str());
   // Only what the body holds and the channel defines is converted.
-  const int limit = std::min<int>(length - 4, std::min<int>(get16(body + 2), channel->block_length));
+  const int limit = std::min<int>(length - 4, std::min<int>(get_be16(body + 2), channel->block_length));
   convert_members(channel, body + 4, body + 4, limit);
 }
 

@@ -114,6 +114,10 @@ TEST_F(CommFilesTest, NetworkFileRowsAndChoosingTheOwnProcess) {
   EXPECT_STREQ(ncfg_port_by_nick(3), "TCP_5000");
   EXPECT_STREQ(ncfg_host_by_nick(3), "host1");
   EXPECT_EQ(ncfg_name_by_nick(25), nullptr);
+  // Messages name a peer even when its nickname has no row, or no nickname is valid.
+  EXPECT_STREQ(ncfg_shown_name(7), "beta");
+  EXPECT_STREQ(ncfg_shown_name(2), "?");
+  EXPECT_STREQ(ncfg_shown_name(-1), "?");
   uint8_t nick = 0;
   std::vector<int> order;
   ncfg_rewind();

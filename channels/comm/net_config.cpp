@@ -181,6 +181,10 @@ bool ncfg_set_procname(const char* process_name) {
 const char* ncfg_name_by_nick(int nickname) {
   return nickname >= 0 && nickname < NCFG_MAX_PROCS ? rows[nickname].process_name : nullptr;
 }
+const char* ncfg_shown_name(int nickname) {
+  const char* name = ncfg_name_by_nick(nickname);
+  return name && *name ? name : "?";
+}
 const char* ncfg_host_by_nick(int nickname) {
   return nickname >= 0 && nickname < NCFG_MAX_PROCS ? rows[nickname].host : nullptr;
 }

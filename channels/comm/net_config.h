@@ -31,6 +31,8 @@ bool ncfg_get_my_nickname(uint8_t* nickname);
 bool ncfg_get_my_procname(const char** name);
 bool ncfg_set_procname(const char* process_name);
 const char* ncfg_name_by_nick(int nickname);
+// The name messages give a peer: "?" for a nickname the table has no name for.
+const char* ncfg_shown_name(int nickname);
 const char* ncfg_host_by_nick(int nickname);
 const char* ncfg_port_by_nick(int nickname);
 struct Ncfg_Service {

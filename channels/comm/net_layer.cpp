@@ -12,6 +12,7 @@
 #include "channels/comm/comm_error.h"
 #include "channels/comm/comm_proto.h"
 #include "channels/comm/net_config.h"
+#include "platform/os/byte_order.h"
 #include "support/util/start_file.h"
 #include "support/util/text_util.h"
 
@@ -58,17 +59,6 @@ int64_t now_ms() {
 }
 
 time_t now() { return static_cast<time_t>(now_ms() / 1000); }
-
-const char* name_of(int nickname) {
-  const char* name = ncfg_name_by_nick(nickname);
-  return name && *name ? name : "?";
-}
-
-uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-void put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v >> 8);
-  p[1] = static_cast<uint8_t>(v);
-}
 
 void fresh_buffers(Net_Endpoint* ep) {
   ep->received = 0;
@@ -170,13 +160,13 @@ void close_slot(int i) { free_ep(slots[i]); }
 void handle_slot_message(int i) {
   Net_Endpoint* slot = slots[i];
   uint8_t* header = slot->recv_buf.data();
-  const int length = get16(header + 6);
+  const int length = get_be16(header + 6);
   const uint8_t* body = header + NET_HEADER;
   const int type = header[0];
   const int source = header[2];
   const int destination = header[3];
   if (destination != own_nick) {
-    comm_error("netl_accept_connection", 81, name_of(source));
+    comm_error("netl_accept_connection", 81, ncfg_shown_name(source));
     const uint8_t error_body[2] = {81, 0};
     send_message(slot, MSG_ERROR, destination, source, error_body, 2);
     close_slot(i);
@@ -187,7 +177,7 @@ void handle_slot_message(int i) {
   if (type == MSG_CONNECT_UDP && read_connect_body(body, length, &name, &host, &service)) {
     admitted = ncfg_check_entry(source, name.c_str(), host.c_str(), service.c_str(), &slot->peer);
     if (admitted && !is_udp_service(service.c_str())) {
-      comm_error("netl_accept_connection", 77, name_of(source));
+      comm_error("netl_accept_connection", 77, ncfg_shown_name(source));
       admitted = false;
     }
   } else if (type == MSG_CONNECT_TCP && length == 0) {
@@ -197,7 +187,7 @@ void handle_slot_message(int i) {
                row->address.s_addr == slot->peer.s_addr && source != own_nick;
   }
   if (!admitted || source == own_nick) {
-    comm_error("netl_accept_connection", 82, name_of(source));
+    comm_error("netl_accept_connection", 82, ncfg_shown_name(source));
     close_slot(i);
     return;
   }
@@ -206,7 +196,7 @@ void handle_slot_message(int i) {
   if (node->tcp && node->tcp->state != EP_NONE) {
     const bool was = node->connected != 0;
     if (was) {
-      comm_error("netl_accept_connection", 53, name_of(source));
+      comm_error("netl_accept_connection", 53, ncfg_shown_name(source));
       proto_id_drop(source);
       set_flag(source, 0);
     }
@@ -219,7 +209,7 @@ void handle_slot_message(int i) {
     const int port = make_udp(node, source);
     if (!port || !connect_udp(node, source, service)) {
       free_ep(node->udp);
-      comm_error("netl_accept_connection", 77, name_of(source));
+      comm_error("netl_accept_connection", 77, ncfg_shown_name(source));
       close_slot(i);
       return;
     }
@@ -228,7 +218,7 @@ void handle_slot_message(int i) {
   }
   slot->nick = source;
   if (send_message(slot, MSG_CONNECT_ANSWER, own_nick, source, answer, answer_length) <= 0) {
-    comm_error("netl_accept_connection", 44, name_of(source));
+    comm_error("netl_accept_connection", 44, ncfg_shown_name(source));
     free_ep(node->udp);
     close_slot(i);
     return;
@@ -238,7 +228,7 @@ void handle_slot_message(int i) {
   slots[i] = nullptr;
   node->attempted = false;
   set_flag(source, 1);
-  comm_error("netl_accept_connection", 52, name_of(source));
+  comm_error("netl_accept_connection", 52, ncfg_shown_name(source));
 }
 
 // Reads one handshake message from the end point kept in `held`. Its own
@@ -315,7 +305,7 @@ void netl_trace_write(int level, const char* format, ...) {
   va_start(args, format);
   vsnprintf(line, sizeof line, format, args);
   va_end(args);
-  const char* me = own_nick < NCFG_MAX_PROCS ? name_of(own_nick) : "";
+  const char* me = own_nick < NCFG_MAX_PROCS ? ncfg_shown_name(own_nick) : "";
   if (trace_hook) {
     char out[1600];
     snprintf(out, sizeof out, "%12s : %512s\n", me, line);
@@ -384,7 +374,7 @@ namespace {
 // A connection attempt that failed: reported under code, its UDP end point
 // freed and its TCP one closed, so that the next attempt starts afresh.
 void abandon_connect(Net_Node* node, Net_Endpoint* ep, int code, int nickname) {
-  comm_error("netl_connect", code, name_of(nickname));
+  comm_error("netl_connect", code, ncfg_shown_name(nickname));
   free_ep(node->udp);
   netl_close_ep(ep);
 }
@@ -459,7 +449,7 @@ bool netl_connect(int nickname, int mode) {
     return false;
   }
   const uint8_t* header = ep->recv_buf.data();
-  const int length = get16(header + 6);
+  const int length = get_be16(header + 6);
   std::string name, host, service;
   bool ok = header[0] == MSG_CONNECT_ANSWER && header[2] == nickname;
   if (ok && length == 0) {
@@ -476,7 +466,7 @@ bool netl_connect(int nickname, int mode) {
   ep->state = EP_CONNECTED;
   node->attempted = false;
   set_flag(nickname, 1);
-  comm_error("netl_connect", 52, name_of(nickname));
+  comm_error("netl_connect", 52, ncfg_shown_name(nickname));
   return true;
 }
 
@@ -648,7 +638,7 @@ void netl_disconnect(int nickname, int kind) {
   if (nickname >= NCFG_MAX_PROCS || !nodes[nickname]) return;
   Net_Node* node = nodes[nickname];
   if (kind == 2 && node->connected) {
-    comm_error("netl_disconnect", 53, name_of(nickname));
+    comm_error("netl_disconnect", 53, ncfg_shown_name(nickname));
     proto_id_drop(nickname);
     set_flag(nickname, 0);
   }
@@ -759,7 +749,7 @@ bool conn_put_hdr(Net_Endpoint* ep, int type, int source, int destination) {
   if (ep->sent || ep->send_total) {
     // The previous message is still going out.
     if (ep->sent) {
-      comm_error("conn_put_hdr", 57, name_of(destination));
+      comm_error("conn_put_hdr", 57, ncfg_shown_name(destination));
       return false;
     }
   }
@@ -768,8 +758,8 @@ bool conn_put_hdr(Net_Endpoint* ep, int type, int source, int destination) {
   h[1] = NET_REVISION;
   h[2] = static_cast<uint8_t>(source);
   h[3] = static_cast<uint8_t>(destination);
-  put16(h + 4, 0);
-  put16(h + 6, 0);
+  put_be16(h + 4, 0);
+  put_be16(h + 6, 0);
   ep->send_total = 0;
   return true;
 }
@@ -781,7 +771,7 @@ bool netl_conn_put_data(Net_Endpoint* ep, const uint8_t* bytes, int length) {
 uint8_t* netl_conn_body(Net_Endpoint* ep, int length) {
   if (!ep) return nullptr;
   if (ep->sent) {
-    comm_error("netl_conn_put_data", 57, name_of(ep->send_buf[3]));
+    comm_error("netl_conn_put_data", 57, ncfg_shown_name(ep->send_buf[3]));
     return nullptr;
   }
   if (length < 0 || length > 65535) {
@@ -789,7 +779,7 @@ uint8_t* netl_conn_body(Net_Endpoint* ep, int length) {
     return nullptr;
   }
   uint8_t* h = ep->send_buf.data();
-  put16(h + 6, static_cast<uint16_t>(length));
+  put_be16(h + 6, static_cast<uint16_t>(length));
   if (length > ep->send_capacity) {
     ep->send_buf.resize(static_cast<size_t>(length) + NET_HEADER, 0);
     ep->send_capacity = length;
@@ -806,7 +796,7 @@ uint8_t* netl_conn_body(Net_Endpoint* ep, int length) {
 
 void netl_conn_end_body(Net_Endpoint* ep) {
   uint8_t* h = ep->send_buf.data();
-  int total = get16(h + 6) + NET_HEADER;
+  int total = get_be16(h + 6) + NET_HEADER;
   if (ep->kind == EP_TCP && total < NET_MIN_TCP) {
     memset(h + total, 0, static_cast<size_t>(NET_MIN_TCP - total));
     total = NET_MIN_TCP;
@@ -820,7 +810,7 @@ bool netl_conn_put_parts(Net_Endpoint* ep, const uint8_t* head, int head_length,
   if (head_length < 0 || (head_length > 0 && !head) || rest < 0 || rest > 65535 - head_length ||
       (rest > 0 && !bytes)) {
     if (ep->sent) {
-      comm_error("netl_conn_put_data", 57, name_of(ep->send_buf[3]));
+      comm_error("netl_conn_put_data", 57, ncfg_shown_name(ep->send_buf[3]));
     } else {
       comm_error("netl_conn_put_data", 60, "length");
     }
@@ -874,7 +864,7 @@ int netl_read(Net_Endpoint* ep, int flags, netl_handler handler) {
       ep->received += n;
       if (ep->received < NET_MIN_TCP) return 0;
     }
-    length = get16(buf + 6);
+    length = get_be16(buf + 6);
     if (length > ep->recv_capacity) {
       ep->recv_buf.resize(static_cast<size_t>(length) + NET_HEADER, 0);
       ep->recv_capacity = length;
@@ -892,7 +882,7 @@ int netl_read(Net_Endpoint* ep, int flags, netl_handler handler) {
     const int n = comm_recv(ep, buf, ep->recv_capacity + NET_HEADER, flags);
     if (n <= 0) return n;
     if (n < NET_HEADER) return 0;
-    length = get16(buf + 6);
+    length = get_be16(buf + 6);
     if (length > ep->recv_capacity) {
       ep->recv_buf.resize(static_cast<size_t>(length) + NET_HEADER, 0);
       ep->recv_capacity = length;
@@ -904,12 +894,12 @@ int netl_read(Net_Endpoint* ep, int flags, netl_handler handler) {
   netl_trace(4, "4  received message for protocol %s type %ld\n", ep->kind == EP_TCP ? "TCP" : "UDP",
              static_cast<long>(buf[0]));
   if ((buf[1] & 0x7f) != NET_REVISION) {
-    comm_error("netl_read", 82, name_of(ep->nick));
+    comm_error("netl_read", 82, ncfg_shown_name(ep->nick));
     return 0;
   }
   // Once a peer is admitted, its end point speaks only for it.
   if (ep->nick >= 0 && buf[2] != ep->nick) {
-    comm_error("netl_read", 81, name_of(ep->nick));
+    comm_error("netl_read", 81, ncfg_shown_name(ep->nick));
     return 0;
   }
   if (buf[0] != MSG_ERROR) {
@@ -919,7 +909,7 @@ int netl_read(Net_Endpoint* ep, int flags, netl_handler handler) {
   const int nick = ep->nick;
   if (nick < 0) return 0;
   if (length > 0) {
-    comm_error("netl_read", buf[NET_HEADER], name_of(nick));
+    comm_error("netl_read", buf[NET_HEADER], ncfg_shown_name(nick));
     netl_close_ep(ep);
     netl_disconnect(nick | 0x80, 2);
   } else {

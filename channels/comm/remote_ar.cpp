@@ -70,7 +70,7 @@ void KX_dispatch_ar_call(const uint8_t* block, int received, bool remote, int so
 int KX_recv_ar_call(int nickname, const uint8_t*, uint8_t* body, int length) {
   if (!body || length < 8) {
     KX_PRINT_ERROR("Run error : an action-routine call of %d bytes from %s is too short; it is dropped\n", length,
-                   name_of(nickname));
+                   ncfg_shown_name(nickname));
     return 0;
   }
   // Only processes of the network file reach this far; still, a call under
@@ -91,7 +91,7 @@ int KX_recv_ar_reply(int nickname, const uint8_t*, uint8_t* body, int length) {
   // still reported, as any malformed message is.
   if (!body || length < 4) {
     KX_PRINT_ERROR("Run error : an action-routine reply of %d bytes from %s is too short; it is dropped\n", length,
-                   name_of(nickname));
+                   ncfg_shown_name(nickname));
   }
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "channels/comm/net_config.h"
 #include "channels/comm/remote_layouts.h"
 #include "support/util/msg.h"
 
@@ -11,7 +12,7 @@ namespace kx_remote {
 
 void refuse(const call_context& c, const char* why) {
   KX_PRINT_ERROR("Run error : AR class %d from %s: %s; the call is dropped\n", c.number,
-                 c.remote ? name_of(c.source) : "this process", why);
+                 c.remote ? ncfg_shown_name(c.source) : "this process", why);
 }
 
 bool text_at(const call_context& c, int at, int width, const char** out) {

@@ -1,7 +1,6 @@
 #include "channels/comm/remote_layouts.h"
 
 #include "channels/comm/actions_service.h"
-#include "channels/comm/net_config.h"
 #include "channels/comm/remote_ar.h"
 
 namespace kx_remote {
@@ -63,11 +62,6 @@ std::string base_name(const char* text) {
   const size_t cut = s.find_last_of('\\');
   if (cut != std::string::npos) s.erase(0, cut + 1);
   return s;
-}
-
-const char* name_of(int nickname) {
-  const char* n = ncfg_name_by_nick(nickname);
-  return n && *n ? n : "?";
 }
 
 const ar_row* row_of(int id) {

@@ -45,9 +45,6 @@ void put_text_field(uint8_t* block, int at, int width, const char* text);
 // The base name of a frame name: without its last extension and directory.
 std::string base_name(const char* text);
 
-// The process's name for messages, "?" when the nickname names none.
-const char* name_of(int nickname);
-
 // Null until the routines are installed, or for an id no row has.
 const ar_row* row_of(int id);
 // The layouts of a number, first and count.

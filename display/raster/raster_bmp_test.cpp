@@ -8,6 +8,7 @@
 #include "display/raster/raster.h"
 #include "display/raster/raster_test_support.h"
 #include "graphics/kxgl/flat_api.h"
+#include "platform/os/byte_order.h"
 #include "platform/os/resources.h"
 #include "support/util/hostile_files_test_support.h"
 #include "support/util/msg_capture.h"
@@ -21,10 +22,6 @@ struct held_image {
   raster_image image{};
   ~held_image() { KX_free_raster_pixels(&image); }
 };
-
-void put32(Bytes& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; i++) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 TEST(RasterReadBmp, EveryDepthAndCoding) {
   raster_dir_for_tests dir("raster_depths");
@@ -132,22 +129,25 @@ TEST(RasterReadBmp, HostileFilesShowTheReservedBitmap) {
       {"wrong magic", good8, [](Bytes& b) { b[1] = 'X'; }, "Invalid header for the  bitmap"},
       {"cut inside the bits", good8, [](Bytes& b) { b.resize(b.size() - 5); }, "Cannot read within"},
       {"24-bit cut inside the bits", good24, [](Bytes& b) { b.resize(b.size() - 1); }, "Cannot read within"},
-      {"bits inside the colour table", good8, [](Bytes& b) { put32(b, 10, 60); }, "Can't read color in file <"},
+      {"bits inside the colour table", good8, [](Bytes& b) { put_le32(&b[10], 60); }, "Can't read color in file <"},
       {"cut inside the colour table", good8, [](Bytes& b) { b.resize(54 + 100); }, "Invalid header for the  bitmap"},
-      {"bits offset beyond the end", good8, [](Bytes& b) { put32(b, 10, 1u << 30); }, "Invalid header for the  bitmap"},
-      {"negative width", good8, [](Bytes& b) { put32(b, 18, static_cast<uint32_t>(-16)); }, "Invalid header"},
-      {"zero height", good8, [](Bytes& b) { put32(b, 22, 0); }, "Invalid header"},
-      {"most negative height", good8, [](Bytes& b) { put32(b, 22, 0x80000000u); }, "Invalid header"},
-      {"huge sizes", good24, [](Bytes& b) { put32(b, 18, 60000), put32(b, 22, 60000); }, "Cannot allocate memory"},
-      {"width that overflows the stride", good24, [](Bytes& b) { put32(b, 18, 0x7FFFFFFF); }, "Cannot allocate memory"},
-      {"more than 256 colours", good8, [](Bytes& b) { put32(b, 46, 257); }, "Invalid header"},
+      {"bits offset beyond the end", good8, [](Bytes& b) { put_le32(&b[10], 1u << 30); },
+       "Invalid header for the  bitmap"},
+      {"negative width", good8, [](Bytes& b) { put_le32(&b[18], static_cast<uint32_t>(-16)); }, "Invalid header"},
+      {"zero height", good8, [](Bytes& b) { put_le32(&b[22], 0); }, "Invalid header"},
+      {"most negative height", good8, [](Bytes& b) { put_le32(&b[22], 0x80000000u); }, "Invalid header"},
+      {"huge sizes", good24, [](Bytes& b) { put_le32(&b[18], 60000), put_le32(&b[22], 60000); },
+       "Cannot allocate memory"},
+      {"width that overflows the stride", good24, [](Bytes& b) { put_le32(&b[18], 0x7FFFFFFF); },
+       "Cannot allocate memory"},
+      {"more than 256 colours", good8, [](Bytes& b) { put_le32(&b[46], 257); }, "Invalid header"},
       {"16 bits per pixel", good24, [](Bytes& b) { b[28] = 16; }, "Invalid header"},
-      {"RLE8 on a 4-bit picture", rle4, [](Bytes& b) { put32(b, 30, 1); }, "Invalid header"},
-      {"unknown compression", good8, [](Bytes& b) { put32(b, 30, 9); }, "Invalid header"},
+      {"RLE8 on a 4-bit picture", rle4, [](Bytes& b) { put_le32(&b[30], 1); }, "Invalid header"},
+      {"unknown compression", good8, [](Bytes& b) { put_le32(&b[30], 9); }, "Invalid header"},
       {"RLE8 cut short", rle8, [](Bytes& b) { b.resize(b.size() - 20); }, "Cannot read within"},
       {"RLE8 run past its row", banded8, [](Bytes& b) { b[b.size() - 6] = 200; }, "Cannot read within"},
       {"RLE4 run past its row", rle4, [](Bytes& b) { b[b.size() - 6] = 200; }, "Cannot read within"},
-      {"short information header", good8, [](Bytes& b) { put32(b, 14, 12); }, "Invalid header"},
+      {"short information header", good8, [](Bytes& b) { put_le32(&b[14], 12); }, "Invalid header"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

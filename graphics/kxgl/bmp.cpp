@@ -7,16 +7,11 @@
 #include <string>
 
 #include "graphics/kxgl/flat_api.h"
+#include "platform/os/byte_order.h"
 #include "support/util/mem.h"
 #include "support/util/start_file.h"
 
 namespace {
-
-uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
 
 // RLE8 and RLE4 differ only in how an encoded run spreads its value byte and
 // how many data bytes an absolute run of n pixels takes.
@@ -100,12 +95,13 @@ uint8_t kxgl_bmp_palette_index(uint8_t blue, uint8_t green, uint8_t red, const B
 }
 
 bool put16(FILE* f, uint32_t v) {
-  uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+  uint8_t b[2];
+  put_le16(b, static_cast<uint16_t>(v));
   return fwrite(b, 1, 2, f) == 2;
 }
 bool put32(FILE* f, uint32_t v) {
-  uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-                  static_cast<uint8_t>(v >> 24)};
+  uint8_t b[4];
+  put_le32(b, v);
   return fwrite(b, 1, 4, f) == 4;
 }
 
@@ -140,27 +136,27 @@ bool kxgl_bmp_write_8bit(FILE* f, const Kxgl_Bmp_File_Header& fh, const Kxgl_Bmp
 
 bool kxgl_bmp_parse_file_header(const uint8_t* data, size_t size, Kxgl_Bmp_File_Header* out) {
   if (!data || !out || size < KXGL_BMP_FILE_HEADER_SIZE) return false;
-  out->magic = get16(data);
-  out->file_size = get32(data + 2);
-  out->reserved1 = get16(data + 6);
-  out->reserved2 = get16(data + 8);
-  out->bits_offset = get32(data + 10);
+  out->magic = get_le16(data);
+  out->file_size = get_le32(data + 2);
+  out->reserved1 = get_le16(data + 6);
+  out->reserved2 = get_le16(data + 8);
+  out->bits_offset = get_le32(data + 10);
   return out->magic == KXGL_BMP_MAGIC;
 }
 
 bool kxgl_bmp_parse_info_header(const uint8_t* data, size_t size, Kxgl_Bmp_Info_Header* out) {
   if (!data || !out || size < KXGL_BMP_INFO_HEADER_SIZE) return false;
-  out->size = get32(data);
-  out->width = static_cast<int32_t>(get32(data + 4));
-  out->height = static_cast<int32_t>(get32(data + 8));
-  out->planes = get16(data + 12);
-  out->bits_per_pixel = get16(data + 14);
-  out->compression = get32(data + 16);
-  out->image_size = get32(data + 20);
-  out->x_pixels_per_metre = static_cast<int32_t>(get32(data + 24));
-  out->y_pixels_per_metre = static_cast<int32_t>(get32(data + 28));
-  out->colors_used = get32(data + 32);
-  out->colors_important = get32(data + 36);
+  out->size = get_le32(data);
+  out->width = static_cast<int32_t>(get_le32(data + 4));
+  out->height = static_cast<int32_t>(get_le32(data + 8));
+  out->planes = get_le16(data + 12);
+  out->bits_per_pixel = get_le16(data + 14);
+  out->compression = get_le32(data + 16);
+  out->image_size = get_le32(data + 20);
+  out->x_pixels_per_metre = static_cast<int32_t>(get_le32(data + 24));
+  out->y_pixels_per_metre = static_cast<int32_t>(get_le32(data + 28));
+  out->colors_used = get_le32(data + 32);
+  out->colors_important = get_le32(data + 36);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/byte_order.h"
 #include "platform/os/file_bytes_test_support.h"
 
 namespace bmp_test {
@@ -24,14 +25,6 @@ struct Image {
 };
 
 enum class Coding { raw, rle };
-
-inline void put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-inline void put32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; i++) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
 
 // One stored row (bottom-up order is the caller's business), padded to 4.
 inline std::vector<uint8_t> raw_row(const Image& im, int32_t y) {
@@ -109,17 +102,17 @@ inline std::vector<uint8_t> packed_dib(const Image& im, Coding coding = Coding::
     }
   }
   std::vector<uint8_t> out;
-  put32(out, 40);
-  put32(out, static_cast<uint32_t>(im.width));
-  put32(out, static_cast<uint32_t>(top_down ? -im.height : im.height));
-  put16(out, 1);
-  put16(out, static_cast<uint32_t>(im.bits));
-  put32(out, coding == Coding::raw ? 0 : im.bits == 8 ? 1 : 2);
-  put32(out, static_cast<uint32_t>(bits.size()));
-  put32(out, 2835);
-  put32(out, 2835);
-  put32(out, im.bits <= 8 ? static_cast<uint32_t>(im.palette.size()) : 0);
-  put32(out, 0);
+  append_le32(out, 40);
+  append_le32(out, static_cast<uint32_t>(im.width));
+  append_le32(out, static_cast<uint32_t>(top_down ? -im.height : im.height));
+  append_le16(out, 1);
+  append_le16(out, static_cast<uint16_t>(im.bits));
+  append_le32(out, coding == Coding::raw ? 0 : im.bits == 8 ? 1 : 2);
+  append_le32(out, static_cast<uint32_t>(bits.size()));
+  append_le32(out, 2835);
+  append_le32(out, 2835);
+  append_le32(out, im.bits <= 8 ? static_cast<uint32_t>(im.palette.size()) : 0);
+  append_le32(out, 0);
   if (im.bits <= 8) {
     for (const Rgb& c : im.palette) {
       out.push_back(c.blue);
@@ -136,11 +129,11 @@ inline std::vector<uint8_t> file_image(const Image& im, Coding coding = Coding::
   std::vector<uint8_t> dib = packed_dib(im, coding, top_down);
   size_t table = im.bits <= 8 ? im.palette.size() * 4 : 0;
   std::vector<uint8_t> out;
-  put16(out, 0x4D42);
-  put32(out, static_cast<uint32_t>(14 + dib.size()));
-  put16(out, 0);
-  put16(out, 0);
-  put32(out, static_cast<uint32_t>(14 + 40 + table));
+  append_le16(out, 0x4D42);
+  append_le32(out, static_cast<uint32_t>(14 + dib.size()));
+  append_le16(out, 0);
+  append_le16(out, 0);
+  append_le32(out, static_cast<uint32_t>(14 + 40 + table));
   out.insert(out.end(), dib.begin(), dib.end());
   return out;
 }

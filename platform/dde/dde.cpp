@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/os/byte_order.h"
+
 namespace {
 
 enum frame_kind : uint8_t {
@@ -96,17 +98,6 @@ std::vector<dde_instance*>& instances() {
 // end a conversation that an outer loop still walks.
 int serving_depth = 0;
 
-uint32_t be32(const uint8_t* p) {
-  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
-
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v >> 24));
-  out.push_back(static_cast<uint8_t>(v >> 16));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-  out.push_back(static_cast<uint8_t>(v));
-}
-
 bool same_user(int fd) {
   ucred cred{};
   socklen_t n = sizeof cred;
@@ -136,11 +127,11 @@ bool send_frame(dde_conv* c, uint8_t kind, uint32_t id, std::initializer_list<st
   std::vector<uint8_t> out;
   size_t body = 1 + 4;
   for (std::string_view f : fields) body += 4 + f.size();
-  put32(out, static_cast<uint32_t>(body));
+  append_be32(out, static_cast<uint32_t>(body));
   out.push_back(kind);
-  put32(out, id);
+  append_be32(out, id);
   for (std::string_view f : fields) {
-    put32(out, static_cast<uint32_t>(f.size()));
+    append_be32(out, static_cast<uint32_t>(f.size()));
     out.insert(out.end(), f.begin(), f.end());
   }
   return send_all(c->fd, out);
@@ -174,7 +165,7 @@ void free_dead_server_sides() {
 bool take_frame(std::vector<uint8_t>& in, frame& f, bool& broken) {
   broken = false;
   if (in.size() < 4) return false;
-  const uint32_t length = be32(in.data());
+  const uint32_t length = get_be32(in.data());
   if (length < 5 || length > kMaxBody) {
     broken = true;
     return false;
@@ -184,14 +175,14 @@ bool take_frame(std::vector<uint8_t>& in, frame& f, bool& broken) {
   const uint8_t* end = p + length;
   f = frame{};
   f.kind = *p++;
-  f.id = be32(p);
+  f.id = get_be32(p);
   p += 4;
   while (p < end) {
     if (f.count == 3 || end - p < 4) {
       broken = true;
       return false;
     }
-    const uint32_t n = be32(p);
+    const uint32_t n = get_be32(p);
     p += 4;
     if (n > static_cast<size_t>(end - p)) {
       broken = true;
@@ -342,9 +333,9 @@ size_t live_served(const dde_instance* inst) {
 // Tells a client past the cap that it is refused, without waiting on it.
 void refuse_over_cap(dde_instance* inst, int fd) {
   std::vector<uint8_t> out;
-  put32(out, 5);
+  append_be32(out, 5);
   out.push_back(kDisconnect);
-  put32(out, 0);
+  append_be32(out, 0);
   (void)!send(fd, out.data(), out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
   close(fd);
   if (!inst->refusing) {

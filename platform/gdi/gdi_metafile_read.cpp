@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/gdi/gdi_metafile.h"
+#include "platform/os/byte_order.h"
 
 namespace {
 
@@ -19,9 +20,9 @@ constexpr int MAX_SAVED = 256;
 constexpr size_t MAX_PATH_POINTS = size_t{1} << 20;
 constexpr int ELLIPSE_STEPS = 64;
 
-uint32_t u16(const uint8_t* p) { return p[0] | uint32_t{p[1]} << 8; }
+uint32_t u16(const uint8_t* p) { return get_le16(p); }
 int32_t s16(const uint8_t* p) { return int16_t(uint16_t(u16(p))); }
-uint32_t u32(const uint8_t* p) { return p[0] | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24; }
+uint32_t u32(const uint8_t* p) { return get_le32(p); }
 int32_t s32(const uint8_t* p) { return int32_t(u32(p)); }
 
 int32_t held(double v) {

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "platform/mm/mm.h"
+#include "platform/os/byte_order.h"
 #include "platform/os/os.h"
 
 struct mm_file {
@@ -17,15 +18,6 @@ struct mm_file {
 };
 
 namespace {
-
-uint32_t le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
-void put_le32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 bool holds_chunks(uint32_t id) { return id == MM_ID_RIFF || id == MM_ID_LIST; }
 
@@ -127,13 +119,13 @@ int32_t mm_descend(mm_file* file, mm_chunk* chunk, const mm_chunk* parent, uint3
   while (pos >= 0 && pos + 8 <= limit) {
     uint8_t head[12];
     if (mm_read(file, head, 8) != 8) return MM_ERR_CHUNK_NOT_FOUND;
-    uint32_t id = le32(head);
-    uint32_t size = le32(head + 4);
+    uint32_t id = get_le32(head);
+    uint32_t size = get_le32(head + 4);
     uint32_t form = 0;
     bool nested = holds_chunks(id);
     if (nested) {
       if (mm_read(file, head + 8, 4) != 4) return MM_ERR_CHUNK_NOT_FOUND;
-      form = le32(head + 8);
+      form = get_le32(head + 8);
     }
     int64_t contents = pos + 8;
     // Offsets stay 32-bit, as the chunk record holds them.

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/byte_order.h"
+
 namespace os_test {
 
 // The bytes of a file, as bytes or as a string; none when it cannot be read.
@@ -28,8 +30,6 @@ inline bool write_bytes(const std::string& path, const std::vector<uint8_t>& byt
 }
 
 // The little-endian 32-bit word at a byte of them.
-inline uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24;
-}
+inline uint32_t le32(const std::vector<uint8_t>& b, size_t at) { return get_le32(&b[at]); }
 
 }  // namespace os_test

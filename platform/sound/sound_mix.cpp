@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/os/byte_order.h"
 #include "platform/sound/sound_internal.h"
 
 namespace {
@@ -15,11 +16,11 @@ inline int32_t sample_at(const uint8_t* p, uint16_t bits) {
     case 8:
       return (static_cast<int32_t>(p[0]) - 128) * 256;
     case 16:
-      return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+      return static_cast<int16_t>(get_le16(p));
     case 24:
-      return static_cast<int16_t>(static_cast<uint16_t>(p[1] | (p[2] << 8)));
+      return static_cast<int16_t>(get_le16(p + 1));
     default:
-      return static_cast<int16_t>(static_cast<uint16_t>(p[2] | (p[3] << 8)));
+      return static_cast<int16_t>(get_le16(p + 2));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/os/byte_order.h"
 #include "plugins/mpgplayer/mpeg_stream.h"
 
 namespace {
@@ -21,7 +22,7 @@ bool host_is_little_endian() {
 bool read_u16(FILE* f, uint32_t* v) {
   uint8_t b[2];
   if (fread(b, 1, 2, f) != 2) return false;
-  *v = (uint32_t(b[0]) << 8) | b[1];
+  *v = get_be16(b);
   return true;
 }
 
@@ -123,7 +124,7 @@ int ReadSystemCode(uint32_t* code, MpegStream* s) {
     s->at_eof = 1;
     return 1;
   }
-  uint32_t v = (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
+  uint32_t v = get_be32(b);
   if (v & 0xFFFFFE00u) {
     fputs("Problem with system layer parse, skipping to start code\n", stderr);
     int found = ScanStartCode(s->file);
@@ -383,7 +384,7 @@ int FillBitBuffer(MpegStream* s) {
     s->at_eof = 1;
     return 0;
   }
-  uint32_t code = (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
+  uint32_t code = get_be32(b);
   auto system_stream = [&](uint32_t first) {
     fputs("This is an MPEG System Layer Stream.  ", stderr);
     fputs("Audio is not played.\n", stderr);

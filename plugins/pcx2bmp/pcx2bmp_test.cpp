@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "platform/os/byte_order.h"
+
 namespace {
 
 // A PCX file: the header's sizes, the encoded data, then a palette whose
@@ -12,10 +14,10 @@ std::vector<uint8_t> pcx(int width, int height, int bytes_per_line, const std::v
                          int bits = 8, int planes = 1) {
   std::vector<uint8_t> f(128, 0);
   f[0] = 10, f[1] = 5, f[2] = 1, f[3] = static_cast<uint8_t>(bits);
-  f[8] = static_cast<uint8_t>(width - 1), f[9] = static_cast<uint8_t>((width - 1) >> 8);
-  f[10] = static_cast<uint8_t>(height - 1), f[11] = static_cast<uint8_t>((height - 1) >> 8);
+  put_le16(&f[8], static_cast<uint16_t>(width - 1));
+  put_le16(&f[10], static_cast<uint16_t>(height - 1));
   f[65] = static_cast<uint8_t>(planes);
-  f[66] = static_cast<uint8_t>(bytes_per_line), f[67] = static_cast<uint8_t>(bytes_per_line >> 8);
+  put_le16(&f[66], static_cast<uint16_t>(bytes_per_line));
   f.insert(f.end(), data.begin(), data.end());
   f.push_back(12);
   for (int i = 0; i < 256; i++) {

@@ -1,5 +1,6 @@
 #include "plugins/raster_bmp/raster_bmp.h"
 
+#include "platform/os/byte_order.h"
 #include "support/util/start_file.h"
 
 #include <cstdio>
@@ -11,16 +12,6 @@ namespace {
 
 // Both resolution fields: 2925 pixels per metre, about 74 dots per inch.
 constexpr uint32_t RESOLUTION = 2925;
-
-void put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void put32(uint8_t* p, uint32_t v) {
-  put16(p, v);
-  put16(p + 2, v >> 16);
-}
 
 }  // namespace
 
@@ -73,18 +64,18 @@ char* raster_bmp_write(const char* source, const raster_picture& image) {
   }
 
   uint8_t header[54] = {'B', 'M'};
-  put32(header + 2, static_cast<uint32_t>(file_size));
-  put32(header + 10, static_cast<uint32_t>(data_offset));
-  put32(header + 14, 40);
-  put32(header + 18, static_cast<uint32_t>(image.width));
-  put32(header + 22, static_cast<uint32_t>(image.height));
-  put16(header + 26, 1);
-  put16(header + 28, image.bits);
-  put32(header + 34, image.image_size);
-  put32(header + 38, RESOLUTION);
-  put32(header + 42, RESOLUTION);
-  put32(header + 46, image.colors_used);
-  put32(header + 50, image.colors_important);
+  put_le32(header + 2, static_cast<uint32_t>(file_size));
+  put_le32(header + 10, static_cast<uint32_t>(data_offset));
+  put_le32(header + 14, 40);
+  put_le32(header + 18, static_cast<uint32_t>(image.width));
+  put_le32(header + 22, static_cast<uint32_t>(image.height));
+  put_le16(header + 26, 1);
+  put_le16(header + 28, image.bits);
+  put_le32(header + 34, image.image_size);
+  put_le32(header + 38, RESOLUTION);
+  put_le32(header + 42, RESOLUTION);
+  put_le32(header + 46, image.colors_used);
+  put_le32(header + 50, image.colors_important);
 
   bool ok = fwrite(header, 1, 14, out) == 14 && fwrite(header + 14, 1, 40, out) == 40;
   if (ok && !image.palette.empty())

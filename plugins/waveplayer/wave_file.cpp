@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/os/byte_order.h"
 #include "support/util/msg.h"
 #include "support/util/start_file.h"
 
@@ -15,19 +16,6 @@ constexpr uint32_t kWave = mm_fourcc('W', 'A', 'V', 'E');
 constexpr uint32_t kFmt = mm_fourcc('f', 'm', 't', ' ');
 constexpr uint32_t kData = mm_fourcc('d', 'a', 't', 'a');
 constexpr uint32_t kFact = mm_fourcc('f', 'a', 'c', 't');
-
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-void put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 // PCM fields that agree with each other: whole bytes per sample, a block of
 // one sample per channel, and as many bytes a second as blocks at the rate.
@@ -65,7 +53,8 @@ int32_t wave_open_read_file(mm_file* opened, mm_file** file, wave_format** forma
   if (fmt.size < 16) return fail(WAVE_ERR_NOT_WAVE);
   uint8_t raw[16];
   if (mm_read(opened, raw, 16) != 16) return fail(WAVE_ERR_READ);
-  wave_format f{le16(raw), le16(raw + 2), le32(raw + 4), le32(raw + 8), le16(raw + 12), le16(raw + 14), 0};
+  wave_format f{get_le16(raw),      get_le16(raw + 2),  get_le32(raw + 4), get_le32(raw + 8),
+                get_le16(raw + 12), get_le16(raw + 14), 0};
   if (f.format_tag != WAVE_FORMAT_PCM || !pcm_consistent(f)) return fail(WAVE_ERR_READ);
   auto* kept = new (std::nothrow) wave_format(f);
   if (kept == nullptr) return fail(WAVE_ERR_NO_MEMORY);
@@ -155,13 +144,13 @@ int32_t wave_create(const char* file_name, mm_file** file, const wave_format* fo
   code = mm_create_chunk(*file, fmt, 0);
   if (code != 0) return code;
   uint8_t raw[18];
-  put16(raw, format->format_tag);
-  put16(raw + 2, format->channels);
-  put32(raw + 4, format->samples_per_sec);
-  put32(raw + 8, format->avg_bytes_per_sec);
-  put16(raw + 12, format->block_align);
-  put16(raw + 14, format->bits_per_sample);
-  put16(raw + 16, format->extra_size);
+  put_le16(raw, format->format_tag);
+  put_le16(raw + 2, format->channels);
+  put_le32(raw + 4, format->samples_per_sec);
+  put_le32(raw + 8, format->avg_bytes_per_sec);
+  put_le16(raw + 12, format->block_align);
+  put_le16(raw + 14, format->bits_per_sample);
+  put_le16(raw + 16, format->extra_size);
   bool pcm = format->format_tag == WAVE_FORMAT_PCM;
   int32_t n = pcm ? 16 : 18;
   if (mm_write(*file, raw, n) != n) return WAVE_ERR_WRITE;
@@ -223,7 +212,7 @@ int32_t wave_close_write(mm_file** file, mm_chunk* data, mm_chunk* riff, uint32_
       fact.id = kFact;
       if (mm_descend(*file, &fact, riff, MM_FIND_CHUNK) == 0) {
         uint8_t raw[4];
-        put32(raw, samples);
+        put_le32(raw, samples);
         if (mm_write(*file, raw, 4) != 4) keep(MM_ERR_CANNOT_WRITE);
         keep(mm_ascend(*file, &fact));
       }

@@ -8,16 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/os/byte_order.h"
+
 namespace {
 
 void put(std::vector<uint8_t>& v, const char* id) { v.insert(v.end(), id, id + 4); }
-void put32(std::vector<uint8_t>& v, uint32_t x) {
-  for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
-}
-void put16(std::vector<uint8_t>& v, uint16_t x) {
-  v.push_back(static_cast<uint8_t>(x));
-  v.push_back(static_cast<uint8_t>(x >> 8));
-}
 
 }  // namespace
 
@@ -32,25 +27,25 @@ std::vector<uint8_t> wave_bytes(const wave_format& f, const std::vector<uint8_t>
   put(body, "WAVE");
   body.insert(body.end(), o.before_fmt.begin(), o.before_fmt.end());
   put(body, "fmt ");
-  put32(body, o.fmt_size);
+  append_le32(body, o.fmt_size);
   std::vector<uint8_t> fmt;
-  put16(fmt, f.format_tag);
-  put16(fmt, f.channels);
-  put32(fmt, f.samples_per_sec);
-  put32(fmt, f.avg_bytes_per_sec);
-  put16(fmt, f.block_align);
-  put16(fmt, f.bits_per_sample);
+  append_le16(fmt, f.format_tag);
+  append_le16(fmt, f.channels);
+  append_le32(fmt, f.samples_per_sec);
+  append_le32(fmt, f.avg_bytes_per_sec);
+  append_le16(fmt, f.block_align);
+  append_le16(fmt, f.bits_per_sample);
   fmt.resize(o.fmt_size, 0);
   body.insert(body.end(), fmt.begin(), fmt.end());
   if (o.fmt_size & 1) body.push_back(0);
   if (!o.no_data_chunk) {
     put(body, "data");
-    put32(body, o.data_size == ~0u ? static_cast<uint32_t>(data.size()) : o.data_size);
+    append_le32(body, o.data_size == ~0u ? static_cast<uint32_t>(data.size()) : o.data_size);
     body.insert(body.end(), data.begin(), data.end());
   }
   std::vector<uint8_t> file;
   put(file, "RIFF");
-  put32(file, static_cast<uint32_t>(body.size()));
+  append_le32(file, static_cast<uint32_t>(body.size()));
   file.insert(file.end(), body.begin(), body.end());
   return file;
 }

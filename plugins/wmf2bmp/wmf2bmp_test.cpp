@@ -13,13 +13,12 @@
 
 #include "graphics/kxgl/bmp_writer_test_support.h"
 #include "platform/gdi/gdi_metafile.h"
+#include "platform/os/byte_order.h"
 #include "plugins/raster_bmp/raster_test_support.h"
 #include "support/util/msg_capture.h"
 
 namespace {
 
-using bmp_test::put16;
-using bmp_test::put32;
 int32_t pack16(int x, int y) { return int32_t(uint32_t(uint16_t(x)) | uint32_t(uint16_t(y)) << 16); }
 
 // Enhanced metafiles record by record. The reference device makes one
@@ -33,29 +32,29 @@ struct emf_writer {
   uint32_t count = 0;
 
   emf_writer& rec(uint32_t type, const std::vector<int32_t>& words) {
-    put32(records, type);
-    put32(records, uint32_t(8 + 4 * words.size()));
-    for (int32_t w : words) put32(records, uint32_t(w));
+    append_le32(records, type);
+    append_le32(records, uint32_t(8 + 4 * words.size()));
+    for (int32_t w : words) append_le32(records, uint32_t(w));
     count++;
     return *this;
   }
   std::vector<uint8_t> bytes(bool end = true) const {
     std::vector<uint8_t> b;
-    put32(b, 1);
-    put32(b, 88);
-    for (int32_t v : {frame.left, frame.top, frame.right, frame.bottom}) put32(b, uint32_t(v));
-    for (int32_t v : {frame.left, frame.top, frame.right, frame.bottom}) put32(b, uint32_t(v));
-    put32(b, 0x464D4520);
-    put32(b, 0x10000);
-    put32(b, uint32_t(88 + records.size() + (end ? 20 : 0)));
-    put32(b, count + 1 + (end ? 1 : 0));
-    put16(b, handles);
-    put16(b, 0);
-    for (int i = 0; i < 3; i++) put32(b, 0);
-    for (int32_t v : device) put32(b, uint32_t(v));
+    append_le32(b, 1);
+    append_le32(b, 88);
+    for (int32_t v : {frame.left, frame.top, frame.right, frame.bottom}) append_le32(b, uint32_t(v));
+    for (int32_t v : {frame.left, frame.top, frame.right, frame.bottom}) append_le32(b, uint32_t(v));
+    append_le32(b, 0x464D4520);
+    append_le32(b, 0x10000);
+    append_le32(b, uint32_t(88 + records.size() + (end ? 20 : 0)));
+    append_le32(b, count + 1 + (end ? 1 : 0));
+    append_le16(b, handles);
+    append_le16(b, 0);
+    for (int i = 0; i < 3; i++) append_le32(b, 0);
+    for (int32_t v : device) append_le32(b, uint32_t(v));
     b.insert(b.end(), records.begin(), records.end());
     if (end)
-      for (uint32_t v : {14u, 20u, 0u, 16u, 20u}) put32(b, v);
+      for (uint32_t v : {14u, 20u, 0u, 16u, 20u}) append_le32(b, v);
     return b;
   }
 };
@@ -70,33 +69,33 @@ struct wmf_writer {
   uint16_t per_inch = 2540;
 
   wmf_writer& rec(uint16_t function, const std::vector<int>& words) {
-    put32(records, uint32_t(3 + words.size()));
-    put16(records, function);
-    for (int w : words) put16(records, uint32_t(w) & 0xFFFF);
+    append_le32(records, uint32_t(3 + words.size()));
+    append_le16(records, function);
+    for (int w : words) append_le16(records, uint32_t(w) & 0xFFFF);
     return *this;
   }
   std::vector<uint8_t> bytes() const {
     std::vector<uint8_t> b;
     if (placeable) {
-      put32(b, 0x9AC6CDD7);
-      put16(b, 0);
-      for (int32_t v : {box.left, box.top, box.right, box.bottom}) put16(b, uint32_t(v) & 0xFFFF);
-      put16(b, per_inch);
-      put32(b, 0);
+      append_le32(b, 0x9AC6CDD7);
+      append_le16(b, 0);
+      for (int32_t v : {box.left, box.top, box.right, box.bottom}) append_le16(b, uint32_t(v) & 0xFFFF);
+      append_le16(b, per_inch);
+      append_le32(b, 0);
       uint16_t sum = 0;
       for (size_t i = 0; i < 20; i += 2) sum ^= uint16_t(b[i] | b[i + 1] << 8);
-      put16(b, sum);
+      append_le16(b, sum);
     }
-    put16(b, 1);
-    put16(b, 9);
-    put16(b, 0x300);
-    put32(b, uint32_t((18 + records.size() + 6) / 2));
-    put16(b, objects);
-    put32(b, 64);
-    put16(b, 0);
+    append_le16(b, 1);
+    append_le16(b, 9);
+    append_le16(b, 0x300);
+    append_le32(b, uint32_t((18 + records.size() + 6) / 2));
+    append_le16(b, objects);
+    append_le32(b, 64);
+    append_le16(b, 0);
     b.insert(b.end(), records.begin(), records.end());
-    put32(b, 3);
-    put16(b, 0);
+    append_le32(b, 3);
+    append_le16(b, 0);
     return b;
   }
 };
@@ -432,9 +431,9 @@ std::vector<uint8_t> picture_emf(std::vector<uint8_t> info, std::vector<uint8_t>
   std::vector<int32_t> words = {0, 0, 0, 0, 10, 5, 0, 0, 4, 2, 80, int32_t(info.size()),
                                 int32_t(80 + info.size()), int32_t(pix.size()), usage, int32_t(GDI_SRCCOPY), 8, 4};
   for (size_t i = 0; i < info.size(); i += 4)
-    words.push_back(int32_t(info[i] | info[i + 1] << 8 | info[i + 2] << 16 | uint32_t(info[i + 3]) << 24));
+    words.push_back(int32_t(get_le32(&info[i])));
   for (size_t i = 0; i < pix.size(); i += 4)
-    words.push_back(int32_t(pix[i] | pix[i + 1] << 8 | pix[i + 2] << 16 | uint32_t(pix[i + 3]) << 24));
+    words.push_back(int32_t(get_le32(&pix[i])));
   e.rec(EMR_STRETCHDIBITS, words);
   return e.bytes();
 }
@@ -446,10 +445,10 @@ TEST_F(MetafileFigures, PicturesOfEveryDepthCopyIntoTheirRectangle) {
     SCOPED_TRACE(bits);
     std::vector<uint8_t> info;
     const uint32_t stride = (4u * bits + 31) / 32 * 4;
-    for (uint32_t v : {40u, 4u, 2u}) put32(info, v);
-    put16(info, 1);
-    put16(info, uint32_t(bits));
-    for (int i = 0; i < 6; i++) put32(info, 0);
+    for (uint32_t v : {40u, 4u, 2u}) append_le32(info, v);
+    append_le16(info, 1);
+    append_le16(info, uint32_t(bits));
+    for (int i = 0; i < 6; i++) append_le32(info, 0);
     const gdi_color table[4] = {RED, GREEN, BLUE, 0xFFFFFF};
     if (bits <= 8)
       for (int i = 0; i < (1 << bits); i++) {
@@ -478,12 +477,12 @@ TEST_F(MetafileFigures, PicturesOfEveryDepthCopyIntoTheirRectangle) {
     std::vector<int> stretch_dib = {int(GDI_SRCCOPY & 0xFFFF), int(GDI_SRCCOPY >> 16), 0, 2, 4, 0, 0, 4, 8, 5, 10};
     std::vector<int> dib_stretch_blt = {int(GDI_SRCCOPY & 0xFFFF), int(GDI_SRCCOPY >> 16), 2, 4, 0, 0, 4, 8, 5, 10};
     for (size_t i = 0; i < info.size(); i += 2) {
-      stretch_dib.push_back(info[i] | info[i + 1] << 8);
-      dib_stretch_blt.push_back(info[i] | info[i + 1] << 8);
+      stretch_dib.push_back(get_le16(&info[i]));
+      dib_stretch_blt.push_back(get_le16(&info[i]));
     }
     for (size_t i = 0; i < pix.size(); i += 2) {
-      stretch_dib.push_back(pix[i] | pix[i + 1] << 8);
-      dib_stretch_blt.push_back(pix[i] | pix[i + 1] << 8);
+      stretch_dib.push_back(get_le16(&pix[i]));
+      dib_stretch_blt.push_back(get_le16(&pix[i]));
     }
     wmf_writer w1, w2;
     w1.placeable = w2.placeable = true;
@@ -1424,13 +1423,13 @@ TEST_F(MetafileFigures, TurnedWorldsTurnRectanglesEllipsesAndLines) {
 
 std::vector<uint8_t> dib_header(uint32_t size, int bits, uint32_t compression, uint32_t used = 0) {
   std::vector<uint8_t> h;
-  for (uint32_t v : {size, 4u, 2u}) put32(h, v);
-  put16(h, 1);
-  put16(h, uint32_t(bits));
-  put32(h, compression);
-  for (int i = 0; i < 3; i++) put32(h, 0);
-  put32(h, used);
-  put32(h, 0);
+  for (uint32_t v : {size, 4u, 2u}) append_le32(h, v);
+  append_le16(h, 1);
+  append_le16(h, uint32_t(bits));
+  append_le32(h, compression);
+  for (int i = 0; i < 3; i++) append_le32(h, 0);
+  append_le32(h, used);
+  append_le32(h, 0);
   return h;
 }
 std::vector<uint8_t> quad_table() {
@@ -1450,13 +1449,13 @@ TEST_F(MetafileFigures, PackedMaskedRunLengthAndPaletteRelativePicturesDecode) {
   auto words16 = [](std::vector<uint32_t> top, std::vector<uint32_t> bottom) {
     std::vector<uint8_t> b;
     for (const auto* row : {&bottom, &top})
-      for (uint32_t v : *row) put16(b, v);
+      for (uint32_t v : *row) append_le16(b, v);
     return b;
   };
   auto words32 = [](std::vector<uint32_t> top, std::vector<uint32_t> bottom) {
     std::vector<uint8_t> b;
     for (const auto* row : {&bottom, &top})
-      for (uint32_t v : *row) put32(b, v);
+      for (uint32_t v : *row) append_le32(b, v);
     return b;
   };
   std::vector<uint8_t> v4 = dib_header(108, 32, 3);
@@ -1466,9 +1465,9 @@ TEST_F(MetafileFigures, PackedMaskedRunLengthAndPaletteRelativePicturesDecode) {
     std::memcpy(&v4[size_t(40 + 4 * i)], &m, 4);
   }
   std::vector<uint8_t> masks565;
-  for (uint32_t m : {0xF800u, 0x07E0u, 0x001Fu}) put32(masks565, m);
+  for (uint32_t m : {0xF800u, 0x07E0u, 0x001Fu}) append_le32(masks565, m);
   std::vector<uint8_t> palette_indexes;  // the system palette's red, green, blue and white
-  for (uint32_t i : {13u, 14u, 16u, 19u}) put16(palette_indexes, i);
+  for (uint32_t i : {13u, 14u, 16u, 19u}) append_le16(palette_indexes, i);
   const uint8_t index8[] = {1, 0, 3, 2, 0, 1, 2, 3};  // bottom row first
   struct {
     const char* name;

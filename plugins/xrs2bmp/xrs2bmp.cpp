@@ -4,6 +4,8 @@
 #include <new>
 #include <vector>
 
+#include "platform/os/byte_order.h"
+
 namespace {
 
 enum field : size_t {
@@ -24,10 +26,6 @@ constexpr size_t MAX_HEADER = 1125;
 constexpr size_t COLOR_ENTRY = 12;
 constexpr uint32_t TRUE_COLOR = 4, DIRECT_COLOR = 5;
 constexpr uint32_t MSB_FIRST = 1;
-
-uint32_t get32be(const uint8_t* p) {
-  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
 
 // One channel of a true-colour pixel scaled to 8 bits by the width of its
 // mask.
@@ -71,7 +69,7 @@ bool convert_true_color(const uint32_t* h, const uint8_t* rows, raster_picture& 
 bool xwd_read(const uint8_t* data, size_t size, raster_picture& image, uint64_t max_pixels) {
   if (!data || size < FIELDS * 4) return false;
   uint32_t h[FIELDS];
-  for (size_t i = 0; i < FIELDS; i++) h[i] = get32be(data + 4 * i);
+  for (size_t i = 0; i < FIELDS; i++) h[i] = get_be32(data + 4 * i);
   if (h[HEADER_SIZE] < FIELDS * 4 || h[HEADER_SIZE] >= MAX_HEADER || h[HEADER_SIZE] > size) return false;
   const uint32_t colors = h[COLOR_COUNT];
   if (colors > 256) return false;

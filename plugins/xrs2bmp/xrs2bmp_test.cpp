@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/os/byte_order.h"
 #include "plugins/raster_bmp/raster_test_support.h"
 
 namespace {
@@ -20,10 +21,6 @@ struct dump_form {
   uint32_t colors = 0;
 };
 
-void put32be(std::vector<uint8_t>& out, uint32_t v) {
-  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
-}
-
 // A dump: the header, the window name padding it to its size, colour entry i
 // of red 0x1100 * i, green 0x2200, blue 0x3300 + i, then the rows.
 std::vector<uint8_t> dump(const dump_form& d, const std::vector<uint8_t>& rows) {
@@ -31,10 +28,10 @@ std::vector<uint8_t> dump(const dump_form& d, const std::vector<uint8_t>& rows) 
   const uint32_t fields[25] = {d.header_size, 7, 2, d.bits, d.width, d.height, 0, d.byte_order, 32, 1, 32, d.bits,
                                d.bytes_per_line, d.visual, d.masks[0], d.masks[1], d.masks[2], 8, d.colors,
                                d.colors, d.width, d.height, 0, 0, 0};
-  for (uint32_t v : fields) put32be(f, v);
+  for (uint32_t v : fields) append_be32(f, v);
   while (f.size() < d.header_size) f.push_back(0);
   for (uint32_t i = 0; i < d.colors; i++) {
-    put32be(f, i);
+    append_be32(f, i);
     const uint16_t rgb[3] = {static_cast<uint16_t>(0x1100 * (i % 16)), 0x2200, static_cast<uint16_t>(0x3300 + i)};
     for (uint16_t c : rgb) {
       f.push_back(static_cast<uint8_t>(c >> 8));

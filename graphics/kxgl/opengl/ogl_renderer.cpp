@@ -21,6 +21,7 @@
 #include "graphics/kxgl/pattern_table.h"
 #include "graphics/kxgl/settings.h"
 #include "platform/gdi/gdi.h"
+#include "platform/os/byte_order.h"
 
 namespace {
 
@@ -439,7 +440,7 @@ void ogl_renderer_draw_image(Kxgl_Renderer* r, Kxgl_Surface*, float x, float y, 
           out[1] = src[sc * 3 + 1];
           out[2] = src[sc * 3];
         } else {
-          const uint16_t p = uint16_t(src[sc * 2] | src[sc * 2 + 1] << 8);
+          const uint16_t p = get_le16(&src[sc * 2]);
           out[0] = uint8_t((p >> 10 & 31) << 3);
           out[1] = uint8_t((p >> 5 & 31) << 3);
           out[2] = uint8_t((p & 31) << 3);

@@ -9,6 +9,7 @@
 #include "graphics/kxgl/opengl/ogl_surface.h"
 
 #include "platform/gl/gl_api.h"
+#include "platform/os/byte_order.h"
 
 #include <cmath>
 #include <cstdio>
@@ -111,14 +112,6 @@ bool make_layer(Ogl_Surface* s) {
   if (!glp_make_current(drawable, s->context)) return false;
   initial_state(s);
   return true;
-}
-
-void put_u16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(uint8_t(v));
-  out.push_back(uint8_t(v >> 8));
-}
-void put_u32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; i++) out.push_back(uint8_t(v >> (8 * i)));
 }
 
 bool double_buffered() {
@@ -272,14 +265,14 @@ int32_t ogl_surface_save_image_scaled(Kxgl_Surface* s, Kxgl_Renderer*, const cha
   out.reserve(54 + size_t(stride) * size_t(H));
   out.push_back('B');
   out.push_back('M');
-  put_u32(out, uint32_t(54 + stride * H));
-  put_u16(out, 0);
-  put_u16(out, 0);
-  put_u32(out, 54);
-  for (uint32_t v : {40u, uint32_t(W), uint32_t(H)}) put_u32(out, v);
-  put_u16(out, 1);
-  put_u16(out, 24);
-  for (uint32_t v : {0u, 0u, 2925u, 2925u, 0u, 0u}) put_u32(out, v);
+  append_le32(out, uint32_t(54 + stride * H));
+  append_le16(out, 0);
+  append_le16(out, 0);
+  append_le32(out, 54);
+  for (uint32_t v : {40u, uint32_t(W), uint32_t(H)}) append_le32(out, v);
+  append_le16(out, 1);
+  append_le16(out, 24);
+  for (uint32_t v : {0u, 0u, 2925u, 2925u, 0u, 0u}) append_le32(out, v);
   const double fx = 1.0 / sx, fy = 1.0 / sy;
   for (int32_t y = 0; y < H; y++) {
     const int32_t sy_row = std::min(int32_t(y * fy), h - 1);
