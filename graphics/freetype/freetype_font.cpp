@@ -6,7 +6,6 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
-#include FT_SFNT_NAMES_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <cstdio>
@@ -19,6 +18,7 @@
 #include "graphics/kxgl/opengl/ogl_outline_glyphs.h"
 #include "graphics/kxgl/system.h"
 #include "graphics/kxgl/wingdi/dc_outline_glyphs.h"
+#include "platform/ufst/sfnt_name.h"
 #include "support/osi/osi.h"
 #include "support/util/mem.h"
 #include "support/util/msg.h"
@@ -44,31 +44,10 @@ FT_Library engine() {
 
 bool has_ttf(const char* text) { return strstr(text, ".ttf") || strstr(text, ".TTF"); }
 
-bool is_english(FT_UShort language) {
-  switch (language) {
-    case 1033: case 2057: case 3081: case 4105: case 5129: case 6153: return true;
-    default: return false;
-  }
-}
-
-// The first English full-name record, one byte per UTF-16 unit (its low byte).
+// The face's English full name, as its list names it.
 char* family_name(FT_Face face) {
-  const FT_UInt count = FT_Get_Sfnt_Name_Count(face);
-  for (FT_UInt i = 0; i < count; i++) {
-    FT_SfntName name;
-    if (FT_Get_Sfnt_Name(face, i, &name) != 0 || name.name_id != 4) continue;
-    const bool microsoft = name.platform_id == 3 && (name.encoding_id == 1 || name.encoding_id == 0) &&
-                           is_english(name.language_id);
-    const bool unicode = name.platform_id == 0 && name.language_id == 0;
-    if (!microsoft && !unicode) continue;
-    const FT_UInt bytes = name.string_len < 1024 ? name.string_len : 1024;
-    char text[513];
-    FT_UInt n = 0;
-    for (FT_UInt b = 1; b < bytes && n < 512; b += 2) text[n++] = char(name.string[b]);
-    text[n] = 0;
-    return mem_copy_text(text);
-  }
-  return nullptr;
+  const std::optional<std::string> name = ft_english_full_name(face);
+  return name ? mem_copy_text(name->c_str()) : nullptr;
 }
 
 // Opens a face; a file FreeType reads but that is no TrueType face (no

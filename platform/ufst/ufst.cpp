@@ -3,11 +3,11 @@
 // English full name the list gives, found and opened on first use and
 // closed with the collection.
 #include "platform/ufst/ufst.h"
+#include "platform/ufst/sfnt_name.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
-#include FT_SFNT_NAMES_H
 
 #include <dirent.h>
 #include <unistd.h>
@@ -47,31 +47,6 @@ struct Kit {
 
 bool ready() { return kit.initialised && kit.configured && kit.entered && kit.library; }
 
-bool is_english(FT_UShort language) {
-  switch (language) {
-    case 1033: case 2057: case 3081: case 4105: case 5129: case 6153: return true;
-    default: return false;
-  }
-}
-
-// The first English full-name record, one byte per UTF-16 unit (its low byte).
-std::string english_full_name(FT_Face face) {
-  const FT_UInt count = FT_Get_Sfnt_Name_Count(face);
-  for (FT_UInt i = 0; i < count; i++) {
-    FT_SfntName name;
-    if (FT_Get_Sfnt_Name(face, i, &name) != 0 || name.name_id != 4) continue;
-    const bool microsoft =
-        name.platform_id == 3 && (name.encoding_id == 1 || name.encoding_id == 0) && is_english(name.language_id);
-    const bool unicode = name.platform_id == 0 && name.language_id == 0;
-    if (!microsoft && !unicode) continue;
-    const FT_UInt bytes = name.string_len < 1024 ? name.string_len : 1024;
-    std::string text;
-    for (FT_UInt b = 1; b < bytes; b += 2) text += char(name.string[b]);
-    return text;
-  }
-  return {};
-}
-
 bool has_ttf(const char* name) {
   const size_t n = strlen(name);
   return n > 4 && strcasecmp(name + n - 4, ".ttf") == 0;
@@ -99,7 +74,7 @@ FT_Face find_face(Entry& entry) {
       if (face) FT_Done_Face(face);
       continue;
     }
-    if (english_full_name(face) == entry.face_name) {
+    if (ft_english_full_name(face).value_or("") == entry.face_name) {
       FT_Select_Charmap(face, FT_ENCODING_UNICODE);
       entry.face = face;
       return face;
