@@ -38,7 +38,6 @@ namespace fs = std::filesystem;
 // A MicroType face is named with its collection and index.
 const char* const kMicroTypeFace = "DejaVu Sans(dejavuzf.fco,0)";
 
-
 // An enhanced metafile of nothing but its frame, 10 x 10 mm.
 std::vector<uint8_t> empty_emf() {
   std::vector<uint8_t> b;

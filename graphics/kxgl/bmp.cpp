@@ -94,26 +94,16 @@ uint8_t kxgl_bmp_palette_index(uint8_t blue, uint8_t green, uint8_t red, const B
   return 255;
 }
 
-bool put16(FILE* f, uint32_t v) {
-  uint8_t b[2];
-  put_le16(b, static_cast<uint16_t>(v));
-  return fwrite(b, 1, 2, f) == 2;
-}
-bool put32(FILE* f, uint32_t v) {
-  uint8_t b[4];
-  put_le32(b, v);
-  return fwrite(b, 1, 4, f) == 4;
-}
-
 bool kxgl_bmp_write_8bit(FILE* f, const Kxgl_Bmp_File_Header& fh, const Kxgl_Bmp_Info_Header& ih,
                          const Bmp_Palette_Entry* palette, const uint8_t* index_rows, uint32_t row_bytes) {
-  bool ok = put16(f, fh.magic) && put32(f, fh.file_size) && put16(f, fh.reserved1) && put16(f, fh.reserved2) &&
-            put32(f, fh.bits_offset);
-  ok = ok && put32(f, ih.size) && put32(f, static_cast<uint32_t>(ih.width)) &&
-       put32(f, static_cast<uint32_t>(ih.height)) && put16(f, ih.planes) && put16(f, ih.bits_per_pixel) &&
-       put32(f, ih.compression) && put32(f, ih.image_size) && put32(f, static_cast<uint32_t>(ih.x_pixels_per_metre)) &&
-       put32(f, static_cast<uint32_t>(ih.y_pixels_per_metre)) && put32(f, ih.colors_used) &&
-       put32(f, ih.colors_important);
+  bool ok = fwrite_le16(f, fh.magic) && fwrite_le32(f, fh.file_size) && fwrite_le16(f, fh.reserved1) &&
+            fwrite_le16(f, fh.reserved2) && fwrite_le32(f, fh.bits_offset);
+  ok = ok && fwrite_le32(f, ih.size) && fwrite_le32(f, static_cast<uint32_t>(ih.width)) &&
+       fwrite_le32(f, static_cast<uint32_t>(ih.height)) && fwrite_le16(f, ih.planes) &&
+       fwrite_le16(f, ih.bits_per_pixel) && fwrite_le32(f, ih.compression) && fwrite_le32(f, ih.image_size) &&
+       fwrite_le32(f, static_cast<uint32_t>(ih.x_pixels_per_metre)) &&
+       fwrite_le32(f, static_cast<uint32_t>(ih.y_pixels_per_metre)) && fwrite_le32(f, ih.colors_used) &&
+       fwrite_le32(f, ih.colors_important);
   for (int i = 0; ok && i < 256; i++) {
     uint8_t entry[4] = {palette[i].blue, palette[i].green, palette[i].red, 0};
     ok = fwrite(entry, 1, 4, f) == 4;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 inline uint16_t get_le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
@@ -52,4 +53,17 @@ inline void append_be32(std::vector<uint8_t>& out, uint32_t v) {
   uint8_t b[4];
   put_be32(b, v);
   for (uint8_t byte : b) out.push_back(byte);
+}
+
+// Writes the field to the file; false when it could not be written whole.
+inline bool fwrite_le16(FILE* f, uint16_t v) {
+  uint8_t b[2];
+  put_le16(b, v);
+  return fwrite(b, 1, 2, f) == 2;
+}
+
+inline bool fwrite_le32(FILE* f, uint32_t v) {
+  uint8_t b[4];
+  put_le32(b, v);
+  return fwrite(b, 1, 4, f) == 4;
 }

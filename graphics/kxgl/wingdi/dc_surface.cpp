@@ -17,6 +17,7 @@
 #include "graphics/kxgl/renderer.h"
 #include "graphics/kxgl/settings.h"
 #include "graphics/kxgl/wingdi/dc_driver.h"
+#include "platform/os/byte_order.h"
 #include "platform/win/window.h"
 #include "support/osi/osi.h"
 #include "support/util/start_file.h"
@@ -106,28 +107,18 @@ void resize_slot(Kxgl_Surface* s, int32_t x, int32_t y, int32_t w, int32_t h, in
   dc_surface_resize(s, x, y, w, h, flag);
 }
 
-void write_u16(FILE* f, uint32_t v) {
-  const uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
-  fwrite(b, 1, 2, f);
-}
-
-void write_u32(FILE* f, uint32_t v) {
-  const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-  fwrite(b, 1, 4, f);
-}
-
 void write_info_header(FILE* f, const gdi_dib_header& h) {
-  write_u32(f, h.size);
-  write_u32(f, uint32_t(h.width));
-  write_u32(f, uint32_t(h.height));
-  write_u16(f, h.planes);
-  write_u16(f, h.bit_count);
-  write_u32(f, h.compression);
-  write_u32(f, h.size_image);
-  write_u32(f, uint32_t(h.x_pels_per_meter));
-  write_u32(f, uint32_t(h.y_pels_per_meter));
-  write_u32(f, h.clr_used);
-  write_u32(f, h.clr_important);
+  fwrite_le32(f, h.size);
+  fwrite_le32(f, uint32_t(h.width));
+  fwrite_le32(f, uint32_t(h.height));
+  fwrite_le16(f, h.planes);
+  fwrite_le16(f, h.bit_count);
+  fwrite_le32(f, h.compression);
+  fwrite_le32(f, h.size_image);
+  fwrite_le32(f, uint32_t(h.x_pels_per_meter));
+  fwrite_le32(f, uint32_t(h.y_pels_per_meter));
+  fwrite_le32(f, h.clr_used);
+  fwrite_le32(f, h.clr_important);
 }
 
 }  // namespace
@@ -449,10 +440,10 @@ int32_t dc_surface_save_image_scaled(Kxgl_Surface* surface, Kxgl_Renderer*, cons
   const auto nw = int32_t(new_w), nh = int32_t(new_h);
   const uint32_t row = uint32_t((nw * 24 + 31) / 32 * 4);
   fwrite("BM", 1, 2, f);
-  write_u32(f, 54 + uint32_t(nh) * row);
-  write_u16(f, 0);
-  write_u16(f, 0);
-  write_u32(f, 54);
+  fwrite_le32(f, 54 + uint32_t(nh) * row);
+  fwrite_le16(f, 0);
+  fwrite_le16(f, 0);
+  fwrite_le32(f, 54);
   if (x_scale == 1.0f && y_scale == 1.0f) {
     write_info_header(f, dib->header);
     fwrite(dib->pixels, 1, size_t(row) * size_t(height), f);
