@@ -509,4 +509,18 @@ constexpr bool layouts_in_number_order() {
 }
 static_assert(layouts_in_number_order(), "the layouts go by number");
 
+// A row that names a number to travel under calls the forwarder, and that
+// number's layout packs the row's call.
+constexpr bool forwarded_calls_are_laid_out() {
+  for (const ar_row& row : ar_rows::table) {
+    if (!row.forward) continue;
+    if (!(row.flags & AR_FORWARDS)) return false;
+    bool laid_out = false;
+    for (const ar_layout& layout : KX_ar_layouts) laid_out |= layout.number == row.forward && layout.id == row.id;
+    if (!laid_out) return false;
+  }
+  return true;
+}
+static_assert(forwarded_calls_are_laid_out(), "a row forwards under a number whose layout is its own");
+
 }  // namespace

@@ -4,6 +4,8 @@
 #include "channels/comm/remote_ar.h"
 
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -22,6 +24,7 @@
 #include "channels/comm/comm_peer_test_support.h"
 #include "channels/comm/comm_setup.h"
 #include "channels/comm/net_config.h"
+#include "channels/comm/remote_send.h"
 #include "display/frames/frames.h"
 #include "display/model/lookup.h"
 #include "display/classes/plot/plot_routines_test_support.h"
@@ -689,6 +692,42 @@ TEST_F(RemoteForwarding, APeersCallIsNeverSentOnButTheSameCallOfOurOwnIs) {
   KX_dispatch_ar_call(k.b, k.received, true, 2);
   KX_dispatch_ar_call(k.b, k.received, false, 255);
   EXPECT_EQ(forward_answers, (std::vector<int>{1, 0, 1}));
+}
+
+// A call named for another process travels under its row's number; the
+// setters that forward under none are refused with the message, and nothing
+// is sent.
+TEST_F(RemoteForwarding, ACallTravelsUnderItsRowsNumberOrIsRefused) {
+  const struct {
+    ar_id id;
+    const char* refused;  // null: sent
+  } cases[] = {
+      {AR_Set_Texture, nullptr},
+      {AR_Set_Font, nullptr},
+      {AR_Set_Fill_Color, "AR class 260, LU = , NAME = MAIN.lamp\n"},
+      {AR_Set_Pen_Color, "AR class 261, LU = , NAME = MAIN.lamp\n"},
+      {AR_Set_Haloing_Color, "AR class 262, LU = , NAME = MAIN.lamp\n"},
+      {AR_Set_Pen_Linestyle, "AR class 263, LU = , NAME = MAIN.lamp\n"},
+      {AR_Set_Haloing_Linestyle, "AR class 264, LU = , NAME = MAIN.lamp\n"},
+  };
+  const auto request = static_cast<uint32_t>(syscall(SYS_gettid));
+  for (const auto& c : cases) {
+    const ar_row& row = KX_ar_table[c.id];
+    SCOPED_TRACE(row.name);
+    kx_remote::reset_sent_calls();
+    hook_texts::errors().clear();
+    ar_value args[] = {{.text = "gamma!MAIN.lamp"}, {.text = "red"}};
+    EXPECT_EQ(KX_forward_ar_call(row, args) & 0xFF, 1) << "handled here, not run";
+    const ar_layout* sent = kx_remote::layout_of_sent_call(3, request);
+    if (c.refused) {
+      EXPECT_EQ(sent, nullptr);
+      EXPECT_EQ(hook_texts::errors(), std::string("This remote action routine call is not supported. ") + c.refused);
+    } else {
+      ASSERT_NE(sent, nullptr);
+      EXPECT_EQ(sent->id, row.id);
+      EXPECT_EQ(hook_texts::errors(), "");
+    }
+  }
 }
 
 TEST(RemoteNames, SplittingANodeName) {

@@ -13,19 +13,6 @@ const kx_actions_service* kx_actions = nullptr;
 
 namespace {
 
-// The numbers a call may travel under; any other addressed to another
-// process is refused.
-constexpr int16_t forwardable[] = {4,  5,  9,  10, 11, 13, 14, 15, 17,  18,  19,  24,  25,  26,  27,  28,  32,
-                                   40, 41, 51, 52, 54, 55, 56, 57, 58,  59,  60,  61,  62,  63,  64,  65,  66,
-                                   67, 68, 71, 72, 73, 74, 75, 76, 77,  78,  80,  81,  82,  83,  84,  85,  86,
-                                   120, 121, 139, 148, 150, 217, 218, 239, 240, 241, 242, 247, 248, 249};
-
-bool can_forward(int number) {
-  for (int16_t n : forwardable)
-    if (n == number) return true;
-  return false;
-}
-
 // The names of a routine no layout places: by its form.
 void names_of(const ar_row& row, const ar_value* args, const char** lu, const char** name) {
   *lu = *name = nullptr;
@@ -61,7 +48,7 @@ int forward(const ar_row& row, const ar_value* args) {
     KX_MSG_ERROR(31, 4, "Run error : Invalid KIVO Process Name [%s]\n", routing);
     return 1;
   }
-  if (!packed || !can_forward(number)) {
+  if (!packed || !row.forward) {
     KX_MSG_ERROR(5, 3, "This remote action routine call is not supported. AR class %d, LU = %s, NAME = %s\n", number,
                  lu, name);
     return 1;

@@ -161,7 +161,9 @@ struct ar_row {
   ar_form form = ar_form::none;
   ::class_code class_code = KX_CLASS_NONE;  // the class the lookup asks for; none: no lookup
   uint16_t flags = 0;
-  int16_t forward = 0;  // the number a forwarded call goes under
+  // The number a call for another process travels under; 0 in a row that
+  // forwards: such a call is refused with a message, and nothing is sent.
+  int16_t forward = 0;
   ar_trace trace = {};
   ar_word word = nullptr;  // null: the trace prints every value as it is
   ar_result result = ar_result::none;

@@ -26,6 +26,33 @@
 #include "kernel/input/input_devices.h"
 #include "kernel/main/kernel_services.h"
 
+namespace {
+
+// Codes that name a class and its pointer input although no object of them
+// is ever built: Define_Class_Input_Behaviour changes and reports their
+// behaviour, and a lookup that wants one names it, as for any class.
+constexpr class_record without_objects(class_code code, const char* name, class_behaviour input,
+                                       class_behaviour* redefined, int32_t input_code) {
+  return {.class_code = code,
+          .class_name = name,
+          .own_viewport = 0,
+          .plug_count = 0,
+          .pointer_input = input,
+          .input_redefined = redefined,
+          .input_code = input_code,
+          .message_name = name};
+}
+
+class_behaviour event_label_input_redefined, key_input_redefined, select_object_input_redefined;
+// With their Define_Class_Input_Behaviour codes: P_EVENTLABEL, P_KEY, P_SELECT.
+constexpr class_record event_label_class =
+    without_objects(KX_CLASS_EVENT_LABEL, "Event Label", {3, 3, 3, 3, 1}, &event_label_input_redefined, 23);
+constexpr class_record key_class = without_objects(KX_CLASS_KEY, "Key", {3, 7, 7, 0x38, 1}, &key_input_redefined, 7);
+constexpr class_record select_object_class =
+    without_objects(KX_CLASS_SELECT_OBJECT, "Select Object", {3, 7, 7, 0x38, 1}, &select_object_input_redefined, 8);
+
+}  // namespace
+
 // One row per class, in class-code order.
 const class_record* const KX_class_table[] = {
     &KX_dial_class,
@@ -43,15 +70,18 @@ const class_record* const KX_class_table[] = {
     &KX_knob_class,
     &KX_button_class,
     &KX_switch_class,
+    &event_label_class,
     &KX_crt_class,
+    &key_class,
+    &select_object_class,
     &KX_input_field_class,
     &KX_rotor_class,
     &KX_menu_class,
     &KX_primobj_class,
-    &KX_text_field_class,
+    &KX_locator_class,
     &KX_cursor_class,
     &KX_gdi_class,
-    &KX_locator_class,
+    &KX_text_field_class,
     &KX_ppi_class,
     &KX_raster_class,
     &KX_audio_class,

@@ -15,9 +15,15 @@
 
 namespace {
 
+// Codes that name a class and its pointer input, although nothing builds an
+// object of them: no pointer ever reaches one.
+const std::set<class_code> without_objects = {KX_CLASS_EVENT_LABEL, KX_CLASS_KEY, KX_CLASS_SELECT_OBJECT};
+
+// In code order, so that a reader finds a class where its code says.
 TEST(ClassTable, EveryClassIsListedOnceUnderItsOwnCodeAndIsComplete) {
   ASSERT_GT(KX_class_count, 0u);
   std::set<int32_t> codes;
+  int32_t previous = -1;
   std::set<const class_behaviour*> cells;
   for (size_t i = 0; i < KX_class_count; ++i) {
     const class_record* cls = KX_class_table[i];
@@ -25,6 +31,8 @@ TEST(ClassTable, EveryClassIsListedOnceUnderItsOwnCodeAndIsComplete) {
     const std::string name = cls->class_name ? cls->class_name : "";
     const int32_t code = KX_class_number(cls->class_code);
     EXPECT_TRUE(codes.insert(code).second) << name << ": code " << code << " twice";
+    EXPECT_LT(previous, code) << name << ": code " << code << " after " << previous;
+    previous = code;
     EXPECT_GE(code, 0) << name;
     EXPECT_LT(code, KX_class_number(KX_CLASS_ANY)) << name;
     EXPECT_FALSE(name.empty()) << "class " << code;
@@ -35,7 +43,9 @@ TEST(ClassTable, EveryClassIsListedOnceUnderItsOwnCodeAndIsComplete) {
     }
     // A class reached by the pointer must say how, and one that says how
     // must have somewhere for the pointer to go.
-    EXPECT_EQ(cls->user_input != nullptr, cls->pointer_input.defined != 0) << name;
+    if (!without_objects.count(cls->class_code)) {
+      EXPECT_EQ(cls->user_input != nullptr, cls->pointer_input.defined != 0) << name;
+    }
     // Define_Class_Input_Behaviour redefines a class in that class's cell
     // alone.
     EXPECT_EQ(cls->input_redefined != nullptr, cls->pointer_input.defined != 0) << name;
@@ -79,7 +89,10 @@ TEST(ClassTable, EachClassCarriesItsInputBehaviourCodeAndItsNameForMessages) {
       {KX_CLASS_KNOB, 10, "Knob"},
       {KX_CLASS_BUTTON, 5, "Button"},
       {KX_CLASS_SWITCH, 6, "Switch"},
+      {KX_CLASS_EVENT_LABEL, 23, "Event Label"},
       {KX_CLASS_CRT, 13, "CRT"},
+      {KX_CLASS_KEY, 7, "Key"},
+      {KX_CLASS_SELECT_OBJECT, 8, "Select Object"},
       {KX_CLASS_INPUT_FIELD, 4, "Input Field"},
       {KX_CLASS_ROTOR, 9, "Rotor"},
       {KX_CLASS_MENU, 26, nullptr},

@@ -8,6 +8,8 @@
 #include "display/test_support/probe_panel_test_support.h"
 #include "display/update/redraw.h"
 #include "display/test_support/test_panel_test_support.h"
+#include "kernel/main/runtime_flags.h"
+#include "support/util/msg_capture.h"
 
 namespace {
 
@@ -112,6 +114,36 @@ TEST_F(PointerInput, ClassBehaviourCanBeChangedOnlyForClassesThatHaveIt) {
   at(0, &b->button, 20, 20);
   EXPECT_EQ(probe_calls, (lines{"button 1/1/0 20 20 1", "button 1/0/0 20 20 1", "button 0/0/1 0 0 0"}));
   EXPECT_EQ(KX_class_behaviour(KX_CLASS_LIGHT), nullptr);
+}
+
+// Event Label, Key and Select Object build no objects, yet their rows are
+// changed and reported as those of any class.
+TEST_F(PointerInput, ClassesWithoutObjectsKeepTheirRowsForDefineClassInputBehaviour) {
+  const struct {
+    class_code code;
+    int32_t p_code;
+    const char* p_name;
+    std::vector<int> masks;  // grab, notify, active, end
+  } cases[] = {
+      {KX_CLASS_EVENT_LABEL, 23, "P_EVENTLABEL", {3, 3, 3, 3}},
+      {KX_CLASS_KEY, 7, "P_KEY", {3, 7, 7, 0x38}},
+      {KX_CLASS_SELECT_OBJECT, 8, "P_SELECT", {3, 7, 7, 0x38}},
+  };
+  auto masks_of = [](class_code code) {
+    const class_behaviour* row = KX_class_behaviour(code);
+    return row ? std::vector<int>{row->grab, row->notify, row->active, row->end} : std::vector<int>{};
+  };
+  msg_hook_scope<int32_t> traced{KX_trace_logic, 1};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.p_name);
+    EXPECT_TRUE(KX_class_input_defined(c.code));
+    EXPECT_EQ(masks_of(c.code), c.masks);
+    captured_traces.clear();
+    Define_Class_Input_Behaviour("label", c.p_code, 0x7F, 0x3F, 0x21, 0x10);
+    const std::string line = std::string("Define_Class_Input_Behaviour(\"label\", ") + c.p_name;
+    EXPECT_EQ(captured_traces, lines{line + ", 0x3F, 0x3F, 0x21, 0x10)\n"});
+    EXPECT_EQ(masks_of(c.code), (std::vector<int>{0x17, 0x17, 0x21, 0x10}));
+  }
 }
 
 TEST_F(PointerInput, AClassThatNeverEndsStillLetsGoWithTheButton) {

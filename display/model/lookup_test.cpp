@@ -64,14 +64,21 @@ TEST_F(Lookup, BadNamesAndWrongClassesGiveTheirMessagesAndNull) {
   EXPECT_EQ(KX_find_object(std::string(300, 'x').c_str(), "y", KX_CLASS_ANY), nullptr);
   KX_report_wrong_class("a.b", KX_CLASS_ANY);
   KX_report_wrong_class("a.b", static_cast<class_code>(11));
+  // Classes that build no objects are named all the same.
+  EXPECT_EQ(KX_find_object("PANEL", "needle", KX_CLASS_EVENT_LABEL), nullptr);
+  EXPECT_EQ(KX_find_object("PANEL", "needle", KX_CLASS_KEY), nullptr);
+  EXPECT_EQ(KX_find_object("PANEL", "needle", KX_CLASS_SELECT_OBJECT), nullptr);
   const std::vector<std::string> errors = take_errors();
-  ASSERT_EQ(errors.size(), 6u);
+  ASSERT_EQ(errors.size(), 9u);
   EXPECT_EQ(errors[0], "Run error : Cannot find object [PANEL.nothing]\n");
   EXPECT_EQ(errors[1], "Run error : Object [PANEL.needle] is not a Button\n");
   EXPECT_EQ(errors[2], "Run error : Object [PANEL.needle] is not an Input Field\n");
   EXPECT_EQ(errors[3], "Run error : Cannot find object [PANEL.needle.deeper]\n");
   EXPECT_EQ(errors[4].rfind("Run error : Cannot find object [xxx", 0), 0u);
   EXPECT_EQ(errors[5], "Run error : Object [a.b] is the wrong class\n");
+  EXPECT_EQ(errors[6], "Run error : Object [PANEL.needle] is not an Event Label\n");
+  EXPECT_EQ(errors[7], "Run error : Object [PANEL.needle] is not a Key\n");
+  EXPECT_EQ(errors[8], "Run error : Object [PANEL.needle] is not a Select Object\n");
 }
 
 // The empty name is the root CRT, for callers that want a CRT or anything;

@@ -19,6 +19,8 @@ constexpr int UNIX_IPC_STAT = IPC_STAT;
 // A machine's processes run as one user: nobody else reads or writes.
 constexpr int UNIX_IPC_MODE = 0600;
 
+// The process id, not the calling thread's: it is the main thread's id,
+// and the one System V records as a semaphore's or a segment's user.
 int32_t unix_getpid();
 // The key of (key file, id); -1 when the file cannot be read. Made from
 // the whole device and inode numbers of the key file (not their low bits),
