@@ -858,11 +858,13 @@ int netl_read(Net_Endpoint* ep, int flags, netl_handler handler) {
   uint8_t* buf = ep->recv_buf.data();
   int length = 0;
   if (ep->kind == EP_TCP) {
+    bool start_read_now = false;
     if (ep->received < NET_MIN_TCP) {
       const int n = comm_recv(ep, buf + ep->received, NET_MIN_TCP - ep->received, flags);
       if (n <= 0) return n;
       ep->received += n;
       if (ep->received < NET_MIN_TCP) return 0;
+      start_read_now = true;
     }
     length = get_be16(buf + 6);
     if (length > ep->recv_capacity) {
@@ -872,7 +874,8 @@ int netl_read(Net_Endpoint* ep, int flags, netl_handler handler) {
     }
     const int total = length + NET_HEADER;
     if (ep->received < total) {
-      const int n = comm_recv(ep, buf + ep->received, total - ep->received, flags);
+      const int n = (start_read_now ? comm_recv_rest : comm_recv)(ep, buf + ep->received, total - ep->received,
+                                                                  flags);
       if (n <= 0) return n;
       ep->received += n;
       if (ep->received < total) return 0;
