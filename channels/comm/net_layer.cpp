@@ -29,13 +29,17 @@ using netl_detail::trace_level;
 
 namespace {
 
-// Connections that have not yet said who they are. A silent or slow client
-// holds a slot at most until a newer connection needs it (oldest first, once
-// it has had min_hold_ms to speak) or until the handshake time-out, so that
-// neither a few silent connections nor a flood keeps a listed peer out.
-constexpr int slot_count = 16;
-constexpr int64_t min_hold_ms = 100;
+// Connections that have not yet said who they are. One that has sent
+// nothing holds its slot until a newer connection needs it (oldest first)
+// or the handshake time-out; one that has sent part of its request keeps
+// its slot over those until the time-out. So neither silent connections nor
+// a flood of them keeps out a listed peer, however slowly its request comes.
+constexpr int slot_count = 32;
 constexpr int listen_backlog = 128;
+// The backlog is emptied at every pass (within this bound, so that a pass
+// stays short): connections left there would have the kernel refuse the
+// ones after them, listed peers among them.
+constexpr int accepts_per_pass = 4 * listen_backlog;
 constexpr int default_handshake_seconds = 3;
 // A handshake that does not complete in this time is dropped.
 int handshake_seconds = default_handshake_seconds;
@@ -488,14 +492,19 @@ void read_slot(int i) {
 }
 
 // The slot a new connection may take: a free one, else the one held longest
-// once it has had its minimum time; -1 when none may be taken yet.
+// by a connection that has sent nothing, read once more first (what it sent
+// meanwhile keeps it its slot); -1 when every slot holds part of a request.
 int slot_for_newcomer() {
-  int oldest = -1;
-  for (int i = 0; i < slot_count; ++i) {
-    if (!slots[i]) return i;
-    if (oldest < 0 || slot_since_ms[i] < slot_since_ms[oldest]) oldest = i;
+  for (;;) {
+    int oldest = -1;
+    for (int i = 0; i < slot_count; ++i) {
+      if (!slots[i]) return i;
+      if (slots[i]->received == 0 && (oldest < 0 || slot_since_ms[i] < slot_since_ms[oldest])) oldest = i;
+    }
+    if (oldest < 0) return -1;
+    read_slot(oldest);
+    if (!slots[oldest] || slots[oldest]->received == 0) return oldest;
   }
-  return now_ms() - slot_since_ms[oldest] >= min_hold_ms ? oldest : -1;
 }
 
 }  // namespace
@@ -504,21 +513,26 @@ void netl_accept_connection() {
   if (!started && !netl_init()) return;
   // Handshakes under way are served before newcomers may take their slots.
   for (int i = 0; i < slot_count; ++i) read_slot(i);
-  for (int taken = 0; taken < slot_count; ++taken) {
-    const int i = slot_for_newcomer();
-    if (i < 0) break;
+  for (int taken = 0; taken < accepts_per_pass; ++taken) {
     int handle = -1;
     in_addr from{};
     if (!own || !own->tcp || !comm_accept(own->tcp, &handle, &from)) break;
+    Net_Endpoint* ep = new_ep(EP_TCP, -1);
+    ep->socket = handle;
+    ep->state = EP_MADE;
+    ep->peer = from;
+    ep->since = now();
+    const int i = slot_for_newcomer();
+    if (i < 0) {
+      netl_trace(3, "connection closed at once: every handshake slot holds part of a request\n");
+      free_ep(ep);
+      continue;
+    }
     if (slots[i]) {
       netl_trace(3, "handshake slot of a silent connection given to a newer one\n");
       close_slot(i);
     }
-    slots[i] = new_ep(EP_TCP, -1);
-    slots[i]->socket = handle;
-    slots[i]->state = EP_MADE;
-    slots[i]->peer = from;
-    slots[i]->since = now();
+    slots[i] = ep;
     slot_since_ms[i] = now_ms();
     read_slot(i);
   }
