@@ -64,6 +64,30 @@ int64_t now_ms() {
 
 time_t now() { return static_cast<time_t>(now_ms() / 1000); }
 
+// What a peer's bytes make the layer report is summarised per peer: an
+// admitted peer is known by its nickname, a connection still in its
+// handshake by its address.
+constexpr uint64_t address_key = uint64_t{1} << 32;
+
+const char* peer_key_name(uint64_t key) {
+  if (key < address_key) return ncfg_shown_name(static_cast<int>(key));
+  static char address[INET_ADDRSTRLEN];
+  const in_addr a{static_cast<in_addr_t>(key)};
+  return inet_ntop(AF_INET, &a, address, sizeof address) ? address : "?";
+}
+
+comm_peer_reports reports_about(const Net_Endpoint* ep) {
+  return comm_peer_reports(ep->nick >= 0 ? static_cast<uint64_t>(ep->nick) : address_key | ep->peer.s_addr,
+                           peer_key_name, now_ms);
+}
+
+// A message for a peer while its last one is still going out: a peer that
+// stops reading would have this said at every send.
+void report_still_sending(const char* reporter, int destination) {
+  const comm_peer_reports about(static_cast<uint64_t>(destination), peer_key_name, now_ms);
+  comm_error(reporter, 57, ncfg_shown_name(destination));
+}
+
 void fresh_buffers(Net_Endpoint* ep) {
   ep->received = 0;
   ep->recv_capacity = 68;
@@ -163,6 +187,7 @@ void close_slot(int i) { free_ep(slots[i]); }
 
 void handle_slot_message(int i) {
   Net_Endpoint* slot = slots[i];
+  const comm_peer_reports about = reports_about(slot);
   uint8_t* header = slot->recv_buf.data();
   const int length = get_be16(header + 6);
   const uint8_t* body = header + NET_HEADER;
@@ -557,6 +582,7 @@ void netl_poll(bool wait) {
   }
   comm_select(wait && (options & 2));
   netl_accept_connection();
+  comm_report_summaries(now_ms());
 }
 
 int netl_state(int nickname, int kind) {
@@ -716,6 +742,7 @@ void netl_shutdown() {
   newly_connected = 0;
   own_nick = 255;
   started = false;
+  comm_end_peer_reports();
 }
 
 int netl_count_connected() {
@@ -763,7 +790,7 @@ bool conn_put_hdr(Net_Endpoint* ep, int type, int source, int destination) {
   if (ep->sent || ep->send_total) {
     // The previous message is still going out.
     if (ep->sent) {
-      comm_error("conn_put_hdr", 57, ncfg_shown_name(destination));
+      report_still_sending("conn_put_hdr", destination);
       return false;
     }
   }
@@ -785,7 +812,7 @@ bool netl_conn_put_data(Net_Endpoint* ep, const uint8_t* bytes, int length) {
 uint8_t* netl_conn_body(Net_Endpoint* ep, int length) {
   if (!ep) return nullptr;
   if (ep->sent) {
-    comm_error("netl_conn_put_data", 57, ncfg_shown_name(ep->send_buf[3]));
+    report_still_sending("netl_conn_put_data", ep->send_buf[3]);
     return nullptr;
   }
   if (length < 0 || length > 65535) {
@@ -824,7 +851,7 @@ bool netl_conn_put_parts(Net_Endpoint* ep, const uint8_t* head, int head_length,
   if (head_length < 0 || (head_length > 0 && !head) || rest < 0 || rest > 65535 - head_length ||
       (rest > 0 && !bytes)) {
     if (ep->sent) {
-      comm_error("netl_conn_put_data", 57, ncfg_shown_name(ep->send_buf[3]));
+      report_still_sending("netl_conn_put_data", ep->send_buf[3]);
     } else {
       comm_error("netl_conn_put_data", 60, "length");
     }
@@ -869,6 +896,7 @@ int netl_send(Net_Endpoint* ep) {
 
 int netl_read(Net_Endpoint* ep, int flags, netl_handler handler) {
   if (!ep || ep->socket < 0) return 0;
+  const comm_peer_reports about = reports_about(ep);
   uint8_t* buf = ep->recv_buf.data();
   int length = 0;
   if (ep->kind == EP_TCP) {
