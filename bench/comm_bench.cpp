@@ -38,7 +38,8 @@ struct bench_setup {
     dir = mkdtemp(pattern);
     const int alpha_port = free_port(), raw_port = free_port();
     FILE* f = fopen((dir + "/net").c_str(), "w");
-    fprintf(f, "alpha 1 127.0.0.1 TCP_%d\npeer 2 127.0.0.1 TCP_%d\n", alpha_port, free_port());
+    fprintf(f, "alpha 1 127.0.0.1 TCP_%d\npeer 2 127.0.0.1 TCP_%d\nfeeder 3 127.0.0.1 TCP_%d\n", alpha_port,
+            free_port(), free_port());
     fclose(f);
     f = fopen((dir + "/Data.CHA").c_str(), "w");
     fprintf(f, "SCOPE SESSION\nCONSUMERS peer\nPRODUCER alpha\nTYPE FAST\nv %d F\n", block_length / 4);
@@ -84,7 +85,9 @@ struct bench_setup {
     until([&] { return connect(raw, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0; }, 30);
     channel = chan_create_from_file(dir.c_str(), "Data", nullptr);
     chan_tbl_register(nullptr, channel, 0);
+    this->alpha_port = alpha_port;
   }
+  int alpha_port = 0;
   ~bench_setup() {
     close(raw);
     ncom_close();
@@ -194,5 +197,81 @@ void BM_LibraryAgainstRawSocket(benchmark::State& state) {
   state.counters["raw_reading_swap_ratio"] = raw_seconds / reading_seconds;
 }
 BENCHMARK(BM_LibraryAgainstRawSocket)->Iterations(100);
+
+// ---- intake: messages from a peer taken by the library's passes --------------
+
+// A peer of this process sending to the library: nickname 3, "feeder".
+struct feeder {
+  raw_peer p;
+  explicit feeder(bench_setup& s) {
+    p.connect_tcp(s.alpha_port);
+    p.send_tcp(frame(61, 1, 3, 1, connect_body("feeder", "127.0.0.1", p.udp_port)));
+    until([&] {
+      ncom_poll();
+      return netl_peer_connected(3) != 0;
+    }, 30);
+  }
+};
+
+int taken = 0;
+int take(int, const uint8_t*, uint8_t*, int) { return ++taken; }
+
+// 1,000 messages of `size` bytes on the wire, sent as the socket takes them
+// and taken by passes as the run makes them: up to 50 polls, ending at the
+// first that reads nothing, then the rest of an iteration (1 ms here). The
+// seconds it takes; the passes in passes_out.
+double intake_seconds(int size, int* passes_out = nullptr) {
+  static bench_setup& s = setup();
+  static feeder f(s);
+  constexpr int messages = 1000;
+  std::vector<uint8_t> bytes;
+  for (int i = 0; i < messages; ++i) {
+    // Flagged little-endian: taken as they are.
+    const std::vector<uint8_t> one = frame(4, 0x81, 3, 1, std::vector<uint8_t>(static_cast<size_t>(size - 8), 1));
+    bytes.insert(bytes.end(), one.begin(), one.end());
+  }
+  const cmsg_recv_fn saved = cmsg_set_recv_handler(4, take);
+  taken = 0;
+  size_t sent = 0;
+  int passes = 0;
+  const auto start = std::chrono::steady_clock::now();
+  while (taken < messages && passes < 100000) {
+    if (sent < bytes.size()) {
+      const ssize_t n = send(f.p.tcp, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n > 0) sent += static_cast<size_t>(n);
+    }
+    for (int i = 0; i < 50 && ncom_poll(); ++i) {
+    }
+    ++passes;
+    usleep(1000);
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  cmsg_set_recv_handler(4, saved);
+  if (passes_out) *passes_out = passes;
+  return seconds;
+}
+
+void BM_IntakeOf1000Messages(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0));
+  int passes = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(intake_seconds(size, &passes));
+  state.counters["passes"] = passes;
+}
+BENCHMARK(BM_IntakeOf1000Messages)->Arg(68)->Arg(96)->Arg(1000)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Longer messages against the shortest, in alternating runs: each ratio is
+// the time 1,000 messages of that length take over the time of 1,000 of 68
+// bytes.
+void BM_IntakeLongAgainstShort(benchmark::State& state) {
+  double short_seconds = 0, medium_seconds = 0, long_seconds = 0;
+  for (auto _ : state) {
+    short_seconds += intake_seconds(68);
+    medium_seconds += intake_seconds(96);
+    long_seconds += intake_seconds(1000);
+  }
+  state.counters["ratio_96"] = medium_seconds / short_seconds;
+  state.counters["ratio_1000"] = long_seconds / short_seconds;
+}
+BENCHMARK(BM_IntakeLongAgainstShort)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

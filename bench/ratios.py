@@ -21,7 +21,11 @@ Rows:
         library must (comm_bench BM_LibraryAgainstRawSocket);
   5     OpenGL full redraw, CPU per iteration (panel_opengl_bench);
   6     the panel's dirty-only iteration, CPU per iteration (panel_bench);
-        with --old new / old.
+        with --old new / old;
+  7     TCP intake: the time 1,000 messages of 96 and of 1,000 bytes take
+        over the time of 1,000 of 68 bytes, each taken by passes of up to
+        50 polls with 1 ms between them (comm_bench
+        BM_IntakeLongAgainstShort).
 
 --old names the build directory of an older tree (a Release build with
 -DKIVO_BENCH=ON holding app/panel and bench/panel_bench), or a git revision,
@@ -243,7 +247,7 @@ def main():
     ap.add_argument("--build", default=os.path.join(ROOT, "build", "bench"))
     ap.add_argument("--old", help="build directory or git revision of the tree to compare with")
     ap.add_argument("--rounds", type=int, default=6)
-    ap.add_argument("--rows", default="1,2,3,4,5,6")
+    ap.add_argument("--rows", default="1,2,3,4,5,6,7")
     a = ap.parse_args()
     wanted = {int(r) for r in a.rows.split(",") if r.strip()}
     new = Tree(a.build)
@@ -286,6 +290,9 @@ def main():
             row("dirty_old", "  old (ms)", digits=3)
         else:
             row("dirty", "6 panel dirty-only iteration CPU (ms; new / old needs --old)", digits=3)
+    if 7 in wanted:
+        row("intake_96", "7 TCP intake time, 96-byte / 68-byte messages", "<= 1.2", at_most(1.2), digits=2)
+        row("intake_1000", "  1,000-byte / 68-byte messages", digits=2)
 
     # The checks that do not count: the page cache warmed, the decoders'
     # outputs of the same length.
@@ -342,6 +349,10 @@ def main():
                 theirs = dirty_only_ms(old)
                 return [mine / theirs, mine, theirs]
             measure(R, ["dirty_ratio", "dirty", "dirty_old"] if old else ["dirty"], dirty_pair)
+        if 7 in wanted:
+            measure(R, ["intake_96", "intake_1000"],
+                    lambda: google_benchmark(new.program("bench/comm_bench"), "BM_IntakeLongAgainstShort", new.data,
+                                             ["ratio_96", "ratio_1000"]))
 
     print(f"{a.rounds} rounds, min / median / max; a target holds when the median meets it"
           + (f"; old: {old.build}" if old else ""))

@@ -1,6 +1,8 @@
 #include "channels/comm/comm_error.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "support/util/text_util.h"
 
@@ -97,7 +99,106 @@ char last_message[1024] = "";
 bool output_on = false;
 comm_error_hook_fn output_hook = nullptr;
 
+const comm_peer_reports* peer_reports = nullptr;
+
+// A kind of report said about one peer in the current second, with the
+// number of those not said since.
+struct said_kind {
+  int code;
+  uint64_t peer;
+  std::string name;
+  int64_t since_ms;
+  long counted;
+};
+std::vector<said_kind> said;
+// Beyond this many, new peers share one entry per code: a client that
+// keeps changing its address cannot grow the table or the log.
+constexpr size_t peers_kept = 64;
+constexpr uint64_t other_peers = ~uint64_t{0};
+constexpr int64_t summary_ms = 1000;
+
+// The report's text as the code table and the escaped argument make it.
+void format_report(char (&text)[260], int code, const char* argument) {
+  if (argument) {
+    // Arguments carry names and lines from peers and files: escaped, so that
+    // none can drive the terminal or forge a line of the console.
+    snprintf(text, sizeof text, "%s (%s)", comm_error_text(code), str_escape_controls(argument).c_str());
+  } else {
+    snprintf(text, sizeof text, "%s", comm_error_text(code));
+  }
+}
+
+void write_out(const char* message) {
+  if (output_hook) {
+    output_hook(message);
+  } else {
+    fprintf(stderr, "%s\n", message);
+  }
+}
+
+void say_count(said_kind& kind) {
+  char argument[300];
+  snprintf(argument, sizeof argument, "%ld more from %s", kind.counted, kind.name.c_str());
+  char text[260];
+  format_report(text, kind.code, argument);
+  char message[264];
+  snprintf(message, sizeof message, "%s\n", text);
+  write_out(message);
+  kind.counted = 0;
+}
+
+// Whether a report of the code about the current peer is said, or only
+// counted.
+bool first_of_its_kind(int code) {
+  if (code == 52 || code == 53) return true;
+  const int64_t now = peer_reports->clock_ms();
+  comm_report_summaries(now);
+  uint64_t peer = peer_reports->peer;
+  for (int round = 0; round < 2; ++round) {
+    for (said_kind& kind : said) {
+      if (kind.code == code && kind.peer == peer) {
+        ++kind.counted;
+        return false;
+      }
+    }
+    if (peer == other_peers || said.size() < peers_kept) break;
+    peer = other_peers;
+  }
+  said.push_back({code, peer, peer == other_peers ? "other peers" : peer_reports->name_of(peer), now, 0});
+  return true;
+}
+
 }  // namespace
+
+comm_peer_reports::comm_peer_reports(uint64_t peer_key, const char* (*name)(uint64_t), int64_t (*clock)())
+    : peer(peer_key), name_of(name), clock_ms(clock), outer_(peer_reports) {
+  peer_reports = this;
+}
+
+comm_peer_reports::~comm_peer_reports() { peer_reports = outer_; }
+
+void comm_report_summaries(int64_t now_ms) {
+  for (size_t i = 0; i < said.size();) {
+    said_kind& kind = said[i];
+    if (now_ms - kind.since_ms < summary_ms) {
+      ++i;
+    } else if (kind.counted == 0) {
+      said.erase(said.begin() + static_cast<long>(i));
+    } else {
+      if (output_on) say_count(kind);
+      kind.counted = 0;  // said or not, a count covers its second only
+      kind.since_ms = now_ms;
+      ++i;
+    }
+  }
+}
+
+void comm_end_peer_reports() {
+  for (said_kind& kind : said) {
+    if (kind.counted && output_on) say_count(kind);
+  }
+  said.clear();
+}
 
 const char* comm_error_text(int code) {
   if (code < 0 || code >= COMM_ERROR_COUNT) return "Unknown error";
@@ -110,20 +211,10 @@ void comm_error(const char* reporter, int code, const char* argument) {
   // The report is held in 260 bytes: longer texts keep their first 259
   // characters.
   char text[260];
-  if (argument) {
-    // Arguments carry names and lines from peers and files: escaped, so that
-    // none can drive the terminal or forge a line of the console.
-    snprintf(text, sizeof text, "%s (%s)", comm_error_text(code), str_escape_controls(argument).c_str());
-  } else {
-    snprintf(text, sizeof text, "%s", comm_error_text(code));
-  }
+  format_report(text, code, argument);
   snprintf(last_message, sizeof last_message, "%s\n", text);
-  if (!output_on) return;
-  if (output_hook) {
-    output_hook(last_message);
-  } else {
-    fprintf(stderr, "%s\n", last_message);
-  }
+  if (!output_on || (peer_reports && !first_of_its_kind(code))) return;
+  write_out(last_message);
 }
 
 void comm_set_error_output(int on, comm_error_hook_fn hook) {

@@ -16,3 +16,29 @@ void comm_clear_message();
 // The table text of a code; a code outside the table (a peer's report can
 // carry any byte) gets a neutral text.
 const char* comm_error_text(int code);
+
+// While one lives, reports are caused by one peer's bytes: of each code but
+// the connection notices (52, 53), the first about that peer is said and
+// the rest are counted, the count said as one line once its second is over
+// (comm_report_summaries), so that a peer repeating a fault cannot grow the
+// log without bound. The last code and message change as for any report.
+// The peer is a key of the caller's; name_of gives how lines name it and
+// clock_ms the time, both asked only when a report comes.
+class comm_peer_reports {
+ public:
+  comm_peer_reports(uint64_t peer, const char* (*name_of)(uint64_t peer), int64_t (*clock_ms)());
+  ~comm_peer_reports();
+  comm_peer_reports(const comm_peer_reports&) = delete;
+  comm_peer_reports& operator=(const comm_peer_reports&) = delete;
+
+  const uint64_t peer;
+  const char* (*const name_of)(uint64_t peer);
+  int64_t (*const clock_ms)();
+
+ private:
+  const comm_peer_reports* const outer_;
+};
+// Says the counts whose second is over at now_ms; called once a pass.
+void comm_report_summaries(int64_t now_ms);
+// Says every count still held and forgets what was said (the library closes).
+void comm_end_peer_reports();

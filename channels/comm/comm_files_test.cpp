@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,89 @@ TEST_F(CommFilesTest, ReporterKeepsCodeAndMessageAndCutsAt259) {
   comm_clear_message();
   EXPECT_STREQ(comm_last_message(), "");
   EXPECT_EQ(comm_last_error(), 3);
+}
+
+int64_t report_ms = 0;
+int64_t report_clock() { return report_ms; }
+const char* peer_name(uint64_t peer) { return peer == 1 ? "one" : peer == 2 ? "two" : "another"; }
+
+// What a peer's bytes make the library report: the first of each code about
+// each peer is said, the rest counted and said as one line with their count
+// once its second is over; notices, and reports outside a peer's bytes, are
+// always said. Each report still leaves its code and message.
+TEST_F(CommFilesTest, APeersRepeatedReportsAreSaidOnceAndThenCounted) {
+  comm_end_peer_reports();
+  report_ms = 5000;
+  const auto from = [](uint64_t peer, int code, const char* argument, int times = 1) {
+    const comm_peer_reports about(peer, peer_name, report_clock);
+    for (int i = 0; i < times; ++i) comm_error("x", code, argument);
+  };
+  from(1, 23, "Speed", 1000);
+  EXPECT_EQ(comm_last_error(), 23);
+  EXPECT_STREQ(comm_last_message(), "Buffer length not channel length (Speed)\n");
+  from(1, 46, "one");
+  from(1, 53, "one", 2);
+  from(2, 23, "Speed");
+  comm_error("x", 23, "own");
+  comm_error("x", 23, "own");
+  EXPECT_EQ(reported, (std::vector<std::string>{"Buffer length not channel length (Speed)\n",
+                                                "Unable to interpret message - unknown type (one)\n",
+                                                "Process disconnected (one)\n", "Process disconnected (one)\n",
+                                                "Buffer length not channel length (Speed)\n",
+                                                "Buffer length not channel length (own)\n",
+                                                "Buffer length not channel length (own)\n"}));
+  const struct {
+    const char* what;
+    int64_t at;
+    std::function<void()> meanwhile;
+    std::vector<std::string> said;
+  } steps[] = {
+      {"within the second", 5999, [] {}, {}},
+      {"the second over", 6000, [] {}, {"Buffer length not channel length (999 more from one)\n"}},
+      {"the repeats go on", 7000,
+       [&] {
+         report_ms = 6500;
+         from(1, 23, "Speed", 500);
+       },
+       {"Buffer length not channel length (500 more from one)\n"}},
+      {"a second without any", 8000, [] {}, {}},
+      {"then one is said again", 8000, [&] { from(1, 23, "Speed"); }, {"Buffer length not channel length (Speed)\n"}},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.what);
+    reported.clear();
+    report_ms = s.at;
+    s.meanwhile();
+    report_ms = s.at;
+    comm_report_summaries(s.at);
+    EXPECT_EQ(reported, s.said);
+  }
+  // What is held when the library closes is said then.
+  reported.clear();
+  from(1, 23, "Speed", 3);
+  comm_end_peer_reports();
+  EXPECT_EQ(reported, (std::vector<std::string>{"Buffer length not channel length (3 more from one)\n"}));
+}
+
+// Peers beyond the ones the reporter keeps apart share one count per code,
+// so that a client changing its address at every connection cannot flood
+// the log either.
+TEST_F(CommFilesTest, PeersBeyondTheKeptOnesShareOneCount) {
+  comm_end_peer_reports();
+  report_ms = 1000;
+  for (uint64_t peer = 100; peer < 400; ++peer) {
+    const comm_peer_reports about(peer, peer_name, report_clock);
+    comm_error("x", 81, "another");
+    comm_error("x", 81, "another");
+  }
+  EXPECT_EQ(reported.size(), 65u);
+  EXPECT_EQ(reported.back(), "Not my nickname (another)\n");
+  reported.clear();
+  comm_report_summaries(2000);
+  ASSERT_EQ(reported.size(), 65u);
+  EXPECT_EQ(reported[0], "Not my nickname (1 more from another)\n");
+  EXPECT_EQ(reported.back(), "Not my nickname (471 more from other peers)\n");
+  comm_end_peer_reports();
 }
 
 struct file_case {

@@ -554,6 +554,62 @@ TEST_F(CommNetTest, QueuedBlocksArriveOnceEachInOrder) {
   EXPECT_EQ(got, (std::vector<int32_t>{1000, 2000, 3000, 4000, 5000}));
 }
 
+std::vector<std::string> lines_said;
+void capture_line(const char* message) { lines_said.emplace_back(message); }
+
+// A peer sending thousands of blocks of a wrong length is said once, then
+// in one line a second with the count, not once a block.
+TEST_F(CommNetTest, ABadFrameRepeatedIsSaidOnceAndThenCounted) {
+  fake_ms = 1000000;
+  netl_set_clock_for_tests(fake_clock);
+  raw_peer p;
+  connect_peer(p);
+  Comm_Chan* gauge = channel("Gauge");
+  peer_writes(p, gauge, 3);
+  lines_said.clear();
+  comm_set_error_output(1, capture_line);
+  constexpr int kBad = 2000;
+  std::vector<uint8_t> burst;
+  for (int i = 0; i < 100; ++i) {
+    const auto f = frame(1, 1, 2, 1, {0, 3, 0, 5, 1, 2, 3, 4, 5});
+    burst.insert(burst.end(), f.begin(), f.end());
+  }
+  // The library reads while the peer's bytes come in.
+  const auto read_until = [](const std::function<bool()>& done) {
+    return until([&] {
+      for (int i = 0; i < 200; ++i) ncom_poll();
+      return done();
+    });
+  };
+  for (int sent = 0; sent < kBad; sent += 100) {
+    p.send_tcp(burst);
+    ASSERT_TRUE(read_until([&] {
+      int unacknowledged = -1;
+      return ioctl(p.tcp, TIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0;
+    }));
+  }
+  // A good block after them: once it is read, every bad one was.
+  std::vector<uint8_t> good = {0, 3, 0, 6};
+  put_be(good, 2.5f);
+  put_be(good, int16_t{4});
+  p.send_tcp(frame(1, 1, 2, 1, good));
+  ASSERT_TRUE(read_until([&] { return chan_has_new(gauge); }));
+  chan_advance(gauge);
+  float v = 0;
+  memcpy(&v, gauge->current, 4);
+  EXPECT_EQ(v, 2.5f);
+  const auto said = [] {
+    int count = 0;
+    for (const std::string& line : lines_said) count += line.rfind("Buffer length not channel length (", 0) == 0;
+    return count;
+  };
+  EXPECT_EQ(said(), 1);
+  fake_ms += 1000;
+  ncom_poll();
+  ASSERT_EQ(said(), 2);
+  EXPECT_EQ(lines_said.back(), "Buffer length not channel length (1999 more from peer)\n");
+}
+
 TEST_F(CommNetTest, ClosingNoticesBothWays) {
   {
     raw_peer p;

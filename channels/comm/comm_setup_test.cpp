@@ -3,6 +3,7 @@
 // follows a peer's writes.
 #include <gtest/gtest.h>
 
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "channels/comm/chan_msg.h"
 #include "channels/comm/comm_chan.h"
 #include "channels/comm/comm_error.h"
 #include "channels/comm/comm_peer_test_support.h"
@@ -79,6 +81,24 @@ class CommSetupTest : public chan_test::ChannelTest {
     unsetenv("DONT_CARE_YRT_CHAN_SIZE");
   }
   void write(const char* name, const std::string& text) { dir.write(name, text); }
+  // The peer connects and is answered while the runtime receives.
+  bool admitted(raw_peer& p) {
+    if (!p.connect_tcp(alpha_port)) return false;
+    p.send_tcp(frame(61, 1, 2, 1, connect_body("peer", "127.0.0.1", p.udp_port)));
+    message m;
+    return until([&] {
+      KX_comm_receive();
+      return p.read_tcp(&m) && m.type() == 62;
+    });
+  }
+  // Everything the peer sent is in the runtime's socket (acknowledged), so
+  // the next receive finds it there.
+  static bool arrived(raw_peer& p) {
+    return until([&] {
+      int unacknowledged = -1;
+      return ioctl(p.tcp, TIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0;
+    });
+  }
   temp_dir_for_tests dir{"comm_setup"};
   std::string saved_data;
   held_port ports[2];
@@ -180,6 +200,86 @@ TEST_F(CommSetupTest, ChannelFilesMakeRuntimeChannelsThatFollowAPeer) {
   EXPECT_EQ(last, 5);
   engine->plug_readers = 0;
   KX_free_chan_table();  // the loaded record goes with the table
+}
+
+int messages_taken = 0;
+int count_message(int, const uint8_t*, uint8_t*, int) { return ++messages_taken; }
+
+// Messages waiting in the socket are taken up to the message limit each
+// pass, whatever their length: one longer than the 68 bytes read first is
+// read whole in the same pass.
+TEST_F(CommSetupTest, EachPassTakesMessagesOfAnyLengthUpToTheLimit) {
+  setenv("KIVO_MAX_MSG", "10", 1);
+  const int init = KX_comm_init("alpha");
+  unsetenv("KIVO_MAX_MSG");
+  ASSERT_EQ(init, 1);
+  raw_peer p;
+  ASSERT_TRUE(admitted(p));
+  const cmsg_recv_fn saved = cmsg_set_recv_handler(4, count_message);
+  for (const int size : {68, 96, 1000}) {
+    SCOPED_TRACE(size);
+    std::vector<uint8_t> burst;
+    for (int i = 0; i < 25; ++i) {
+      // Flagged little-endian: taken as they are, with no conversion.
+      const std::vector<uint8_t> f = frame(4, 0x81, 2, 1, std::vector<uint8_t>(static_cast<size_t>(size - 8), 7));
+      burst.insert(burst.end(), f.begin(), f.end());
+    }
+    p.send_tcp(burst);
+    ASSERT_TRUE(arrived(p));
+    messages_taken = 0;
+    std::vector<int> per_pass;
+    for (int pass = 0; pass < 30 && messages_taken < 25; ++pass) {
+      const int before = messages_taken;
+      KX_comm_receive();
+      per_pass.push_back(messages_taken - before);
+    }
+    EXPECT_EQ(per_pass, (std::vector<int>{10, 10, 5}));
+    EXPECT_EQ(KX_comm_receive(), 0);
+  }
+  cmsg_set_recv_handler(4, saved);
+}
+
+// A peer writing a channel many times a pass, in messages longer than 68
+// bytes: after each pass the runtime channel holds the newest block.
+TEST_F(CommSetupTest, AChannelFollowsAPeerWritingManyBlocksAPass) {
+  write("Wide.CHA", "SCOPE SESSION\nCONSUMERS alpha\nPRODUCER peer\nTYPE FAST\nv 20 L\n");
+  ASSERT_EQ(KX_comm_init("alpha"), 1);
+  Chan_Record* wide = KX_find_chan("Wide", nullptr);
+  ASSERT_NE(wide, nullptr);
+  wide->plug_readers = 1;
+  wide->comm_handle = KX_chan_register(wide, nullptr, nullptr);
+  ASSERT_NE(wide->comm_handle, nullptr);
+  raw_peer p;
+  ASSERT_TRUE(admitted(p));
+  p.send_tcp(frame(0, 1, 2, 1, {0, 1, 1, 'W', 'i', 'd', 'e', 0, 0, 0, 5, 0, 0}));
+  ASSERT_TRUE(arrived(p));
+  KX_comm_receive();
+  int32_t value = 0;
+  for (int pass = 0; pass < 20; ++pass) {
+    // 17 blocks between two passes: 1,000 a second at 60 passes a second.
+    std::vector<uint8_t> burst;
+    for (int i = 0; i < 17; ++i) {
+      std::vector<uint8_t> data = {0, 5, 0, 80};
+      ++value;
+      for (int e = 0; e < 20; ++e) {
+        data.insert(data.end(), {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
+                                 static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)});
+      }
+      const std::vector<uint8_t> f = frame(1, 1, 2, 1, data);
+      burst.insert(burst.end(), f.begin(), f.end());
+    }
+    p.send_tcp(burst);
+    ASSERT_TRUE(arrived(p));
+    NextIteration();
+    KX_comm_receive();
+    int32_t first = 0, last = 0;
+    memcpy(&first, wide->data, 4);
+    memcpy(&last, wide->data + 76, 4);
+    ASSERT_EQ(first, value) << "pass " << pass;
+    EXPECT_EQ(last, value);
+  }
+  wide->plug_readers = 0;
+  KX_free_chan_table();
 }
 
 TEST_F(CommSetupTest, ShortFileBlockIsGrownForTheCompiledRecord) {

@@ -370,6 +370,11 @@ int comm_recv(Net_Endpoint* ep, uint8_t* buffer, int length, int flags) {
   return 0;
 }
 
+int comm_recv_rest(Net_Endpoint* ep, uint8_t* buffer, int length, int flags) {
+  if (ep->socket >= 0 && !comm_is_ready(ep->socket)) ready.push_back(ep->socket);
+  return comm_recv(ep, buffer, length, flags);
+}
+
 void comm_close(Net_Endpoint* ep) {
   if (ep->socket >= 0) {
     unwatch(ep->socket);

@@ -55,6 +55,11 @@ int comm_connect_done(Net_Endpoint* ep);
 bool comm_accept(Net_Endpoint* listener, int* handle, in_addr* from);
 int comm_send(Net_Endpoint* ep, const uint8_t* bytes, int length);
 int comm_recv(Net_Endpoint* ep, uint8_t* buffer, int length, int flags);
+// Receives the rest of a message whose start the last receive read: that
+// read took the socket out of the ready set, but what came with the start
+// is there already, and waiting for the next select would take one
+// message a pass. Never blocks: nothing there yet gives 0.
+int comm_recv_rest(Net_Endpoint* ep, uint8_t* buffer, int length, int flags);
 void comm_close(Net_Endpoint* ep);
 int comm_wait_writable(Net_Endpoint* ep);
 bool comm_select(bool wait);

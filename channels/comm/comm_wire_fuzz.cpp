@@ -23,7 +23,9 @@ namespace {
 
 bool set_up() {
   msg_error_hook = fuzz_print;
-  comm_set_error_output(0, nullptr);
+  // Output on, to nowhere: what a peer's bytes make the library report
+  // passes the summariser of repeated reports.
+  comm_set_error_output(1, [](const char*) {});
   ncfg_set_hostname_for_tests("fuzzhost");
   const char net[] = "alpha 1 0.0.0.0 TCP_1\npeer 2 0.0.0.0 TCP_2\n";
   fuzz_write_file("input", reinterpret_cast<const uint8_t*>(net), sizeof net - 1);

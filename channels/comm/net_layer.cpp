@@ -29,13 +29,17 @@ using netl_detail::trace_level;
 
 namespace {
 
-// Connections that have not yet said who they are. A silent or slow client
-// holds a slot at most until a newer connection needs it (oldest first, once
-// it has had min_hold_ms to speak) or until the handshake time-out, so that
-// neither a few silent connections nor a flood keeps a listed peer out.
-constexpr int slot_count = 16;
-constexpr int64_t min_hold_ms = 100;
+// Connections that have not yet said who they are. One that has sent
+// nothing holds its slot until a newer connection needs it (oldest first)
+// or the handshake time-out; one that has sent part of its request keeps
+// its slot over those until the time-out. So neither silent connections nor
+// a flood of them keeps out a listed peer, however slowly its request comes.
+constexpr int slot_count = 32;
 constexpr int listen_backlog = 128;
+// The backlog is emptied at every pass (within this bound, so that a pass
+// stays short): connections left there would have the kernel refuse the
+// ones after them, listed peers among them.
+constexpr int accepts_per_pass = 4 * listen_backlog;
 constexpr int default_handshake_seconds = 3;
 // A handshake that does not complete in this time is dropped.
 int handshake_seconds = default_handshake_seconds;
@@ -59,6 +63,30 @@ int64_t now_ms() {
 }
 
 time_t now() { return static_cast<time_t>(now_ms() / 1000); }
+
+// What a peer's bytes make the layer report is summarised per peer: an
+// admitted peer is known by its nickname, a connection still in its
+// handshake by its address.
+constexpr uint64_t address_key = uint64_t{1} << 32;
+
+const char* peer_key_name(uint64_t key) {
+  if (key < address_key) return ncfg_shown_name(static_cast<int>(key));
+  static char address[INET_ADDRSTRLEN];
+  const in_addr a{static_cast<in_addr_t>(key)};
+  return inet_ntop(AF_INET, &a, address, sizeof address) ? address : "?";
+}
+
+comm_peer_reports reports_about(const Net_Endpoint* ep) {
+  return comm_peer_reports(ep->nick >= 0 ? static_cast<uint64_t>(ep->nick) : address_key | ep->peer.s_addr,
+                           peer_key_name, now_ms);
+}
+
+// A message for a peer while its last one is still going out: a peer that
+// stops reading would have this said at every send.
+void report_still_sending(const char* reporter, int destination) {
+  const comm_peer_reports about(static_cast<uint64_t>(destination), peer_key_name, now_ms);
+  comm_error(reporter, 57, ncfg_shown_name(destination));
+}
 
 void fresh_buffers(Net_Endpoint* ep) {
   ep->received = 0;
@@ -159,6 +187,7 @@ void close_slot(int i) { free_ep(slots[i]); }
 
 void handle_slot_message(int i) {
   Net_Endpoint* slot = slots[i];
+  const comm_peer_reports about = reports_about(slot);
   uint8_t* header = slot->recv_buf.data();
   const int length = get_be16(header + 6);
   const uint8_t* body = header + NET_HEADER;
@@ -488,14 +517,19 @@ void read_slot(int i) {
 }
 
 // The slot a new connection may take: a free one, else the one held longest
-// once it has had its minimum time; -1 when none may be taken yet.
+// by a connection that has sent nothing, read once more first (what it sent
+// meanwhile keeps it its slot); -1 when every slot holds part of a request.
 int slot_for_newcomer() {
-  int oldest = -1;
-  for (int i = 0; i < slot_count; ++i) {
-    if (!slots[i]) return i;
-    if (oldest < 0 || slot_since_ms[i] < slot_since_ms[oldest]) oldest = i;
+  for (;;) {
+    int oldest = -1;
+    for (int i = 0; i < slot_count; ++i) {
+      if (!slots[i]) return i;
+      if (slots[i]->received == 0 && (oldest < 0 || slot_since_ms[i] < slot_since_ms[oldest])) oldest = i;
+    }
+    if (oldest < 0) return -1;
+    read_slot(oldest);
+    if (!slots[oldest] || slots[oldest]->received == 0) return oldest;
   }
-  return now_ms() - slot_since_ms[oldest] >= min_hold_ms ? oldest : -1;
 }
 
 }  // namespace
@@ -504,21 +538,26 @@ void netl_accept_connection() {
   if (!started && !netl_init()) return;
   // Handshakes under way are served before newcomers may take their slots.
   for (int i = 0; i < slot_count; ++i) read_slot(i);
-  for (int taken = 0; taken < slot_count; ++taken) {
-    const int i = slot_for_newcomer();
-    if (i < 0) break;
+  for (int taken = 0; taken < accepts_per_pass; ++taken) {
     int handle = -1;
     in_addr from{};
     if (!own || !own->tcp || !comm_accept(own->tcp, &handle, &from)) break;
+    Net_Endpoint* ep = new_ep(EP_TCP, -1);
+    ep->socket = handle;
+    ep->state = EP_MADE;
+    ep->peer = from;
+    ep->since = now();
+    const int i = slot_for_newcomer();
+    if (i < 0) {
+      netl_trace(3, "connection closed at once: every handshake slot holds part of a request\n");
+      free_ep(ep);
+      continue;
+    }
     if (slots[i]) {
       netl_trace(3, "handshake slot of a silent connection given to a newer one\n");
       close_slot(i);
     }
-    slots[i] = new_ep(EP_TCP, -1);
-    slots[i]->socket = handle;
-    slots[i]->state = EP_MADE;
-    slots[i]->peer = from;
-    slots[i]->since = now();
+    slots[i] = ep;
     slot_since_ms[i] = now_ms();
     read_slot(i);
   }
@@ -543,6 +582,7 @@ void netl_poll(bool wait) {
   }
   comm_select(wait && (options & 2));
   netl_accept_connection();
+  comm_report_summaries(now_ms());
 }
 
 int netl_state(int nickname, int kind) {
@@ -702,6 +742,7 @@ void netl_shutdown() {
   newly_connected = 0;
   own_nick = 255;
   started = false;
+  comm_end_peer_reports();
 }
 
 int netl_count_connected() {
@@ -749,7 +790,7 @@ bool conn_put_hdr(Net_Endpoint* ep, int type, int source, int destination) {
   if (ep->sent || ep->send_total) {
     // The previous message is still going out.
     if (ep->sent) {
-      comm_error("conn_put_hdr", 57, ncfg_shown_name(destination));
+      report_still_sending("conn_put_hdr", destination);
       return false;
     }
   }
@@ -771,7 +812,7 @@ bool netl_conn_put_data(Net_Endpoint* ep, const uint8_t* bytes, int length) {
 uint8_t* netl_conn_body(Net_Endpoint* ep, int length) {
   if (!ep) return nullptr;
   if (ep->sent) {
-    comm_error("netl_conn_put_data", 57, ncfg_shown_name(ep->send_buf[3]));
+    report_still_sending("netl_conn_put_data", ep->send_buf[3]);
     return nullptr;
   }
   if (length < 0 || length > 65535) {
@@ -810,7 +851,7 @@ bool netl_conn_put_parts(Net_Endpoint* ep, const uint8_t* head, int head_length,
   if (head_length < 0 || (head_length > 0 && !head) || rest < 0 || rest > 65535 - head_length ||
       (rest > 0 && !bytes)) {
     if (ep->sent) {
-      comm_error("netl_conn_put_data", 57, ncfg_shown_name(ep->send_buf[3]));
+      report_still_sending("netl_conn_put_data", ep->send_buf[3]);
     } else {
       comm_error("netl_conn_put_data", 60, "length");
     }
@@ -855,14 +896,17 @@ int netl_send(Net_Endpoint* ep) {
 
 int netl_read(Net_Endpoint* ep, int flags, netl_handler handler) {
   if (!ep || ep->socket < 0) return 0;
+  const comm_peer_reports about = reports_about(ep);
   uint8_t* buf = ep->recv_buf.data();
   int length = 0;
   if (ep->kind == EP_TCP) {
+    bool start_read_now = false;
     if (ep->received < NET_MIN_TCP) {
       const int n = comm_recv(ep, buf + ep->received, NET_MIN_TCP - ep->received, flags);
       if (n <= 0) return n;
       ep->received += n;
       if (ep->received < NET_MIN_TCP) return 0;
+      start_read_now = true;
     }
     length = get_be16(buf + 6);
     if (length > ep->recv_capacity) {
@@ -872,7 +916,8 @@ int netl_read(Net_Endpoint* ep, int flags, netl_handler handler) {
     }
     const int total = length + NET_HEADER;
     if (ep->received < total) {
-      const int n = comm_recv(ep, buf + ep->received, total - ep->received, flags);
+      const int n = (start_read_now ? comm_recv_rest : comm_recv)(ep, buf + ep->received, total - ep->received,
+                                                                  flags);
       if (n <= 0) return n;
       ep->received += n;
       if (ep->received < total) return 0;

@@ -44,7 +44,9 @@ void reset_on_close(int fd) {
 
 bool set_up() {
   msg_error_hook = fuzz_print;
-  comm_set_error_output(0, nullptr);
+  // Output on, to nowhere: what a peer's bytes make the library report
+  // passes the summariser of repeated reports.
+  comm_set_error_output(1, [](const char*) {});
   ncfg_set_hostname_for_tests("fuzzhost");
   listen_port = free_port();
   const std::string net = "alpha 1 127.0.0.1 TCP_" + std::to_string(listen_port) + "\npeer 2 127.0.0.1 TCP_" +

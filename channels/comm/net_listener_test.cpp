@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -90,24 +91,32 @@ class NetListener : public ::testing::Test {
   }
   void write(const char* name, const std::string& text) { dir.write(name, text); }
   // The listed peer connects, is admitted and is sent a message; false when
-  // any step does not come within the ceiling, which only a starved peer
-  // reaches.
-  bool listed_peer_connects_and_is_served(raw_peer& p) {
+  // the listener closes its connection or any step does not come within the
+  // ceiling, which only a starved peer reaches. Given rest_when, the request
+  // goes in two parts: its header at once, the rest once rest_when holds
+  // (asked at every pass after the header).
+  bool listed_peer_connects_and_is_served(raw_peer& p, const std::function<bool()>& rest_when = nullptr) {
     p.tcp = connect_without_waiting(alpha_port);
-    bool sent = false;
-    message m;
+    const std::vector<uint8_t> request = frame(61, 1, 2, 1, connect_body("peer", "127.0.0.1", p.udp_port));
+    const size_t first_part = rest_when ? 8 : request.size();
+    bool sent = false, rest_sent = !rest_when;
+    message m{};
     const bool answered = until(
         [&] {
           ncom_poll();
           if (!sent) {
             pollfd w{p.tcp, POLLOUT, 0};
             if (poll(&w, 1, 0) == 1 && (w.revents & POLLOUT)) {
-              p.send_tcp(frame(61, 1, 2, 1, connect_body("peer", "127.0.0.1", p.udp_port)));
+              p.send_tcp(std::vector<uint8_t>(request.begin(), request.begin() + static_cast<long>(first_part)));
               sent = true;
             }
             return false;
           }
-          return p.read_tcp(&m);
+          if (!rest_sent && rest_when()) {
+            p.send_tcp(std::vector<uint8_t>(request.begin() + static_cast<long>(first_part), request.end()));
+            rest_sent = true;
+          }
+          return p.read_tcp(&m) || closed_by_listener(p.tcp);
         },
         60);
     if (!answered || m.type() != 62 || netl_peer_connected(2) != 1) return false;
@@ -242,6 +251,57 @@ TEST_F(NetListener, AListedPeerIsServedDuringAConnectFlood) {
   ASSERT_TRUE(served);
   // Served while the flood still went on.
   EXPECT_LT(during, kFlood);
+}
+
+// A flood of a connection a millisecond that has run long enough to fill
+// any backlog: a listed peer that sends its request at once is served, and
+// so is one whose request comes long after its header (1,500 connections of
+// the flood later, about 1.5 s): part of a request keeps its slot over the
+// silent flood.
+TEST_F(NetListener, ListedPeersFastAndSlowAreServedThroughAConnectFlood) {
+  constexpr int kFlood = 6000;
+  if (!raise_descriptor_limit(kFlood + 512)) GTEST_SKIP() << "the descriptor limit is too low for the flood";
+  std::atomic<bool> stop{false};
+  std::atomic<int> made{0};
+  std::vector<int> flood_fds;
+  std::thread flood([&] {
+    while (!stop && made < kFlood) {
+      flood_fds.push_back(connect_without_waiting(alpha_port));
+      ++made;
+      usleep(1000);
+    }
+  });
+  ASSERT_TRUE(polled_until([&] { return made >= 400; }));
+  const struct {
+    const char* what;
+    int later;
+  } cases[] = {{"the request at once", 0}, {"the request 1,500 connections after its header", 1500}};
+  bool served[2] = {};
+  int during[2] = {};
+  for (int c = 0; c < 2; ++c) {
+    raw_peer peer;
+    int header_at = -1;
+    const int later = cases[c].later;
+    served[c] = listed_peer_connects_and_is_served(peer, later ? std::function<bool()>([&] {
+      if (header_at < 0) header_at = made;
+      return made >= header_at + later;
+    })
+                                                                : nullptr);
+    during[c] = made;
+    if (!served[c]) break;
+    // It leaves; the next one comes under the same name.
+    peer.send_tcp(frame(63, 1, 2, 1, {}));
+    ASSERT_TRUE(polled_until([&] { return netl_peer_connected(2) == 0; }));
+  }
+  stop = true;
+  flood.join();
+  held.insert(held.end(), flood_fds.begin(), flood_fds.end());
+  for (int c = 0; c < 2; ++c) {
+    SCOPED_TRACE(cases[c].what);
+    EXPECT_TRUE(served[c]);
+    // Served while the flood still went on.
+    EXPECT_LT(during[c], kFlood);
+  }
 }
 
 // With the descriptors of the process used up, the listener's accept fails
