@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/generated_app.h"
+#include "app/panel_services.h"
 #include "graphics/kxgl/bmp_writer_test_support.h"
 #include "graphics/kxgl/font.h"
 #include "graphics/microtype/microtype_test_support.h"
@@ -23,6 +24,7 @@
 #include "platform/os/os.h"
 #include "platform/sound/sound.h"
 #include "plugins/mpgplayer/mpeg_player.h"
+#include "plugins/mpgplayer/mpeg_test_support.h"
 #include "plugins/raster_bmp/raster_test_support.h"
 #include "plugins/uime/uime.h"
 #include "support/mosk/compressor_service.h"
@@ -210,7 +212,8 @@ class PluginServices : public ::testing::Test {
     EXPECT_EQ(table->terminate(&holder), 0);
     free(table);
   }
-  // The film opens, plays and gives its first frame at its own width.
+  // The film opens and plays, and gives its first frame at its own width;
+  // with a width of 0 it gives none.
   void film_plays(intptr_t entry, const std::string& file, int32_t width) {
     sound_holder holder = nullptr;
     Video_Player* table = reinterpret_cast<video_player_entry>(entry)(nullptr, &holder);
@@ -221,13 +224,31 @@ class PluginServices : public ::testing::Test {
     EXPECT_EQ(h->update(h, 1), 0);
     void* frame = nullptr;
     EXPECT_EQ(h->latest_frame(h, &frame), 0);
-    ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(dib_width(frame), width);
+    if (width) {
+      ASSERT_NE(frame, nullptr);
+      EXPECT_EQ(dib_width(frame), width);
+    } else {
+      EXPECT_EQ(frame, nullptr);
+    }
     h->stop(h);
     h->destroy(h);
     free(h);
     table->terminate(&holder);
     free(table);
+  }
+  // The entry of the registry's row, found as its users find it; 0 for none.
+  static intptr_t entry_of(const char* type, const char* entry_name, const char* extension) {
+    Mosk_List** found = nullptr;
+    const int n = mosk_list(type, 1, 0, &found);
+    Mosk_List* row = nullptr;
+    for (int i = 0; i < n; ++i) {
+      if (!strcmp(reinterpret_cast<const char*>(mosk_query(found[i], MOSK_FIELD_EXTENSION)), extension) &&
+          !strcmp(reinterpret_cast<const char*>(mosk_query(found[i], MOSK_FIELD_ENTRY_NAME)), entry_name)) {
+        row = found[i];
+      }
+    }
+    free(found);
+    return row ? mosk_query(row, MOSK_FIELD_ENTRY) : 0;
   }
   void compresses(intptr_t entry) {
     Compressor_Desc* c = reinterpret_cast<compressor_entry_fn>(entry)();
@@ -294,23 +315,46 @@ TEST_F(PluginServices, EveryRowsServiceWorksThroughTheRegistry) {
 
   for (const auto& r : rows) {
     SCOPED_TRACE(std::string(r.entry_name) + " " + r.extension);
-    Mosk_List** found = nullptr;
-    const int n = mosk_list(r.type, 1, 0, &found);
-    Mosk_List* row = nullptr;
-    for (int i = 0; i < n; ++i) {
-      if (!strcmp(reinterpret_cast<const char*>(mosk_query(found[i], MOSK_FIELD_EXTENSION)), r.extension) &&
-          !strcmp(reinterpret_cast<const char*>(mosk_query(found[i], MOSK_FIELD_ENTRY_NAME)), r.entry_name)) {
-        row = found[i];
-      }
-    }
-    free(found);
-    ASSERT_NE(row, nullptr);
-    const intptr_t entry = mosk_query(row, MOSK_FIELD_ENTRY);
+    const intptr_t entry = entry_of(r.type, r.entry_name, r.extension);
     ASSERT_NE(entry, 0);
     r.use(entry);
   }
   mpeg_player_forget_movies();
   EXPECT_EQ(KX_init_mosk(), MOSK_ERR_INITIALISED);
+}
+
+// The panel holds every film's picture to its pixel budget, 1920 x 1080: a
+// film of a few bytes declaring a larger picture is refused, first of all
+// with the decoder's message naming the size, and shows nothing; one at the
+// budget plays.
+TEST_F(PluginServices, AFilmPastThePanelsPixelBudgetIsRefused) {
+  panel_install_services();
+  ASSERT_EQ(KX_init_mosk(), 22);
+  const intptr_t mpeg = entry_of("VIDEO", "MVP_init", ".mpg");
+  ASSERT_NE(mpeg, 0);
+  const struct {
+    int width, height;
+    const char* message;
+  } films[] = {
+      {1921, 1080, "Picture size 1921 x 1080 not supported\n"},
+      {1920, 1088, "Picture size 1920 x 1088 not supported\n"},
+      {4095, 4095, "Picture size 4095 x 4095 not supported\n"},
+      {1920, 1080, nullptr},
+  };
+  for (const auto& f : films) {
+    SCOPED_TRACE(std::to_string(f.width) + " x " + std::to_string(f.height));
+    const std::string path = folder + std::to_string(f.width) + "x" + std::to_string(f.height) + ".mpg";
+    ASSERT_TRUE(mpeg_test::write_bytes(path, mpeg_test::declared_film(f.width, f.height, 2, true)));
+    testing::internal::CaptureStderr();
+    film_plays(mpeg, path, f.message ? 0 : f.width);
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (f.message) {
+      EXPECT_EQ(said.find(f.message), 0u) << said;
+    } else {
+      EXPECT_EQ(said, "");
+    }
+  }
+  mpeg_player_forget_movies();
 }
 
 }  // namespace

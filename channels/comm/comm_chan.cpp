@@ -1,5 +1,7 @@
 #include "channels/comm/comm_chan.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -7,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "channels/comm/comm_error.h"
 #include "channels/comm/comm_proto.h"
@@ -73,6 +76,51 @@ struct storage_guard {
   storage_guard& operator=(const storage_guard&) = delete;
 };
 
+// Channel files that failed to load, each with the state it had when it was
+// read: a peer may name the same bad file at every call, and reading a large
+// one again each time would stall the loop. A file is read again once it is
+// another file, or its size or modification time changed.
+struct file_state {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  bool operator==(const file_state& o) const {
+    return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+           modified.tv_nsec == o.modified.tv_nsec;
+  }
+};
+
+struct failed_file {
+  std::string path;
+  file_state state;
+};
+
+// Bounded: the oldest failure is forgotten first, and is then only read once more.
+constexpr size_t kFailedFilesKept = 64;
+std::vector<failed_file> failed_files;
+
+// Whether the file is there to be read; a missing one is never remembered,
+// as looking for it costs no more than remembering would.
+bool state_of(const std::string& path, file_state* state) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return false;
+  *state = {status.st_dev, status.st_ino, status.st_size, status.st_mtim};
+  return true;
+}
+
+std::vector<failed_file>::iterator failure_of(const std::string& path) {
+  return std::find_if(failed_files.begin(), failed_files.end(), [&](const failed_file& f) { return f.path == path; });
+}
+
+void remember_outcome(const std::string& path, const file_state& state, bool failed) {
+  const auto known = failure_of(path);
+  if (known != failed_files.end()) failed_files.erase(known);
+  if (!failed) return;
+  if (failed_files.size() >= kFailedFilesKept) failed_files.erase(failed_files.begin());
+  failed_files.push_back({path, state});
+}
+
 }  // namespace
 
 Comm_Chan* chan_create(const char* name) {
@@ -93,11 +141,19 @@ void chan_set_hooks(chan_hook_create create, chan_hook_release release) {
 Comm_Chan* chsp_load(const char* directory, const char* name, const char* local_name) {
   const std::string path = std::string(directory ? directory : ".") + "/" + (name ? name : "") + ".CHA";
   comm_clear_message();
+  file_state state;
+  const bool present = state_of(path, &state);
+  if (present) {
+    const auto known = failure_of(path);
+    if (known != failed_files.end() && known->state == state) return nullptr;
+  }
   Comm_Chan* channel = chan_create(name);
   channel->directory = directory ? directory : "";
   channel->has_directory = directory != nullptr;
   const bool read = pars_read_file(PARS_CHANNEL_FILE, path.c_str(), channel);
-  if (!read || !chan_block_init(channel)) {
+  const bool loaded = read && chan_block_init(channel);
+  if (present) remember_outcome(path, state, !loaded);
+  if (!loaded) {
     chan_free(channel);
     return nullptr;
   }

@@ -285,6 +285,29 @@ TEST_F(CommFilesTest, ChannelFilesGoodAndBad) {
   }
 }
 
+// A file that ends before its members, even one of nothing but comments, is
+// reported at its last line: the reader has closed it by then.
+TEST_F(CommFilesTest, AFileThatEndsTooSoonIsReportedAtItsLastLine) {
+  const struct {
+    const char* text;
+    const char* where;
+  } cases[] = {
+      {"# speed\n# of the ship\n\n# none yet\n", "line 4 :"},
+      {"SCOPE SESSION\nTYPE FAST\n", "line 2 :"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    reported.clear();
+    const std::string path = write("speed.CHA", c.text);
+    Comm_Chan* channel = chan_create("speed");
+    EXPECT_FALSE(pars_read_file(PARS_CHANNEL_FILE, path.c_str(), channel));
+    EXPECT_EQ(comm_last_error(), 71);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_NE(reported[0].find(path + ", " + c.where), std::string::npos) << reported[0];
+    chan_free(channel);
+  }
+}
+
 TEST_F(CommFilesTest, DimensionsInnermostFirstAndOffsets) {
   write("speed.CHA", "SCOPE LOCAL\nCONSUMERS a\nPRODUCER b\nTYPE FAST\nx [2][3] S\ny 1 L\n");
   Comm_Chan* channel = chan_create_from_file(dir.path().c_str(), "speed", "frame.one");

@@ -3,6 +3,7 @@
 // follows a peer's writes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 
@@ -10,7 +11,9 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "channels/comm/chan_msg.h"
 #include "channels/comm/comm_chan.h"
@@ -393,6 +396,61 @@ TEST_F(CommSetupTest, SharedMemoryAloneHandsChannelsTheSegmentsBlocks) {
   EXPECT_FALSE(sim_shmem_attached());
   EXPECT_FALSE(sem_created(key_file.c_str(), 0));
   EXPECT_EQ(KX_shmem_exists(), 0);
+}
+
+std::vector<std::string> library_reports;
+void keep_report(const char* text) { library_reports.emplace_back(text); }
+
+// Requests that name a channel file that does not load (each local-exchange
+// request and peer call may) read it once; a change to the file, of any
+// kind, has it read once more, and once it is good it loads.
+TEST_F(CommSetupTest, AChannelFileThatFailsIsReadAgainOnlyOnceItChanges) {
+  ASSERT_EQ(KX_comm_init("alpha"), 1);
+  library_reports.clear();
+  comm_set_error_output(1, keep_report);
+  const std::string path = dir.path() + "/Broken.CHA";
+  // Ends before its members: its one syntax error names its last line.
+  write("Broken.CHA", "SCOPE SESSION\nTYPE FAST\n");
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(KX_find_chan("Broken", nullptr), nullptr);
+  ASSERT_EQ(library_reports.size(), 1u);
+  EXPECT_NE(library_reports[0].find("Broken.CHA, line 2"), std::string::npos) << library_reports[0];
+
+  // Writes the named file of the folder with the times Broken.CHA has, plus
+  // the seconds given to its modification time.
+  const auto write_dated = [&](const char* name, const std::string& text, time_t later) {
+    struct stat now {};
+    ASSERT_EQ(stat(path.c_str(), &now), 0);
+    write(name, text);
+    const timespec times[2] = {now.st_atim, {now.st_mtim.tv_sec + later, now.st_mtim.tv_nsec}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (dir.path() + "/" + name).c_str(), times, 0), 0);
+  };
+  const struct {
+    const char* change;
+    std::function<void()> make;
+  } changes[] = {
+      {"a later modification time", [&] { write_dated("Broken.CHA", "SCOPE SESSION\nTYPE FAST\n", 5); }},
+      {"another file of the same size and time",
+       [&] {
+         write_dated("Broken.new", "SCOPE SESSION\nTYPE FAST\n", 0);
+         ASSERT_EQ(rename((dir.path() + "/Broken.new").c_str(), path.c_str()), 0);
+       }},
+      {"another size at the same time",
+       [&] { write_dated("Broken.CHA", "SCOPE SESSION\nTYPE FAST\n# members to come\n", 0); }},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.change);
+    library_reports.clear();
+    c.make();
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(KX_find_chan("Broken", nullptr), nullptr);
+    EXPECT_EQ(library_reports.size(), 1u);
+  }
+  write("Broken.CHA", "SCOPE SESSION\nTYPE FAST\nrpm 1 F\n");
+  Chan_Record* mended = KX_find_chan("Broken", nullptr);
+  ASSERT_NE(mended, nullptr);
+  EXPECT_EQ(mended->member_count, 1);
+  mended->comm_handle = KX_chan_register(mended, nullptr, nullptr);
+  EXPECT_NE(mended->comm_handle, nullptr);
+  KX_free_chan_table();  // the loaded record goes with the table
 }
 
 TEST_F(CommSetupTest, SharedMemoryNeedsTheDataDirectory) {

@@ -66,6 +66,9 @@ struct reader_state {
   size_t pos = 0;
   bool line_loaded = false;
   bool at_end = false;
+  // The reader forgets its line count when the file closes at its end; an
+  // error met there names the file's last line.
+  int last_line = 0;
   // The last token.
   int token = 0;
   std::string text;
@@ -128,6 +131,7 @@ int cmlx_yylex() {
       const char* line = st.file ? me_read_line(st.file, true) : nullptr;
       if (!line) {
         st.at_end = true;
+        st.last_line = me_line_number();
         close_file();
         return T_END;
       }
@@ -328,7 +332,8 @@ struct parser {
     std::string so_far = st.line.substr(0, std::min(st.pos, st.line.size()));
     if (!so_far.empty() && so_far.back() == '\n') so_far.pop_back();
     char detail[1024];
-    snprintf(detail, sizeof detail, "file %s, line %d :\"%s\"", st.path.c_str(), me_line_number(),
+    snprintf(detail, sizeof detail, "file %s, line %d :\"%s\"", st.path.c_str(),
+             st.at_end ? st.last_line : me_line_number(),
              so_far.c_str());
     comm_error("cmyc_yyparse", 71, detail);
     return 1;
@@ -553,6 +558,7 @@ bool pars_begin(int kind, const char* path, Comm_Chan* target) {
   st.pos = 0;
   st.line_loaded = false;
   st.at_end = false;
+  st.last_line = 0;
   return true;
 }
 

@@ -33,6 +33,13 @@ void collect(MpegStream*, MpegDisplay*, const MpegFramePlanes& p, void* data) {
   out->push_back(std::move(f));
 }
 
+// The value's low bits, highest first, as bytes_of_bits reads them.
+std::string field(uint32_t value, int bits) {
+  std::string out;
+  for (int i = bits - 1; i >= 0; i--) out += ((value >> i) & 1) ? '1' : '0';
+  return out;
+}
+
 }  // namespace
 
 decoded decode_bytes(const std::vector<uint8_t>& bytes, int max_steps, bool keep_planes) {
@@ -126,6 +133,25 @@ std::vector<uint8_t> bytes_of_bits(const std::string& bits) {
   }
   if (n) bytes.push_back(static_cast<uint8_t>(acc << (8 - n)));
   return bytes;
+}
+
+std::vector<uint8_t> declared_film(int width, int height, int pictures, bool slices) {
+  std::vector<uint8_t> out;
+  auto unit = [&out](const std::string& bits) {
+    std::vector<uint8_t> b = bytes_of_bits(bits);
+    out.insert(out.end(), b.begin(), b.end());
+  };
+  unit(field(0x1B3, 32) + field(width, 12) + field(height, 12) + "0001 0011" + field(1000, 18) +
+       "1" + field(20, 10) + "000");
+  unit(field(0x1B8, 32) + "0 00000 000000 1 000000 000000 1 0");
+  for (int n = 0; n < pictures; n++) {
+    unit(field(0x100, 32) + field(n, 10) + "001" + field(0xFFFF, 16) + "0");
+    // Address increment 1, intra; four luminance and two chrominance blocks
+    // of DC size 0, each ended at once.
+    if (slices) unit(field(0x101, 32) + "01000 0 1 1 10010 10010 10010 10010 0010 0010");
+  }
+  unit(field(0x1B7, 32));
+  return out;
 }
 
 MpegStream* bit_stream(const std::string& bits) {

@@ -54,6 +54,11 @@ plane_stats compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b
 // with zeros.
 std::vector<uint8_t> bytes_of_bits(const std::string& bits);
 
+// A film of a few bytes that declares its size: a sequence header, a group,
+// intra pictures each of one slice with one grey macroblock (or none), the
+// end code.
+std::vector<uint8_t> declared_film(int width, int height, int pictures, bool slices);
+
 // A stream reading the given bits ("1 0101 ..."; blanks ignored) from memory,
 // followed by the end words, as the block and macroblock parsers see it.
 MpegStream* bit_stream(const std::string& bits);

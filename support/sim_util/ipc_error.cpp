@@ -1,6 +1,8 @@
 #include <cstdio>
+#include <string>
 
 #include "support/sim_util/shmem.h"
+#include "support/sim_util/shmem_internal.h"
 #include "support/util/text_util.h"
 
 namespace {
@@ -56,6 +58,11 @@ int ipc_report(const char* function, int code, const char* detail) {
     }
   }
   return 0;
+}
+
+int ipc_report_foreign(const char* function, int code, const char* kind, const char* key_file) {
+  const std::string detail = std::string("its key is taken by another key file's ") + kind + "; " + key_file;
+  return ipc_report(function, code, detail.c_str());
 }
 
 void ipc_set_report(int print, void (*function)(const char* text)) {

@@ -5,10 +5,21 @@
 #include <thread>
 
 #include "support/sim_util/shmem.h"
+#include "support/sim_util/shmem_internal.h"
 #include "support/sim_util/unix_ipc.h"
 #include "support/util/mem.h"
 
 namespace {
+
+// Beside the lock itself (semaphore 0), a set holds its key file's identity
+// in three semaphores of 11 bits each (one holds at most 32767): a set
+// reached through another key file's key (two keys that came out the same)
+// is another deployment's lock, as a segment is told apart by the identity
+// it records.
+constexpr int identity_parts = 3;
+constexpr int set_size = 1 + identity_parts;
+
+int identity_part(uint32_t identity, int part) { return static_cast<int>((identity >> (11 * part)) & 0x7ff); }
 
 void free_record(sem_rec* record) { mem_free(record, sizeof *record); }
 
@@ -25,7 +36,33 @@ bool wait_initialised(int id) {
   return false;
 }
 
+// The units and the identity land in one operation, so whoever sees the set
+// initialised sees whose it is. Without undo: the units belong to the
+// semaphore, not to its creator.
+bool initialise(int id, int units, uint32_t identity) {
+  sembuf operations[set_size]{};
+  size_t count = 0;
+  operations[count].sem_num = 0;
+  operations[count++].sem_op = static_cast<short>(units);
+  for (int part = 0; part < identity_parts; ++part) {
+    const int value = identity_part(identity, part);
+    if (value == 0) continue;
+    operations[count].sem_num = static_cast<unsigned short>(1 + part);
+    operations[count++].sem_op = static_cast<short>(value);
+  }
+  return unix_semop(id, operations, count) == 0;
+}
+
 }  // namespace
+
+bool sem_records_identity(int semid, uint32_t identity) {
+  semid_ds status{};
+  if (unix_sem_stat(semid, &status) != 0 || status.sem_nsems != set_size) return false;
+  for (int part = 0; part < identity_parts; ++part) {
+    if (unix_sem_value(semid, 1 + part) != identity_part(identity, part)) return false;
+  }
+  return true;
+}
 
 sem_rec* sem_new(int units) {
   auto* record = static_cast<sem_rec*>(mem_alloc(sizeof(sem_rec)));
@@ -41,10 +78,12 @@ sem_rec* sem_set_recursive(sem_rec* record, int flag) {
   return record;
 }
 
-sem_rec* sem_create(const char* key_file, int id, int units, int flags) {
+sem_rec* sem_obtain(const char* key_file, int id, int units, int flags, bool* made) {
+  *made = false;
   sem_rec* record = sem_new(units);
   if (!record) return nullptr;
-  const key_t key = unix_ftok(key_file, id);
+  uint32_t identity = 0;
+  const key_t key = unix_ftok_with_identity(key_file, id, &identity);
   if (key == -1) {
     ipc_report("sem_create", IPC_ERR_FILE, key_file ? key_file : "");
     free_record(record);
@@ -58,6 +97,11 @@ sem_rec* sem_create(const char* key_file, int id, int units, int flags) {
         free_record(record);
         return nullptr;
       }
+      if (!sem_records_identity(sid, identity)) {
+        ipc_report_foreign("sem_create", IPC_ERR_SEMAPHORE, "semaphore", key_file);
+        free_record(record);
+        return nullptr;
+      }
       record->id = sid;
       break;
     }
@@ -66,15 +110,16 @@ sem_rec* sem_create(const char* key_file, int id, int units, int flags) {
       free_record(record);
       return nullptr;
     }
-    sid = unix_semget(key, 1, UNIX_IPC_CREATE);
+    sid = unix_semget(key, set_size, UNIX_IPC_CREATE);
     if (sid >= 0) {
-      record->id = sid;
-      // Without undo: the units belong to the semaphore, not to its creator.
-      if (!sem_access(record, SEM_UNLOCK, SEM_EXCLUSIVE)) {
+      if (!initialise(sid, record->units, identity)) {
+        ipc_report("sem_create", IPC_ERR_SEMAPHORE, strerror(errno));
         unix_semctl(sid, 0, UNIX_IPC_REMOVE);
         free_record(record);
         return nullptr;
       }
+      record->id = sid;
+      *made = true;
       break;
     }
     if (errno != EEXIST) {
@@ -86,6 +131,11 @@ sem_rec* sem_create(const char* key_file, int id, int units, int flags) {
   record->undo = (flags & SEM_FLAG_UNDO) ? 1 : 0;
   record->recursive = (flags & SEM_FLAG_RECURSIVE) ? 1 : 0;
   return record;
+}
+
+sem_rec* sem_create(const char* key_file, int id, int units, int flags) {
+  bool made = false;
+  return sem_obtain(key_file, id, units, flags, &made);
 }
 
 bool sem_access(sem_rec* record, int operation, int type) {
@@ -170,10 +220,16 @@ bool sem_rmv(sem_rec* record, int remove) {
 }
 
 bool sem_delete(const char* key_file, int id) {
-  const key_t key = unix_ftok(key_file, id);
+  uint32_t identity = 0;
+  const key_t key = unix_ftok_with_identity(key_file, id, &identity);
   if (key == -1) return ipc_report("sem_delete", IPC_ERR_FILE, key_file ? key_file : "");
   const int sid = unix_semget(key, 1, 0);
   if (sid >= 0) {
+    // Another deployment's lock stays: its processes are locking with it.
+    // A set never initialised is a crashed creator's, and nobody's.
+    if (wait_initialised(sid) && !sem_records_identity(sid, identity)) {
+      return ipc_report_foreign("sem_delete", IPC_ERR_REMOVE_SEMAPHORE, "semaphore", key_file);
+    }
     if (unix_semctl(sid, 0, UNIX_IPC_REMOVE) != 0) {
       return ipc_report("sem_delete", IPC_ERR_REMOVE_SEMAPHORE, strerror(errno));
     }
@@ -184,7 +240,9 @@ bool sem_delete(const char* key_file, int id) {
 }
 
 bool sem_created(const char* key_file, int id) {
-  const key_t key = unix_ftok(key_file, id + 1);
+  uint32_t identity = 0;
+  const key_t key = unix_ftok_with_identity(key_file, id + 1, &identity);
   if (key == -1) return ipc_report("sem_created", IPC_ERR_FILE, key_file ? key_file : "");
-  return unix_semget(key, 1, 0) >= 0;
+  const int sid = unix_semget(key, 1, 0);
+  return sid >= 0 && sem_records_identity(sid, identity);
 }

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <string>
 #include <thread>
 
 #include "support/sim_util/shmem.h"
@@ -48,20 +47,17 @@ shmem_obj* new_object() {
   return object;
 }
 
-// Forgets the object without touching the segment or the semaphore.
-void discard(shmem_obj* object) {
+// Forgets the object without touching the segment, and without touching
+// the semaphore unless this start made it (remove_lock): a start that fails
+// leaves no lock behind that nothing uses.
+void discard(shmem_obj* object, bool remove_lock) {
   if (object->base && object->id >= 0) unix_shmdt(object->base);
-  if (object->lock) sem_rmv(object->lock, 0);
+  if (object->lock && !(remove_lock && sem_rmv(object->lock, 1))) sem_rmv(object->lock, 0);
   shm_forget_current(object);
   free_object(object);
 }
 
 bool release(shmem_obj* object, int mode);
-
-void foreign_segment(const char* function, const char* key_file) {
-  const std::string detail = std::string("its key is taken by another key file's segment; ") + key_file;
-  ipc_report(function, IPC_ERR_SEGMENT, detail.c_str());
-}
 
 // Whether the segment records another key file than ours; one not yet
 // formatted records none and counts as ours.
@@ -89,17 +85,21 @@ outcome try_create(const char* key_file, int id, uint32_t header, uint32_t data,
   shmem_obj* object = new_object();
   if (!object) return outcome::failed;
   object->key_file = mem_copy_text(key_file);
-  object->lock = object->key_file ? sem_create(key_file, id + 1, units, flags) : nullptr;
+  bool made_lock = false;
+  object->lock = object->key_file ? sem_obtain(key_file, id + 1, units, flags, &made_lock) : nullptr;
   if (!object->lock) {
     free_object(object);
     return outcome::failed;
   }
-  const key_t key = unix_ftok(key_file, id);
+  const auto give_up = [&](outcome result) {
+    discard(object, made_lock);
+    return result;
+  };
   uint32_t identity = 0;
-  if (key == -1 || !unix_key_file_identity(key_file, &identity)) {
-    ipc_report("shmem_create", IPC_ERR_FILE, key_file ? key_file : "");
-    discard(object);
-    return outcome::failed;
+  const key_t key = unix_ftok_with_identity(key_file, id, &identity);
+  if (key == -1) {
+    ipc_report("shmem_create", IPC_ERR_FILE, key_file);
+    return give_up(outcome::failed);
   }
   const uint64_t total = 16ull + header + data;
   bool existing = false;
@@ -111,15 +111,13 @@ outcome try_create(const char* key_file, int id, uint32_t header, uint32_t data,
     }
     if (errno != ENOENT || attempt >= 100) {
       ipc_report("shmem_create", IPC_ERR_SEGMENT, strerror(errno));
-      discard(object);
-      return outcome::failed;
+      return give_up(outcome::failed);
     }
     object->id = unix_shmget(key, static_cast<size_t>(total), UNIX_IPC_CREATE);
     if (object->id >= 0) break;
     if (errno != EEXIST) {
       ipc_report("shmem_create", IPC_ERR_SEGMENT, strerror(errno));
-      discard(object);
-      return outcome::failed;
+      return give_up(outcome::failed);
     }
   }
   object->base = static_cast<uint8_t*>(unix_shmat(object->id));
@@ -127,14 +125,12 @@ outcome try_create(const char* key_file, int id, uint32_t header, uint32_t data,
     // Removed between the get and the attach: look again.
     const bool gone = errno == EINVAL || errno == EIDRM;
     if (!gone) ipc_report("shmem_create", IPC_ERR_ATTACH, nullptr);
-    discard(object);
-    return gone ? outcome::again : outcome::failed;
+    return give_up(gone ? outcome::again : outcome::failed);
   }
   shmid_ds status{};
   if (unix_shmctl(object->id, UNIX_IPC_STAT, &status) != 0) {
     ipc_report("shmem_create", IPC_ERR_CONTROL, strerror(errno));
-    discard(object);
-    return outcome::again;
+    return give_up(outcome::again);
   }
   object->size = status.shm_segsz > 0xffffffffu ? 0xffffffffu : static_cast<uint32_t>(status.shm_segsz);
   if (existing && arrival_hook) arrival_hook();
@@ -142,8 +138,7 @@ outcome try_create(const char* key_file, int id, uint32_t header, uint32_t data,
   if (!existing) {
     if (!sem_access(object->lock, SEM_LOCK, SEM_EXCLUSIVE)) {
       unix_shmctl(object->id, UNIX_IPC_REMOVE, nullptr);
-      discard(object);
-      return outcome::failed;
+      return give_up(outcome::failed);
     }
     shm_format_heap(object, header, data);
     shm_set_word(object, shm_identity_offset, identity);
@@ -156,13 +151,11 @@ outcome try_create(const char* key_file, int id, uint32_t header, uint32_t data,
     if (!sem_access(object->lock, SEM_LOCK, SEM_EXCLUSIVE)) {
       // The lock was removed under us (a clean or a last user): start over.
       const bool removed = errno == EIDRM || errno == EINVAL;
-      discard(object);
-      return removed ? outcome::again : outcome::failed;
+      return give_up(removed ? outcome::again : outcome::failed);
     }
     if (unix_shmctl(object->id, UNIX_IPC_STAT, &status) != 0 || (status.shm_perm.mode & SHM_DEST)) {
       sem_access(object->lock, SEM_UNLOCK, SEM_EXCLUSIVE);
-      discard(object);
-      return outcome::again;
+      return give_up(outcome::again);
     }
     const uint32_t stored_data = shm_word(object, 0);
     uint32_t start = 0, end = 0;
@@ -171,9 +164,8 @@ outcome try_create(const char* key_file, int id, uint32_t header, uint32_t data,
       // Another key file's segment under the same key: neither used nor
       // judged abandoned, since its own processes may still be running.
       sem_access(object->lock, SEM_UNLOCK, SEM_EXCLUSIVE);
-      foreign_segment("shmem_create", key_file);
-      discard(object);
-      return outcome::failed;
+      ipc_report_foreign("shmem_create", IPC_ERR_SEGMENT, "segment", key_file);
+      return give_up(outcome::failed);
     }
     const bool alone = status.shm_nattch <= 1;
     const bool stale = alone && (stored_data != 0 || creator_gone(status.shm_cpid) || tries >= 99);
@@ -183,14 +175,12 @@ outcome try_create(const char* key_file, int id, uint32_t header, uint32_t data,
                      key_file, id);
       unix_shmctl(object->id, UNIX_IPC_REMOVE, nullptr);
       sem_access(object->lock, SEM_UNLOCK, SEM_EXCLUSIVE);
-      discard(object);
-      return outcome::again;
+      return give_up(outcome::again);
     }
     if (stored_data != 0 && !sound) {
       sem_access(object->lock, SEM_UNLOCK, SEM_EXCLUSIVE);
       ipc_report("shmem_create", IPC_ERR_DAMAGED, "header");
-      discard(object);
-      return outcome::failed;
+      return give_up(outcome::failed);
     }
     const uint32_t stored_header = shm_word(object, 4);
     sem_access(object->lock, SEM_UNLOCK, SEM_EXCLUSIVE);
@@ -209,8 +199,7 @@ outcome try_create(const char* key_file, int id, uint32_t header, uint32_t data,
     sleep_ms(100);
   }
   ipc_report("shmem_create", IPC_ERR_SIZE, nullptr);
-  discard(object);
-  return outcome::failed;
+  return give_up(outcome::failed);
 }
 
 }  // namespace
@@ -332,26 +321,22 @@ bool shmem_rmv(shmem_obj* object, int mode) {
 void shmem_set_arrival_hook_for_tests(void (*hook)()) { arrival_hook = hook; }
 
 bool shmem_delete(const char* key_file, int id) {
-  const key_t key = unix_ftok(key_file, id);
   uint32_t identity = 0;
-  if (key == -1 || !unix_key_file_identity(key_file, &identity)) {
-    sem_delete(key_file, id + 1);
-    return ipc_report("shmem_delete", IPC_ERR_FILE, key_file ? key_file : "");
-  }
-  int shmid = unix_shmget(key, 0, 0);
-  // Another deployment's segment and its lock are left alone.
-  if (shmid >= 0 && belongs_elsewhere(shmid, identity)) {
-    foreign_segment("shmem_delete", key_file);
-    return false;
-  }
-  sem_delete(key_file, id + 1);
-  shmid = unix_shmget(key, 0, 0);
+  const key_t key = unix_ftok_with_identity(key_file, id, &identity);
+  if (key == -1) return ipc_report("shmem_delete", IPC_ERR_FILE, key_file ? key_file : "");
+  // Only this key file's lock and segment go: another deployment's under
+  // the same key stays, with a report.
+  const bool lock_gone = sem_delete(key_file, id + 1);
+  const int shmid = unix_shmget(key, 0, 0);
   if (shmid >= 0) {
+    if (belongs_elsewhere(shmid, identity)) {
+      return ipc_report_foreign("shmem_delete", IPC_ERR_SEGMENT, "segment", key_file);
+    }
     if (unix_shmctl(shmid, UNIX_IPC_REMOVE, nullptr) != 0) {
       return ipc_report("shmem_delete", IPC_ERR_REMOVE_SEGMENT, strerror(errno));
     }
   } else if (errno != ENOENT) {
     return ipc_report("shmem_delete", IPC_ERR_SEGMENT, strerror(errno));
   }
-  return true;
+  return lock_gone;
 }

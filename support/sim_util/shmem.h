@@ -76,6 +76,9 @@ const char* ipc_error_table_text(int code);
 
 sem_rec* sem_new(int units);
 sem_rec* sem_set_recursive(sem_rec* record, int flag);
+// A semaphore set records its key file: a set that another key file made
+// under the same key is refused by sem_create, left by sem_delete (which
+// then reports and returns false) and not counted by sem_created.
 sem_rec* sem_create(const char* key_file, int id, int units, int flags);
 bool sem_access(sem_rec* record, int operation, int type);
 bool sem_rmv(sem_rec* record, int remove);

@@ -3,8 +3,8 @@
 // the files made, emptied, replaced by a directory, a dangling or a looping
 // link or a link to the other; their keys made to coincide; segments and
 // lock semaphores created, attached, locked, scribbled on, left and deleted
-// in any order. Whatever the order, nothing crashes, a segment of one file
-// is never handed out under the other's name, and once every object is
+// in any order. Whatever the order, nothing crashes, a segment or lock of one
+// file is never handed out under the other's name, and once every object is
 // left and both files deleted, no segment or semaphore of theirs remains.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -123,9 +123,18 @@ bool set_up() {
   return true;
 }
 
-// A segment handed out through a key file records that file.
+// A lock handed out through a key file records that file.
+void check_lock_owner(const sem_rec* lock, int file) {
+  uint32_t identity = 0;
+  if (!lock || !unix_key_file_identity(paths[file].c_str(), &identity)) return;
+  if (!sem_records_identity(lock->id, identity)) abort();
+}
+
+// A segment handed out through a key file records that file, as its lock does.
 void check_owner(const shmem_obj* object, int file) {
-  if (!object || !object->base || object->size < 16) return;
+  if (!object) return;
+  check_lock_owner(object->lock, file);
+  if (!object->base || object->size < 16) return;
   uint32_t identity = 0;
   if (!unix_key_file_identity(paths[file].c_str(), &identity)) return;
   uint32_t data = 0, recorded = 0;
@@ -217,6 +226,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 8:
         if (!locks[file]) {
           locks[file] = sem_create(paths[file].c_str(), id + 4, kUnits, in.byte() & 3);
+          check_lock_owner(locks[file], file);
           if (locks[file]) semaphores_seen.push_back(locks[file]->id);
         }
         break;

@@ -300,28 +300,87 @@ TEST_F(TwoDeployments, EachGetsItsOwnSegmentAndDeletingOneLeavesTheOther) {
 int colliding_key_base = 0;
 // Both files' keys come out the same, as two inodes once did.
 key_t same_key_for_every_file(uint64_t, uint64_t, int id) { return colliding_key_base + id; }
+// Only the segments' keys (id 0) coincide; the locks' keys differ.
+key_t same_segment_key(uint64_t device, uint64_t inode, int id) {
+  return id == 0 ? colliding_key_base : unix_ipc_key(device, inode, id);
+}
+// Only the locks' keys (id 1) coincide; each file has its own segment key.
+key_t same_lock_key(uint64_t device, uint64_t inode, int id) {
+  return id == 1 ? colliding_key_base + 1 : unix_ipc_key(device, inode, id);
+}
 
 TEST_F(TwoDeployments, ASegmentOfAnotherKeyFileUnderTheSameKeyIsNeitherUsedNorDeleted) {
-  colliding_key_base = 0x4b000000 | (getpid() & 0xffff) << 8;
-  unix_set_key_derivation_for_tests(same_key_for_every_file);
-  ASSERT_EQ(unix_ftok(key_a.c_str(), 0), unix_ftok(key_b.c_str(), 0));
+  const struct {
+    const char* name;
+    key_t (*derive)(uint64_t, uint64_t, int);
+    int refusal;  // what the second deployment's start meets first
+    const char* kind;
+  } cases[] = {
+      {"every key", same_key_for_every_file, IPC_ERR_SEMAPHORE, "another key file's semaphore"},
+      {"the segment's key", same_segment_key, IPC_ERR_SEGMENT, "another key file's segment"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    colliding_key_base = 0x4b000000 | (getpid() & 0xffff) << 8;
+    unix_set_key_derivation_for_tests(c.derive);
+    ASSERT_EQ(unix_ftok(key_a.c_str(), 0), unix_ftok(key_b.c_str(), 0));
+    shmem_obj* a = attach(key_a);
+    ASSERT_NE(a, nullptr);
+    a->base[100] = 0x5a;
+    EXPECT_EQ(attach(key_b), nullptr);
+    EXPECT_EQ(ipc_last_error(), c.refusal);
+    EXPECT_NE(std::string(ipc_error_text()).find(c.kind), std::string::npos) << ipc_error_text();
+    // The refused start leaves no lock of its own behind.
+    if (c.derive == same_segment_key) {
+      EXPECT_LT(lock_of(key_b), 0);
+    }
+    // What the other deployment's clean start does.
+    EXPECT_FALSE(shmem_delete(key_b.c_str(), 0));
+    EXPECT_EQ(segment_of(key_a), a->id);
+    EXPECT_EQ(lock_of(key_a), a->lock->id);
+    EXPECT_EQ(a->base[100], 0x5a);
+    shmid_ds status{};
+    ASSERT_EQ(unix_shmctl(a->id, UNIX_IPC_STAT, &status), 0);
+    EXPECT_EQ(status.shm_nattch, 1u);
+    // Its own deployment still removes it.
+    EXPECT_TRUE(shmem_rmv(a, 2));
+    EXPECT_LT(segment_of(key_a), 0);
+  }
+}
+
+// Two key files whose locks' keys coincide: the lock belongs to the
+// deployment that made it. The other neither locks with it nor removes it,
+// by a clean start or on leaving, so the first never runs without its lock.
+TEST_F(TwoDeployments, ALockOfAnotherKeyFileUnderTheSameKeyIsNeitherUsedNorDeleted) {
+  colliding_key_base = 0x4c000000 | (getpid() & 0xffff) << 8;
+  unix_set_key_derivation_for_tests(same_lock_key);
+  ASSERT_EQ(unix_ftok(key_a.c_str(), 1), unix_ftok(key_b.c_str(), 1));
+  ASSERT_NE(unix_ftok(key_a.c_str(), 0), unix_ftok(key_b.c_str(), 0));
   shmem_obj* a = attach(key_a);
   ASSERT_NE(a, nullptr);
-  a->base[100] = 0x5a;
+  const int lock = a->lock->id;
   EXPECT_EQ(attach(key_b), nullptr);
-  EXPECT_EQ(ipc_last_error(), IPC_ERR_SEGMENT);
-  EXPECT_NE(std::string(ipc_error_text()).find("another key file"), std::string::npos) << ipc_error_text();
-  // What the other deployment's clean start does.
+  EXPECT_EQ(ipc_last_error(), IPC_ERR_SEMAPHORE);
+  EXPECT_NE(std::string(ipc_error_text()).find("another key file's semaphore"), std::string::npos)
+      << ipc_error_text();
+  EXPECT_LT(segment_of(key_b), 0);
+  EXPECT_EQ(sem_create(key_b.c_str(), 1, 64, 0), nullptr);
+  EXPECT_FALSE(sem_created(key_b.c_str(), 0));
+  EXPECT_TRUE(sem_created(key_a.c_str(), 0));
   EXPECT_FALSE(shmem_delete(key_b.c_str(), 0));
-  EXPECT_EQ(segment_of(key_a), a->id);
-  EXPECT_GE(lock_of(key_a), 0);
-  EXPECT_EQ(a->base[100], 0x5a);
-  shmid_ds status{};
-  ASSERT_EQ(unix_shmctl(a->id, UNIX_IPC_STAT, &status), 0);
-  EXPECT_EQ(status.shm_nattch, 1u);
-  // Its own deployment still removes it.
+  EXPECT_FALSE(sem_delete(key_b.c_str(), 1));
+  EXPECT_EQ(lock_of(key_a), lock);
+  ASSERT_TRUE(sem_access(a->lock, SEM_LOCK, SEM_EXCLUSIVE));
+  EXPECT_EQ(unix_sem_value(lock), 0);
+  ASSERT_TRUE(sem_access(a->lock, SEM_UNLOCK, SEM_EXCLUSIVE));
+  // Once the first has left with its lock, the second starts and leaves
+  // with its own.
   EXPECT_TRUE(shmem_rmv(a, 2));
-  EXPECT_LT(segment_of(key_a), 0);
+  EXPECT_LT(lock_of(key_a), 0);
+  shmem_obj* b = attach(key_b);
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(shmem_rmv(b, 2));
+  EXPECT_LT(lock_of(key_b), 0);
 }
 
 TEST_F(ShmemSystem, RecursiveLocksNestAndRefuseSharedThenExclusive) {

@@ -69,8 +69,14 @@ void unix_set_key_derivation_for_tests(key_t (*derive)(uint64_t, uint64_t, int))
 }
 
 key_t unix_ftok(const char* path, int id) {
+  uint32_t identity = 0;
+  return unix_ftok_with_identity(path, id, &identity);
+}
+
+key_t unix_ftok_with_identity(const char* path, int id, uint32_t* identity) {
   uint64_t device = 0, inode = 0;
   if (!file_numbers(path, &device, &inode)) return -1;
+  *identity = unix_key_identity(device, inode);
   const key_t key =
       derivation_for_tests ? derivation_for_tests(device, inode, id) : unix_ipc_key(device, inode, id);
   if (key == IPC_PRIVATE) {
@@ -92,7 +98,7 @@ int unix_semop(int id, sembuf* operations, size_t count) {
 
 int unix_semctl(int id, int number, int command) { return semctl(id, number, command); }
 
-int unix_sem_value(int id) { return semctl(id, 0, GETVAL); }
+int unix_sem_value(int id, int number) { return semctl(id, number, GETVAL); }
 
 int unix_sem_stat(int id, semid_ds* status) { return semctl(id, 0, IPC_STAT, status); }
 

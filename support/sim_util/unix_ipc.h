@@ -27,12 +27,15 @@ int32_t unix_getpid();
 // so that two data directories do not share their segments by accident;
 // every process that names the same file makes the same key.
 key_t unix_ftok(const char* path, int id);
+// The key and the identity (below) of the key file, from one look at it, so
+// both name the same file; -1 when it cannot be read.
+key_t unix_ftok_with_identity(const char* path, int id, uint32_t* identity);
 // The key of a key file given its device and inode numbers; never the
 // private key, which names no shared object.
 key_t unix_ipc_key(uint64_t device, uint64_t inode, int id);
 // A word that stands for the key file, independent of its keys: a segment
-// records it, so a segment reached through another file's key (two keys
-// that came out the same) is told apart from one's own. Never 0.
+// and a lock semaphore record it, so one reached through another file's key
+// (two keys that came out the same) is told apart from one's own. Never 0.
 uint32_t unix_key_identity(uint64_t device, uint64_t inode);
 // The identity of the file at path; false with errno when it cannot be read.
 bool unix_key_file_identity(const char* path, uint32_t* identity);
@@ -43,7 +46,8 @@ int unix_semget(key_t key, int count, int flags);
 // Retried when a signal interrupts a wait; -1 with errno otherwise.
 int unix_semop(int id, sembuf* operations, size_t count);
 int unix_semctl(int id, int number, int command);
-int unix_sem_value(int id);
+// The value of one semaphore of the set.
+int unix_sem_value(int id, int number = 0);
 int unix_sem_stat(int id, semid_ds* status);
 int unix_shmget(key_t key, size_t size, int flags);
 // The address, or null.
