@@ -195,6 +195,7 @@ TEST_F(NetListener, TheTraceShowsPeersTextEscapedAndIsNeverWrittenThroughALink) 
     setenv("KIVO_DEBUG_COMM", ("-d 1 -f " + path).c_str(), 1);
     msg_capture errors(msg_error_hook);
     ASSERT_TRUE(ncom_init(dir.path().c_str(), "net", "alpha"));
+    ncom_connect_all();  // the network layer starts, and opens its trace
     EXPECT_NE(errors.text().find(path + " is not written (" + h.why + ")\n"), std::string::npos) << errors.text();
     ncom_close();
     EXPECT_TRUE(hostile_output_untouched(path, h));
