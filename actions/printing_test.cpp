@@ -20,6 +20,7 @@
 #include "graphics/kxgl/settings.h"
 #include "graphics/kxgl/system.h"
 #include "kernel/main/runtime_flags.h"
+#include "platform/os/hostile_files_test_support.h"
 
 namespace {
 
@@ -158,6 +159,22 @@ TEST_F(Printing, PrintsThatCannotBeMadeSayWhyAndLeaveNoName) {
   EXPECT_FALSE(exists(dir_ + "/empty.eps"));
   EXPECT_EQ(setting(KXGL_KEY_PRINT_FILE), 0);
   EXPECT_EQ(kxgl_current_driver(), before);
+}
+
+// A peer naming a print where a link stands must not write where the link
+// leads; a pipe or a directory there must not stall or be emptied.
+TEST_F(Printing, APrintIsNeverWrittenThroughALinkOrOverAPipeOrADirectory) {
+  for (const hostile_file& h : kx_hostile_outputs) {
+    SCOPED_TRACE(h.name);
+    const std::string path = dir_ + "/" + h.name + ".eps";
+    ASSERT_TRUE(make_hostile_output(path, h));
+    Print_Crt("", dir_.c_str(), h.name, 0);
+    const std::vector<std::string> errors = take_errors();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors[0], path + " is not written (" + h.why + ")\n");
+    EXPECT_TRUE(hostile_output_untouched(path, h));
+    EXPECT_EQ(setting(KXGL_KEY_PRINT_FILE), 0);
+  }
 }
 
 TEST_F(Printing, NothingIsPrintedBeforeTheRootCrtIsShown) {

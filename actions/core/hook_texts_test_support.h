@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "support/util/msg.h"
+#include "support/util/msg_format.h"
 #include "support/util/msg_capture.h"
 
 class hook_texts {
@@ -27,11 +27,7 @@ class hook_texts {
   }
 
  private:
-  static void collect(std::string& into, const char* format, va_list ap) {
-    char buffer[4096];
-    vsnprintf(buffer, sizeof buffer, format, ap);
-    into += buffer;
-  }
+  static void collect(std::string& into, const char* format, va_list ap) { into += msg_vformat(format, ap); }
   // A print hook appending each text printed to the one into gives.
   template <std::string& (*into)()>
   static int collect_into(const char* format, ...) {

@@ -15,7 +15,6 @@
 #include "support/util/data_type.h"
 #include "support/util/def_reader.h"
 #include "support/util/start_file.h"
-#include "support/util/text_util.h"
 
 namespace {
 
@@ -197,7 +196,7 @@ int cmlx_yylex() {
     const char bad[2] = {c, '\0'};
     char detail[512];
     snprintf(detail, sizeof detail, "Bad character [%s] in file %s, line %d",
-             c ? str_escape_controls(bad).c_str() : "\\x00", st.path.c_str(), me_line_number());
+             c ? bad : "\\x00", st.path.c_str(), me_line_number());
     comm_error("cmlx_yylex", 61, detail);
   }
 }

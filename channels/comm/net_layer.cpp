@@ -14,7 +14,7 @@
 #include "channels/comm/net_config.h"
 #include "platform/os/byte_order.h"
 #include "support/util/start_file.h"
-#include "support/util/text_util.h"
+#include "support/util/msg_format.h"
 
 int netl_detail::trace_level = -1;  // -1: no trace
 Net_Node* netl_detail::nodes[NCFG_MAX_PROCS] = {};
@@ -284,8 +284,7 @@ void read_debug_variable() {
   netl_parse_debug_text(value, &level, &file);
   trace_level = level;
   if (!file.empty()) trace_file = kx_open_output_stream(file.c_str(), "a");
-  const std::string shown = file.empty() ? "<stderr>" : str_escape_controls(file.c_str());
-  netl_trace(0, " debug file %s digit %ld \n\n", shown.c_str(), static_cast<long>(level));
+  netl_trace(0, " debug file %s digit %ld \n\n", file.empty() ? "<stderr>" : file.c_str(), static_cast<long>(level));
 }
 
 }  // namespace
@@ -329,20 +328,19 @@ void netl_parse_debug_text(const char* value, int* level_out, std::string* file_
 
 void netl_trace_write(int level, const char* format, ...) {
   if (trace_level < level) return;
-  char line[1024];
   va_list args;
   va_start(args, format);
-  vsnprintf(line, sizeof line, format, args);
+  const std::string line = msg_vformat(format, args);
   va_end(args);
   const char* me = own_nick < NCFG_MAX_PROCS ? ncfg_shown_name(own_nick) : "";
   if (trace_hook) {
     char out[1600];
-    snprintf(out, sizeof out, "%12s : %512s\n", me, line);
+    snprintf(out, sizeof out, "%12s : %512.1023s\n", me, line.c_str());
     trace_hook(out);
     return;
   }
   FILE* f = trace_file ? trace_file : stderr;
-  fprintf(f, "%12s : %s", me, line);
+  fprintf(f, "%12s : %.1023s", me, line.c_str());
   fflush(f);
 }
 

@@ -21,7 +21,9 @@
 #include "channels/comm/net_config.h"
 #include "channels/comm/net_layer.h"
 #include "platform/os/flood_test_support.h"
+#include "platform/os/hostile_files_test_support.h"
 #include "support/osi/temp_dir_test_support.h"
+#include "support/util/msg_capture.h"
 
 namespace {
 
@@ -170,6 +172,43 @@ TEST_F(NetListener, RejectedHandshakesAndABadNetworkFileArePrintedEscaped) {
   EXPECT_FALSE(ncom_init(dir.path().c_str(), "bad_net", "alpha"));
   ASSERT_EQ(count_code_text("Bad character [\\x1b]"), 1) << (printed.empty() ? "" : printed[0]);
   for (const std::string& m : printed) EXPECT_EQ(m.find('\x1b'), std::string::npos) << m;
+}
+
+// The communication trace shows what a peer sent escaped, and its file,
+// named by KIVO_DEBUG_COMM, is never a link, a pipe or a directory.
+TEST_F(NetListener, TheTraceShowsPeersTextEscapedAndIsNeverWrittenThroughALink) {
+  struct restore {
+    ~restore() {
+      netl_set_debug(nullptr, -1, nullptr);
+      unsetenv("KIVO_DEBUG_COMM");
+    }
+  } restore_afterwards;
+  FILE* trace = tmpfile();
+  ASSERT_NE(trace, nullptr);
+  netl_set_debug(trace, 1, nullptr);
+  netl_trace(1, "1   Request for BW for : %s by : %s\n", "Speed\x1b[2J\rFAKE\nalpha : forged", "Z\xc3\xbcrich\\p");
+  rewind(trace);
+  char line[512] = {};
+  ASSERT_NE(fgets(line, sizeof line, trace), nullptr);
+  EXPECT_NE(std::string(line).find(
+                ": 1   Request for BW for : Speed\\x1b[2J\\rFAKE\\nalpha : forged by : Z\xc3\xbcrich\\p\n"),
+            std::string::npos)
+      << line;
+  fclose(trace);
+
+  ncom_close();
+  for (const hostile_file& h : kx_hostile_outputs) {
+    SCOPED_TRACE(h.name);
+    const std::string path = dir.path() + "/trace_" + h.name;
+    ASSERT_TRUE(make_hostile_output(path, h));
+    setenv("KIVO_DEBUG_COMM", ("-d 1 -f " + path).c_str(), 1);
+    msg_capture errors(msg_error_hook);
+    ASSERT_TRUE(ncom_init(dir.path().c_str(), "net", "alpha"));
+    ncom_connect_all();  // the network layer starts, and opens its trace
+    EXPECT_NE(errors.text().find(path + " is not written (" + h.why + ")\n"), std::string::npos) << errors.text();
+    ncom_close();
+    EXPECT_TRUE(hostile_output_untouched(path, h));
+  }
 }
 
 // A listed peer's request that came in whole while the listener's pass ran

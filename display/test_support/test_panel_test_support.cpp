@@ -32,7 +32,7 @@
 #include "platform/os/time_base.h"
 #include "kernel/events/events.h"
 #include "support/util/mem.h"
-#include "support/util/msg.h"
+#include "support/util/msg_format.h"
 
 std::vector<std::string> captured_errors;
 std::vector<std::string> captured_traces;
@@ -370,11 +370,7 @@ void DisplayTest::TearDown() {
   kept.clear();
 }
 
-std::string printed_text(const char* format, va_list ap) {
-  char line[512];
-  vsnprintf(line, sizeof line, format, ap);
-  return line;
-}
+std::string printed_text(const char* format, va_list ap) { return msg_vformat(format, ap); }
 
 std::vector<std::string> DisplayTest::take_errors() {
   std::vector<std::string> out;

@@ -4,6 +4,9 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "support/util/msg_format.h"
 
 namespace {
 
@@ -42,26 +45,9 @@ int debugw_write(const char* text) {
 int debugw_printf(const char* format, ...) {
   if (!g_opened) debugw_open_console(200, 200);
   if (!format) return 0;
-  // Most lines fit the small buffer; a longer text gets a buffer of its own
-  // length, so nothing is cut and nothing overruns.
-  char small[204];
   va_list args;
   va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  const int length = vsnprintf(small, sizeof small, format, args);
+  const std::string text = msg_vformat(format, args);
   va_end(args);
-  int result = 0;
-  if (length >= 0 && size_t(length) < sizeof small) {
-    result = put(small, size_t(length));
-  } else if (length > 0) {
-    char* big = static_cast<char*>(malloc(size_t(length) + 1));
-    if (big) {
-      vsnprintf(big, size_t(length) + 1, format, again);
-      result = put(big, size_t(length));
-      free(big);
-    }
-  }
-  va_end(again);
-  return result;
+  return put(text.data(), text.size());
 }

@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "kernel/input/input.h"
 #include "kernel/input/input_devices.h"
@@ -19,8 +20,8 @@
 #include "platform/os/stop_signal.h"
 #include "support/osi/osi.h"
 #include "support/util/mem.h"
-#include "support/util/msg.h"
 #include "support/util/msg_box.h"
+#include "support/util/msg_format.h"
 
 int main_argc = 0;
 char* main_argv[kMainArgvSlots];
@@ -48,9 +49,9 @@ constexpr win_accel accelerators[] = {{18, MAIN_CMD_REFRESH}};  // Ctrl+R
 int console_printf(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  int n = vfprintf(stderr, format, args);
+  const std::string text = msg_vformat(format, args);
   va_end(args);
-  return n;
+  return int(fwrite(text.data(), 1, text.size(), stderr));
 }
 
 int message_box(const char* text, const char* title) {

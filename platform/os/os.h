@@ -44,9 +44,10 @@ int os_open_regular_file(const char* path, size_t max_bytes, bool create, const 
 
 // Opens path for writing with the flags of open(2) (O_WRONLY or O_RDWR,
 // O_CREAT made with 0666 less the umask, O_TRUNC, O_APPEND) only when it is a
-// regular file: a pipe, a device or a directory there is refused at once and
-// never truncated. Returns -1 with errno and *why a reason for the user, or
-// null when the file is simply missing.
+// regular file: a link, a pipe, a device or a directory there is refused at
+// once and never truncated, and nothing is written where a link leads.
+// Returns -1 with errno and *why a reason for the user, or null when the file
+// is simply missing.
 int os_open_regular_output(const char* path, int flags, const char** why);
 
 // Why a file of this mode (from stat) is not a regular file, or null.

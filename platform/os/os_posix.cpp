@@ -102,7 +102,19 @@ const char* open_failure(const char* path, int error) {
     case ENXIO:
       // A pipe no one reads, opened for writing, or a socket.
       return stat(path, &link) == 0 && os_not_regular(link.st_mode) ? os_not_regular(link.st_mode) : strerror(error);
-    case ELOOP: return "it is a link that leads back to itself";
+    case ELOOP: {
+      // An output is opened without following a link at its name: the
+      // reason says what the link leads to.
+      struct stat target;
+      if (lstat(path, &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (stat(path, &target) == 0) {
+          const char* kind = os_not_regular(target.st_mode);
+          return kind ? kind : "it is a link";
+        }
+        if (errno == ENOENT) return "it is a link to a file that does not exist";
+      }
+      return "it is a link that leads back to itself";
+    }
     case EISDIR: return "it is a directory";
     case EACCES: return "permission denied";
     default: return strerror(error);
@@ -175,7 +187,8 @@ int os_open_regular_output(const char* path, int flags, const char** why) {
     return -1;
   }
   // Emptied only once it is known to be a file: emptying a device is not
-  // harmless.
-  const int fd = open_at_once(path, flags, 0666, why);
+  // harmless. A link at its name is refused, as what it leads to may be any
+  // file of the user's.
+  const int fd = open_at_once(path, flags | O_NOFOLLOW, 0666, why);
   return fd < 0 ? -1 : keep_regular(fd, 0, flags & O_TRUNC, why);
 }

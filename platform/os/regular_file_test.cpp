@@ -130,4 +130,37 @@ TEST_F(RegularFile, AnOutputIsEmptiedOnlyWhenItIsARegularFile) {
   EXPECT_STREQ(why, "it is a device");
 }
 
+// Whatever the flags, a link, a pipe or a directory at an output's name is
+// refused at once with its reason and left as it was: nothing is written
+// where the link leads, and a missing target is not made.
+TEST_F(RegularFile, AnOutputIsNeverALinkAPipeOrADirectory) {
+  const int flag_sets[] = {O_WRONLY | O_CREAT | O_TRUNC, O_WRONLY | O_CREAT | O_APPEND, O_RDWR,
+                           O_RDWR | O_CREAT | O_TRUNC};
+  int n = 0;
+  for (const int flags : flag_sets) {
+    for (const hostile_file& h : kx_hostile_outputs) {
+      SCOPED_TRACE(std::string(h.name) + " / flags " + std::to_string(flags));
+      const std::string path = dir_ + "out" + std::to_string(n++);
+      ASSERT_TRUE(make_hostile_output(path, h));
+      const char* why = nullptr;
+      const int fd = os_open_regular_output(path.c_str(), flags, &why);
+      EXPECT_EQ(fd, -1);
+      if (fd >= 0) close(fd);
+      EXPECT_STREQ(why, h.why);
+      EXPECT_TRUE(hostile_output_untouched(path, h));
+    }
+  }
+  // A recording is made the same way.
+  const std::string recording = dir_ + "recording";
+  ASSERT_TRUE(make_hostile_output(recording, kx_hostile_outputs[0]));
+  const char* why = nullptr;
+  EXPECT_EQ(mm_open(recording.c_str(), MM_READWRITE | MM_CREATE, &why), nullptr);
+  EXPECT_STREQ(why, "it is a link");
+  EXPECT_TRUE(hostile_output_untouched(recording, kx_hostile_outputs[0]));
+  // A link is still read through: only writing stops at it.
+  bool read = false;
+  EXPECT_EQ(readers()[0].open(recording, &read), nullptr);
+  EXPECT_TRUE(read);
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "plugins/mpgplayer/mpeg_output.h"
+#include "support/util/start_file.h"
 
 int frame_range_on = 0;
 int first_shown_frame = -1;
@@ -487,12 +488,9 @@ void WriteFrameImageFile(MpegStream* s) {
     return;
   char file_name[320];
   snprintf(file_name, sizeof file_name, "%s_%05d.ppm", image_base, s->frame_count);
-  FILE* f = fopen(file_name, "wb");
-  if (!f) {
-    // The frame is lost, not the process.
-    fprintf(stderr, "%s: %s\n", file_name, strerror(errno));
-    return;
-  }
+  FILE* f = kx_open_output_stream(file_name, "w");
+  // The frame is lost, not the process.
+  if (!f) return;
   fprintf(f, "P6\n%d %d\n255\n", static_cast<int>(s->width), static_cast<int>(s->height));
   const auto* pixels = reinterpret_cast<const uint32_t*>(s->current_pic->display);
   const size_t row = size_t(s->mb_width) * 16;

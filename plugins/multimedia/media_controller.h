@@ -360,7 +360,14 @@ class media_controller {
     if (rc != 0) {
       r->last_error = rc;
       replace_text(r->last_error_text, error_text(p, rc));
-      KX_PRINT_ERROR("%s%s\n", r->last_error_text, name);
+      // The line end that ends the player's text goes in the format: in a
+      // text printed, only what the format writes starts a line.
+      const size_t length = strlen(r->last_error_text);
+      if (length > 0 && r->last_error_text[length - 1] == '\n') {
+        KX_PRINT_ERROR("%.*s\n%s\n", int(length - 1), r->last_error_text, name);
+      } else {
+        KX_PRINT_ERROR("%s%s\n", r->last_error_text, name);
+      }
       guard hold(k_.records_lock());
       r->state = 2;
       free(r->open_file);

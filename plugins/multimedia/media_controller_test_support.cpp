@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "support/util/msg.h"
+#include "support/util/msg_format.h"
 
 namespace {
 
@@ -18,13 +18,12 @@ void no_wait(uint32_t) {}
 }  // namespace
 
 int media_capture_error(const char* format, ...) {
-  char text[1024];
   va_list ap;
   va_start(ap, format);
-  std::vsnprintf(text, sizeof text, format, ap);
+  std::string text = msg_vformat(format, ap);
   va_end(ap);
   std::lock_guard<std::mutex> hold(errors_lock);
-  errors.emplace_back(text);
+  errors.push_back(std::move(text));
   return 0;
 }
 

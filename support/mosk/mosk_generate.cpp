@@ -8,6 +8,7 @@
 
 #include "support/mosk/mosk.h"
 #include "support/util/msg.h"
+#include "support/util/start_file.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ int mosk_generate_static_table(const char* config_file, const char* output_file,
   Mosk_List* table = nullptr;
   const int n = mosk_all_rows(&table);
   if (output_file == nullptr || modified(config_file, 1) <= modified(output_file, 0)) return n;
-  FILE* out = fopen(output_file, "w");
+  FILE* out = kx_open_output_stream(output_file, "w");
   if (out == nullptr) return n;
   fprintf(stderr, "%s%s%s", "Recreate kx_mosk from ", config_file, " \n");
 

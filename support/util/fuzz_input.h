@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +12,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "support/util/msg_format.h"
 
 // A directory of this process's own, made once and removed at exit with the
 // files put in it through fuzz_write_file.
@@ -45,15 +48,12 @@ inline std::string fuzz_write_file(const char* name, const uint8_t* data, size_t
   return path;
 }
 
-#include <cstdarg>
-
 // An error hook that formats every message and shows none, so that the
 // message arguments are checked as well without flooding the output.
 inline int fuzz_print(const char* format, ...) {
-  char text[512];
   va_list args;
   va_start(args, format);
-  const int n = vsnprintf(text, sizeof text, format, args);
+  const int n = int(msg_vformat(format, args).size());
   va_end(args);
   return n;
 }

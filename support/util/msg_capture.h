@@ -13,9 +13,9 @@
 #include <string>
 #include <type_traits>
 
-#include "support/util/msg.h"
+#include "support/util/msg_format.h"
 
-// A hook that formats as printf does and appends to Text: for tests that keep
+// A hook that formats as the print hooks do and appends to Text: for tests that keep
 // the text of each hook apart in strings of their own. A hook carries no state,
 // so the string it fills is part of its type. Result is what the hook returns:
 // int for the print hooks, void for the fatal hook.
@@ -23,10 +23,8 @@ template <std::string& Text, typename Result = int>
 Result msg_collect_into(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  char buffer[4096];
-  vsnprintf(buffer, sizeof buffer, format, args);
+  Text += msg_vformat(format, args);
   va_end(args);
-  Text += buffer;
   if constexpr (!std::is_void_v<Result>) return Result{};
 }
 
@@ -35,8 +33,9 @@ Result msg_collect_into(const char* format, ...) {
 inline int msg_print_to_stderr(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  vfprintf(stderr, format, args);
+  const std::string text = msg_vformat(format, args);
   va_end(args);
+  fputs(text.c_str(), stderr);
   return 0;
 }
 

@@ -50,8 +50,9 @@ void kx_report_refused_file(const char* path, const char* why, const char* outco
 
 // A stream for writing the output file path ("w" emptied, "a" appended to),
 // made when missing; or null. What is there but is not a regular file (a
-// pipe, a device, a directory, a bad link) is never opened for writing, so it
-// cannot block or be emptied, and gets a message naming the path; any other
+// link, a pipe, a device, a directory) is never opened for writing, so it
+// cannot block, be emptied or be written through, and gets a message naming
+// the path; any other
 // failure (no such folder, no permission) is left to the caller's message.
 FILE* kx_open_output_stream(const char* path, const char* mode);
 

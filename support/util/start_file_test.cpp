@@ -128,8 +128,9 @@ TEST_F(StartFile, TheSafeOpenerMakesAMissingFileButNeverWaitsOnAPipe) {
 }
 
 // An output (a trace, a picture, a print) is never opened over a pipe, a
-// device or a directory: an open for writing would wait for a reader, and
-// emptying a device is not harmless.
+// device or a directory, nor through a link: an open for writing would wait
+// for a reader, emptying a device is not harmless, and a link may lead to
+// any file of the user's.
 TEST_F(StartFile, AnOutputIsWrittenOnlyToARegularFile) {
   ASSERT_TRUE(make_hostile_files(dir_.path() + "/"));
   for (const hostile_file& r : kx_hostile_files) {
@@ -142,6 +143,18 @@ TEST_F(StartFile, AnOutputIsWrittenOnlyToARegularFile) {
     }
   }
   EXPECT_NE(access(path("nowhere").c_str(), F_OK), 0) << "a link's target is never made";
+  // Nor through a link to a file of the user's, which keeps its text.
+  for (const hostile_file& h : kx_hostile_outputs) {
+    for (const char* mode : {"w", "a"}) {
+      SCOPED_TRACE(std::string(h.name) + " " + mode);
+      const std::string out = path("out_") + h.name + mode;
+      ASSERT_TRUE(make_hostile_output(out, h));
+      errors_.clear();
+      EXPECT_EQ(kx_open_output_stream(out.c_str(), mode), nullptr);
+      EXPECT_EQ(errors_.text(), out + " is not written (" + h.why + ")\n");
+      EXPECT_TRUE(hostile_output_untouched(out, h));
+    }
+  }
   errors_.clear();
   for (const char* mode : {"a", "a", "w", "a"}) {
     FILE* out = kx_open_output_stream(path("trace").c_str(), mode);

@@ -147,25 +147,76 @@ char* str_wrap_lines(char* text, int width) {
   return heap_copy(out);
 }
 
-std::string str_escape_controls(const char* text, size_t max_bytes) {
-  std::string out;
-  if (!text) return out;
+namespace {
+
+bool continuation(unsigned char c) { return (c & 0xc0) == 0x80; }
+
+// Bytes of the printable character at text: 1 for printable ASCII, 2 to 4 for
+// a well-formed UTF-8 character other than a C1 control; 0 for a byte that is
+// shown as an escape.
+size_t printable_bytes(const unsigned char* text, size_t left) {
+  const unsigned char c = text[0];
+  if (c >= 0x20 && c < 0x7f) return 1;
+  // The second byte's range rules out overlong forms, surrogates and code
+  // points past U+10FFFF.
+  unsigned char low = 0x80, high = 0xbf;
+  size_t length = 0;
+  if (c >= 0xc2 && c <= 0xdf) {
+    length = 2;
+    if (c == 0xc2) low = 0xa0;  // U+0080 to U+009F are the C1 controls
+  } else if (c >= 0xe0 && c <= 0xef) {
+    length = 3;
+    if (c == 0xe0) low = 0xa0;
+    if (c == 0xed) high = 0x9f;
+  } else if (c >= 0xf0 && c <= 0xf4) {
+    length = 4;
+    if (c == 0xf0) low = 0x90;
+    if (c == 0xf4) high = 0x8f;
+  }
+  if (length == 0 || left < length || text[1] < low || text[1] > high) return 0;
+  for (size_t i = 2; i < length; ++i) {
+    if (!continuation(text[i])) return 0;
+  }
+  return length;
+}
+
+}  // namespace
+
+bool str_needs_escape(const char* text, size_t length) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  for (size_t i = 0; i < length;) {
+    const size_t n = printable_bytes(bytes + i, length - i);
+    if (n == 0) return true;
+    i += n;
+  }
+  return false;
+}
+
+void str_append_escaped(std::string& out, const char* text, size_t length) {
   static const char digits[] = "0123456789abcdef";
-  for (size_t i = 0; i < max_bytes && text[i]; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    switch (c) {
-      case '\n': out += "\\n"; continue;
-      case '\t': out += "\\t"; continue;
-      case '\r': out += "\\r"; continue;
-      default: break;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  for (size_t i = 0; i < length;) {
+    const size_t n = printable_bytes(bytes + i, length - i);
+    if (n > 0) {
+      out.append(text + i, n);
+      i += n;
+      continue;
     }
-    if (c < 0x20 || c >= 0x7f) {
-      out += "\\x";
-      out += digits[c >> 4];
-      out += digits[c & 15];
-    } else {
-      out += static_cast<char>(c);
+    const unsigned char c = bytes[i++];
+    switch (c) {
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        out += "\\x";
+        out += digits[c >> 4];
+        out += digits[c & 15];
     }
   }
+}
+
+std::string str_escape_controls(const char* text, size_t max_bytes) {
+  std::string out;
+  if (text) str_append_escaped(out, text, strnlen(text, max_bytes));
   return out;
 }

@@ -28,9 +28,14 @@ char* str_split_long_words(const char* text, int width);
 char* str_wrap_lines(char* text, int width);
 
 // Text from outside (a peer, a file, the environment) made safe to print:
-// control bytes, DEL and bytes from 0x80 up are written as escapes ("\n",
-// "\t", "\r", "\xNN"), so that the text can neither move the terminal's
-// cursor nor forge a line of its own. The backslash stays as it is, so paths
+// control bytes, DEL, the C1 controls and bytes that are no well-formed UTF-8
+// are written as escapes ("\n", "\t", "\r", "\xNN"), so that the text can
+// neither move the terminal's cursor nor forge a line of its own. Other
+// UTF-8 characters and the backslash stay as they are, so names and paths
 // read as they are and escaping twice changes nothing. At most max_bytes of
 // the input are read; a null text gives "".
 std::string str_escape_controls(const char* text, size_t max_bytes = 4096);
+// The same, appended to out for length bytes of text (NUL bytes included).
+void str_append_escaped(std::string& out, const char* text, size_t length);
+// Whether str_append_escaped would change these bytes.
+bool str_needs_escape(const char* text, size_t length);

@@ -114,6 +114,14 @@ TEST(TextUtil, OutsideTextIsPrintedWithItsControlsEscaped) {
       {"tab\there", "tab\\there"},
       {"C:\\data\\x1b", "C:\\data\\x1b"},
       {"\x7f\x9b\xff", "\\x7f\\x9b\\xff"},
+      // Well-formed UTF-8 stays; the C1 controls, overlong forms, surrogates,
+      // code points past U+10FFFF and cut sequences do not.
+      {"Z\xc3\xbcrich \xe2\x9c\x93 \xf0\x9f\x98\x80", "Z\xc3\xbcrich \xe2\x9c\x93 \xf0\x9f\x98\x80"},
+      {"\xc2\x9b[2J\xc2\x85", "\\xc2\\x9b[2J\\xc2\\x85"},
+      {"\xc0\xaf\xe0\x80\xaf", "\\xc0\\xaf\\xe0\\x80\\xaf"},
+      {"\xed\xa0\x80", "\\xed\\xa0\\x80"},
+      {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+      {"cut \xe2\x9c", "cut \\xe2\\x9c"},
       {"\x01", "\\x01"},
       {"", ""},
   };

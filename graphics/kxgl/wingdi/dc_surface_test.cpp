@@ -6,7 +6,9 @@
 
 #include "graphics/kxgl/wingdi/dc_test_support.h"
 #include "platform/os/file_bytes_test_support.h"
+#include "platform/os/hostile_files_test_support.h"
 #include "support/osi/temp_dir_test_support.h"
+#include "support/util/msg_capture.h"
 
 namespace {
 
@@ -235,6 +237,22 @@ TEST_F(DcSurface, SavesTheBackBufferAsBmp) {
   EXPECT_EQ(kxgl_save_image_scaled(none.c_str(), 0.001f, 1.0f), 0);
   EXPECT_TRUE(file_bytes(none).empty());
   EXPECT_EQ(kxgl_save_image((dir.path() + "/no/such/dir.bmp").c_str()), 0);
+}
+
+// A picture saved where a link, a pipe or a directory stands is refused with
+// a message naming it, and what stood there is left as it was.
+TEST_F(DcSurface, APictureIsNeverSavedThroughALinkOrOverAPipeOrADirectory) {
+  temp_dir_for_tests dir("dc_surface");
+  msg_capture errors(msg_error_hook);
+  for (const hostile_file& h : kx_hostile_outputs) {
+    SCOPED_TRACE(h.name);
+    const std::string path = dir.path() + "/" + h.name + ".bmp";
+    ASSERT_TRUE(make_hostile_output(path, h));
+    errors.clear();
+    EXPECT_EQ(kxgl_save_image(path.c_str()), 0);
+    EXPECT_EQ(errors.text(), path + " is not written (" + h.why + ")\n");
+    EXPECT_TRUE(hostile_output_untouched(path, h));
+  }
 }
 
 TEST_F(DcSurface, PseudoColourDrawsThroughThePalette) {
