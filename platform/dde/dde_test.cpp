@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -452,9 +453,11 @@ TEST_F(LocalExchange, APostToOneConversationReachesItAlone) {
   dde_disconnect(first);
 }
 
-// The same fault, again and again: said once, then counted.
+// The same fault, again and again: said once, then counted, one line a
+// second at most.
 TEST_F(LocalExchange, AReportThatRepeatsIsSaidOnceThenCounted) {
   const std::vector<uint8_t> broken = {0xFF, 0xFF, 0xFF, 0xFF, 1};
+  const auto start = std::chrono::steady_clock::now();
   std::vector<int> fds;
   for (int i = 0; i < 20; ++i) {
     fds.push_back(raw_connect());
@@ -462,10 +465,26 @@ TEST_F(LocalExchange, AReportThatRepeatsIsSaidOnceThenCounted) {
     dde_serve(server);  // the backlog is short
   }
   const std::string first = "DDE: conversation ended: broken frame\n";
-  const std::string summary = "DDE: conversation ended: broken frame (19 more times)\n";
-  // Within the second every conversation has ended; the count comes after it.
-  EXPECT_TRUE(serve_until([&] { return reports_of(summary) == 1; }, std::chrono::seconds(30)));
-  EXPECT_EQ(reports, (std::vector<std::string>{first, summary}));
+  // The conversations said, each line counting itself or its repeats.
+  auto said = [&] {
+    int count = 0;
+    for (const std::string& r : reports) {
+      int more = 0;
+      if (r == first) {
+        count += 1;
+      } else if (sscanf(r.c_str(), "DDE: conversation ended: broken frame (%d more times)", &more) == 1) {
+        count += more;
+      } else {
+        return -1;
+      }
+    }
+    return count;
+  };
+  ASSERT_TRUE(serve_until([&] { return said() == 20; }, std::chrono::seconds(30))) << said();
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+  EXPECT_EQ(reports.front(), first);
+  EXPECT_GE(reports.size(), 2u);
+  EXPECT_LE(reports.size(), static_cast<size_t>(seconds.count()) + 2) << "more than one line a second";
   for (int fd : fds) close(fd);
 }
 
