@@ -166,6 +166,31 @@ TEST_F(DdeLink, AnAdviseLoopIsServedAfterTheMemberIsWritten) {
   dcdde_post_advise();
 }
 
+// One client starting its loop a thousand times beside another starting
+// it once: two loops held, and a change reaches each conversation once.
+TEST_F(DdeLink, AChangeReachesEachAdvisingConversationOnce) {
+  dde_conv* eager = dde_connect(peer, "alpha", "Ship");
+  dde_conv* other = dde_connect(peer, "alpha", "Ship");
+  ASSERT_NE(eager, nullptr);
+  ASSERT_NE(other, nullptr);
+  for (int i = 0; i < 1000; ++i) {
+    ASSERT_TRUE(dde_client_transaction(eager, DDE_XTYP_ADVSTART, "speed", nullptr, 0, 1000, nullptr)) << i;
+  }
+  ASSERT_TRUE(dde_client_transaction(other, DDE_XTYP_ADVSTART, "speed", nullptr, 0, 1000, nullptr));
+  EXPECT_EQ(dcdde_advise_count_for_tests(), 2u);
+  const float speed = 80.0f;
+  ASSERT_EQ(Channel_Member_Put_Buffer1("Ship", "", "", "speed", 0, 1, KX_CHAN_FLOAT, &speed, 1, 2), 1);
+  dcdde_post_advise();
+  for (int i = 0; i < 100 && advised.size() < 2; ++i) dde_serve(peer);
+  // An answer comes after every post sent before it on its conversation.
+  EXPECT_NE(request(eager, "speed"), "refused");
+  EXPECT_NE(request(other, "speed"), "refused");
+  const std::string post = std::string("speed=80.000000\0", 16);
+  EXPECT_EQ(advised, (std::vector<std::string>{post, post}));
+  dde_disconnect(other);
+  dde_disconnect(eager);
+}
+
 TEST_F(DdeLink, KivoIniLinksMembersToTheOtherProgramsItems) {
   beta = dde_initialize(beta_callback);
   ASSERT_TRUE(dde_name_service(beta, "beta"));

@@ -22,6 +22,7 @@
 #include "kernel/events/events.h"
 #include "kernel/input/input_devices.h"
 #include "kernel/main/kernel_services.h"
+#include "platform/dde/dde.h"
 #include "platform/gdi/gdi_metafile.h"
 #include "plugins/multimedia/media_controllers.h"
 #include "plugins/wmf2bmp/wmf2bmp.h"
@@ -62,6 +63,7 @@ const kx_service_entry panel_services[] = {
     KX_service_entry<kx_comm>("kx_comm"),
     KX_service_entry<kx_actions>("kx_actions"),
     KX_service_entry<kx_dde_members>("kx_dde_members"),
+    KX_service_entry<kx_dde_reports>("kx_dde_reports"),
     KX_service_entry<kx_media>("kx_media"),
     KX_service_entry<kx_media_controllers>("kx_media_controllers"),
     KX_service_entry<kx_atn_engine>("kx_atn_engine"),

@@ -4,7 +4,14 @@
 #include "app/panel_services.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+
+#include "actions/dde_test_support.h"
 #include "channels/comm/actions_service.h"
 #include "display/frames/window_crts.h"
 #include "graphics/gil/gil.h"
@@ -14,7 +21,9 @@
 #include "kernel/main/kernel_services.h"
 #include "kernel/main/runtime_flags.h"
 #include "kernel/main/service_test_support.h"
+#include "platform/dde/dde.h"
 #include "platform/gdi/gdi_metafile.h"
+#include "support/util/msg_capture.h"
 
 namespace {
 
@@ -28,6 +37,7 @@ class PanelServices : public ::testing::Test {
     kx_font_front_end = nullptr;
     kx_media_controllers = nullptr;
     kx_metafile_reports = nullptr;
+    kx_dde_reports = nullptr;
   }
 };
 
@@ -53,6 +63,32 @@ TEST_F(PanelServices, EveryInstalledServiceIsComplete) {
   EXPECT_TRUE(KX_service_complete(kx_media));
   EXPECT_TRUE(KX_service_complete(kx_media_controllers));
   EXPECT_TRUE(KX_service_complete(kx_metafile_reports));
+  EXPECT_TRUE(KX_service_complete(kx_dde_reports));
+}
+
+// What another program does wrong on the local exchange is said on the
+// error hook, through the record the channels install.
+TEST_F(PanelServices, TheLocalExchangeSaysWhatAnotherProgramDidWrongOnTheErrorHook) {
+  exchange_dir_for_tests dir("panel_services_dde");
+  ASSERT_FALSE(dir.path().empty());
+  msg_capture errors(msg_error_hook);
+  ASSERT_TRUE(kx_dde->dcdde_initialize(0));
+  kx_dde->dcdde_register_service("panel");
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  snprintf(a.sun_path, sizeof a.sun_path, "%s/kivo-dde/panel", dir.path().c_str());
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  const uint8_t broken[] = {0xFF, 0xFF, 0xFF, 0xFF, 1};
+  ASSERT_EQ(send(fd, broken, sizeof broken, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof broken));
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (errors.text().empty() && std::chrono::steady_clock::now() < end) {
+    kx_dde->dcdde_serve();
+    usleep(1000);
+  }
+  EXPECT_EQ(errors.text(), "DDE: conversation ended: broken frame\n");
+  close(fd);
+  kx_dde->dcdde_free_links();
 }
 
 // Channels between processes are there: the full communication table fills

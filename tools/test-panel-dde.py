@@ -8,6 +8,10 @@ directory of its own, and speaks the local exchange's frames to it from here
 (the layout is documented in platform/dde/dde.h):
   - the System topic answers its four items, and a member of the Stimulation
     channel answers a number;
+  - a program that asks and asks and reads none of the answers holds up no
+    one: a program beside it is answered within a second throughout, the
+    careless one is dropped once its answers pass the bound, and the panel
+    says so once; a broken frame is said too;
   - a second panel of the same name cannot register and says so;
   - a killed panel's socket is replaced by the next panel that starts;
   - a panel ended by SIGTERM leaves no socket behind.
@@ -77,6 +81,58 @@ class Conversation:
         self.sock.close()
 
 
+UNREAD = "DDE: conversation ended: the other program does not read what it is sent"
+BROKEN = "DDE: conversation ended: broken frame"
+
+
+def careless_clients(service, log):
+    reader = Conversation(service, "System")
+    silent = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    silent.connect(service)
+    silent.sendall(frame(CONNECT, 1, b"System"))
+    silent.setblocking(False)
+    bite = b"".join(frame(REQUEST, 2 + i, b"Status") for i in range(2048))
+    pending, asked, slowest, dropped = b"", 0, 0.0, False
+    end = time.monotonic() + 120
+    # Far more answers than the socket and the panel's queue hold together.
+    while not dropped and asked < 400000 and time.monotonic() < end:
+        if not pending:
+            pending, asked = bite, asked + 2048
+        try:
+            pending = pending[silent.send(pending):]
+        except BlockingIOError:
+            pass
+        except OSError:
+            dropped = True
+        start = time.monotonic()
+        try:
+            status = reader.request("Status")
+        except OSError as e:
+            print("the reader was not answered after %d unread requests: %s" % (asked, e))
+            return False
+        slowest = max(slowest, time.monotonic() - start)
+        if status != "Ready" or slowest >= 1.0:
+            print("after %d unread requests the reader got %r in %.2f s" % (asked, status, slowest))
+            return False
+        dropped = dropped or UNREAD in log_text(log)
+    silent.close()
+    ok = True
+    if not dropped or not wait_for(lambda: UNREAD in log_text(log)):
+        print("a program reading nothing was never dropped (%d requests)" % asked); ok = False
+    elif log_text(log).count(UNREAD) != 1:
+        print("the drop was said %d times" % log_text(log).count(UNREAD)); ok = False
+    broken = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    broken.connect(service)
+    broken.sendall(b"\xff\xff\xff\xff\x01")
+    if not wait_for(lambda: BROKEN in log_text(log)):
+        print("a broken frame was not said"); ok = False
+    broken.close()
+    if reader.request("Status") != "Ready":
+        print("the reader is no longer answered"); ok = False
+    reader.close()
+    return ok
+
+
 def wait_for(predicate, seconds=30):
     end = time.monotonic() + seconds
     while time.monotonic() < end:
@@ -125,6 +181,7 @@ def main():
             if c.request("no_such_member") is not None:
                 print("an unknown member was answered"); ok = False
             c.close()
+            ok = careless_clients(service, os.path.join(work, "first.err")) and ok
         if ok:
             second = start("second.err")
             if not wait_for(lambda: "Register service name failed." in log_text(os.path.join(work, "second.err"))):

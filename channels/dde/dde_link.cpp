@@ -348,7 +348,9 @@ void dcdde_post_advise() {
   for (advise_record& a : advises) {
     if (!a.changed) continue;
     a.changed = false;
-    dde_post_advise(instance, dde_conv_topic(a.conversation), a.item.c_str());
+    // Each record is one conversation's loop: the change goes to that
+    // conversation alone, so every advising conversation gets it once.
+    dde_post_advise_to(a.conversation, a.item.c_str());
   }
 }
 
@@ -382,6 +384,8 @@ void dcdde_uninitialize() {
   if (instance) dde_uninitialize(instance);
   instance = nullptr;
 }
+
+size_t dcdde_advise_count_for_tests() { return advises.size(); }
 
 void dcdde_reset_for_tests() {
   dcdde_uninitialize();

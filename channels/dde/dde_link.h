@@ -5,6 +5,7 @@
 // every entry point does nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct dde_conv;
@@ -56,6 +57,8 @@ int dcdde_free_links();
 // At exit: the links freed and the service closed, so that its socket file
 // does not outlive the run; a second call does nothing.
 void dcdde_uninitialize();
+// Tests only: the advise loops other programs hold on this service.
+size_t dcdde_advise_count_for_tests();
 // Tests only: every link freed and the exchange stopped, so that the next
 // initialisation starts afresh.
 void dcdde_reset_for_tests();

@@ -7,6 +7,8 @@
 #include "channels/dde/dde_link.h"
 #include "display/plugs/plug_channels.h"
 #include "kernel/main/kernel_services.h"
+#include "platform/dde/dde.h"
+#include "support/util/msg.h"
 
 namespace {
 
@@ -38,6 +40,12 @@ constexpr kx_dde_service dde_service = {
     .dcdde_post_advise = dcdde_post_advise,
 };
 
+// What other programs do wrong on the local exchange goes to the runtime's
+// error printing.
+void dde_report(const char* text) { KX_PRINT_ERROR("%s", text); }
+
+constexpr kx_dde_reports_service dde_reports = {.report = dde_report};
+
 constexpr kx_channels_service channels_service = {
     .stimulation_in_use = KX_stimulation_in_use,
     .KX_update_stimulation = KX_update_stimulation,
@@ -50,5 +58,6 @@ void channels_install() {
   kx_plug_channels = &plug_channels;
   kx_channels = &channels_service;
   kx_dde = &dde_service;
+  kx_dde_reports = &dde_reports;
   comm_install();
 }

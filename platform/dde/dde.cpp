@@ -36,20 +36,59 @@ enum frame_kind : uint8_t {
 
 constexpr size_t kMaxBody = 1 + 4 + 3 * 4 + 2 * DDE_MAX_NAME + DDE_MAX_DATA;
 constexpr int kConnectTimeoutMs = 1000;
+// A queue emptied keeps this much room for the next answers and gives back
+// what a burst made it take beyond.
+constexpr size_t kKeptQueueRoom = 64 * 1024;
+constexpr auto kRepeatPeriod = std::chrono::seconds(1);
 
 thread_local int32_t last_error = DDE_OK;
-void (*report_hook)(const char*) = nullptr;
 
 bool fail(int32_t code) {
   last_error = code;
   return false;
 }
 
+// A line said, and how often it came again since.
+struct said_line {
+  std::chrono::steady_clock::time_point at;
+  unsigned repeats = 0;
+};
+// Keyed by the whole line; lines are made of the layer's own reasons and
+// service names, so there are few.
+std::map<std::string, said_line> said;
+unsigned held_lines = 0;  // lines with repeats not yet said
+
+void say(const std::string& text) {
+  if (kx_dde_reports) kx_dde_reports->report(text.c_str());
+}
+
+// Another program can make the same line again and again: it is said once,
+// and its repeats within the next second are counted, not said.
 void report(const char* what, const std::string& detail) {
-  if (!report_hook) return;
-  char text[512];
-  snprintf(text, sizeof text, "%s%s\n", what, detail.c_str());
-  report_hook(text);
+  const std::string text = what + detail;
+  const auto now = std::chrono::steady_clock::now();
+  auto [it, fresh] = said.try_emplace(text);
+  said_line& line = it->second;
+  if (!fresh && (line.repeats > 0 || now - line.at < kRepeatPeriod)) {
+    if (line.repeats++ == 0) ++held_lines;
+    return;
+  }
+  line.at = now;
+  say(text + "\n");
+}
+
+// Says how often each line came again, once its second has passed (every
+// line when all).
+void report_repeats(bool all) {
+  if (held_lines == 0) return;
+  const auto now = std::chrono::steady_clock::now();
+  for (auto& [text, line] : said) {
+    if (line.repeats == 0 || (!all && now - line.at < kRepeatPeriod)) continue;
+    say(text + " (" + std::to_string(line.repeats) + " more times)\n");
+    line.repeats = 0;
+    line.at = now;
+    --held_lines;
+  }
 }
 
 struct frame {
@@ -72,8 +111,12 @@ struct dde_conv {
   bool server_side = false;
   bool accepted = false;  // server side: the topic was taken
   bool dead = false;
+  bool owes_disconnect = false;  // ended; its callback hears it at the next serve
+  bool serving = false;          // its frames are being served
   std::string topic;
   std::vector<uint8_t> in;
+  std::vector<uint8_t> out;  // frames queued; out_head bytes of them sent
+  size_t out_head = 0;
   std::set<std::string> advised;  // server side: items with an advise loop
   std::map<uint32_t, answer> answers;  // client side: answers not yet taken
   uint32_t next_id = 1;
@@ -106,25 +149,8 @@ bool same_user(int fd) {
 
 void set_nonblocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
-bool send_all(int fd, const std::vector<uint8_t>& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-      pollfd p{fd, POLLOUT, 0};
-      if (poll(&p, 1, 1000) <= 0) return false;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
-bool send_frame(dde_conv* c, uint8_t kind, uint32_t id, std::initializer_list<std::string_view> fields) {
-  if (!c || c->dead || c->fd < 0) return false;
-  std::vector<uint8_t> out;
+void append_frame(std::vector<uint8_t>& out, uint8_t kind, uint32_t id,
+                  std::initializer_list<std::string_view> fields) {
   size_t body = 1 + 4;
   for (std::string_view f : fields) body += 4 + f.size();
   append_be32(out, static_cast<uint32_t>(body));
@@ -134,15 +160,77 @@ bool send_frame(dde_conv* c, uint8_t kind, uint32_t id, std::initializer_list<st
     append_be32(out, static_cast<uint32_t>(f.size()));
     out.insert(out.end(), f.begin(), f.end());
   }
-  return send_all(c->fd, out);
+}
+
+size_t unsent(const dde_conv* c) { return c->out.size() - c->out_head; }
+
+// Writes what the socket takes without waiting; false when the other
+// program is gone.
+bool flush(dde_conv* c) {
+  while (unsent(c) > 0) {
+    const ssize_t n = send(c->fd, c->out.data() + c->out_head, unsent(c), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      c->out_head += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      break;
+    } else {
+      return false;
+    }
+  }
+  if (unsent(c) == 0) {
+    c->out.clear();
+    c->out_head = 0;
+    if (c->out.capacity() > kKeptQueueRoom) std::vector<uint8_t>().swap(c->out);
+  } else if (c->out_head >= c->out.size() / 2) {
+    c->out.erase(c->out.begin(), c->out.begin() + static_cast<std::ptrdiff_t>(c->out_head));
+    c->out_head = 0;
+  }
+  return true;
 }
 
 void end_conversation(dde_conv* c, bool tell_peer) {
   if (c->dead) return;
-  if (tell_peer) send_frame(c, kDisconnect, 0, {});
+  if (tell_peer) append_frame(c->out, kDisconnect, 0, {});
+  // Whatever the socket takes at once; the rest is lost with the
+  // conversation.
+  if (c->fd >= 0) flush(c);
   c->dead = true;
   if (c->fd >= 0) close(c->fd);
   c->fd = -1;
+  std::vector<uint8_t>().swap(c->out);
+  c->out_head = 0;
+}
+
+// Ends the conversation; a callback that knew of it hears DISCONNECT at the
+// next serve, so that nothing ends under a caller that walks its records.
+void end_owing(dde_conv* c, bool tell_peer) {
+  if (c->dead) return;
+  const bool was_accepted = !c->server_side || c->accepted;
+  end_conversation(c, tell_peer);
+  c->owes_disconnect = was_accepted;
+}
+
+void peer_gone(dde_conv* c) { end_owing(c, false); }
+
+void write_out(dde_conv* c) {
+  if (!c->dead && c->fd >= 0 && !flush(c)) peer_gone(c);
+}
+
+// Queues a frame. A program that leaves more than DDE_MAX_QUEUED unread
+// is dropped rather than waited for, so that no one program holds up the
+// others or grows the queue without end.
+bool send_frame(dde_conv* c, uint8_t kind, uint32_t id, std::initializer_list<std::string_view> fields) {
+  if (!c || c->dead || c->fd < 0) return false;
+  append_frame(c->out, kind, id, fields);
+  if (unsent(c) <= DDE_MAX_QUEUED) return true;
+  write_out(c);
+  if (c->dead) return false;
+  if (unsent(c) <= DDE_MAX_QUEUED) return true;
+  report("DDE: conversation ended: ", "the other program does not read what it is sent");
+  end_owing(c, false);
+  return false;
 }
 
 void free_dead_server_sides() {
@@ -150,7 +238,7 @@ void free_dead_server_sides() {
   for (dde_instance* inst : instances()) {
     auto& list = inst->conversations;
     for (auto it = list.begin(); it != list.end();) {
-      if ((*it)->dead && (*it)->server_side) {
+      if ((*it)->dead && (*it)->server_side && !(*it)->owes_disconnect) {
         delete *it;
         it = list.erase(it);
       } else {
@@ -160,18 +248,18 @@ void free_dead_server_sides() {
   }
 }
 
-// The next whole frame of the buffer; false when none is complete yet.
-// broken: the buffer holds what no frame can be.
-bool take_frame(std::vector<uint8_t>& in, frame& f, bool& broken) {
+// The next whole frame of the buffer from at on, at moved past it; false
+// when none is complete yet. broken: the buffer holds what no frame can be.
+bool take_frame(const std::vector<uint8_t>& in, size_t& at, frame& f, bool& broken) {
   broken = false;
-  if (in.size() < 4) return false;
-  const uint32_t length = get_be32(in.data());
+  if (in.size() - at < 4) return false;
+  const uint32_t length = get_be32(in.data() + at);
   if (length < 5 || length > kMaxBody) {
     broken = true;
     return false;
   }
-  if (in.size() < 4 + size_t{length}) return false;
-  const uint8_t* p = in.data() + 4;
+  if (in.size() - at < 4 + size_t{length}) return false;
+  const uint8_t* p = in.data() + at + 4;
   const uint8_t* end = p + length;
   f = frame{};
   f.kind = *p++;
@@ -191,7 +279,7 @@ bool take_frame(std::vector<uint8_t>& in, frame& f, bool& broken) {
     f.fields[f.count++].assign(reinterpret_cast<const char*>(p), n);
     p += n;
   }
-  in.erase(in.begin(), in.begin() + 4 + length);
+  at += 4 + size_t{length};
   return true;
 }
 
@@ -216,18 +304,18 @@ void answer_frame(dde_conv* c, uint32_t id, bool status, const std::vector<uint8
   }
 }
 
-void peer_gone(dde_conv* c) {
-  if (c->dead) return;
-  const bool was_accepted = !c->server_side || c->accepted;
-  end_conversation(c, false);
-  if (was_accepted) call(c, DDE_XTYP_DISCONNECT, "", "", nullptr);
-}
-
 void broken_peer(dde_conv* c, const char* what) {
   report("DDE: conversation ended: ", what);
-  const bool was_accepted = !c->server_side || c->accepted;
-  end_conversation(c, true);
-  if (was_accepted) call(c, DDE_XTYP_DISCONNECT, "", "", nullptr);
+  end_owing(c, true);
+}
+
+// Sends the item's values to a conversation that advises it.
+void post_to(dde_conv* c, const std::string& item) {
+  dde_reply reply;
+  if (call(c, DDE_XTYP_ADVREQ, item, "", &reply) && reply.given) {
+    send_frame(c, kAdvData, 0,
+               {item, std::string_view(reinterpret_cast<const char*>(reply.bytes.data()), reply.bytes.size())});
+  }
 }
 
 void serve_frame(dde_conv* c, const frame& f) {
@@ -273,8 +361,13 @@ void serve_frame(dde_conv* c, const frame& f) {
     }
     case kAdvStart: {
       if (!has_item || f.count != 1) break;
-      const bool ok = call(c, DDE_XTYP_ADVSTART, f.fields[0], "", nullptr) != 0;
-      if (ok) c->advised.insert(f.fields[0]);
+      // A loop started again is the same loop: one record, one post per
+      // change.
+      bool ok = c->advised.count(f.fields[0]) != 0;
+      if (!ok && c->advised.size() < DDE_MAX_ADVISE_LOOPS) {
+        ok = call(c, DDE_XTYP_ADVSTART, f.fields[0], "", nullptr) != 0;
+        if (ok) c->advised.insert(f.fields[0]);
+      }
       answer_frame(c, f.id, ok);
       return;
     }
@@ -293,34 +386,43 @@ void serve_frame(dde_conv* c, const frame& f) {
   broken_peer(c, "broken transaction");
 }
 
-// Reads what has arrived and serves each whole frame.
+// Serves each whole frame that has arrived; true when what is left can
+// still become one.
+bool serve_frames(dde_conv* c) {
+  frame f;
+  bool broken = false;
+  size_t at = 0;
+  while (!c->dead && take_frame(c->in, at, f, broken)) serve_frame(c, f);
+  if (!c->dead) c->in.erase(c->in.begin(), c->in.begin() + static_cast<std::ptrdiff_t>(at));
+  return !broken;
+}
+
+// Reads what has arrived and serves each whole frame, in order: a
+// conversation is never served again from inside its own serving.
 void serve_conversation(dde_conv* c) {
-  if (c->dead) return;
+  if (c->dead || c->serving) return;
+  c->serving = true;
   uint8_t buffer[16384];
+  bool ended = false;
   for (;;) {
     const ssize_t n = recv(c->fd, buffer, sizeof buffer, MSG_DONTWAIT);
     if (n > 0) {
       c->in.insert(c->in.end(), buffer, buffer + n);
-      if (c->in.size() > 4 + kMaxBody) break;  // take_frame refuses it below
+      if (c->in.size() > 4 + kMaxBody) break;  // a frame is whole by now, or broken
       continue;
     }
-    if (n == 0) {
-      // Frames that came before the end are still served.
-      frame f;
-      bool broken = false;
-      while (!c->dead && take_frame(c->in, f, broken)) serve_frame(c, f);
-      peer_gone(c);
-      return;
-    }
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) break;
-    peer_gone(c);
-    return;
+    if (n < 0 && errno == EINTR) continue;
+    ended = !(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+    break;
   }
-  frame f;
-  bool broken = false;
-  while (!c->dead && take_frame(c->in, f, broken)) serve_frame(c, f);
-  if (broken && !c->dead) broken_peer(c, "broken frame");
+  // Frames that came before the end are still served.
+  const bool whole = serve_frames(c);
+  if (ended) {
+    peer_gone(c);
+  } else if (!whole && !c->dead) {
+    broken_peer(c, "broken frame");
+  }
+  c->serving = false;
 }
 
 // More conversations would let one client use up the process's
@@ -333,9 +435,7 @@ size_t live_served(const dde_instance* inst) {
 // Tells a client past the cap that it is refused, without waiting on it.
 void refuse_over_cap(dde_instance* inst, int fd) {
   std::vector<uint8_t> out;
-  append_be32(out, 5);
-  out.push_back(kDisconnect);
-  append_be32(out, 0);
+  append_frame(out, kDisconnect, 0, {});
   (void)!send(fd, out.data(), out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
   close(fd);
   if (!inst->refusing) {
@@ -369,16 +469,53 @@ void accept_new(dde_instance* inst) {
   }
 }
 
+bool is_live(const dde_instance* inst) {
+  return std::find(instances().begin(), instances().end(), inst) != instances().end();
+}
+
+// Writes the queues of the instance's conversations whose sockets can take
+// bytes now, with one poll for all of them.
+void write_queued(dde_instance* inst) {
+  std::vector<pollfd> ready;
+  std::vector<dde_conv*> queued;
+  for (dde_conv* c : inst->conversations) {
+    if (c->dead || c->fd < 0 || unsent(c) == 0) continue;
+    ready.push_back(pollfd{c->fd, POLLOUT, 0});
+    queued.push_back(c);
+  }
+  if (ready.empty() || poll(ready.data(), ready.size(), 0) <= 0) return;
+  for (size_t i = 0; i < ready.size(); ++i) {
+    if (ready[i].revents != 0) write_out(queued[i]);
+  }
+}
+
+// The callbacks hear of the conversations that ended since.
+void tell_disconnects() {
+  const std::vector<dde_instance*> all = instances();
+  for (dde_instance* inst : all) {
+    // By index: a callback may end a conversation of its own.
+    for (size_t i = 0; is_live(inst) && i < inst->conversations.size(); ++i) {
+      dde_conv* c = inst->conversations[i];
+      if (!c->owes_disconnect) continue;
+      c->owes_disconnect = false;
+      call(c, DDE_XTYP_DISCONNECT, "", "", nullptr);
+    }
+  }
+}
+
 void serve_all() {
   ++serving_depth;
   // Copies: callbacks may add instances or conversations.
   const std::vector<dde_instance*> all = instances();
   for (dde_instance* inst : all) {
-    if (std::find(instances().begin(), instances().end(), inst) == instances().end()) continue;
+    if (!is_live(inst)) continue;
     accept_new(inst);
     const std::vector<dde_conv*> convs = inst->conversations;
     for (dde_conv* c : convs) serve_conversation(c);
+    if (is_live(inst)) write_queued(inst);
   }
+  tell_disconnects();
+  report_repeats(false);
   --serving_depth;
   free_dead_server_sides();
 }
@@ -387,6 +524,9 @@ void serve_all() {
 bool wait_answer(dde_conv* c, uint32_t id, int timeout_ms, answer* out) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
+    // Served before any wait: the service may be an instance of this
+    // process, which answers only when served.
+    serve_all();
     auto it = c->answers.find(id);
     if (it != c->answers.end()) {
       if (out) *out = std::move(it->second);
@@ -398,7 +538,6 @@ bool wait_answer(dde_conv* c, uint32_t id, int timeout_ms, answer* out) {
     if (left.count() <= 0) return fail(DDE_ERR_TIMEOUT);
     pollfd p{c->fd, POLLIN, 0};
     poll(&p, 1, static_cast<int>(std::min<int64_t>(left.count(), 5)));
-    serve_all();
   }
 }
 
@@ -435,9 +574,9 @@ void close_service(dde_instance* inst) {
 
 }  // namespace
 
-int32_t dde_last_error() { return last_error; }
+const kx_dde_reports_service* kx_dde_reports = nullptr;
 
-void dde_set_report_hook(void (*hook)(const char* text)) { report_hook = hook; }
+int32_t dde_last_error() { return last_error; }
 
 void dde_reply_set(dde_reply* reply, const void* bytes, size_t size) {
   if (!reply) return;
@@ -479,6 +618,9 @@ void dde_uninitialize(dde_instance* inst) {
   auto& list = instances();
   list.erase(std::remove(list.begin(), list.end(), inst), list.end());
   delete inst;
+  report_repeats(true);
+  // With the last instance the layer starts afresh.
+  if (instances().empty()) said.clear();
 }
 
 bool dde_name_service(dde_instance* inst, const char* name) {
@@ -565,7 +707,9 @@ dde_conv* dde_connect(dde_instance* inst, const char* service, const char* topic
   inst->conversations.push_back(c);
   const uint32_t id = c->next_id++;
   answer a;
-  if (!send_frame(c, kConnect, id, {c->topic}) || !wait_answer(c, id, kConnectTimeoutMs, &a) || !a.status) {
+  const bool sent = send_frame(c, kConnect, id, {c->topic});
+  if (sent) write_out(c);
+  if (!sent || c->dead || !wait_answer(c, id, kConnectTimeoutMs, &a) || !a.status) {
     if (last_error == DDE_OK || a.status == false) last_error = DDE_ERR_REFUSED;
     dde_disconnect(c);
     return nullptr;
@@ -603,7 +747,8 @@ bool dde_client_transaction(dde_conv* c, int32_t type, const char* item, const v
   const uint32_t id = async ? 0 : c->next_id++;
   const std::string_view bytes(static_cast<const char*>(data), data ? size : 0);
   const bool sent = kind == kPoke ? send_frame(c, kind, id, {item, bytes}) : send_frame(c, kind, id, {item});
-  if (!sent) return fail(DDE_ERR_SOCKET);
+  if (sent) write_out(c);
+  if (!sent || c->dead) return fail(DDE_ERR_SOCKET);
   if (async) return true;
   answer a;
   const int wait = static_cast<int>(std::min<uint32_t>(timeout_ms, 600000));
@@ -619,13 +764,19 @@ bool dde_post_advise(dde_instance* inst, const char* topic, const char* item) {
   ++serving_depth;
   const std::vector<dde_conv*> convs = inst->conversations;
   for (dde_conv* c : convs) {
-    if (!c->server_side || c->dead || c->topic != topic || !c->advised.count(item)) continue;
-    dde_reply reply;
-    if (call(c, DDE_XTYP_ADVREQ, item, "", &reply) && reply.given) {
-      send_frame(c, kAdvData, 0,
-                 {item, std::string_view(reinterpret_cast<const char*>(reply.bytes.data()), reply.bytes.size())});
-    }
+    if (c->server_side && !c->dead && c->topic == topic && c->advised.count(item)) post_to(c, item);
   }
+  if (is_live(inst)) write_queued(inst);
+  --serving_depth;
+  free_dead_server_sides();
+  return true;
+}
+
+bool dde_post_advise_to(dde_conv* c, const char* item) {
+  if (!c || !item || !c->server_side || c->dead || !c->advised.count(item)) return false;
+  ++serving_depth;
+  post_to(c, item);
+  write_out(c);
   --serving_depth;
   free_dead_server_sides();
   return true;

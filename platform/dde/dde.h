@@ -23,7 +23,10 @@
 // DDE_MAX_NAME bytes, data at most DDE_MAX_DATA; a frame that breaks these
 // bounds or the format ends its conversation.
 //
-// Everything runs on the caller's thread: dde_serve answers what has
+// Everything runs on the caller's thread and no socket ever makes it wait
+// on the other program: what a conversation sends is queued and written as
+// the socket takes it, and a conversation whose queue the other program
+// leaves unread past DDE_MAX_QUEUED is ended. dde_serve answers what has
 // arrived, and a client waiting for an answer keeps serving every instance
 // of the process meanwhile, so that two programs asking each other at the
 // same time both get their answers.
@@ -60,6 +63,11 @@ constexpr size_t DDE_MAX_DATA = 65536;
 // Conversations one service holds at once; a client past it is refused at
 // once (its connection ends) and the service says so once, not per client.
 constexpr size_t DDE_MAX_CONVERSATIONS = 256;
+// Bytes a conversation may hold unsent: four frames of the largest data
+// beside what the socket itself buffers.
+constexpr size_t DDE_MAX_QUEUED = 256 * 1024;
+// Advise loops one conversation may hold; an ADVSTART past it is refused.
+constexpr size_t DDE_MAX_ADVISE_LOOPS = 256;
 
 // What a request or an advise request answers: the callback fills it.
 struct dde_reply {
@@ -72,7 +80,11 @@ void dde_reply_set(dde_reply* reply, const void* bytes, size_t size);
 // client side, for ADVDATA and DISCONNECT). topic is the conversation's;
 // item, data and size the transaction's. Answers: CONNECT, ADVSTART, ADVSTOP
 // non-zero to accept; POKE and ADVDATA DDE_FACK when taken; REQUEST and
-// ADVREQ non-zero with the reply filled.
+// ADVREQ non-zero with the reply filled. An ADVSTART of an item the
+// conversation advises already is answered as started without a call, so
+// the callback sees each loop once. A conversation's DISCONNECT reaches the
+// callback only while the layer serves (dde_serve, or a client waiting for
+// its answer), never from inside a post.
 using dde_callback = intptr_t (*)(int32_t type, int32_t format, dde_conv* conversation, const char* topic,
                                   const char* item, const uint8_t* data, size_t size, dde_reply* reply);
 
@@ -91,9 +103,15 @@ enum dde_error : int32_t {
 // The reason of the last failure of this thread's calls.
 int32_t dde_last_error();
 
-// A diagnostic line for what a peer did wrong (broken frames, foreign
-// users); none at start.
-void dde_set_report_hook(void (*hook)(const char* text));
+// Where the layer says what another program did wrong (a broken frame, a
+// program of another user, too many conversations, output it left unread):
+// the program's error printing, which lies above this layer; nothing is said
+// while none is installed. A line that repeats is said once, then its
+// repeats are counted and said as one line at most once a second.
+struct kx_dde_reports_service {
+  void (*report)(const char* text);
+};
+extern const kx_dde_reports_service* kx_dde_reports;
 
 dde_instance* dde_initialize(dde_callback callback);
 // Ends every conversation and the service.
@@ -123,6 +141,9 @@ bool dde_client_transaction(dde_conv* conversation, int32_t type, const char* it
 // For every conversation of the service on the topic with an advise loop on
 // the item: asks the callback (ADVREQ) and sends what it answers.
 bool dde_post_advise(dde_instance* instance, const char* topic, const char* item);
+// The same for one conversation of a service: false when it has no advise
+// loop on the item.
+bool dde_post_advise_to(dde_conv* conversation, const char* item);
 
 // Accepts, reads and answers what has arrived for every instance of the
 // process; never waits.

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -32,15 +33,18 @@ namespace {
 struct service_state {
   std::string mode = "0";
   std::vector<std::string> log;
+  int advise_starts = 0;  // ADVSTARTs the callback was asked
+  std::vector<dde_conv*> conversations;  // the service's sides, as they connected
 };
 service_state service;
 
-intptr_t serve(int32_t type, int32_t, dde_conv*, const char* topic, const char* item, const uint8_t* data,
+intptr_t serve(int32_t type, int32_t, dde_conv* conversation, const char* topic, const char* item, const uint8_t* data,
                size_t size, dde_reply* reply) {
   const std::string it = item ? item : "";
   switch (type) {
     case DDE_XTYP_CONNECT:
       service.log.push_back(std::string("connect ") + topic);
+      service.conversations.push_back(conversation);
       return std::string(topic) == "Engine";
     case DDE_XTYP_REQUEST:
     case DDE_XTYP_ADVREQ: {
@@ -54,7 +58,8 @@ intptr_t serve(int32_t type, int32_t, dde_conv*, const char* topic, const char* 
       service.mode.assign(reinterpret_cast<const char*>(data), size);
       return DDE_FACK;
     case DDE_XTYP_ADVSTART:
-      return it == "mode";
+      ++service.advise_starts;
+      return it == "mode" || it.starts_with("loop");
     case DDE_XTYP_ADVSTOP:
       service.log.push_back("advstop " + it);
       return 1;
@@ -67,14 +72,43 @@ intptr_t serve(int32_t type, int32_t, dde_conv*, const char* topic, const char* 
 }
 
 std::vector<std::string> advised;
-intptr_t client(int32_t type, int32_t, dde_conv*, const char*, const char* item, const uint8_t* data, size_t size,
-                dde_reply*) {
-  if (type == DDE_XTYP_ADVDATA) advised.push_back(std::string(item) + "=" + std::string(data, data + size));
+std::vector<dde_conv*> advised_on;
+intptr_t client(int32_t type, int32_t, dde_conv* conversation, const char*, const char* item, const uint8_t* data,
+                size_t size, dde_reply*) {
+  if (type == DDE_XTYP_ADVDATA) {
+    advised.push_back(std::string(item) + "=" + std::string(data, data + size));
+    advised_on.push_back(conversation);
+  }
   return DDE_FACK;
 }
 
 std::vector<std::string> reports;
 void record_report(const char* text) { reports.emplace_back(text); }
+constexpr kx_dde_reports_service recorded = {.report = record_report};
+
+size_t reports_of(const std::string& text) {
+  return static_cast<size_t>(std::count(reports.begin(), reports.end(), text));
+}
+
+// A frame as a client sends it.
+std::vector<uint8_t> frame_of(uint8_t kind, uint32_t id, std::initializer_list<std::string> fields) {
+  std::vector<uint8_t> out;
+  auto be32 = [&](size_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+  };
+  size_t body = 5;
+  for (const std::string& f : fields) body += 4 + f.size();
+  be32(body);
+  out.push_back(kind);
+  be32(id);
+  for (const std::string& f : fields) {
+    be32(f.size());
+    out.insert(out.end(), f.begin(), f.end());
+  }
+  return out;
+}
+
+constexpr uint8_t kConnectFrame = 1, kRequestFrame = 2;
 
 std::string text_of(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
@@ -93,8 +127,9 @@ class LocalExchange : public ::testing::Test {
     setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
     service = service_state{};
     advised.clear();
+    advised_on.clear();
     reports.clear();
-    dde_set_report_hook(record_report);
+    kx_dde_reports = &recorded;
     server = dde_initialize(serve);
     ASSERT_TRUE(dde_name_service(server, "beta"));
     user = dde_initialize(client);
@@ -102,13 +137,13 @@ class LocalExchange : public ::testing::Test {
   void TearDown() override {
     dde_uninitialize(user);
     dde_uninitialize(server);
-    dde_set_report_hook(nullptr);
+    kx_dde_reports = nullptr;
     unsetenv("XDG_RUNTIME_DIR");
     std::filesystem::remove_all(root);
   }
-  // Serves until the condition holds, at most a second.
-  bool serve_until(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  // Serves until the condition holds, at most a second unless told.
+  bool serve_until(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(1)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
       dde_serve(server);
       if (done()) return true;
@@ -117,8 +152,8 @@ class LocalExchange : public ::testing::Test {
     return false;
   }
   // A raw connection to the service, for frames the layer never sends.
-  int raw_connect() {
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  int raw_connect(int flags = 0) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | flags, 0);
     sockaddr_un a{};
     a.sun_family = AF_UNIX;
     snprintf(a.sun_path, sizeof a.sun_path, "%s/kivo-dde/beta", root.c_str());
@@ -137,8 +172,7 @@ TEST_F(LocalExchange, ConversationsPastTheCapAreRefusedAndTheServiceServesOn) {
 
   dde_conv* early = dde_connect(user, "beta", "Engine");
   ASSERT_NE(early, nullptr);
-  std::vector<uint8_t> topic = {0, 0, 0, 15, 1, 0, 0, 0, 1, 0, 0, 0, 6};
-  for (char ch : std::string("Engine")) topic.push_back(static_cast<uint8_t>(ch));
+  const std::vector<uint8_t> topic = frame_of(kConnectFrame, 1, {"Engine"});
   sockaddr_un a{};
   a.sun_family = AF_UNIX;
   snprintf(a.sun_path, sizeof a.sun_path, "%s/kivo-dde/beta", root.c_str());
@@ -310,6 +344,148 @@ TEST_F(LocalExchange, BrokenFramesEndTheirConversationOnly) {
   }
   EXPECT_EQ(request_rpm(good), "42");
   dde_disconnect(good);
+}
+
+const std::string kUnread = "DDE: conversation ended: the other program does not read what it is sent\n";
+
+// A program asks and asks and reads none of the answers: the service never
+// waits on it, so the program beside it is answered at once throughout,
+// and the one that reads nothing is dropped once its answers pass the
+// bound, and that is said once.
+TEST_F(LocalExchange, AProgramThatReadsNothingIsDroppedAndTheOneBesideItAnsweredThroughout) {
+  dde_conv* reader = dde_connect(user, "beta", "Engine");
+  ASSERT_NE(reader, nullptr);
+  const int silent = raw_connect(SOCK_NONBLOCK);
+  const std::vector<uint8_t> topic = frame_of(kConnectFrame, 1, {"Engine"});
+  ASSERT_EQ(send(silent, topic.data(), topic.size(), MSG_NOSIGNAL), static_cast<ssize_t>(topic.size()));
+  ASSERT_TRUE(serve_until([] { return service.log.size() == 2; }, std::chrono::seconds(30)));
+
+  // Small bites, so that a service that waits on the silent one shows it
+  // in the reader's next answer rather than after thousands of them.
+  constexpr int kBite = 64;
+  std::vector<uint8_t> bite;
+  for (int i = 0; i < kBite; ++i) {
+    const std::vector<uint8_t> ask = frame_of(kRequestFrame, 2 + i, {"rpm"});
+    bite.insert(bite.end(), ask.begin(), ask.end());
+  }
+  size_t asked = 0, sent_of_bite = 0;
+  bool dropped = false;
+  auto slowest = std::chrono::steady_clock::duration::zero();
+  // Far more answers than the socket and the queue hold together.
+  while (!dropped && asked < 400000) {
+    const ssize_t n = send(silent, bite.data() + sent_of_bite, bite.size() - sent_of_bite, MSG_NOSIGNAL);
+    if (n > 0) {
+      sent_of_bite = (sent_of_bite + static_cast<size_t>(n)) % bite.size();
+      if (sent_of_bite == 0) asked += kBite;
+    } else if (errno != EAGAIN) {
+      dropped = true;  // the service closed it
+    }
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(request_rpm(reader), "42") << "after " << asked << " unread requests";
+    slowest = std::max(slowest, std::chrono::steady_clock::now() - start);
+    ASSERT_LT(slowest, std::chrono::seconds(1)) << "after " << asked << " unread requests";
+    dropped = dropped || reports_of(kUnread) > 0;
+  }
+  ASSERT_TRUE(dropped) << asked << " requests and still queued";
+  EXPECT_GT(asked, (DDE_MAX_QUEUED) / 20) << "dropped before its queue was full";
+  EXPECT_EQ(reports_of(kUnread), 1u);
+  EXPECT_TRUE(serve_until([] { return service.log.back() == "disconnect Engine"; }));
+  // What the silent one is left to read ends.
+  std::vector<uint8_t> rest(1 << 16);
+  ssize_t n = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while ((n = recv(silent, rest.data(), rest.size(), 0)) > 0 || (n < 0 && errno == EAGAIN)) {
+    ASSERT_LT(std::chrono::steady_clock::now(), end);
+  }
+  EXPECT_TRUE(n == 0 || errno == ECONNRESET);
+  close(silent);
+  EXPECT_EQ(request_rpm(reader), "42");
+  dde_disconnect(reader);
+}
+
+// A client starting the same loop again and again holds one loop: one
+// callback, one record, one post per change; and it holds no more loops
+// than the bound.
+TEST_F(LocalExchange, ALoopStartedAgainIsTheSameLoopAndLoopsAreBounded) {
+  dde_conv* c = dde_connect(user, "beta", "Engine");
+  ASSERT_NE(c, nullptr);
+  for (int i = 0; i < 1000; ++i) {
+    ASSERT_TRUE(dde_client_transaction(c, DDE_XTYP_ADVSTART, "mode", nullptr, 0, 1000, nullptr)) << i;
+  }
+  EXPECT_EQ(service.advise_starts, 1);
+  service.mode = "5";
+  EXPECT_TRUE(dde_post_advise(server, "Engine", "mode"));
+  EXPECT_TRUE(serve_until([] { return !advised.empty(); }));
+  // An answer comes after every post sent before it.
+  EXPECT_EQ(request_rpm(c), "42");
+  EXPECT_EQ(advised, std::vector<std::string>{"mode=5"});
+
+  int started = 1;
+  for (int i = 0; i < 300; ++i) {
+    const std::string item = "loop" + std::to_string(i);
+    started += dde_client_transaction(c, DDE_XTYP_ADVSTART, item.c_str(), nullptr, 0, 1000, nullptr);
+  }
+  EXPECT_EQ(started, static_cast<int>(DDE_MAX_ADVISE_LOOPS));
+  EXPECT_EQ(service.advise_starts, static_cast<int>(DDE_MAX_ADVISE_LOOPS)) << "refused past the bound unasked";
+  // A loop stopped makes room for another.
+  ASSERT_TRUE(dde_client_transaction(c, DDE_XTYP_ADVSTOP, "loop0", nullptr, 0, 1000, nullptr));
+  EXPECT_TRUE(dde_client_transaction(c, DDE_XTYP_ADVSTART, "loop299", nullptr, 0, 1000, nullptr));
+  EXPECT_FALSE(dde_client_transaction(c, DDE_XTYP_ADVSTART, "loop300", nullptr, 0, 1000, nullptr));
+  dde_disconnect(c);
+}
+
+// A change posted to one conversation reaches it alone.
+TEST_F(LocalExchange, APostToOneConversationReachesItAlone) {
+  dde_conv* first = dde_connect(user, "beta", "Engine");
+  dde_conv* second = dde_connect(user, "beta", "Engine");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  ASSERT_TRUE(dde_client_transaction(first, DDE_XTYP_ADVSTART, "mode", nullptr, 0, 1000, nullptr));
+  ASSERT_TRUE(dde_client_transaction(second, DDE_XTYP_ADVSTART, "mode", nullptr, 0, 1000, nullptr));
+  ASSERT_EQ(service.conversations.size(), 2u);
+  EXPECT_FALSE(dde_post_advise_to(service.conversations[0], "rpm")) << "no loop on it";
+  EXPECT_TRUE(dde_post_advise_to(service.conversations[0], "mode"));
+  EXPECT_TRUE(serve_until([] { return !advised.empty(); }));
+  EXPECT_EQ(request_rpm(first), "42");
+  EXPECT_EQ(request_rpm(second), "42");
+  EXPECT_EQ(advised_on, std::vector<dde_conv*>{first});
+  dde_disconnect(second);
+  dde_disconnect(first);
+}
+
+// The same fault, again and again: said once, then counted, one line a
+// second at most.
+TEST_F(LocalExchange, AReportThatRepeatsIsSaidOnceThenCounted) {
+  const std::vector<uint8_t> broken = {0xFF, 0xFF, 0xFF, 0xFF, 1};
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<int> fds;
+  for (int i = 0; i < 20; ++i) {
+    fds.push_back(raw_connect());
+    ASSERT_EQ(send(fds.back(), broken.data(), broken.size(), MSG_NOSIGNAL), static_cast<ssize_t>(broken.size()));
+    dde_serve(server);  // the backlog is short
+  }
+  const std::string first = "DDE: conversation ended: broken frame\n";
+  // The conversations said, each line counting itself or its repeats.
+  auto said = [&] {
+    int count = 0;
+    for (const std::string& r : reports) {
+      int more = 0;
+      if (r == first) {
+        count += 1;
+      } else if (sscanf(r.c_str(), "DDE: conversation ended: broken frame (%d more times)", &more) == 1) {
+        count += more;
+      } else {
+        return -1;
+      }
+    }
+    return count;
+  };
+  ASSERT_TRUE(serve_until([&] { return said() == 20; }, std::chrono::seconds(30))) << said();
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+  EXPECT_EQ(reports.front(), first);
+  EXPECT_GE(reports.size(), 2u);
+  EXPECT_LE(reports.size(), static_cast<size_t>(seconds.count()) + 2) << "more than one line a second";
+  for (int fd : fds) close(fd);
 }
 
 // The other process of the test below, started as a program of its own:
