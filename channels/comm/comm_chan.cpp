@@ -56,6 +56,18 @@ const char* user_text(const Chan_User& user) {
   return name ? name : "";
 }
 
+// Zero in the element's own type: a fraction is not zero, a negative zero
+// is; raw data is zero when all its bytes are.
+bool element_is_zero(int type, const uint8_t* element) {
+  if (type >= DT_VC && type <= DT_VD) {
+    const int size = data_type_size(type);
+    return std::all_of(element, element + (size > 0 ? size : 0), [](uint8_t b) { return b == 0; });
+  }
+  double value = 1;
+  data_type_convert(type, element, DT_D, &value, DT_ASSIGN);
+  return value == 0;
+}
+
 // The shared segment's lock around one data access; always held for
 // process memory.
 struct storage_guard {
@@ -229,7 +241,8 @@ int chan_memb_offset(Comm_Chan* channel, Comm_Member* member, const int32_t* ind
   int64_t element = 0, stride = 1;
   for (int d = 0; d < member->ndims; ++d) {
     if (indices[d] < 0 || indices[d] >= member->dims[d]) {
-      comm_error("chan_memb_offset", 72, std::to_string(indices[d]).c_str());
+      comm_error("chan_memb_offset", 72,
+                 error_context_text(channel->name.c_str(), std::to_string(indices[d]).c_str()));
       return -1;
     }
     element += indices[d] * stride;
@@ -250,7 +263,7 @@ const int32_t* chan_memb_index(Comm_Chan* channel, Comm_Member* member, int elem
     rest /= member->dims[d];
   }
   if (rest) {
-    comm_error("chan_memb_index", 73, std::to_string(element).c_str());
+    comm_error("chan_memb_index", 73, error_context_text(channel->name.c_str(), std::to_string(element).c_str()));
     return nullptr;
   }
   position += member->ndims;
@@ -433,13 +446,7 @@ int chan_memb_putbuf(Comm_Chan* channel, Comm_Member* member, int first, int las
   int done = 0;
   if (combination == 20) {
     int start = first;
-    const int zero = 0;
-    while (start <= last) {
-      int32_t probe = 0;
-      data_type_convert(member->type, block + member->offset + start * size, DT_L, &probe, DT_ASSIGN);
-      if (probe == zero) break;
-      ++start;
-    }
+    while (start <= last && !element_is_zero(member->type, block + member->offset + start * size)) ++start;
     if (start <= last && source) {
       done = data_type_convert_array(source_type, source, source_count, member->type,
                                      block + member->offset + start * size, last - start + 1,

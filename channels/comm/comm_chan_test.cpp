@@ -1,5 +1,6 @@
 // The library's channel record on channels read from their files: the dump's
-// text, the comparison of a loaded with a registered definition, access
+// text, the comparison of a loaded with a registered definition, the texts
+// of element numbers out of range, the write at the first zero, access
 // switches, reference counters, member addresses, the tables with a finder
 // and name mappers, and the registration trace.
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "channels/comm/net_config.h"
 #include "channels/comm/net_layer.h"
 #include "support/osi/temp_dir_test_support.h"
+#include "support/util/data_type.h"
 
 namespace {
 
@@ -203,6 +205,57 @@ TEST_F(CommChanTest, ComparisonWithAMissingChannel) {
   EXPECT_EQ(reported.size(), 2u);
   EXPECT_EQ(comm_last_error(), 60);
   EXPECT_EQ(dump(loaded), before);
+}
+
+// ---- element numbers, the write at the first zero -----------------------------------------
+
+TEST_F(CommChanTest, ElementOffsetTextsNameTheChannel) {
+  Comm_Chan* c = load("Engine");
+  Comm_Member* flow = chan_get_member(c, "flow");
+  const int32_t beyond[2] = {0, 2};
+  EXPECT_EQ(chan_memb_offset(c, flow, beyond), -1);
+  EXPECT_STREQ(comm_last_message(), "Channel member index Error (Engine:2)\n");
+  EXPECT_EQ(chan_memb_index(c, flow, 6), nullptr);
+  EXPECT_STREQ(comm_last_message(), "Channel member offset exceeds member size (Engine:6)\n");
+  EXPECT_EQ(reported.size(), 2u);
+}
+
+// Combination 20 writes from the first element that equals zero in the
+// member's own type: a fraction is not zero, a negative zero is.
+TEST_F(CommChanTest, WriteAtTheFirstZeroComparesInTheMembersType) {
+  write("Mix.CHA", "SCOPE SESSION\nCONSUMERS alpha\nTYPE FAST\nd [4] D\nf [4] F\nl [4] L\ns [4] S\nc [4] C\n");
+  Comm_Chan* c = load("Mix");
+  ASSERT_NE(c, nullptr) << comm_last_message();
+  struct row {
+    const char* member;
+    double before[4];
+    int first;
+    double after[4];
+  };
+  const row rows[] = {
+      {"c", {5, 0, 0, 1}, 0, {5, 9, 0, 1}},
+      {"s", {0, 3, 0, 4}, 1, {0, 3, 9, 4}},
+      {"l", {-7, 70000, 0, 0}, 0, {-7, 70000, 9, 0}},
+      {"f", {0.5, 0, 7, 8}, 0, {0.5, 9, 7, 8}},
+      {"f", {1.5, -0.0, 3, 0}, 0, {1.5, 9, 3, 0}},
+      {"d", {0.25, -0.75, -0.0, 0}, 0, {0.25, -0.75, 9, 0}},
+      {"d", {1e-300, 2, 3, 4}, 0, {1e-300, 2, 3, 4}},
+  };
+  const double nine = 9;
+  for (const row& r : rows) {
+    Comm_Member* m = chan_get_member(c, r.member);
+    ASSERT_NE(m, nullptr) << r.member;
+    ASSERT_EQ(chan_memb_putbuf(c, m, 0, 3, DT_D, r.before, 4, CHAN_PUT_COMPLETE), 4);
+    reported.clear();
+    const bool written = r.after[0] != r.before[0] || r.after[1] != r.before[1] || r.after[2] != r.before[2] ||
+                         r.after[3] != r.before[3];
+    EXPECT_EQ(chan_memb_putbuf(c, m, r.first, 3, DT_D, &nine, 1, CHAN_PUT_COMPLETE | 20), written ? 1 : 0)
+        << r.member << " " << r.before[0];
+    double got[4] = {};
+    ASSERT_EQ(chan_memb_getbuf(c, m, 0, 3, DT_D, got, 4, 0), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(got[i], r.after[i]) << r.member << " " << r.before[0] << " element " << i;
+    EXPECT_EQ(reported.size(), written ? 0u : 1u) << "no zero: no room (code 25)";
+  }
 }
 
 // ---- switches, counters, member addresses ---------------------------------------------
