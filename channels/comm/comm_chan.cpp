@@ -44,19 +44,30 @@ uint32_t updated(const Comm_Chan* channel) {
   return value;
 }
 
-bool users_equal(Chan_User& a, Chan_User& b) {
-  chan_user_resolve_nick(&a);
-  chan_user_resolve_nick(&b);
-  if (a.nickname < CHAN_NICK_BY_NAME && b.nickname < CHAN_NICK_BY_NAME) {
-    return a.nickname == b.nickname;
-  }
-  return !a.name.empty() && !b.name.empty() && a.name == b.name;
+// A none argument is bad input: reported with code 60 and the argument's
+// text.
+bool absent(const void* argument, const char* reporter, const char* text) {
+  if (argument) return false;
+  comm_error(reporter, 60, text);
+  return true;
 }
 
 const char* user_text(const Chan_User& user) {
   if (!user.name.empty()) return user.name.c_str();
   const char* name = ncfg_name_by_nick(user.nickname);
   return name ? name : "";
+}
+
+// Zero in the element's own type: a fraction is not zero, a negative zero
+// is; raw data is zero when all its bytes are.
+bool element_is_zero(int type, const uint8_t* element) {
+  if (type >= DT_VC && type <= DT_VD) {
+    const int size = data_type_size(type);
+    return std::all_of(element, element + (size > 0 ? size : 0), [](uint8_t b) { return b == 0; });
+  }
+  double value = 1;
+  data_type_convert(type, element, DT_D, &value, DT_ASSIGN);
+  return value == 0;
 }
 
 // The shared segment's lock around one data access; always held for
@@ -217,8 +228,56 @@ void chan_free(Comm_Chan* channel) {
   delete channel;
 }
 
+const char* chan_get_name(const Comm_Chan* c) {
+  return absent(c, "chan_get_name", "chan") ? nullptr : c->name.c_str();
+}
+const char* chan_get_local_name(const Comm_Chan* c) {
+  return absent(c, "chan_get_local_name", "chan") ? nullptr : c->local_name.c_str();
+}
+const char* chan_get_directory(const Comm_Chan* c) {
+  return absent(c, "chan_get_directory", "chan") || !c->has_directory ? nullptr : c->directory.c_str();
+}
+int32_t chan_get_scope(const Comm_Chan* c) { return absent(c, "chan_get_scope", "chan") ? -1 : c->scope; }
+int32_t chan_get_type(const Comm_Chan* c) { return absent(c, "chan_get_type", "chan") ? -1 : c->type; }
+const chan_storage* chan_get_storage(const Comm_Chan* c) {
+  return absent(c, "chan_get_storage", "chan") ? nullptr : &c->storage;
+}
+intptr_t chan_get_user_data(const Comm_Chan* c) { return absent(c, "chan_get_user_data", "chan") ? 0 : c->user_data; }
+int32_t chan_get_consumer_count(const Comm_Chan* c) {
+  return absent(c, "chan_get_consumer_count", "chan") ? -1 : c->consumer_count;
+}
+int32_t chan_get_producer_count(const Comm_Chan* c) {
+  return absent(c, "chan_get_producer_count", "chan") ? -1 : c->producer_count;
+}
+int32_t chan_get_member_count(const Comm_Chan* c) {
+  return absent(c, "chan_get_member_count", "chan") ? -1 : c->member_count;
+}
+
+bool chan_set_name(Comm_Chan* channel, const char* name) {
+  if (absent(channel, "chan_set_name", "chan") || absent(name, "chan_set_name", "name")) return false;
+  channel->name = name;
+  return true;
+}
+
+bool chan_set_directory(Comm_Chan* channel, const char* directory) {
+  if (absent(channel, "chan_set_directory", "chan")) return false;
+  channel->directory = directory ? directory : "";
+  channel->has_directory = directory != nullptr;
+  return true;
+}
+
+bool chan_set_user_data(Comm_Chan* channel, intptr_t user_data) {
+  if (absent(channel, "chan_set_user_data", "chan")) return false;
+  channel->user_data = user_data;
+  return true;
+}
+
 bool chan_set_protocol_kind(Comm_Chan* channel, int kind) {
-  if (!channel || kind < 0 || kind > 2) return false;
+  if (absent(channel, "chan_set_protocol_kind", "chan")) return false;
+  if (kind < PROTO_TCP || kind > PROTO_EITHER) {
+    comm_error("chan_set_protocol_kind", 60, "kind");
+    return false;
+  }
   channel->protocol_kind = kind;
   return true;
 }
@@ -285,7 +344,8 @@ int chan_memb_offset(Comm_Chan* channel, Comm_Member* member, const int32_t* ind
   int64_t element = 0, stride = 1;
   for (int d = 0; d < member->ndims; ++d) {
     if (indices[d] < 0 || indices[d] >= member->dims[d]) {
-      comm_error("chan_memb_offset", 72, std::to_string(indices[d]).c_str());
+      comm_error("chan_memb_offset", 72,
+                 error_context_text(channel->name.c_str(), std::to_string(indices[d]).c_str()));
       return -1;
     }
     element += indices[d] * stride;
@@ -306,11 +366,24 @@ const int32_t* chan_memb_index(Comm_Chan* channel, Comm_Member* member, int elem
     rest /= member->dims[d];
   }
   if (rest) {
-    comm_error("chan_memb_index", 73, std::to_string(element).c_str());
+    comm_error("chan_memb_index", 73, error_context_text(channel->name.c_str(), std::to_string(element).c_str()));
     return nullptr;
   }
   position += member->ndims;
   return out;
+}
+
+int32_t chan_memb_get_type(const Comm_Member* member) {
+  return absent(member, "chan_memb_get_type", "memb") ? -1 : member->type;
+}
+
+int32_t chan_memb_get_count(const Comm_Member* member) {
+  return absent(member, "chan_memb_get_count", "memb") ? -1 : member->count;
+}
+
+std::span<const int32_t> chan_memb_get_dims(const Comm_Member* member) {
+  if (absent(member, "chan_memb_get_dims", "memb")) return {};
+  return {member->dims, static_cast<size_t>(std::clamp(member->ndims, 0, CHAN_MAX_DIMS))};
 }
 
 // ---- whole blocks -----------------------------------------------------------
@@ -489,13 +562,7 @@ int chan_memb_putbuf(Comm_Chan* channel, Comm_Member* member, int first, int las
   int done = 0;
   if (combination == 20) {
     int start = first;
-    const int zero = 0;
-    while (start <= last) {
-      int32_t probe = 0;
-      data_type_convert(member->type, block + member->offset + start * size, DT_L, &probe, DT_ASSIGN);
-      if (probe == zero) break;
-      ++start;
-    }
+    while (start <= last && !element_is_zero(member->type, block + member->offset + start * size)) ++start;
     if (start <= last && source) {
       done = data_type_convert_array(source_type, source, source_count, member->type,
                                      block + member->offset + start * size, last - start + 1,
@@ -550,6 +617,47 @@ int chan_memb_getbuf(Comm_Chan* channel, Comm_Member* member, int first, int las
   return done;
 }
 
+namespace {
+
+// The element an index list names, -1 (reported) when the list is none or
+// shorter than the member's dimensions or an index is out of range.
+int element_of(Comm_Chan* channel, Comm_Member* member, std::span<const int32_t> indices,
+               const char* reporter) {
+  if (!indices.data() || indices.size() < static_cast<size_t>(std::max(member->ndims, 0))) {
+    comm_error(reporter, 60, "indices");
+    return -1;
+  }
+  return chan_memb_offset(channel, member, indices.data());
+}
+
+// The first and last elements of a range given as index lists; false after
+// the report of the first bad argument.
+bool element_range(Comm_Chan* channel, Comm_Member* member, std::span<const int32_t> first,
+                   std::span<const int32_t> last, const char* reporter, int* from, int* to) {
+  if (absent(channel, reporter, "chan") || absent(member, reporter, "memb")) return false;
+  *from = element_of(channel, member, first, reporter);
+  *to = *from < 0 ? -1 : element_of(channel, member, last, reporter);
+  return *to >= 0;
+}
+
+}  // namespace
+
+int chan_memb_putbuf_idx(Comm_Chan* channel, Comm_Member* member, std::span<const int32_t> first,
+                         std::span<const int32_t> last, int source_type, const void* source,
+                         int source_count, int operation) {
+  int from = 0, to = 0;
+  if (!element_range(channel, member, first, last, "chan_memb_putbuf_idx", &from, &to)) return -1;
+  return chan_memb_putbuf(channel, member, from, to, source_type, source, source_count, operation);
+}
+
+int chan_memb_getbuf_idx(Comm_Chan* channel, Comm_Member* member, std::span<const int32_t> first,
+                         std::span<const int32_t> last, int target_type, void* target,
+                         int target_count, int which) {
+  int from = 0, to = 0;
+  if (!element_range(channel, member, first, last, "chan_memb_getbuf_idx", &from, &to)) return -1;
+  return chan_memb_getbuf(channel, member, from, to, target_type, target, target_count, which);
+}
+
 // ---- users and control ------------------------------------------------------
 
 bool chan_user_resolve_by_name(Chan_User* user) {
@@ -564,6 +672,24 @@ bool chan_user_resolve_by_name(Chan_User* user) {
   user->nickname = CHAN_NICK_UNKNOWN;
   comm_error("chan_user_resolve_nick", 68, user->name.c_str());
   return false;
+}
+
+Chan_User* chan_user_make(Chan_User* entry, int nickname, const char* name, int flags) {
+  const bool named = (flags & CHAN_USER_NAMED) != 0;
+  if (named && absent(name, "chan_user_make", "name")) return nullptr;
+  if (!entry) entry = new Chan_User;
+  entry->named = named;
+  entry->nickname = static_cast<uint8_t>(named ? CHAN_NICK_BY_NAME : nickname);
+  entry->name = named ? name : "";
+  return entry;
+}
+
+bool chan_user_equal(Chan_User* a, Chan_User* b) {
+  if (absent(a, "chan_user_equal", "user") || absent(b, "chan_user_equal", "user")) return false;
+  chan_user_resolve_nick(a);
+  chan_user_resolve_nick(b);
+  if (a->nickname < CHAN_NICK_BY_NAME && b->nickname < CHAN_NICK_BY_NAME) return a->nickname == b->nickname;
+  return !a->name.empty() && !b->name.empty() && a->name == b->name;
 }
 
 static bool list_has(std::deque<Chan_User>& list, int nickname) {
@@ -591,13 +717,7 @@ const char* chan_op_name(int operation) {
 int chan_control(Comm_Chan* channel, int operation, int nickname, const char* name, int flags) {
   if (!channel) return 0;
   Chan_User user;
-  if (name && (flags & 1)) {
-    user.nickname = CHAN_NICK_BY_NAME;
-    user.name = name;
-    user.named = true;
-  } else {
-    user.nickname = static_cast<uint8_t>(nickname);
-  }
+  chan_user_make(&user, nickname, name, name ? flags : 0);
   switch (operation) {
     case CHAN_BR:
     case CHAN_BW: {
@@ -607,7 +727,7 @@ int chan_control(Comm_Chan* channel, int operation, int nickname, const char* na
       }
       std::deque<Chan_User>& list = operation == CHAN_BR ? channel->consumers : channel->producers;
       for (Chan_User& entry : list) {
-        if (users_equal(entry, user)) return 0;
+        if (chan_user_equal(&entry, &user)) return 0;
       }
       list.push_front(user);
       int32_t& count = operation == CHAN_BR ? channel->consumer_count : channel->producer_count;
@@ -621,7 +741,7 @@ int chan_control(Comm_Chan* channel, int operation, int nickname, const char* na
     case CHAN_EW: {
       std::deque<Chan_User>& list = operation == CHAN_ER ? channel->consumers : channel->producers;
       for (auto it = list.begin(); it != list.end(); ++it) {
-        if (users_equal(*it, user)) {
+        if (chan_user_equal(&*it, &user)) {
           if (!it->named) {
             list.erase(it);
             --(operation == CHAN_ER ? channel->consumer_count : channel->producer_count);
@@ -775,6 +895,14 @@ void chan_tbl_destroy(Chan_Table* table) {
     delete global_table;
     global_table = nullptr;
   }
+}
+
+Comm_Chan* chan_get_channel(const list_rec* list, const char* name) {
+  if (absent(list, "chan_get_channel", "list") || absent(name, "chan_get_channel", "name")) return nullptr;
+  const list_node* node = list_find(list, name, [](const void* key, void* data) {
+    return data && static_cast<const Comm_Chan*>(data)->name == static_cast<const char*>(key);
+  });
+  return node ? static_cast<Comm_Chan*>(node->data) : nullptr;
 }
 
 namespace {

@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "support/util/list.h"
 
 enum : int32_t { CHAN_SESSION = 0, CHAN_LOCAL = 1, CHAN_NULL_SCOPE = 2 };
 enum : int32_t { CHAN_FAST = 0, CHAN_QUEUED = 1 };
@@ -92,6 +95,25 @@ Comm_Chan* chan_create_from_file(const char* directory, const char* name, const 
 bool chan_storage_init(Comm_Chan* channel);
 void chan_free(Comm_Chan* channel);
 void chan_set_hooks(chan_hook_create create, chan_hook_release release);
+
+// Accessors. A none channel is reported (code 60) and gives none, or -1 for
+// a number.
+const char* chan_get_name(const Comm_Chan* channel);
+const char* chan_get_local_name(const Comm_Chan* channel);
+const char* chan_get_directory(const Comm_Chan* channel);  // none when read from no directory
+int32_t chan_get_scope(const Comm_Chan* channel);
+int32_t chan_get_type(const Comm_Chan* channel);
+const chan_storage* chan_get_storage(const Comm_Chan* channel);
+intptr_t chan_get_user_data(const Comm_Chan* channel);  // 0 for none
+int32_t chan_get_consumer_count(const Comm_Chan* channel);
+int32_t chan_get_producer_count(const Comm_Chan* channel);
+int32_t chan_get_member_count(const Comm_Chan* channel);
+// The setters replace the record's own copy; a none directory means the
+// channel was read from none.
+bool chan_set_name(Comm_Chan* channel, const char* name);
+bool chan_set_directory(Comm_Chan* channel, const char* directory);
+bool chan_set_user_data(Comm_Chan* channel, intptr_t user_data);
+// PROTO_TCP, PROTO_UDP or PROTO_EITHER.
 bool chan_set_protocol_kind(Comm_Chan* channel, int kind);
 void* chan_set_msg_handler(Comm_Chan* channel, int which, void* function);
 
@@ -101,6 +123,10 @@ Comm_Member* chan_memb_next(Comm_Chan* channel, Comm_Member* member);
 // indices innermost first, one per dimension.
 int chan_memb_offset(Comm_Chan* channel, Comm_Member* member, const int32_t* indices);
 const int32_t* chan_memb_index(Comm_Chan* channel, Comm_Member* member, int element);
+// A none member is reported (code 60) and gives -1, or no dimensions.
+int32_t chan_memb_get_type(const Comm_Member* member);
+int32_t chan_memb_get_count(const Comm_Member* member);
+std::span<const int32_t> chan_memb_get_dims(const Comm_Member* member);  // innermost first
 // Adds a member during file reading; false (with the error reported) when the
 // block length would pass 65535 bytes or the element count overflows.
 bool chan_member_layout(Comm_Chan* channel, Comm_Member* member);
@@ -123,8 +149,27 @@ int chan_memb_putbuf(Comm_Chan* channel, Comm_Member* member, int first, int las
                      int source_type, const void* source, int source_count, int operation);
 int chan_memb_getbuf(Comm_Chan* channel, Comm_Member* member, int first, int last,
                      int target_type, void* target, int target_count, int which);
+// The same with the first and last element given by their indices, innermost
+// first as chan_memb_offset takes them: an index out of range reports code
+// 72, and a list with fewer indices than the member has dimensions code 60;
+// either gives -1 with nothing written or read.
+int chan_memb_putbuf_idx(Comm_Chan* channel, Comm_Member* member, std::span<const int32_t> first,
+                         std::span<const int32_t> last, int source_type, const void* source,
+                         int source_count, int operation);
+int chan_memb_getbuf_idx(Comm_Chan* channel, Comm_Member* member, std::span<const int32_t> first,
+                         std::span<const int32_t> last, int target_type, void* target,
+                         int target_count, int which);
 
 // Users and control.
+enum : int { CHAN_USER_NAMED = 1, CHAN_USER_KEEP_TEXT = 8 };
+// Fills the entry, or a new one the caller deletes when entry is none: with
+// CHAN_USER_NAMED the name (not none) with nickname 254, else the nickname
+// alone. CHAN_USER_KEEP_TEXT asks to keep the caller's text rather than a
+// copy; an entry's name is its own string either way, so it gives the same
+// entry.
+Chan_User* chan_user_make(Chan_User* entry, int nickname, const char* name, int flags);
+// Resolves both; nicknames below 254 are compared, else names.
+bool chan_user_equal(Chan_User* a, Chan_User* b);
 // A user named in a file gets its nickname once the process table is read.
 // Inline for a user already resolved, which every send asks about.
 bool chan_user_resolve_by_name(Chan_User* user);
@@ -134,7 +179,7 @@ inline bool chan_user_resolve_nick(Chan_User* user) {
 }
 bool chan_is_consumer(Comm_Chan* channel, int nickname);
 bool chan_is_producer(Comm_Chan* channel, int nickname);
-// The user is a nickname, or (name not null) a process name from a file.
+// The user is given as for chan_user_make (flags without a name are ignored).
 int chan_control(Comm_Chan* channel, int operation, int nickname, const char* name, int flags);
 const char* chan_op_name(int operation);
 
@@ -154,6 +199,8 @@ Comm_Chan* chan_find_session(const char* name);
 Comm_Chan* chan_find_local(const char* name, const char* local_name);
 void chan_tbl_for_each(Chan_Table* table, void (*function)(Comm_Chan*));
 void chan_tbl_destroy(Chan_Table* table);
+// The channel of that name in a list of Comm_Chan pointers; none when absent.
+Comm_Chan* chan_get_channel(const list_rec* list, const char* name);
 
 // Reference counters 0 to 4.
 bool chan_inc_ref(Comm_Chan* channel, int counter, int amount);

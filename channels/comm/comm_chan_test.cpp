@@ -1,5 +1,7 @@
 // The library's channel record on channels read from their files: the dump's
-// text, the comparison of a loaded with a registered definition, access
+// text, the comparison of a loaded with a registered definition, accessors,
+// setters and user entries, ranges given as index lists, the texts of
+// element numbers out of range, the write at the first zero, access
 // switches, reference counters, member addresses, the tables with a finder
 // and name mappers, and the registration trace.
 #include <gtest/gtest.h>
@@ -17,7 +19,10 @@
 #include "channels/comm/comm_proto.h"
 #include "channels/comm/net_config.h"
 #include "channels/comm/net_layer.h"
+#include "channels/comm/shm_catalogue.h"
 #include "support/osi/temp_dir_test_support.h"
+#include "support/util/data_type.h"
+#include "support/util/list.h"
 
 namespace {
 
@@ -203,6 +208,317 @@ TEST_F(CommChanTest, ComparisonWithAMissingChannel) {
   EXPECT_EQ(reported.size(), 2u);
   EXPECT_EQ(comm_last_error(), 60);
   EXPECT_EQ(dump(loaded), before);
+}
+
+// ---- accessors, setters, users -----------------------------------------------------
+
+intptr_t user_data_of(Comm_Chan*) { return 42; }
+
+TEST_F(CommChanTest, AccessorsOfChannelsReadFromTheirFiles) {
+  chan_set_hooks(user_data_of, nullptr);
+  Comm_Chan* engine = load("Engine");
+  Comm_Chan* cabin = load("Cabin", "Wing.gauge");
+  chan_set_hooks(nullptr, nullptr);
+  ASSERT_NE(engine, nullptr);
+  ASSERT_NE(cabin, nullptr);
+  struct row {
+    Comm_Chan* channel;
+    const char* name;
+    const char* local_name;
+    int32_t scope, type, consumers, producers, members;
+  };
+  const row rows[] = {
+      {engine, "Engine", "", CHAN_SESSION, CHAN_FAST, 1, 1, 3},
+      {cabin, "Cabin", "Wing.gauge", CHAN_LOCAL, CHAN_QUEUED, 2, 0, 1},
+  };
+  for (const row& r : rows) {
+    EXPECT_STREQ(chan_get_name(r.channel), r.name);
+    EXPECT_STREQ(chan_get_local_name(r.channel), r.local_name);
+    EXPECT_EQ(chan_get_directory(r.channel), dir.path()) << r.name;
+    EXPECT_EQ(chan_get_scope(r.channel), r.scope) << r.name;
+    EXPECT_EQ(chan_get_type(r.channel), r.type) << r.name;
+    EXPECT_EQ(chan_get_consumer_count(r.channel), r.consumers) << r.name;
+    EXPECT_EQ(chan_get_producer_count(r.channel), r.producers) << r.name;
+    EXPECT_EQ(chan_get_member_count(r.channel), r.members) << r.name;
+    EXPECT_EQ(chan_get_user_data(r.channel), 42) << r.name;
+  }
+  // A FAST channel's blocks live where the global handle says.
+  ASSERT_NE(chan_get_storage(engine), nullptr);
+  EXPECT_EQ(chan_get_storage(engine)->object, chan_get_gbl_shmid()->object);
+  EXPECT_TRUE(reported.empty()) << reported.at(0);
+}
+
+TEST_F(CommChanTest, SettersReplaceTheRecordsOwnCopies) {
+  Comm_Chan* c = load("Engine");
+  ASSERT_NE(c, nullptr);
+  char text[16] = "Motor";
+  ASSERT_TRUE(chan_set_name(c, text));
+  strcpy(text, "/elsewhere");
+  ASSERT_TRUE(chan_set_directory(c, text));
+  text[0] = 'X';
+  EXPECT_STREQ(chan_get_name(c), "Motor");
+  EXPECT_STREQ(chan_get_directory(c), "/elsewhere");
+  ASSERT_TRUE(chan_set_directory(c, nullptr));
+  EXPECT_EQ(chan_get_directory(c), nullptr) << "a channel from no directory";
+  ASSERT_TRUE(chan_set_user_data(c, -5));
+  EXPECT_EQ(chan_get_user_data(c), -5);
+  for (int kind : {PROTO_TCP, PROTO_UDP, PROTO_EITHER}) {
+    EXPECT_TRUE(chan_set_protocol_kind(c, kind));
+    EXPECT_EQ(c->protocol_kind, kind);
+  }
+  for (int kind : {-1, 3}) {
+    reported.clear();
+    EXPECT_FALSE(chan_set_protocol_kind(c, kind));
+    EXPECT_EQ(c->protocol_kind, PROTO_EITHER) << kind;
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0], "Bad argument value (kind)\n");
+  }
+}
+
+TEST_F(CommChanTest, MemberAccessors) {
+  Comm_Chan* c = load("Engine");
+  struct row {
+    const char* member;
+    int32_t type, count;
+    std::vector<int32_t> dims;
+  };
+  const row rows[] = {{"rpm", DT_F, 1, {1}}, {"flow", DT_S, 6, {3, 2}}, {"mode", DT_C, 4, {4}}};
+  for (const row& r : rows) {
+    const Comm_Member* m = chan_get_member(c, r.member);
+    ASSERT_NE(m, nullptr) << r.member;
+    EXPECT_EQ(chan_memb_get_type(m), r.type) << r.member;
+    EXPECT_EQ(chan_memb_get_count(m), r.count) << r.member;
+    const std::span<const int32_t> dims = chan_memb_get_dims(m);
+    EXPECT_EQ(std::vector<int32_t>(dims.begin(), dims.end()), r.dims) << r.member;
+  }
+}
+
+// Every new function given a none channel, member, list, entry or name
+// reports code 60 with the argument's text and gives its neutral result.
+TEST_F(CommChanTest, NoneArgumentsAreReportedAndGiveTheNeutralResult) {
+  Comm_Chan* c = load("Engine");
+  Comm_Member* flow = chan_get_member(c, "flow");
+  list_rec* list = list_create();
+  Chan_User user;
+  const int32_t at[2] = {0, 0};
+  int16_t values[6] = {};
+  struct row {
+    const char* call;
+    std::function<bool()> neutral;
+    const char* text;
+  };
+  const row rows[] = {
+      {"chan_get_name", [] { return chan_get_name(nullptr) == nullptr; }, "chan"},
+      {"chan_get_local_name", [] { return chan_get_local_name(nullptr) == nullptr; }, "chan"},
+      {"chan_get_directory", [] { return chan_get_directory(nullptr) == nullptr; }, "chan"},
+      {"chan_get_scope", [] { return chan_get_scope(nullptr) == -1; }, "chan"},
+      {"chan_get_type", [] { return chan_get_type(nullptr) == -1; }, "chan"},
+      {"chan_get_storage", [] { return chan_get_storage(nullptr) == nullptr; }, "chan"},
+      {"chan_get_user_data", [] { return chan_get_user_data(nullptr) == 0; }, "chan"},
+      {"chan_get_consumer_count", [] { return chan_get_consumer_count(nullptr) == -1; }, "chan"},
+      {"chan_get_producer_count", [] { return chan_get_producer_count(nullptr) == -1; }, "chan"},
+      {"chan_get_member_count", [] { return chan_get_member_count(nullptr) == -1; }, "chan"},
+      {"chan_set_name", [] { return !chan_set_name(nullptr, "x"); }, "chan"},
+      {"chan_set_name", [&] { return !chan_set_name(c, nullptr) && c->name == "Engine"; }, "name"},
+      {"chan_set_directory", [] { return !chan_set_directory(nullptr, "x"); }, "chan"},
+      {"chan_set_user_data", [] { return !chan_set_user_data(nullptr, 1); }, "chan"},
+      {"chan_set_protocol_kind", [] { return !chan_set_protocol_kind(nullptr, 0); }, "chan"},
+      {"chan_memb_get_type", [] { return chan_memb_get_type(nullptr) == -1; }, "memb"},
+      {"chan_memb_get_count", [] { return chan_memb_get_count(nullptr) == -1; }, "memb"},
+      {"chan_memb_get_dims", [] { return chan_memb_get_dims(nullptr).empty(); }, "memb"},
+      {"chan_memb_putbuf_idx", [&] { return chan_memb_putbuf_idx(nullptr, flow, at, at, DT_S, values, 1, 2) == -1; },
+       "chan"},
+      {"chan_memb_putbuf_idx", [&] { return chan_memb_putbuf_idx(c, nullptr, at, at, DT_S, values, 1, 2) == -1; },
+       "memb"},
+      {"chan_memb_putbuf_idx", [&] { return chan_memb_putbuf_idx(c, flow, {}, at, DT_S, values, 1, 2) == -1; },
+       "indices"},
+      {"chan_memb_getbuf_idx", [&] { return chan_memb_getbuf_idx(nullptr, flow, at, at, DT_S, values, 1, 0) == -1; },
+       "chan"},
+      {"chan_memb_getbuf_idx", [&] { return chan_memb_getbuf_idx(c, nullptr, at, at, DT_S, values, 1, 0) == -1; },
+       "memb"},
+      {"chan_memb_getbuf_idx", [&] { return chan_memb_getbuf_idx(c, flow, at, {}, DT_S, values, 1, 0) == -1; },
+       "indices"},
+      {"chan_user_make", [] { return chan_user_make(nullptr, 0, nullptr, CHAN_USER_NAMED) == nullptr; }, "name"},
+      {"chan_user_equal", [&] { return !chan_user_equal(nullptr, &user); }, "user"},
+      {"chan_user_equal", [&] { return !chan_user_equal(&user, nullptr); }, "user"},
+      {"chan_get_channel", [] { return chan_get_channel(nullptr, "Engine") == nullptr; }, "list"},
+      {"chan_get_channel", [&] { return chan_get_channel(list, nullptr) == nullptr; }, "name"},
+  };
+  const std::string block = dump(c);
+  for (const row& r : rows) {
+    reported.clear();
+    EXPECT_TRUE(r.neutral()) << r.call << " " << r.text;
+    ASSERT_EQ(reported.size(), 1u) << r.call << " " << r.text;
+    EXPECT_EQ(reported[0], std::string("Bad argument value (") + r.text + ")\n") << r.call;
+  }
+  EXPECT_EQ(dump(c), block) << "nothing changed";
+  list_destroy(list, nullptr);
+}
+
+TEST_F(CommChanTest, UserEntriesNamedOrByNickname) {
+  Chan_User given;
+  EXPECT_EQ(chan_user_make(&given, 3, "alpha", CHAN_USER_NAMED), &given);
+  EXPECT_EQ(given.nickname, CHAN_NICK_BY_NAME);
+  EXPECT_EQ(given.name, "alpha");
+  EXPECT_TRUE(given.named);
+  // Made again by nickname: the name goes.
+  EXPECT_EQ(chan_user_make(&given, 3, "alpha", 0), &given);
+  EXPECT_EQ(given.nickname, 3);
+  EXPECT_EQ(given.name, "");
+  EXPECT_FALSE(given.named);
+
+  char text[8] = "peer";
+  Chan_User* kept = chan_user_make(nullptr, 0, text, CHAN_USER_NAMED | CHAN_USER_KEEP_TEXT);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->nickname, CHAN_NICK_BY_NAME);
+  EXPECT_EQ(kept->name, "peer") << "the given text whole";
+  EXPECT_TRUE(kept->named);
+  delete kept;
+  Chan_User* by_nick = chan_user_make(nullptr, 24, text, CHAN_USER_KEEP_TEXT);
+  ASSERT_NE(by_nick, nullptr);
+  EXPECT_EQ(by_nick->nickname, 24);
+  EXPECT_EQ(by_nick->name, "");
+  delete by_nick;
+  EXPECT_TRUE(reported.empty()) << reported.at(0);
+}
+
+TEST_F(CommChanTest, UserEntriesEqualByNicknameElseByName) {
+  write("net", "alpha 1 localhost TCP_6000\npeer 2 localhost TCP_6001\n");
+  ASSERT_TRUE(ncfg_read_file(dir.path().c_str(), "net"));
+  ASSERT_TRUE(ncfg_set_procname("peer"));
+  struct side {
+    int nickname;
+    const char* name;  // named when given
+  };
+  struct pair {
+    side a, b;
+    bool equal;
+  };
+  const pair pairs[] = {
+      {{1, nullptr}, {1, nullptr}, true},
+      {{1, nullptr}, {2, nullptr}, false},
+      {{0, "alpha"}, {1, nullptr}, true},
+      {{0, "alpha"}, {2, nullptr}, false},
+      {{0, "alpha"}, {0, "alpha"}, true},
+      {{0, "alpha"}, {0, "peer"}, false},
+      // Unresolved names (code 68) are compared as names.
+      {{0, "ghost"}, {0, "ghost"}, true},
+      {{0, "ghost"}, {0, "wraith"}, false},
+      {{0, "ghost"}, {1, nullptr}, false},
+  };
+  for (const pair& p : pairs) {
+    Chan_User a, b;
+    chan_user_make(&a, p.a.nickname, p.a.name, p.a.name ? CHAN_USER_NAMED : 0);
+    chan_user_make(&b, p.b.nickname, p.b.name, p.b.name ? CHAN_USER_NAMED : 0);
+    EXPECT_EQ(chan_user_equal(&a, &b), p.equal) << (p.a.name ? p.a.name : "#") << " " << (p.b.name ? p.b.name : "#");
+    EXPECT_EQ(chan_user_equal(&b, &a), p.equal) << "either order";
+    if (p.a.name && strcmp(p.a.name, "alpha") == 0) {
+      EXPECT_EQ(a.nickname, 1) << "resolved";
+    }
+  }
+  EXPECT_EQ(comm_last_error(), 68);
+}
+
+TEST_F(CommChanTest, ChannelsFoundByNameInAList) {
+  Comm_Chan* engine = load("Engine");
+  Comm_Chan* cabin = load("Cabin", "W");
+  list_rec* list = list_create();
+  list_prepend(list, engine);
+  list_prepend(list, cabin);
+  EXPECT_EQ(chan_get_channel(list, "Engine"), engine);
+  EXPECT_EQ(chan_get_channel(list, "Cabin"), cabin);
+  EXPECT_EQ(chan_get_channel(list, "W"), nullptr) << "a local name is no channel name";
+  EXPECT_EQ(chan_get_channel(list, "engine"), nullptr);
+  EXPECT_TRUE(reported.empty()) << reported.at(0);
+  list_destroy(list, nullptr);
+}
+
+// ---- element numbers, the write at the first zero -----------------------------------------
+
+TEST_F(CommChanTest, RangesGivenAsIndexLists) {
+  Comm_Chan* c = load("Engine");
+  Comm_Member* flow = chan_get_member(c, "flow");  // [2][3]: indices innermost first
+  const int16_t values[5] = {11, 12, 13, 14, 15};
+  const int32_t second[2] = {1, 0}, last[2] = {2, 1}, origin[2] = {0, 0};
+  EXPECT_EQ(chan_memb_putbuf_idx(c, flow, second, last, DT_S, values, 5, CHAN_PUT_COMPLETE), 5);
+  int16_t read[6] = {-1, -1, -1, -1, -1, -1};
+  EXPECT_EQ(chan_memb_getbuf_idx(c, flow, origin, last, DT_S, read, 6, 0), 6);
+  EXPECT_EQ(std::vector<int16_t>(read, read + 6), (std::vector<int16_t>{0, 11, 12, 13, 14, 15}));
+  int16_t one = 0;
+  EXPECT_EQ(chan_memb_getbuf_idx(c, flow, last, last, DT_S, &one, 1, 0), 1);
+  EXPECT_EQ(one, 15);
+  EXPECT_TRUE(reported.empty()) << reported.at(0);
+
+  // An index equal to its dimension: code 72, nothing written or read.
+  const std::string block = dump(c);
+  const int32_t beyond[2] = {3, 1};
+  EXPECT_EQ(chan_memb_putbuf_idx(c, flow, second, beyond, DT_S, values, 5, CHAN_PUT_COMPLETE), -1);
+  EXPECT_EQ(comm_last_error(), 72);
+  EXPECT_STREQ(comm_last_message(), "Channel member index Error (Engine:3)\n");
+  EXPECT_EQ(dump(c), block);
+  read[0] = -1;
+  EXPECT_EQ(chan_memb_getbuf_idx(c, flow, beyond, last, DT_S, read, 6, 0), -1);
+  EXPECT_EQ(read[0], -1);
+  EXPECT_EQ(reported.size(), 2u);
+
+  // A list shorter than the dimensions is never read past its end (the
+  // sanitizer sees the heap list's end).
+  reported.clear();
+  const std::vector<int32_t> short_list{0};
+  EXPECT_EQ(chan_memb_putbuf_idx(c, flow, short_list, last, DT_S, values, 5, CHAN_PUT_COMPLETE), -1);
+  EXPECT_EQ(chan_memb_getbuf_idx(c, flow, origin, short_list, DT_S, read, 6, 0), -1);
+  ASSERT_EQ(reported.size(), 2u);
+  EXPECT_EQ(reported[1], "Bad argument value (indices)\n");
+  EXPECT_EQ(dump(c), block);
+}
+
+TEST_F(CommChanTest, ElementOffsetTextsNameTheChannel) {
+  Comm_Chan* c = load("Engine");
+  Comm_Member* flow = chan_get_member(c, "flow");
+  const int32_t beyond[2] = {0, 2};
+  EXPECT_EQ(chan_memb_offset(c, flow, beyond), -1);
+  EXPECT_STREQ(comm_last_message(), "Channel member index Error (Engine:2)\n");
+  EXPECT_EQ(chan_memb_index(c, flow, 6), nullptr);
+  EXPECT_STREQ(comm_last_message(), "Channel member offset exceeds member size (Engine:6)\n");
+  EXPECT_EQ(reported.size(), 2u);
+}
+
+// Combination 20 writes from the first element that equals zero in the
+// member's own type: a fraction is not zero, a negative zero is.
+TEST_F(CommChanTest, WriteAtTheFirstZeroComparesInTheMembersType) {
+  write("Mix.CHA", "SCOPE SESSION\nCONSUMERS alpha\nTYPE FAST\nd [4] D\nf [4] F\nl [4] L\ns [4] S\nc [4] C\n");
+  Comm_Chan* c = load("Mix");
+  ASSERT_NE(c, nullptr) << comm_last_message();
+  struct row {
+    const char* member;
+    double before[4];
+    int first;
+    double after[4];
+  };
+  const row rows[] = {
+      {"c", {5, 0, 0, 1}, 0, {5, 9, 0, 1}},
+      {"s", {0, 3, 0, 4}, 1, {0, 3, 9, 4}},
+      {"l", {-7, 70000, 0, 0}, 0, {-7, 70000, 9, 0}},
+      {"f", {0.5, 0, 7, 8}, 0, {0.5, 9, 7, 8}},
+      {"f", {1.5, -0.0, 3, 0}, 0, {1.5, 9, 3, 0}},
+      {"d", {0.25, -0.75, -0.0, 0}, 0, {0.25, -0.75, 9, 0}},
+      {"d", {1e-300, 2, 3, 4}, 0, {1e-300, 2, 3, 4}},
+  };
+  const double nine = 9;
+  for (const row& r : rows) {
+    Comm_Member* m = chan_get_member(c, r.member);
+    ASSERT_NE(m, nullptr) << r.member;
+    ASSERT_EQ(chan_memb_putbuf(c, m, 0, 3, DT_D, r.before, 4, CHAN_PUT_COMPLETE), 4);
+    reported.clear();
+    const bool written = r.after[0] != r.before[0] || r.after[1] != r.before[1] || r.after[2] != r.before[2] ||
+                         r.after[3] != r.before[3];
+    EXPECT_EQ(chan_memb_putbuf(c, m, r.first, 3, DT_D, &nine, 1, CHAN_PUT_COMPLETE | 20), written ? 1 : 0)
+        << r.member << " " << r.before[0];
+    double got[4] = {};
+    ASSERT_EQ(chan_memb_getbuf(c, m, 0, 3, DT_D, got, 4, 0), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(got[i], r.after[i]) << r.member << " " << r.before[0] << " element " << i;
+    EXPECT_EQ(reported.size(), written ? 0u : 1u) << "no zero: no room (code 25)";
+  }
 }
 
 // ---- switches, counters, member addresses ---------------------------------------------

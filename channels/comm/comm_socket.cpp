@@ -256,6 +256,7 @@ int comm_bind_local(Net_Endpoint* ep, int port) {
 }
 
 bool comm_init_send(Net_Endpoint* ep, const char* host, const char* service) {
+  netl_trace(5, "connect : %s %s\n", host ? host : "", service ? service : "");
   sockaddr_in address;
   if (!get_addr(&address, host, service)) {
     comm_close(ep);

@@ -1,6 +1,6 @@
 // The socket layer on loopback with real sockets: reads and writes that move
 // part of what was asked, a peer that closes, a refused connection, an
-// oversized datagram, and the hex dump of the trace.
+// oversized datagram, and the trace of connects and of the bytes moved.
 #include "channels/comm/comm_socket.h"
 
 #include <gtest/gtest.h>
@@ -212,6 +212,45 @@ TEST_F(CommSocketTest, TraceLevelFiveDumpsEveryByteSentAndReceived) {
   EXPECT_EQ(text, prefix + "comm_socket[" + std::to_string(send_line) + "]: handle = " + std::to_string(client.socket) +
                       ", len = 20, buf:\n" + bytes + prefix + "comm_socket[" + std::to_string(recv_line) +
                       "]: handle = " + std::to_string(server.socket) + ", len = 20, buf:\n" + bytes);
+}
+
+TEST_F(CommSocketTest, ConnectsOfEitherKindAreTracedAtLevelFive) {
+  struct kind_row {
+    int32_t kind;
+    const char* prefix;
+    int type;
+  };
+  const std::string prefix = std::string(12, ' ') + " : ";
+  for (const kind_row& k : {kind_row{EP_UDP, "UDP_", SOCK_DGRAM}, kind_row{EP_TCP, "TCP_", SOCK_STREAM}}) {
+    const std::string service = k.prefix + std::to_string(free_port(k.type));
+    Net_Endpoint peer, quiet, ep;
+    peer.kind = quiet.kind = ep.kind = k.kind;
+    ASSERT_TRUE(comm_init_recv(&peer, "127.0.0.1", service.c_str(), 5)) << service;
+    FILE* f = tmpfile();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(get_handle(&quiet));
+    ASSERT_TRUE(get_handle(&ep));
+    netl_set_debug(f, 4, nullptr);
+    ASSERT_TRUE(comm_init_send(&quiet, "127.0.0.1", service.c_str()));
+    EXPECT_EQ(trace_text(f), "") << "level 5 only";
+    netl_set_debug(f, 5, nullptr);
+    ASSERT_TRUE(comm_init_send(&ep, "127.0.0.1", service.c_str())) << service;
+    netl_set_debug(nullptr, -1, nullptr);
+    EXPECT_EQ(trace_text(f), prefix + "connect : 127.0.0.1 " + service + "\n");
+    fclose(f);
+    if (k.kind == EP_UDP) {
+      // The traced connect is the peer's: a datagram reaches it.
+      const uint8_t data[3] = {7, 8, 9};
+      ASSERT_EQ(comm_send(&ep, data, 3), 3);
+      uint8_t buffer[8] = {};
+      int got = 0;
+      ASSERT_TRUE(recv_ready(&peer, buffer, sizeof buffer, &got));
+      EXPECT_EQ(got, 3);
+      EXPECT_EQ(buffer[2], 9);
+    }
+    for (Net_Endpoint* e : {&quiet, &ep, &peer}) comm_close(e);
+  }
+  EXPECT_TRUE(reported.empty()) << reported.at(0);
 }
 
 }  // namespace

@@ -426,7 +426,6 @@ bool netl_connect(int nickname, int mode) {
       if (!get_handle(ep)) return false;
       ep->state = EP_MADE;
     }
-    netl_trace(5, "connect : %s %s\n", row->host, row->port_name);
     if (!comm_init_send(ep, row->host, row->port_name)) {
       netl_close_ep(ep);
       return false;
