@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "plugins/mpgplayer/mpeg_output.h"
+#include "support/util/msg.h"
 #include "support/util/start_file.h"
 
 int frame_range_on = 0;
@@ -489,8 +490,11 @@ void WriteFrameImageFile(MpegStream* s) {
   char file_name[320];
   snprintf(file_name, sizeof file_name, "%s_%05d.ppm", image_base, s->frame_count);
   FILE* f = kx_open_output_stream(file_name, "w");
-  // The frame is lost, not the process.
-  if (!f) return;
+  if (!f) {
+    // The frame is lost, not the process.
+    KX_PRINT_ERROR("%s: %s\n", file_name, strerror(errno));
+    return;
+  }
   fprintf(f, "P6\n%d %d\n255\n", static_cast<int>(s->width), static_cast<int>(s->height));
   const auto* pixels = reinterpret_cast<const uint32_t*>(s->current_pic->display);
   const size_t row = size_t(s->mb_width) * 16;
