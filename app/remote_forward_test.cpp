@@ -146,14 +146,16 @@ TEST_F(RemoteForwarding, ACallOnBetasFrameRunsInThePanelNamedBeta) {
 TEST_F(RemoteForwarding, APeersTextIsPrintedEscapedInEveryMessageItReaches) {
   const char* hostile = "\x1b]0;PWNED\x07\x1b[2J\rFAKE\nForged line";
   const std::string shown = "\\x1b]0;PWNED\\x07\\x1b[2J\\rFAKE\\nForged line";
+  // The plug's dial must exist for its channel to be looked up.
+  ASSERT_TRUE(logged("Get_Frame(\"\", \"MAIN\", 0, FOREGROUND_FRAME)")) << log();
   Hide_Object("beta!MAIN", hostile);
   Connect_Plug1("beta!MAIN", "air_spd_dl1", 0, hostile, "member", 0);
   Hide_Object("beta!MAIN", "Z\xc3\xbcrich\\dir");
   ncom_flush();
-  ASSERT_TRUE(logged("Cannot find object [Z\xc3\xbcrich\\dir]")) << log();
+  ASSERT_TRUE(logged("Cannot find object [MAIN.Z\xc3\xbcrich\\dir]")) << log();
   const std::string text = log();
   EXPECT_NE(text.find("Hide_Object(\"MAIN\", \"" + shown + "\")\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("Run error : Cannot find object [" + shown + "]\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Run error : Cannot find object [MAIN." + shown + "]\n"), std::string::npos) << text;
   EXPECT_NE(text.find("Connect_Plug1( \"MAIN\", \"air_spd_dl1\", 0, \"" + shown + "\", \"member\", ... )\n"),
             std::string::npos)
       << text;
