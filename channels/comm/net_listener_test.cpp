@@ -265,28 +265,45 @@ TEST_F(NetListener, FiftySilentConnectionsDoNotKeepAListedPeerOut) {
   EXPECT_LT(given_up, 50);
 }
 
+// A connection a millisecond to the port, kept open and silent, until
+// `count` are made or it is stopped; the connections go to `held`, which
+// closes them when the test ends.
+class connect_flood {
+ public:
+  connect_flood(int port, int count, std::vector<int>& held) : held_(held), thread_([this, port, count] {
+    while (!stopping_ && made < count) {
+      fds_.push_back(connect_without_waiting(port));
+      ++made;
+      usleep(1000);
+    }
+  }) {}
+  ~connect_flood() { stop(); }
+  void stop() {
+    if (!thread_.joinable()) return;
+    stopping_ = true;
+    thread_.join();
+    held_.insert(held_.end(), fds_.begin(), fds_.end());
+  }
+  std::atomic<int> made{0};
+
+ private:
+  std::vector<int>& held_;
+  std::atomic<bool> stopping_{false};
+  std::vector<int> fds_;
+  std::thread thread_;
+};
+
 TEST_F(NetListener, AListedPeerIsServedDuringAConnectFlood) {
   // The flood makes a new connection every millisecond and keeps them all
   // open, silent, until it has made kFlood.
   constexpr int kFlood = 4000;
   if (!raise_descriptor_limit(kFlood + 512)) GTEST_SKIP() << "the descriptor limit is too low for the flood";
-  std::atomic<bool> stop{false};
-  std::atomic<int> made{0};
-  std::vector<int> flood_fds;
-  std::thread flood([&] {
-    while (!stop && made < kFlood) {
-      flood_fds.push_back(connect_without_waiting(alpha_port));
-      ++made;
-      usleep(1000);
-    }
-  });
-  ASSERT_TRUE(polled_until([&] { return made >= 100; }));
+  connect_flood flood(alpha_port, kFlood, held);
+  ASSERT_TRUE(polled_until([&] { return flood.made >= 100; }));
   raw_peer peer;
   const bool served = listed_peer_connects_and_is_served(peer);
-  const int during = made;
-  stop = true;
-  flood.join();
-  held.insert(held.end(), flood_fds.begin(), flood_fds.end());
+  const int during = flood.made;
+  flood.stop();
   ASSERT_TRUE(served);
   // Served while the flood still went on.
   EXPECT_LT(during, kFlood);
@@ -300,16 +317,8 @@ TEST_F(NetListener, AListedPeerIsServedDuringAConnectFlood) {
 TEST_F(NetListener, ListedPeersFastAndSlowAreServedThroughAConnectFlood) {
   constexpr int kFlood = 6000;
   if (!raise_descriptor_limit(kFlood + 512)) GTEST_SKIP() << "the descriptor limit is too low for the flood";
-  std::atomic<bool> stop{false};
-  std::atomic<int> made{0};
-  std::vector<int> flood_fds;
-  std::thread flood([&] {
-    while (!stop && made < kFlood) {
-      flood_fds.push_back(connect_without_waiting(alpha_port));
-      ++made;
-      usleep(1000);
-    }
-  });
+  connect_flood flood(alpha_port, kFlood, held);
+  std::atomic<int>& made = flood.made;
   ASSERT_TRUE(polled_until([&] { return made >= 400; }));
   const struct {
     const char* what;
@@ -332,9 +341,7 @@ TEST_F(NetListener, ListedPeersFastAndSlowAreServedThroughAConnectFlood) {
     peer.send_tcp(frame(63, 1, 2, 1, {}));
     ASSERT_TRUE(polled_until([&] { return netl_peer_connected(2) == 0; }));
   }
-  stop = true;
-  flood.join();
-  held.insert(held.end(), flood_fds.begin(), flood_fds.end());
+  flood.stop();
   for (int c = 0; c < 2; ++c) {
     SCOPED_TRACE(cases[c].what);
     EXPECT_TRUE(served[c]);
