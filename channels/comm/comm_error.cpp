@@ -2,8 +2,8 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
+#include "platform/os/repeat_reports.h"
 #include "support/util/text_util.h"
 
 namespace {
@@ -101,21 +101,19 @@ comm_error_hook_fn output_hook = nullptr;
 
 const comm_peer_reports* peer_reports = nullptr;
 
-// A kind of report said about one peer in the current second, with the
-// number of those not said since.
-struct said_kind {
+// A kind of report about one peer; the name is how its count names the peer.
+struct peer_kind {
   int code;
   uint64_t peer;
   std::string name;
-  int64_t since_ms;
-  long counted;
+  bool operator==(const peer_kind& other) const { return code == other.code && peer == other.peer; }
 };
-std::vector<said_kind> said;
+constexpr int64_t summary_ms = 1000;
+os_repeat_reports<peer_kind> said(summary_ms);
 // Beyond this many, new peers share one entry per code: a client that
 // keeps changing its address cannot grow the table or the log.
 constexpr size_t peers_kept = 64;
 constexpr uint64_t other_peers = ~uint64_t{0};
-constexpr int64_t summary_ms = 1000;
 
 // The report's text as the code table and the escaped argument make it.
 void format_report(char (&text)[260], int code, const char* argument) {
@@ -136,15 +134,15 @@ void write_out(const char* message) {
   }
 }
 
-void say_count(said_kind& kind) {
+void say_count(const peer_kind& kind, long count) {
+  if (!output_on) return;  // said or not, a count covers its period only
   char argument[300];
-  snprintf(argument, sizeof argument, "%ld more from %s", kind.counted, kind.name.c_str());
+  snprintf(argument, sizeof argument, "%ld more from %s", count, kind.name.c_str());
   char text[260];
   format_report(text, kind.code, argument);
   char message[264];
   snprintf(message, sizeof message, "%s\n", text);
   write_out(message);
-  kind.counted = 0;
 }
 
 // Whether a report of the code about the current peer is said, or only
@@ -153,19 +151,10 @@ bool first_of_its_kind(int code) {
   if (code == 52 || code == 53) return true;
   const int64_t now = peer_reports->clock_ms();
   comm_report_summaries(now);
-  uint64_t peer = peer_reports->peer;
-  for (int round = 0; round < 2; ++round) {
-    for (said_kind& kind : said) {
-      if (kind.code == code && kind.peer == peer) {
-        ++kind.counted;
-        return false;
-      }
-    }
-    if (peer == other_peers || said.size() < peers_kept) break;
-    peer = other_peers;
-  }
-  said.push_back({code, peer, peer == other_peers ? "other peers" : peer_reports->name_of(peer), now, 0});
-  return true;
+  peer_kind kind{code, peer_reports->peer, {}};
+  if (said.kinds() >= peers_kept && !said.holds(kind)) kind.peer = other_peers;
+  kind.name = kind.peer == other_peers ? "other peers" : peer_reports->name_of(kind.peer);
+  return said.first(kind, now);
 }
 
 }  // namespace
@@ -177,26 +166,10 @@ comm_peer_reports::comm_peer_reports(uint64_t peer_key, const char* (*name)(uint
 
 comm_peer_reports::~comm_peer_reports() { peer_reports = outer_; }
 
-void comm_report_summaries(int64_t now_ms) {
-  for (size_t i = 0; i < said.size();) {
-    said_kind& kind = said[i];
-    if (now_ms - kind.since_ms < summary_ms) {
-      ++i;
-    } else if (kind.counted == 0) {
-      said.erase(said.begin() + static_cast<long>(i));
-    } else {
-      if (output_on) say_count(kind);
-      kind.counted = 0;  // said or not, a count covers its second only
-      kind.since_ms = now_ms;
-      ++i;
-    }
-  }
-}
+void comm_report_summaries(int64_t now_ms) { said.due(now_ms, false, say_count); }
 
 void comm_end_peer_reports() {
-  for (said_kind& kind : said) {
-    if (kind.counted && output_on) say_count(kind);
-  }
+  said.due(0, true, say_count);
   said.clear();
 }
 

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "platform/os/byte_order.h"
+#include "platform/os/repeat_reports.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ constexpr int kConnectTimeoutMs = 1000;
 // A queue emptied keeps this much room for the next answers and gives back
 // what a burst made it take beyond.
 constexpr size_t kKeptQueueRoom = 64 * 1024;
-constexpr auto kRepeatPeriod = std::chrono::seconds(1);
+constexpr int64_t kRepeatPeriodMs = 1000;
 
 thread_local int32_t last_error = DDE_OK;
 
@@ -48,15 +49,14 @@ bool fail(int32_t code) {
   return false;
 }
 
-// A line said, and how often it came again since.
-struct said_line {
-  std::chrono::steady_clock::time_point at;
-  unsigned repeats = 0;
-};
 // Keyed by the whole line; lines are made of the layer's own reasons and
-// service names, so there are few.
-std::map<std::string, said_line> said;
-unsigned held_lines = 0;  // lines with repeats not yet said
+// service names, and quiet ones are forgotten, so there are few.
+os_repeat_reports<std::string> said(kRepeatPeriodMs);
+
+int64_t now_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 void say(const std::string& text) {
   if (kx_dde_reports) kx_dde_reports->report(text.c_str());
@@ -66,29 +66,15 @@ void say(const std::string& text) {
 // and its repeats within the next second are counted, not said.
 void report(const char* what, const std::string& detail) {
   const std::string text = what + detail;
-  const auto now = std::chrono::steady_clock::now();
-  auto [it, fresh] = said.try_emplace(text);
-  said_line& line = it->second;
-  if (!fresh && (line.repeats > 0 || now - line.at < kRepeatPeriod)) {
-    if (line.repeats++ == 0) ++held_lines;
-    return;
-  }
-  line.at = now;
-  say(text + "\n");
+  if (said.first(text, now_ms())) say(text + "\n");
 }
 
 // Says how often each line came again, once its second has passed (every
 // line when all).
 void report_repeats(bool all) {
-  if (held_lines == 0) return;
-  const auto now = std::chrono::steady_clock::now();
-  for (auto& [text, line] : said) {
-    if (line.repeats == 0 || (!all && now - line.at < kRepeatPeriod)) continue;
-    say(text + " (" + std::to_string(line.repeats) + " more times)\n");
-    line.repeats = 0;
-    line.at = now;
-    --held_lines;
-  }
+  said.due(now_ms(), all, [](const std::string& text, long count) {
+    say(text + " (" + std::to_string(count) + " more times)\n");
+  });
 }
 
 struct frame {
