@@ -102,9 +102,13 @@ struct file_state {
   }
 };
 
+// With the code and message the failure left, which a refusal from memory
+// leaves again.
 struct failed_file {
   std::string path;
   file_state state;
+  int32_t code;
+  std::string message;
 };
 
 // Bounded: the oldest failure is forgotten first, and is then only read once more.
@@ -129,7 +133,7 @@ void remember_outcome(const std::string& path, const file_state& state, bool fai
   if (known != failed_files.end()) failed_files.erase(known);
   if (!failed) return;
   if (failed_files.size() >= kFailedFilesKept) failed_files.erase(failed_files.begin());
-  failed_files.push_back({path, state});
+  failed_files.push_back({path, state, comm_last_error(), comm_last_message()});
 }
 
 }  // namespace
@@ -156,7 +160,10 @@ Comm_Chan* chsp_load(const char* directory, const char* name, const char* local_
   const bool present = state_of(path, &state);
   if (present) {
     const auto known = failure_of(path);
-    if (known != failed_files.end() && known->state == state) return nullptr;
+    if (known != failed_files.end() && known->state == state) {
+      comm_restore_last(known->code, known->message.c_str());
+      return nullptr;
+    }
   }
   Comm_Chan* channel = chan_create(name);
   channel->directory = directory ? directory : "";
@@ -531,17 +538,22 @@ int chan_memb_putbuf(Comm_Chan* channel, Comm_Member* member, int first, int las
     comm_error("chan_memb_putbuf", 60, "chan");
     return -1;
   }
-  if ((operation & 3) < 2 || !member) {
+  if ((operation & 3) < 2) {
     comm_error("chan_memb_putbuf", 60, "op_type");
     return -1;
   }
+  if (!member) {
+    comm_error("chan_memb_putbuf", 60, "memb");
+    return -1;
+  }
+  if (channel->write_disabled) return 0;
   const int combination = operation & 0x1c;
   if (combination > 20) {
     comm_error("chan_memb_putbuf", 60, "op_type");
     return -1;
   }
-  if (channel->write_disabled) return 0;
-  if (last > member->count - 1) last = member->count - 1;
+  // Combination 20 fills from its zero to the member's end, whatever last says.
+  if (combination == 20 || last > member->count - 1) last = member->count - 1;
   if (first < 0) first = 0;
   if (channel->type == CHAN_QUEUED) {
     if (channel->queue.empty() || channel->new_block_pending) {
@@ -611,7 +623,7 @@ int chan_memb_getbuf(Comm_Chan* channel, Comm_Member* member, int first, int las
   const int done = data_type_convert_array(member->type, block + member->offset + first * size,
                                            last - first + 1, target_type, target, target_count,
                                            DT_ASSIGN);
-  if (done < last - first + 1 && done < target_count) {
+  if (done < last - first + 1) {
     comm_error("chan_memb_getbuf", 25, error_context_text(channel->name.c_str(), member->name.c_str()));
   }
   return done;

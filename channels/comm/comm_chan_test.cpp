@@ -326,6 +326,7 @@ TEST_F(CommChanTest, NoneArgumentsAreReportedAndGiveTheNeutralResult) {
       {"chan_memb_get_type", [] { return chan_memb_get_type(nullptr) == -1; }, "memb"},
       {"chan_memb_get_count", [] { return chan_memb_get_count(nullptr) == -1; }, "memb"},
       {"chan_memb_get_dims", [] { return chan_memb_get_dims(nullptr).empty(); }, "memb"},
+      {"chan_memb_putbuf", [&] { return chan_memb_putbuf(c, nullptr, 0, 0, DT_S, values, 1, 2) == -1; }, "memb"},
       {"chan_memb_putbuf_idx", [&] { return chan_memb_putbuf_idx(nullptr, flow, at, at, DT_S, values, 1, 2) == -1; },
        "chan"},
       {"chan_memb_putbuf_idx", [&] { return chan_memb_putbuf_idx(c, nullptr, at, at, DT_S, values, 1, 2) == -1; },
@@ -483,8 +484,9 @@ TEST_F(CommChanTest, ElementOffsetTextsNameTheChannel) {
   EXPECT_EQ(reported.size(), 2u);
 }
 
-// Combination 20 writes from the first element that equals zero in the
-// member's own type: a fraction is not zero, a negative zero is.
+// Combination 20 writes from the first element at or after first that
+// equals zero in the member's own type (a fraction is not zero, a negative
+// zero is), to the member's end whatever last says.
 TEST_F(CommChanTest, WriteAtTheFirstZeroComparesInTheMembersType) {
   write("Mix.CHA", "SCOPE SESSION\nCONSUMERS alpha\nTYPE FAST\nd [4] D\nf [4] F\nl [4] L\ns [4] S\nc [4] C\n");
   Comm_Chan* c = load("Mix");
@@ -492,33 +494,96 @@ TEST_F(CommChanTest, WriteAtTheFirstZeroComparesInTheMembersType) {
   struct row {
     const char* member;
     double before[4];
-    int first;
+    int first, last;
     double after[4];
   };
   const row rows[] = {
-      {"c", {5, 0, 0, 1}, 0, {5, 9, 0, 1}},
-      {"s", {0, 3, 0, 4}, 1, {0, 3, 9, 4}},
-      {"l", {-7, 70000, 0, 0}, 0, {-7, 70000, 9, 0}},
-      {"f", {0.5, 0, 7, 8}, 0, {0.5, 9, 7, 8}},
-      {"f", {1.5, -0.0, 3, 0}, 0, {1.5, 9, 3, 0}},
-      {"d", {0.25, -0.75, -0.0, 0}, 0, {0.25, -0.75, 9, 0}},
-      {"d", {1e-300, 2, 3, 4}, 0, {1e-300, 2, 3, 4}},
+      {"c", {5, 0, 0, 1}, 0, 3, {5, 9, 0, 1}},
+      {"s", {0, 3, 0, 4}, 1, 3, {0, 3, 9, 4}},
+      {"l", {-7, 70000, 0, 0}, 0, 3, {-7, 70000, 9, 0}},
+      {"f", {0.5, 0, 7, 8}, 0, 3, {0.5, 9, 7, 8}},
+      {"f", {1.5, -0.0, 3, 0}, 0, 3, {1.5, 9, 3, 0}},
+      {"d", {0.25, -0.75, -0.0, 0}, 0, 3, {0.25, -0.75, 9, 0}},
+      {"d", {1e-300, 2, 3, 4}, 0, 3, {1e-300, 2, 3, 4}},
+      {"l", {5, 6, 0, 0}, 0, 1, {5, 6, 9, 0}},
+      {"s", {1, 2, 3, 0}, 0, 0, {1, 2, 3, 9}},
+      {"c", {0, 2, 3, 4}, 1, 2, {0, 2, 3, 4}},
   };
   const double nine = 9;
   for (const row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.member << " from " << r.before[0] << ", first " << r.first << ", last " << r.last);
     Comm_Member* m = chan_get_member(c, r.member);
-    ASSERT_NE(m, nullptr) << r.member;
+    ASSERT_NE(m, nullptr);
     ASSERT_EQ(chan_memb_putbuf(c, m, 0, 3, DT_D, r.before, 4, CHAN_PUT_COMPLETE), 4);
     reported.clear();
     const bool written = r.after[0] != r.before[0] || r.after[1] != r.before[1] || r.after[2] != r.before[2] ||
                          r.after[3] != r.before[3];
-    EXPECT_EQ(chan_memb_putbuf(c, m, r.first, 3, DT_D, &nine, 1, CHAN_PUT_COMPLETE | 20), written ? 1 : 0)
-        << r.member << " " << r.before[0];
+    EXPECT_EQ(chan_memb_putbuf(c, m, r.first, r.last, DT_D, &nine, 1, CHAN_PUT_COMPLETE | 20), written ? 1 : 0);
     double got[4] = {};
     ASSERT_EQ(chan_memb_getbuf(c, m, 0, 3, DT_D, got, 4, 0), 4);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(got[i], r.after[i]) << r.member << " " << r.before[0] << " element " << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(got[i], r.after[i]) << "element " << i;
     EXPECT_EQ(reported.size(), written ? 0u : 1u) << "no zero: no room (code 25)";
   }
+}
+
+// Writing disabled gives 0 before the combination is judged; reading
+// reports a target that took fewer elements than the range asked.
+TEST_F(CommChanTest, MemberWritesAndReadsJudgedInTheirOrder) {
+  Comm_Chan* c = load("Engine");
+  Comm_Member* mode = chan_get_member(c, "mode");
+  const int8_t values[4] = {1, 2, 3, 4};
+  ASSERT_EQ(chan_memb_putbuf(c, mode, 0, 3, DT_C, values, 4, CHAN_PUT_COMPLETE), 4);
+  struct row {
+    const char* what;
+    bool allowed;
+    int operation;
+    int result;
+    const char* report;
+  };
+  const row writes[] = {
+      {"a bad combination, writing disabled", false, CHAN_PUT_COMPLETE | 24, 0, nullptr},
+      {"a bad combination", true, CHAN_PUT_COMPLETE | 24, -1, "Bad argument value (op_type)\n"},
+      {"a good combination, writing disabled", false, CHAN_PUT_COMPLETE, 0, nullptr},
+  };
+  for (const row& w : writes) {
+    reported.clear();
+    chan_allow_put(c, w.allowed);
+    EXPECT_EQ(chan_memb_putbuf(c, mode, 0, 3, DT_C, values, 4, w.operation), w.result) << w.what;
+    EXPECT_EQ(reported, w.report ? std::vector<std::string>{w.report} : std::vector<std::string>{}) << w.what;
+  }
+  chan_allow_put(c, 1);
+
+  struct read {
+    int first, last, target_count, converted;
+    bool short_target;
+  };
+  const read reads[] = {{0, 3, 2, 2, true}, {0, 3, 4, 4, false}, {0, 3, 6, 4, false}, {1, 2, 1, 1, true}};
+  for (const read& r : reads) {
+    SCOPED_TRACE(testing::Message() << r.first << " to " << r.last << " into " << r.target_count);
+    reported.clear();
+    int8_t got[6] = {};
+    EXPECT_EQ(chan_memb_getbuf(c, mode, r.first, r.last, DT_C, got, r.target_count, 0), r.converted);
+    EXPECT_EQ(got[0], values[r.first]);
+    EXPECT_EQ(reported, r.short_target ? std::vector<std::string>{std::string(comm_error_text(25)) + " (Engine:mode)\n"}
+                                       : std::vector<std::string>{});
+  }
+}
+
+// A file refused from memory says nothing again, but leaves the code and
+// message of its failure for the caller.
+TEST_F(CommChanTest, ARememberedRefusalLeavesTheFirstFailuresCodeAndMessage) {
+  write("Broken.CHA", "SCOPE SESSION\nTYPE FAST\n");
+  ASSERT_EQ(load("Broken"), nullptr);
+  const int32_t code = comm_last_error();
+  const std::string message = comm_last_message();
+  ASSERT_NE(message, "");
+  ASSERT_EQ(reported, std::vector<std::string>{message});
+  EXPECT_EQ(chan_get_name(nullptr), nullptr);  // another report in between
+  ASSERT_NE(comm_last_error(), code);
+  EXPECT_EQ(load("Broken"), nullptr);
+  EXPECT_EQ(comm_last_error(), code);
+  EXPECT_EQ(comm_last_message(), message);
+  EXPECT_EQ(reported.size(), 2u) << "the refusal from memory says nothing";
 }
 
 // ---- switches, counters, member addresses ---------------------------------------------

@@ -198,3 +198,8 @@ void comm_set_error_output(int on, comm_error_hook_fn hook) {
 int32_t comm_last_error() { return last_code; }
 const char* comm_last_message() { return last_message; }
 void comm_clear_message() { last_message[0] = '\0'; }
+
+void comm_restore_last(int32_t code, const char* message) {
+  last_code = code;
+  snprintf(last_message, sizeof last_message, "%s", message ? message : "");
+}

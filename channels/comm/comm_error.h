@@ -13,6 +13,9 @@ void comm_set_error_output(int on, comm_error_hook_fn hook);
 int32_t comm_last_error();
 const char* comm_last_message();
 void comm_clear_message();
+// Puts back a code and message an earlier report left, saying nothing: a
+// refusal remembered from then still tells the caller why.
+void comm_restore_last(int32_t code, const char* message);
 // The table text of a code; a code outside the table (a peer's report can
 // carry any byte) gets a neutral text.
 const char* comm_error_text(int code);
