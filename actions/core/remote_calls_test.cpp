@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -21,9 +22,11 @@
 #include "actions/core/hook_texts_test_support.h"
 #include "channels/comm/actions_service.h"
 #include "channels/comm/ar_forward.h"
+#include "channels/comm/comm_error.h"
 #include "channels/comm/comm_peer_test_support.h"
 #include "channels/comm/comm_setup.h"
 #include "channels/comm/net_config.h"
+#include "channels/comm/net_layer.h"
 #include "channels/comm/remote_send.h"
 #include "display/frames/frames.h"
 #include "display/model/lookup.h"
@@ -470,11 +473,30 @@ TEST_F(RemoteCalls, HostileBlocksAreDroppedWithAMessage) {
     calls.clear();
     replies.clear();
     hook_texts::errors().clear();
+    comm_end_peer_reports();  // each case's refusal is the peer's first
     from_peer(c.k);
     EXPECT_TRUE(calls.empty()) << calls[0];
     EXPECT_TRUE(replies.empty());
     EXPECT_NE(hook_texts::errors().find("Run error : AR class"), std::string::npos) << hook_texts::errors();
   }
+}
+
+// A peer that sends refused calls again and again is told of once, and
+// the rest counted, whatever each refusal's reason.
+TEST_F(RemoteCalls, APeersRefusedCallsAreSaidOnceAndThenCounted) {
+  netl_set_clock_for_tests([]() -> int64_t { return 5000; });  // a slow machine's loop stays within the second
+  for (int i = 0; i < 1000; ++i) from_peer(i % 2 ? block(90).put8(528, 1).put32(532, 11).put16(524, -1)
+                                                 : block(265).putf(520, NAN));
+  from(3, block(265).putf(520, NAN));
+  EXPECT_TRUE(calls.empty());
+  const std::string first = hook_texts::errors();
+  EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 2) << first;
+  EXPECT_EQ(first.find("Run error : AR class 265 from "), 0u) << first;
+  EXPECT_NE(first.find("\nRun error : AR class 265 from "), std::string::npos) << "another peer is told of apart";
+  hook_texts::errors().clear();
+  comm_end_peer_reports();
+  netl_set_clock_for_tests(nullptr);
+  EXPECT_EQ(hook_texts::errors(), std::string("Run error : AR calls dropped (999 more from ") + ncfg_shown_name(2) + ")\n");
 }
 
 TEST_F(RemoteCalls, AGatheredTextHasALimit) {
@@ -877,6 +899,7 @@ TEST_F(RemotePlotRoutines, APeersPlotPointsAreStoredByTheirKind) {
   // More points than the arrays hold: refused, nothing read or stored.
   for (const block& k : {plot_points(1, 11, 19), plot_points(1, 14, 7), plot_points(0, 12, 10),
                          plot_points(1, 12, 9).only(600)}) {
+    comm_end_peer_reports();  // each refusal is the peer's first
     from_peer(k);
     const lines errors = take_errors();
     ASSERT_EQ(errors.size(), 1u);
@@ -909,6 +932,7 @@ TEST_F(RemotePlotRoutines, APeersDataSetPointsRedrawThePlotsShowingThem) {
       block(180).put32(8, s).put32(12, 10).put32(16, 0x101).putf(24, 5).only(60),
   };
   for (const block& k : refused) {
+    comm_end_peer_reports();  // each refusal is the peer's first
     from_peer(k);
     const lines errors = take_errors();
     ASSERT_EQ(errors.size(), 1u);

@@ -102,11 +102,16 @@ comm_error_hook_fn output_hook = nullptr;
 const comm_peer_reports* peer_reports = nullptr;
 
 // A kind of report about one peer; the name is how its count names the peer.
+// A caller's own kind has no code but its count text, and its own output.
 struct peer_kind {
   int code;
   uint64_t peer;
   std::string name;
-  bool operator==(const peer_kind& other) const { return code == other.code && peer == other.peer; }
+  const char* own_text = nullptr;
+  comm_error_hook_fn own_say = nullptr;
+  bool operator==(const peer_kind& other) const {
+    return code == other.code && peer == other.peer && own_text == other.own_text;
+  }
 };
 constexpr int64_t summary_ms = 1000;
 os_repeat_reports<peer_kind> said(summary_ms);
@@ -135,9 +140,15 @@ void write_out(const char* message) {
 }
 
 void say_count(const peer_kind& kind, long count) {
-  if (!output_on) return;  // said or not, a count covers its period only
   char argument[300];
   snprintf(argument, sizeof argument, "%ld more from %s", count, kind.name.c_str());
+  if (kind.own_text) {
+    char message[400];
+    snprintf(message, sizeof message, "%s (%s)\n", kind.own_text, argument);
+    kind.own_say(message);
+    return;
+  }
+  if (!output_on) return;  // said or not, a count covers its period only
   char text[260];
   format_report(text, kind.code, argument);
   char message[264];
@@ -145,13 +156,12 @@ void say_count(const peer_kind& kind, long count) {
   write_out(message);
 }
 
-// Whether a report of the code about the current peer is said, or only
+// Whether a report of the kind about the current peer is said, or only
 // counted.
-bool first_of_its_kind(int code) {
-  if (code == 52 || code == 53) return true;
+bool first_of_its_kind(peer_kind kind) {
   const int64_t now = peer_reports->clock_ms();
   comm_report_summaries(now);
-  peer_kind kind{code, peer_reports->peer, {}};
+  kind.peer = peer_reports->peer;
   if (said.kinds() >= peers_kept && !said.holds(kind)) kind.peer = other_peers;
   kind.name = kind.peer == other_peers ? "other peers" : peer_reports->name_of(kind.peer);
   return said.first(kind, now);
@@ -186,8 +196,14 @@ void comm_error(const char* reporter, int code, const char* argument) {
   char text[260];
   format_report(text, code, argument);
   snprintf(last_message, sizeof last_message, "%s\n", text);
-  if (!output_on || (peer_reports && !first_of_its_kind(code))) return;
+  if (!output_on) return;
+  if (peer_reports && code != 52 && code != 53 && !first_of_its_kind({code, 0, {}})) return;
   write_out(last_message);
+}
+
+void comm_peer_say(const char* count_text, comm_error_hook_fn say, const char* line) {
+  if (peer_reports && !first_of_its_kind({-1, 0, {}, count_text, say})) return;
+  say(line);
 }
 
 void comm_set_error_output(int on, comm_error_hook_fn hook) {

@@ -41,6 +41,12 @@ class comm_peer_reports {
  private:
   const comm_peer_reports* const outer_;
 };
+// A report of the caller's own that a peer's bytes cause, handed to say:
+// within a comm_peer_reports it is summarised as the library's own are, by
+// its count text and the peer, the count handed to say as
+// "<count_text> (<n> more from <peer>)\n"; outside one it is always said.
+// The count text is a literal: kinds are told apart by its address.
+void comm_peer_say(const char* count_text, comm_error_hook_fn say, const char* line);
 // Says the counts whose second is over at now_ms; called once a pass.
 void comm_report_summaries(int64_t now_ms);
 // Says every count still held and forgets what was said (the library closes).

@@ -84,7 +84,7 @@ comm_peer_reports reports_about(const Net_Endpoint* ep) {
 // A message for a peer while its last one is still going out: a peer that
 // stops reading would have this said at every send.
 void report_still_sending(const char* reporter, int destination) {
-  const comm_peer_reports about(static_cast<uint64_t>(destination), peer_key_name, now_ms);
+  const comm_peer_reports about = netl_reports_about_peer(destination);
   comm_error(reporter, 57, ncfg_shown_name(destination));
 }
 
@@ -703,6 +703,10 @@ void netl_close_listeners(int kind) {
     own = nullptr;
     started = false;
   }
+}
+
+comm_peer_reports netl_reports_about_peer(int nickname) {
+  return comm_peer_reports(static_cast<uint32_t>(nickname), peer_key_name, now_ms);
 }
 
 void netl_set_clock_for_tests(int64_t (*clock_ms)()) { clock_for_tests = clock_ms; }

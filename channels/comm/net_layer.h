@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "channels/comm/comm_error.h"
 #include "channels/comm/comm_socket.h"
 #include "channels/comm/net_config.h"
 
@@ -116,6 +117,9 @@ void netl_set_handshake_seconds(int seconds);
 // The text of KIVO_DEBUG_COMM: the trace level ("-d<digit>", a lone digit;
 // 1 by default) and the trace file ("-f <file>" or a bare word; none: empty).
 void netl_parse_debug_text(const char* text, int* level, std::string* file);
+// While it lives, reports are about the peer of that nickname, summarised
+// as those made while the layer reads that peer's bytes.
+comm_peer_reports netl_reports_about_peer(int nickname);
 // Tests and fuzzing: a clock in milliseconds in place of the monotonic one
 // (null: the monotonic one again).
 void netl_set_clock_for_tests(int64_t (*clock_ms)());

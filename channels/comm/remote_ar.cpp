@@ -4,6 +4,7 @@
 
 #include "channels/comm/actions_service.h"
 #include "channels/comm/chan_msg.h"
+#include "channels/comm/comm_error.h"
 #include "channels/comm/net_config.h"
 #include "channels/comm/remote_decode.h"
 #include "channels/comm/remote_events.h"
@@ -14,6 +15,7 @@
 #include "kernel/events/events.h"
 #include "kernel/main/runtime_flags.h"
 #include "support/util/msg.h"
+#include "support/util/msg_format.h"
 
 using namespace kx_remote;
 
@@ -69,8 +71,9 @@ void KX_dispatch_ar_call(const uint8_t* block, int received, bool remote, int so
 
 int KX_recv_ar_call(int nickname, const uint8_t*, uint8_t* body, int length) {
   if (!body || length < 8) {
-    KX_PRINT_ERROR("Run error : an action-routine call of %d bytes from %s is too short; it is dropped\n", length,
-                   ncfg_shown_name(nickname));
+    say_about_peer(nickname, "Run error : short action-routine calls dropped",
+                   msg_format("Run error : an action-routine call of %d bytes from %s is too short; it is dropped\n",
+                              length, ncfg_shown_name(nickname)));
     return 0;
   }
   // Only processes of the network file reach this far; still, a call under
@@ -90,8 +93,9 @@ int KX_recv_ar_reply(int nickname, const uint8_t*, uint8_t* body, int length) {
   // This system has no interpreter to hand answers to; a short reply is
   // still reported, as any malformed message is.
   if (!body || length < 4) {
-    KX_PRINT_ERROR("Run error : an action-routine reply of %d bytes from %s is too short; it is dropped\n", length,
-                   ncfg_shown_name(nickname));
+    say_about_peer(nickname, "Run error : short action-routine replies dropped",
+                   msg_format("Run error : an action-routine reply of %d bytes from %s is too short; it is dropped\n",
+                              length, ncfg_shown_name(nickname)));
   }
   return 0;
 }
@@ -114,6 +118,7 @@ const Remote_Ar_Table KX_remote_table = {
 
 void KX_remote_reset_for_tests() {
   received_call = false;
+  comm_end_peer_reports();
   reset_events();
   reset_gatherings();
   reset_sent_calls();

@@ -4,15 +4,34 @@
 #include <cstdio>
 #include <cstring>
 
+#include "channels/comm/comm_error.h"
 #include "channels/comm/net_config.h"
+#include "channels/comm/net_layer.h"
 #include "channels/comm/remote_layouts.h"
 #include "support/util/msg.h"
+#include "support/util/msg_format.h"
 
 namespace kx_remote {
 
+namespace {
+
+void print_error(const char* line) { KX_PRINT_ERROR("%s", line); }
+
+}  // namespace
+
+void say_about_peer(int nickname, const char* count_text, const std::string& line) {
+  const comm_peer_reports about = netl_reports_about_peer(nickname);
+  comm_peer_say(count_text, print_error, line.c_str());
+}
+
 void refuse(const call_context& c, const char* why) {
-  KX_PRINT_ERROR("Run error : AR class %d from %s: %s; the call is dropped\n", c.number,
-                 c.remote ? ncfg_shown_name(c.source) : "this process", why);
+  if (!c.remote) {
+    KX_PRINT_ERROR("Run error : AR class %d from this process: %s; the call is dropped\n", c.number, why);
+    return;
+  }
+  say_about_peer(c.source, "Run error : AR calls dropped",
+                 msg_format("Run error : AR class %d from %s: %s; the call is dropped\n", c.number,
+                            ncfg_shown_name(c.source), why));
 }
 
 bool text_at(const call_context& c, int at, int width, const char** out) {

@@ -33,6 +33,9 @@ struct call_context {
   bool remote;
 };
 
+// A report that a peer's messages cause, said once and then counted for
+// that peer; the count line begins with count_text.
+void say_about_peer(int nickname, const char* count_text, const std::string& line);
 // The call is dropped with a message naming its number and its source.
 void refuse(const call_context& c, const char* why);
 // A text of the block that must end inside its field.
