@@ -119,8 +119,10 @@ case $mode in
     # the program at once (code 143), and start-up under load can take
     # seconds: wait until the panel catches SIGTERM, not for a fixed time.
     wait_handler "$pid" || { kill -9 "$pid" 2>/dev/null; wait "$pid"; fail "the panel ended by itself or never caught SIGTERM (code $?)"; }
-    # The run has its grace to end from its loop once the signal comes, so
-    # the signal waits until the loop runs: its first iteration's ATN step.
+    # The signal comes once the loop runs, at its first iteration's ATN step:
+    # the first draws follow in the same iteration, the slowest step of the
+    # run (their shaders are compiled then), and the run ends its own way
+    # once they return, however long they take.
     for _ in $(seq 1200); do
       grep -q "NEXT STATE :Wait" "$log" && break
       kill -0 "$pid" 2>/dev/null || break

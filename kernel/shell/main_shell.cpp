@@ -38,8 +38,9 @@ namespace {
 char display_signature[4];
 // The window of the last display window made: Ctrl+R there redraws its CRT.
 win_window* last_window = nullptr;
-// How long a run asked to end by a signal has to end its own way, and how
-// long its exit handlers then have.
+// How long a run asked to end by a signal may stay blocked, or spin, before
+// it is ended (its slow steps are let finish), and how long its exit
+// handlers then have.
 constexpr uint32_t stop_grace_ms = 5000;
 constexpr uint32_t stop_fuse_ms = 10000;
 
@@ -80,6 +81,7 @@ void wait_for(main_controller_thread& t, void (*stop)()) {
       t.set = 0;
       return;
     }
+    os_stop_signal_progress();
     usleep(100 * 1000);
   }
 }
@@ -231,7 +233,11 @@ int kx_shell_main(int argc, char** argv) {
   if (!main_start_timers()) return 0;
 
   win_msg msg{};
-  while (win_get_message(&msg) && !(kx_display && *kx_display->exit_flag)) {
+  // A stop signal ends the loop at its next turn, whether or not the window
+  // system's quit for it came through.
+  bool stopped = false;
+  while (!(stopped = os_stop_signal_arrived()) && win_get_message(&msg) &&
+         !(kx_display && *kx_display->exit_flag)) {
     // The display windows are made while the loop runs (the first one in the
     // first iteration): the accelerators follow the last one made.
     win_window* accel_window = win_is_window(last_window) ? last_window : nullptr;
@@ -245,7 +251,7 @@ int kx_shell_main(int argc, char** argv) {
   osi_sleep(0);
   osi_sleep(0);
   win_shutdown();
-  return static_cast<int>(msg.wparam);
+  return stopped ? 0 : static_cast<int>(msg.wparam);
 }
 
 void main_reset_for_tests() {

@@ -13,8 +13,8 @@
 struct crt_record;
 
 // The program: start-up, the message loop, the wait for the media
-// controllers. Returns 0 when start-up fails, else the exit code the loop
-// ended with.
+// controllers. Returns 0 when start-up fails or a stop signal ended the
+// loop, else the exit code the loop ended with.
 int kx_shell_main(int argc, char** argv);
 
 // ---- Argument vector ----

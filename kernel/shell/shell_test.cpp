@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -501,6 +503,26 @@ TEST_F(Shell, WithoutADisplayModelTheShellOpensItsOwnWindow) {
 TEST_F(Shell, WithoutAPrototypeTheShellOpensItsOwnWindow) {
   record_startup();  // a display model, but no prototype for it to show
   run_with_own_window();
+}
+
+// A stop signal ends the loop, with code 0, as the iteration under way
+// returns, even when the window system leaves no quit for it: here the
+// signal's earlier handler is not the window system's.
+[[noreturn]] void signalled_in_the_first_iteration() {
+  signal(SIGTERM, [](int) {});
+  record_startup();
+  kernel_test::display().KX_update_objects = [] {
+    if (++iterations == 1) raise(SIGTERM);
+  };
+  const char* argv[] = {"panel", nullptr};
+  const int code = kx_shell_main(1, const_cast<char**>(argv));
+  fprintf(stderr, "code %d after %d iterations\n", code, iterations);
+  exit(code);
+}
+
+TEST_F(Shell, AStopSignalEndsTheLoopWithoutTheWindowSystemsQuit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(signalled_in_the_first_iteration(), ::testing::ExitedWithCode(0), "code 0 after 1 iterations\n");
 }
 
 TEST_F(Shell, TheExitFlagEndsTheLoop) {

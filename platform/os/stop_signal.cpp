@@ -28,7 +28,11 @@ uint32_t grace = 0, fuse = 0;
 std::atomic<bool> exiting{false};
 bool installed = false;
 pthread_t main_thread;
+clockid_t main_clock;
 std::atomic<bool> main_parked{false};
+std::atomic<int> arrived{0};
+std::atomic<uint32_t> progress{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set in a signal handler");
 
 int slot_of(int sig) {
   for (int i = 0; i < watched_count; ++i) {
@@ -41,9 +45,11 @@ bool handled_before(const struct sigaction& a) {
   return (a.sa_flags & SA_SIGINFO) || (a.sa_handler != SIG_DFL && a.sa_handler != SIG_IGN);
 }
 
-// Only async-signal-safe calls: the earlier handler, sigaction, write.
+// Only async-signal-safe calls: a lock-free store, the earlier handler,
+// sigaction, write.
 void on_signal(int sig, siginfo_t* info, void* context) {
   const int saved = errno;
+  arrived.store(sig);
   const int i = slot_of(sig);
   if (i >= 0 && handled_before(previous[i])) {
     if (previous[i].sa_flags & SA_SIGINFO) {
@@ -99,19 +105,46 @@ int next_signal(int64_t wait_ms) {
   }
 }
 
+// The main thread's processor time in ns; -1 once it has ended.
+int64_t main_ran_ns() {
+  timespec t;
+  if (clock_gettime(main_clock, &t) != 0) return -1;
+  return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Returns when the run, asked to end its own way, is stuck (0) or a second
+// signal came (that signal). The judgement is made at the end of each grace,
+// on the main thread's processor time, so that it holds however loaded the
+// machine is: a step that works, or waits and says so, is let finish; one
+// that neither runs nor says anything, or has run for a grace already, is
+// not going to end.
+int wait_until_stuck() {
+  const int64_t grace_ns = int64_t(grace) * 1000000;
+  const int64_t at_signal = main_ran_ns();
+  int64_t before = at_signal;
+  uint32_t said = progress.load();
+  for (;;) {
+    if (const int second = next_signal(grace)) return second;
+    // An exit under way ends by itself, within the fuse.
+    if (exiting.load()) return 0;
+    const int64_t now = main_ran_ns();
+    const uint32_t saying = progress.load();
+    const bool blocked = (now < 0 || (now - before) * 100 < grace_ns) && saying == said;
+    if (blocked || now - at_signal >= grace_ns) return 0;
+    before = now;
+    said = saying;
+  }
+}
+
 void watch() {
   int sig = next_signal(-1);
   const int i = slot_of(sig);
   const bool waited = i >= 0 && handled_before(previous[i]);
   bool again = false;
   if (waited) {
-    // The run was asked to end its own way; it has the grace to do so.
-    const int64_t deadline = os_tick_ms() + grace;
-    for (int64_t left = grace; left > 0 && !again; left = deadline - os_tick_ms()) {
-      if (const int second = next_signal(left)) {
-        sig = second;
-        again = true;
-      }
+    if (const int second = wait_until_stuck()) {
+      sig = second;
+      again = true;
     }
   }
   // Whatever happens now, the process ends within the fuse.
@@ -129,6 +162,7 @@ void mark_exiting() { exiting.store(true); }
 
 bool os_stop_signal_install(uint32_t grace_ms, uint32_t fuse_ms) {
   if (installed) return true;
+  if (pthread_getcpuclockid(pthread_self(), &main_clock) != 0) return false;
   if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
   // The reading end blocks in poll, not in read.
   fcntl(wake_pipe[0], F_SETFL, fcntl(wake_pipe[0], F_GETFL) & ~O_NONBLOCK);
@@ -151,3 +185,7 @@ bool os_stop_signal_install(uint32_t grace_ms, uint32_t fuse_ms) {
   installed = true;
   return true;
 }
+
+bool os_stop_signal_arrived() { return arrived.load() != 0; }
+
+void os_stop_signal_progress() { progress.fetch_add(1); }

@@ -16,9 +16,12 @@ void say(const char* text) {
   (void)ignored;
 }
 
-// The window system's handler: it only leaves a quit for a loop that, here,
-// never comes back to read it.
-void quit_for_the_loop(int) { say("quit left for the loop\n"); }
+// The window system's handler: it only leaves a quit for the loop.
+std::atomic<bool> quit_left{false};
+void quit_for_the_loop(int) {
+  quit_left.store(true);
+  say("quit left for the loop\n");
+}
 
 void exit_handler() { say("exit handlers ran\n"); }
 void hanging_exit_handler() {
@@ -36,7 +39,7 @@ void exit_handler_taking_down() {
 }
 
 // A run stuck outside its event loop: the signals arrive and it goes on,
-// waiting or (busy) working on what the exit handlers take down.
+// blocked, or (busy) spinning on what the exit handlers take down.
 [[noreturn]] void stuck_run(bool earlier_handler, uint32_t grace_ms, int second_signal,
                             void (*at_exit)() = exit_handler, bool busy = false) {
   if (earlier_handler) signal(SIGTERM, quit_for_the_loop);
@@ -53,6 +56,47 @@ void exit_handler_taking_down() {
   }
 }
 
+int64_t ns_of(clockid_t clock) {
+  timespec t;
+  clock_gettime(clock, &t);
+  return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+void nap_ms(long ms) {
+  const timespec t{0, ms * 1000 * 1000};
+  nanosleep(&t, nullptr);
+}
+
+// The turns, of about 10 ms each, of a step under way when the signal comes.
+// A draw on a machine busy with other work: it runs a tenth of the time.
+void working_turn() {
+  const int64_t until = ns_of(CLOCK_THREAD_CPUTIME_ID) + 1000 * 1000;
+  while (ns_of(CLOCK_THREAD_CPUTIME_ID) < until) {
+  }
+  nap_ms(9);
+}
+// A wait for another thread, which ends by itself, said at each turn.
+void said_wait_turn() {
+  nap_ms(10);
+  os_stop_signal_progress();
+}
+// The same wait unsaid: the main thread looks blocked.
+void unsaid_wait_turn() { nap_ms(10); }
+
+// The signal comes while a step of five graces is under way; the loop takes
+// the quit once the step returns, and the run ends its own way.
+[[noreturn]] void run_through_a_step(void (*turn)(), uint32_t grace_ms) {
+  signal(SIGTERM, quit_for_the_loop);
+  atexit(exit_handler);
+  if (!os_stop_signal_install(grace_ms, 500)) _exit(3);
+  raise(SIGTERM);
+  const int64_t until = ns_of(CLOCK_MONOTONIC) + 5 * int64_t(grace_ms) * 1000 * 1000;
+  while (ns_of(CLOCK_MONOTONIC) < until) turn();
+  if (!quit_left.load()) _exit(4);
+  say("the loop took the quit\n");
+  exit(0);
+}
+
 class StopSignal : public ::testing::Test {
  protected:
   void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
@@ -65,7 +109,30 @@ TEST_F(StopSignal, AStuckRunEndsThroughItsExitHandlersAfterTheGrace) {
               "quit left for the loop\n(.|\n)*The run did not end after the signal; it is ended now\nexit handlers ran\n");
 }
 
-// The run, busy elsewhere, is held while the exit handlers run.
+// However long the step under way takes, a run that works through it, or
+// waits and says so, ends its own way; one that neither runs nor says
+// anything is stuck.
+TEST_F(StopSignal, ASlowStepIsLetFinishAndAStuckOneIsNot) {
+  const char* own_way = "quit left for the loop\nthe loop took the quit\nexit handlers ran\n";
+  const char* ended = "quit left for the loop\n(.|\n)*The run did not end after the signal; it is ended now\nexit handlers ran\n";
+  const struct {
+    const char* step;
+    void (*turn)();
+    int code;
+    const char* output;
+  } cases[] = {
+      {"a draw on a busy machine", working_turn, 0, own_way},
+      {"a wait that says so", said_wait_turn, 0, own_way},
+      {"a wait that says nothing", unsaid_wait_turn, 128 + SIGTERM, ended},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    EXPECT_EXIT(run_through_a_step(c.turn, 200), ::testing::ExitedWithCode(c.code), c.output);
+  }
+}
+
+// A run that spins for the grace is stuck too; it is held while the exit
+// handlers run.
 TEST_F(StopSignal, ABusyRunIsHeldWhileTheExitHandlersRun) {
   EXPECT_EXIT(stuck_run(true, 50, 0, exit_handler_taking_down, true), ::testing::ExitedWithCode(128 + SIGTERM),
               "The run did not end after the signal; it is ended now\nexit handlers ran\n");
