@@ -160,6 +160,10 @@ const char* io_error_text() {
 
 int32_t font_io_error_code() { return io_error; }
 
+// Codes 8 and above belong to the shared table; a file that is there and of
+// its kind but unusable is a read that got no usable information.
+void font_io_set_damaged() { io_error = IO_READ; }
+
 void font_io_report(const char* path) {
   if (io_error == IO_OPEN || io_error == IO_MAGIC) return;
   const char* reason = io_error_text();

@@ -104,6 +104,11 @@ void font_io_release(Font_Descriptor* descriptor, uint32_t magic, bool keep_glyp
 // 5 and 7) is normal while loaders look for a font, and is not reported.
 void font_io_report(const char* path);
 
+// Sets the code of a damaged file for a reader built on these that finds
+// the damage itself: the code these readers give a file whose contents run
+// outside what was read.
+void font_io_set_damaged();
+
 // The text of the current error code ("" for 0, null for 15 and above).
 const char* io_error_text();
 int32_t font_io_error_code();

@@ -6,6 +6,7 @@
 #include "graphics/kxgl/flat_api.h"
 #include "graphics/kxgl/renderer.h"
 #include "support/util/mem.h"
+#include "support/util/real_to_int.h"
 
 namespace {
 
@@ -24,6 +25,20 @@ const stroke_kind metric_kind = {FONT_MAGIC_STROKE_METRIC, KXGL_TAG_STROKE_METRI
 
 // ---- Files into descriptions -------------------------------------------
 
+// A record's floats truncated toward zero and wrapped into the narrow fields;
+// false when one of them has no 32-bit integer, which only a damaged file
+// holds.
+bool char_metric_of(const Char_Metric_Record& r, Kxgl_Char_Metric* out) {
+  int32_t width, height, x_offset, y_offset, advance;
+  if (!real_to_int32_checked(r.width, &width) || !real_to_int32_checked(r.height, &height) ||
+      !real_to_int32_checked(r.x_offset, &x_offset) || !real_to_int32_checked(r.y_offset, &y_offset) ||
+      !real_to_int32_checked(r.advance, &advance))
+    return false;
+  *out = {uint16_t(r.word & 0xFFFF), uint8_t(width),   uint8_t(height),
+          int8_t(x_offset),          int8_t(y_offset), int16_t(advance)};
+  return true;
+}
+
 bool read_desc(const char* path, Kxgl_Font_Desc* desc, bool with_metrics) {
   desc->glyphs = nullptr;
   desc->char_metrics = nullptr;
@@ -35,20 +50,20 @@ bool read_desc(const char* path, Kxgl_Font_Desc* desc, bool with_metrics) {
 
   auto* glyphs = mem_new<const Glyph_Record*>(FONT_CHAR_CODES);
   Kxgl_Char_Metric* metrics = with_metrics ? mem_new<Kxgl_Char_Metric>(FONT_CHAR_CODES) : nullptr;
-  if (!glyphs || (with_metrics && !metrics)) {
+  bool ok = glyphs && (!with_metrics || metrics);
+  if (ok) memcpy(glyphs, index->glyphs, sizeof(index->glyphs));
+  for (int code = 0; ok && metrics && code < FONT_CHAR_CODES; code++) {
+    if (!glyphs[code] && code != ' ') continue;
+    if (!char_metric_of(index->metrics[code], &metrics[code])) {
+      font_io_set_damaged();
+      ok = false;
+    }
+  }
+  if (!ok) {
     if (glyphs) mem_delete(glyphs, FONT_CHAR_CODES);
     if (metrics) mem_delete(metrics, FONT_CHAR_CODES);
     font_io_release(&file, magic, false, nullptr);
     return false;
-  }
-  memcpy(glyphs, index->glyphs, sizeof(index->glyphs));
-  if (metrics) {
-    for (int code = 0; code < FONT_CHAR_CODES; code++) {
-      if (!glyphs[code] && code != ' ') continue;
-      const Char_Metric_Record& r = index->metrics[code];
-      metrics[code] = {uint16_t(r.word & 0xFFFF), uint8_t(int32_t(r.width)),  uint8_t(int32_t(r.height)),
-                       int8_t(int32_t(r.x_offset)), int8_t(int32_t(r.y_offset)), int16_t(int32_t(r.advance))};
-    }
   }
   desc->type_tag = with_metrics ? KXGL_TAG_STROKE_METRIC_FONT : KXGL_TAG_STROKE_FONT;
   desc->name = nullptr;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "graphics/fnt/font_io.h"
@@ -226,6 +228,78 @@ TEST(StrokeFontFiles, LoadersOpenTheirKindAndReportDamagedFiles) {
   EXPECT_NE(errors.text().find("plain cannot be read: Can not read the requested information."), std::string::npos)
       << errors.text();
   kxgl_unref(metric_loader);
+  kxgl_unref(loader);
+}
+
+// A metric float with no 32-bit integer cannot be truncated into its field:
+// the file is damaged. Only codes that have a glyph, and the space, are
+// converted; fitting values wrap into their narrow fields.
+TEST(StrokeFontFiles, MetricsWithoutAnIntegerRefuseTheFile) {
+  temp_dir_for_tests dir("stroke_metrics");
+  std::string folder = dir.path() + "/";
+  glyphs g;
+  Kxgl_Font_Loader* loader = kxgl_stroke_metric_loader_new(folder.c_str());
+  kxgl_ref(loader);
+  auto write = [&](const char* name, int code, const Char_Metric_Record& record) {
+    Font_Stroke_Index index{};
+    for (int c = 0; c < 256; c++) index.glyphs[c] = g.table[c];
+    index.metrics[code] = record;
+    Font_Descriptor d{6, 256, 20, 10, 0, 0, 2, 4, 12, 0, 0, 0, &index};
+    return font_io_write((folder + name).c_str(), &d) == 0;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const struct {
+    const char* name;
+    int code;
+    Char_Metric_Record record;
+  } refused[] = {
+      {"nan_width", 'A', {0, nan, 10, 2, -3, 9}},
+      {"infinite_advance", 'S', {0, 6, 10, 2, -3, inf}},
+      {"huge_height", 'B', {0, 6, 1e20f, 2, -3, 9}},
+      {"low_x_offset", 'P', {0, 6, 10, -3e9f, -3, 9}},
+      {"space_y_offset", ' ', {0, 0, 0, 0, -inf, 11}},
+  };
+  msg_capture errors(msg_error_hook);
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(write(c.name, c.code, c.record));
+    font_io_set_error_for_tests(0);
+    Kxgl_Font_Desc desc{};
+    EXPECT_FALSE(font_io_read_stroke_metric_desc((folder + c.name).c_str(), &desc));
+    EXPECT_EQ(desc.glyphs, nullptr);
+    EXPECT_EQ(desc.char_metrics, nullptr);
+    EXPECT_EQ(font_io_error_code(), 6);
+    font_io_set_error_for_tests(0);
+    EXPECT_EQ(loader->open_font(loader, c.name, 0), nullptr);
+    EXPECT_EQ(font_io_error_code(), 6);
+  }
+  EXPECT_NE(errors.text().find("nan_width cannot be read: Can not read the requested information."), std::string::npos)
+      << errors.text();
+
+  // 'z' has no glyph: its record is never converted.
+  Font_Stroke_Index index{};
+  for (int c = 0; c < 256; c++) index.glyphs[c] = g.table[c];
+  index.metrics['A'] = {0x12345, 300.7f, 255.9f, -200.2f, -3.7f, -40000.5f};
+  index.metrics['B'] = {0, 2147483520.0f, -1.5f, -2147483648.0f, 128.5f, 2147483520.0f};
+  index.metrics['z'] = {0, nan, inf, -inf, 1e20f, -3e9f};
+  Font_Descriptor fitting{6, 256, 20, 10, 0, 0, 2, 4, 12, 0, 0, 0, &index};
+  ASSERT_EQ(font_io_write((folder + "fitting").c_str(), &fitting), 0);
+  Kxgl_Font* font = loader->open_font(loader, "fitting", 0);
+  ASSERT_NE(font, nullptr);
+  kxgl_ref(font);
+  const struct {
+    int code;
+    Kxgl_Char_Metric want;
+  } opened[] = {
+      {'A', {0x2345, 44, 255, 56, -3, 25536}},
+      {'B', {0, 128, 255, 0, -128, -128}},
+      {'z', {0, 0, 0, 0, 0, 0}},
+  };
+  auto fields = [](const Kxgl_Char_Metric& m) {
+    return std::tuple(m.bitmap_offset, m.width, m.height, m.x_offset, m.y_offset, m.advance);
+  };
+  for (const auto& c : opened) EXPECT_EQ(fields(font->char_metrics[c.code]), fields(c.want)) << char(c.code);
+  kxgl_unref(font);
   kxgl_unref(loader);
 }
 

@@ -19,3 +19,12 @@ inline int32_t real_to_int32_saturated(double v) {
   if (v <= -2147483648.0) return INT32_MIN;
   return static_cast<int32_t>(v);
 }
+
+// Truncation toward zero into *out when the value has a 32-bit integer;
+// false for NaN, infinities and values outside the range, which a reader
+// of outside data refuses.
+inline bool real_to_int32_checked(double v, int32_t* out) {
+  if (!(v > -2147483649.0 && v < 2147483648.0)) return false;
+  *out = static_cast<int32_t>(v);
+  return true;
+}

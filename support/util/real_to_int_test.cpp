@@ -46,4 +46,23 @@ TEST(RealToInt, Int64WithoutAnIntegerIsTheIndefiniteValue) {
   }
 }
 
+TEST(RealToInt, Int32CheckedTruncatesOrRefuses) {
+  const struct {
+    double v;
+    bool ok;
+    int32_t want;
+  } cases[] = {
+      {3.99, true, 3},           {-3.99, true, -3},         {2147483647.9, true, INT32_MAX},
+      {-2147483648.9, true, INT32_MIN}, {2147483648.0, false}, {-2147483649.0, false},
+      {kNan, false},             {kInf, false},             {-kInf, false},
+      {1e20, false},             {-3e9, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.v);
+    int32_t got = 7;
+    EXPECT_EQ(real_to_int32_checked(c.v, &got), c.ok);
+    EXPECT_EQ(got, c.ok ? c.want : 7);
+  }
+}
+
 }  // namespace
