@@ -1,6 +1,5 @@
 #include "channels/comm/remote_decode.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -10,6 +9,7 @@
 #include "channels/comm/remote_layouts.h"
 #include "support/util/msg.h"
 #include "support/util/msg_format.h"
+#include "support/util/real_to_int.h"
 
 namespace kx_remote {
 
@@ -54,14 +54,11 @@ bool names_at(const call_context& c, const char** lu, const char** name) {
 
 bool float_to_int(const call_context& c, int at, int32_t* out) {
   const float v = getf(c.block, at);
-  if (!std::isfinite(v) || v >= 2147483648.0f || v < -2147483648.0f) {
-    char why[80];
-    snprintf(why, sizeof why, "the value at %d (%g) is no integer", at, static_cast<double>(v));
-    refuse(c, why);
-    return false;
-  }
-  *out = static_cast<int32_t>(v);
-  return true;
+  if (real_to_int32_checked(v, out)) return true;
+  char why[80];
+  snprintf(why, sizeof why, "the value at %d (%g) is no integer", at, static_cast<double>(v));
+  refuse(c, why);
+  return false;
 }
 
 bool fits_received(const call_context& c, int at, int64_t bytes, int field_end, const char* what) {

@@ -179,7 +179,7 @@ void button_device_value(gobject* object, float, float, float) { KX_button_push(
 
 // The device's first value is the position to select.
 void switch_device_value(gobject* object, float v1, float, float) {
-  KX_switch_push(object, static_cast<int32_t>(v1), 1, 1);
+  KX_switch_push(object, KX_trunc_int(v1), 1, 1);
 }
 
 // Where Define_Class_Input_Behaviour keeps what it made of each class's

@@ -1,6 +1,7 @@
 #include "display/classes/button_private.h"
 
 #include <cmath>
+#include <limits>
 
 #include "display/model/class_record.h"
 #include "display/input/input_record.h"
@@ -172,6 +173,17 @@ TEST_F(Bslite, ADeviceReadPressesAButtonAndPutsASwitchWhereItSays) {
   build(KX_light_create, desc("lamp", 2, 1));
   device_read(&object, 2);
   EXPECT_EQ(object.state, 1) << "a Light takes no device input";
+}
+
+// A device value that is no number or lies beyond any position leaves the
+// switch where it is.
+TEST_F(Bslite, UnusableDeviceValuesLeaveASwitchWhereItIs) {
+  build(KX_switch_create, desc("sw", 3, 2, switch_release));
+  const float inf = std::numeric_limits<float>::infinity();
+  for (float bad : {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 1e20f, -1e20f}) {
+    device_read(&object, bad);
+    EXPECT_EQ(object.state, 2) << bad;
+  }
 }
 
 TEST_F(Bslite, ASwitchNeverReadsPastItsReleaseStates) {

@@ -5,6 +5,7 @@
 #include "graphics/gl2win/graphics_system.h"
 #include "graphics/kxgl/flat_api.h"
 #include "graphics/kxgl/font.h"
+#include "support/util/real_to_int.h"
 
 Kxgl_Font_Manager* font_manager() {
   Kxgl_System* system = debugw_get_graphics_system();
@@ -69,8 +70,10 @@ void font_char_size(float* width, float* height) { font_current_char_size(width,
 
 void font_current_cell(int16_t cell[2]) {
   Kxgl_Font* font = kxgl_get_font();
-  cell[0] = font ? int16_t(font->metrics.width + font->metrics.horizontal_gap) : 9;
-  cell[1] = font ? int16_t(font->metrics.height + font->metrics.line_gap) : 16;
+  // A font file's metrics may lie beyond any integer; in the 32-bit range the
+  // truncated value wraps into the cell.
+  cell[0] = font ? int16_t(real_to_int32_saturated(font->metrics.width + font->metrics.horizontal_gap)) : 9;
+  cell[1] = font ? int16_t(real_to_int32_saturated(font->metrics.height + font->metrics.line_gap)) : 16;
 }
 
 int32_t font_load_all() {
@@ -92,7 +95,7 @@ int32_t font_text_width(const char* text) {
   if (!font || !text || !font->text_extent) return 0;
   float width = 0.0f;
   font->text_extent(font, text, -1, &width, nullptr);
-  return int32_t(width);
+  return real_to_int32_saturated(width);
 }
 
 void font_text_extent(int32_t id, uint16_t size, const char* text, int32_t length, float* width, float* height,

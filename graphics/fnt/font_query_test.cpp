@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <limits>
+
 #include "graphics/kxgl/font_manager.h"
 #include "graphics/kxgl/system.h"
 #include "graphics/kxgl/kxgl_test_support.h"
@@ -47,6 +50,40 @@ TEST_F(FontQuery, TheDefaultFontThroughTheManager) {
   EXPECT_FALSE(font_is_wide(id, 0));
   EXPECT_STREQ(font_get_name(id), KXGL_DEFAULT_FONT_NAME);
   EXPECT_EQ(font_query_1024(), 1024);
+}
+
+// A font file's metrics come as they stand: ones that are no number or lie
+// beyond any integer still give a cell and a width. In the 32-bit range the
+// truncated value wraps into the 16-bit cell.
+TEST_F(FontQuery, MetricsBeyondAnyIntegerStillMeasure) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float width, gap, height, line_gap;
+    int16_t cell[2];
+    int32_t text_width;
+  } cases[] = {
+      {10, 2, 20, 4, {12, 24}, 34},
+      {nan, 0, 1e20f, 0, {0, -1}, 0},
+      {1e20f, 1e20f, -inf, 0, {-1, 0}, INT32_MAX},
+      {-3e9f, 0, 40000.5f, 0, {0, -25536}, INT32_MIN},
+  };
+  open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " " << c.height);
+    Kxgl_Font* font = kxgl_font_new(sizeof(Kxgl_Font), "metrics", KXGL_DEVICE_ANY);
+    ASSERT_NE(font, nullptr);
+    font->metrics = {c.height, c.width, 0, 0, c.gap, c.line_gap};
+    font->char_count = 256;
+    kxgl_ref(font);
+    kxgl_set_font(font);
+    int16_t cell[2];
+    font_current_cell(cell);
+    EXPECT_EQ(cell[0], c.cell[0]);
+    EXPECT_EQ(cell[1], c.cell[1]);
+    EXPECT_EQ(font_text_width("abc"), c.text_width);
+    kxgl_set_font(nullptr);
+    kxgl_unref(font);
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "graphics/fnt/font_query.h"
 #include "graphics/kxgl/flat_api.h"
 #include "graphics/kxgl/font_manager.h"
+#include "support/util/real_to_int.h"
 #include "support/util/ustr.h"
 
 namespace {
@@ -297,7 +298,7 @@ void KX_draw_text_plain(float x, float y, const char* text) {
 
 int32_t KX_text_width(const char* text) {
   if (!text || !*text) return 0;
-  return int32_t(measure(text, int32_t(strlen(text))));
+  return real_to_int32_saturated(measure(text, int32_t(strlen(text))));
 }
 
 void KX_get_char_size(float* width, float* height) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <limits>
 #include <set>
 #include <string>
 #include <utility>
@@ -254,6 +256,26 @@ TEST_F(FontFront, SizesAndMetrics) {
   EXPECT_EQ(correction, 2);
   EXPECT_EQ(KX_font_front_none(), -1);
   KX_font_front_unused(1, 2);
+}
+
+// Widths from a font file's metrics that lie beyond any integer are held to
+// the integer range; one that is no number measures 0.
+TEST_F(FontFront, TextWidthsBeyondAnyIntegerAreHeld) {
+  const struct {
+    const char* name;
+    float width;
+    int32_t text_width;
+  } cases[] = {
+      {"no number", std::numeric_limits<float>::quiet_NaN(), 0},
+      {"huge", 1e20f, INT32_MAX},
+      {"far below", -3e9f, INT32_MIN},
+  };
+  for (const auto& c : cases) {
+    Kxgl_Font* font = logging_font(c.name);
+    font->metrics.width = c.width;
+    KX_select_font(add(font), 0);
+    EXPECT_EQ(KX_text_width("abc"), c.text_width) << c.name;
+  }
 }
 
 // ---- The prototype's font table ---------------------------------------------------

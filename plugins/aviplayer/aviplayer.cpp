@@ -561,7 +561,10 @@ int32_t avi_seek(Video_Player* h, int32_t position, int32_t units) {
     const int64_t span = s->end_time - s->start_time;
     if (span > 0) {
       const double f = double(p) / 10000.0 * double(span);
-      start = uint64_t(bps ? f * double(bps) / 1000.0 : f);
+      // A time base can put the end of a file beyond any count of sound
+      // bytes: such a position is held at the top, past any sound.
+      const double at = bps ? f * double(bps) / 1000.0 : f;
+      start = at < 18446744073709551616.0 ? uint64_t(at) : UINT64_MAX;
     }
   } else if (s->video_stream >= 0) {
     // The middle of frame p, so that the frame drawn is p itself.

@@ -505,6 +505,47 @@ TEST_F(AviPlayerSound, PositionsPastTwentyFourSecondsOfCdSound) {
   EXPECT_EQ(avi_player_terminate_for_test(&holder), 0);
 }
 
+// A video time base of two thousand million seconds a frame puts the end of
+// a file some 250 million years off, past any count of sound bytes; a seek
+// by percent still lands, with sound or without, within the documented
+// range of positions or beyond it.
+TEST_F(AviPlayerSound, PercentSeeksInAFileLongerThanAnySound) {
+  const std::string path = dir_ + "/ages.avi";
+  ASSERT_TRUE(avi_run("-f lavfi -i color=c=red:s=8x4:r=10:d=1 -f lavfi -i sine=f=440:r=44100:d=1 -ac 2 "
+                      "-c:v rawvideo -pix_fmt bgr24 -c:a pcm_s16le " + path));
+  std::vector<uint8_t> bytes = os_test::file_bytes(path);
+  bool patched = false;
+  for (size_t i = 0; i + 44 <= bytes.size(); i++) {
+    if (memcmp(&bytes[i], "strh", 4) != 0 || memcmp(&bytes[i + 8], "vids", 4) != 0) continue;
+    const uint32_t scale = 2000000000, rate = 1, frames = 4000000;
+    memcpy(&bytes[i + 28], &scale, 4);
+    memcpy(&bytes[i + 32], &rate, 4);
+    memcpy(&bytes[i + 40], &frames, 4);
+    patched = true;
+  }
+  ASSERT_TRUE(patched);
+  ASSERT_TRUE(os_test::write_bytes(path, bytes));
+  for (bool with_sound : {false, true}) {
+    SCOPED_TRACE(with_sound ? "with sound" : "without sound");
+    sound_holder holder = nullptr;
+    {
+      player p(with_sound ? &holder : nullptr);
+      ASSERT_EQ(p.h->open(p.h, nullptr, path.c_str(), 0, 0, 8, 4, 0, 0), 0);
+      for (int32_t at : {1155, 10000, INT32_MAX}) {
+        EXPECT_EQ(p.h->seek(p.h, at, PLAYER_UNITS_PERCENT), 0) << at;
+        EXPECT_EQ(p.h->update(p.h, 1), 0) << at;
+        const int32_t percent = p.info(VIDEO_INFO_PERCENT);
+        EXPECT_TRUE(percent >= 0 && percent <= 10000) << at << ": " << percent;
+      }
+      EXPECT_EQ(p.h->play(p.h), 0);
+      EXPECT_EQ(p.h->stop(p.h), 0);
+    }
+    if (with_sound) {
+      EXPECT_EQ(avi_player_terminate_for_test(&holder), 0);
+    }
+  }
+}
+
 // destroy while the sound thread runs waits for it before the state goes
 // (the sanitizers see any read of freed state).
 TEST_F(AviPlayerSound, DestroyWhilePlayingWaitsForTheSoundThread) {

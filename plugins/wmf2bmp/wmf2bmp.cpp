@@ -1,10 +1,10 @@
 #include "plugins/wmf2bmp/wmf2bmp.h"
 
-#include <cmath>
 #include <vector>
 
 #include "platform/gdi/gdi_metafile.h"
 #include "support/util/msg.h"
+#include "support/util/real_to_int.h"
 
 namespace {
 
@@ -15,20 +15,14 @@ constexpr size_t MAX_FILE = size_t{1} << 28;
 void report(const char* text) { KX_PRINT_ERROR("%s\n", text); }
 constexpr kx_metafile_reports_service reports = {.report = report};
 
-bool edge(double v, int32_t* out) {
-  const double t = std::trunc(v);
-  if (!(t >= INT32_MIN && t <= INT32_MAX)) return false;
-  *out = int32_t(t);
-  return true;
-}
-
 }  // namespace
 
 bool wmf_frame_pixels(const gdi_rect& frame, int res_x, int res_y, int size_x, int size_y, gdi_rect* out) {
   if (!out || res_x <= 0 || res_y <= 0 || size_x <= 0 || size_y <= 0) return false;
   const double kx = res_x / (size_x * 100.0), ky = res_y / (size_y * 100.0);
-  return edge(frame.left * kx, &out->left) && edge(frame.top * ky, &out->top) &&
-         edge(frame.right * kx, &out->right) && edge(frame.bottom * ky, &out->bottom);
+  return real_to_int32_checked(frame.left * kx, &out->left) && real_to_int32_checked(frame.top * ky, &out->top) &&
+         real_to_int32_checked(frame.right * kx, &out->right) &&
+         real_to_int32_checked(frame.bottom * ky, &out->bottom);
 }
 
 bool wmf_render(const uint8_t* data, size_t size, raster_picture& picture, uint64_t max_pixels) {

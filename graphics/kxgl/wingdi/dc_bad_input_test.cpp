@@ -112,6 +112,27 @@ TEST_F(DcBadInput, EmptyPolygonsAndPointsThatAreNoNumbers) {
   EXPECT_EQ(count(back(), kRed) + count(back(), kBlack), 40 * 30);
 }
 
+// A line style's width can be any float a peer sends: one that is no number
+// or lies beyond any pen still draws, on the surface's pixels only.
+TEST_F(DcBadInput, LineWidthsBeyondAnyPen) {
+  kxgl_set_color(RED);
+  for (float width : {NAN, INFINITY, -INFINITY, 1e30f, -1e30f, 3e9f, 1e9f}) {
+    SCOPED_TRACE(width);
+    kxgl_set_line_width(width);
+    kxgl_begin_polyline();
+    kxgl_add_point(2, 2);
+    kxgl_add_point(30, 20);
+    kxgl_end_polyline();
+    kxgl_begin_closed_polyline();
+    kxgl_add_point(5, 5);
+    kxgl_add_point(25, 5);
+    kxgl_add_point(25, 25);
+    kxgl_end_closed_polyline();
+  }
+  EXPECT_EQ(count(back(), kRed) + count(back(), kBlack), 40 * 30);
+  EXPECT_GT(count(back(), kRed), 0);
+}
+
 TEST_F(DcBadInput, ImagesAndPatternsWithoutPixels) {
   kxgl_set_color(RED);
   const gdi_dib_header h{40, 2, 2, 1, 24, 0, 0, 0, 0, 0, 0};

@@ -13,6 +13,7 @@ struct Kxgl_Display_Colors;
 struct Kxgl_Settings;
 struct Kxgl_Line_Style;
 struct Kxgl_Renderer;
+struct Kxgl_Render_State;
 struct Dc_Surface;
 
 struct Dc_Pen_Entry {
@@ -44,6 +45,9 @@ void dc_brush_cache_free();
 Dc_Pen_Entry* dc_pen_cache_get(uint32_t color, int32_t width, uint32_t style, uint32_t outline,
                                const Kxgl_Line_Style* line_style);
 Dc_Brush_Entry* dc_brush_cache_get(uint32_t color);
+// The render state's line width truncated toward zero, held to the integer
+// range: a line style's width is whatever float its caller gave.
+int32_t dc_pen_width(const Kxgl_Render_State* state);
 // Make the surface's device context draw with the pen or brush of the
 // renderer's render state.
 void dc_select_pen(Dc_Surface* surface, Kxgl_Renderer* renderer);

@@ -7,6 +7,7 @@
 #include "graphics/kxgl/renderer.h"
 #include "graphics/kxgl/wingdi/dc_driver.h"
 #include "graphics/kxgl/wingdi/dc_surface.h"
+#include "support/util/real_to_int.h"
 
 namespace {
 
@@ -121,10 +122,12 @@ void dc_select_brush(Dc_Surface* surface, Kxgl_Renderer* renderer) {
   if (e->brush && gdi_select(surface->dc, e->brush)) surface->brush = e;
 }
 
+int32_t dc_pen_width(const Kxgl_Render_State* state) { return real_to_int32_saturated(state->line_width); }
+
 void dc_select_pen(Dc_Surface* surface, Kxgl_Renderer* renderer) {
   Kxgl_Render_State* state = renderer ? renderer->state : nullptr;
   if (!surface || !state || !state->line_style) return;
-  const auto width = static_cast<int32_t>(state->line_width);
+  const int32_t width = dc_pen_width(state);
   const Dc_Pen_Entry* now = surface->pen;
   if (now && now->color == state->color && now->width == width && now->style == state->line_kind &&
       now->outline == state->outline_flag && now->line_bits == state->line_style->bits)

@@ -81,8 +81,9 @@ void draw_lines(Kxgl_Renderer* r, Kxgl_Surface* surface, bool closed) {
   dc_renderer_to_device(r, &r->device_points, kxgl_renderer_vertices(r), r->point_count);
   Kxgl_Device_Points& b = r->device_points;
   if (b.count < 2) return;
-  const int32_t grow = (closed ? 5 : 1) * static_cast<int32_t>(state->line_width);
-  Kxgl_Rect box{b.min_x - grow, b.min_y - grow, b.max_x + grow, b.max_y + grow, 1};
+  const int64_t grow = (closed ? 5 : 1) * int64_t(dc_pen_width(state));
+  auto held = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+  Kxgl_Rect box{held(b.min_x - grow), held(b.min_y - grow), held(b.max_x + grow), held(b.max_y + grow), 1};
   if (!r->ops->clip_rect(r, &box)) return;
   const bool outline = dc_outline_setting(r) > 0;
   const bool solid = state->line_style->bits == 0xFFFF;
