@@ -23,11 +23,12 @@ for option in "${options[@]}"; do
 done
 here=$(cd "$(dirname "$0")" && pwd)
 
-# Waits up to 20 s for the panel (a child of this shell) to end and sets
-# code to its exit code.
+# Waits up to 60 s for the panel (a child of this shell) to end and sets
+# code to its exit code: a first OpenGL draw under way when the signal comes
+# is let finish, and on a loaded machine that takes many seconds.
 wait_end() {
   local pid=$1
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
