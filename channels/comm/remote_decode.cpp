@@ -25,13 +25,13 @@ void say_about_peer(int nickname, const char* count_text, const std::string& lin
 }
 
 void refuse(const call_context& c, const char* why) {
-  if (!c.remote) {
-    KX_PRINT_ERROR("Run error : AR class %d from this process: %s; the call is dropped\n", c.number, why);
-    return;
+  const std::string line = msg_format("Run error : AR class %d from %s: %s; the call is dropped\n", c.number,
+                                      c.remote ? ncfg_shown_name(c.source) : "this process", why);
+  if (c.remote) {
+    say_about_peer(c.source, "Run error : AR calls dropped", line);
+  } else {
+    print_error(line.c_str());
   }
-  say_about_peer(c.source, "Run error : AR calls dropped",
-                 msg_format("Run error : AR class %d from %s: %s; the call is dropped\n", c.number,
-                            ncfg_shown_name(c.source), why));
 }
 
 bool text_at(const call_context& c, int at, int width, const char** out) {
