@@ -8,6 +8,7 @@
 #include "graphics/kxgl/pattern_table.h"
 #include "graphics/kxgl/renderer.h"
 #include "graphics/kxgl/surface.h"
+#include "support/util/real_to_int.h"
 
 namespace {
 
@@ -224,7 +225,8 @@ bool kxgl_crosshair_cursor_show(Kxgl_Cursor* cursor, Kxgl_Driver* driver, int32_
   driver->select_renderer(driver, r);
   Kxgl_Surface* s = r ? r->surface : nullptr;
   if (r && s && r->state) {
-    const float width = static_cast<float>(static_cast<int32_t>(r->state->line_width));
+    // A peer's line style may set any width of at least 1, infinity too.
+    const float width = static_cast<float>(real_to_int32_saturated(r->state->line_width));
     Kxgl_Line_Style* style = r->state->line_style;
     r->ops->push_matrix(r);
     r->ops->load_identity(r);

@@ -1,5 +1,7 @@
 #include "graphics/kxgl/wingdi/dc_cursor.h"
 
+#include <cmath>
+
 #include "graphics/kxgl/cursor_manager.h"
 #include "graphics/kxgl/wingdi/dc_test_support.h"
 
@@ -12,6 +14,15 @@ using dc_test::WinGdiTest;
 class DcCursor : public WinGdiTest {
  protected:
   Kxgl_Cursor_Manager* manager() { return debugw_get_graphics_system()->cursor_manager; }
+
+  // The default set's crosshair, in white, over a 640 x 480 window.
+  Kxgl_Cursor* white_crosshair(dc_test::fake_window* window) {
+    if (open(640, 480, true, window) == nullptr) return nullptr;
+    Kxgl_Cursor_Manager* m = manager();
+    m->create_defaults(m);
+    kxgl_set_color(WHITE);
+    return m->find(m, KXGL_CROSSHAIR_SHAPE);
+  }
 };
 
 TEST_F(DcCursor, FirstSetMakesTheWholeSetOnce) {
@@ -118,11 +129,8 @@ TEST_F(DcCursor, FindAndRemove) {
 
 TEST_F(DcCursor, CrosshairDrawsTwoLinesAcrossTheWindow) {
   dc_test::fake_window window(640, 480);
-  ASSERT_NE(open(640, 480, true, &window), nullptr);
-  Kxgl_Cursor_Manager* m = manager();
-  m->create_defaults(m);
-  Kxgl_Cursor* cross = m->find(m, KXGL_CROSSHAIR_SHAPE);
-  kxgl_set_color(WHITE);
+  Kxgl_Cursor* cross = white_crosshair(&window);
+  ASSERT_NE(cross, nullptr);
   ASSERT_TRUE(cross->show(cross, driver_, 100, 50));
   // The direct renderer draws straight on the window.
   Kxgl_Surface* front = driver_->front;
@@ -145,6 +153,23 @@ TEST_F(DcCursor, CrosshairDrawsTwoLinesAcrossTheWindow) {
   EXPECT_EQ(pixel(front, column, 300), kBlack);
   EXPECT_FALSE(kxgl_crosshair_cursor_show(nullptr, driver_, 0, 0));
   EXPECT_FALSE(kxgl_crosshair_cursor_hide(cross, nullptr));
+}
+
+// A peer's line style may set any width of at least 1; the crosshair still
+// draws its one-pixel lines and puts back the width held to an integer.
+TEST_F(DcCursor, CrosshairOverLineWidthsBeyondAnyInteger) {
+  dc_test::fake_window window(640, 480);
+  Kxgl_Cursor* cross = white_crosshair(&window);
+  ASSERT_NE(cross, nullptr);
+  for (float width : {INFINITY, 1e10f}) {
+    SCOPED_TRACE(width);
+    kxgl_set_line_width(width);
+    ASSERT_TRUE(cross->show(cross, driver_, 100, 50));
+    EXPECT_EQ(pixel(driver_->front, 100, 300), kWhite);
+    EXPECT_EQ(pixel(driver_->front, 101, 300), kBlack);
+    EXPECT_EQ(kxgl_get_line_width(), 2147483648.0f);
+    EXPECT_TRUE(cross->hide(cross, driver_));
+  }
 }
 
 }  // namespace
