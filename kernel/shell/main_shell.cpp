@@ -39,9 +39,11 @@ char display_signature[4];
 // The window of the last display window made: Ctrl+R there redraws its CRT.
 win_window* last_window = nullptr;
 // How long a run asked to end by a signal may stay blocked, or spin, before
-// it is ended (its slow steps are let finish), and how long its exit
-// handlers then have.
+// it is ended (its slow steps are let finish); how long it may go on at
+// most, well past a first OpenGL draw on a loaded machine; and how long its
+// exit handlers then have.
 constexpr uint32_t stop_grace_ms = 5000;
+constexpr uint32_t stop_ceiling_ms = 12 * stop_grace_ms;
 constexpr uint32_t stop_fuse_ms = 10000;
 
 constexpr win_accel accelerators[] = {{18, MAIN_CMD_REFRESH}};  // Ctrl+R
@@ -222,7 +224,7 @@ int kx_shell_main(int argc, char** argv) {
   // After the window system's handlers, so that a first signal still leaves
   // its quit for the loop below, and after KX_body_start registered the exit
   // handlers, so that the watchdog's mark runs before them.
-  os_stop_signal_install(stop_grace_ms, stop_fuse_ms);
+  os_stop_signal_install(stop_grace_ms, stop_ceiling_ms, stop_fuse_ms);
   KX_body_comm_setup();
   if (kx_display) kx_display->KX_set_window_create_fct(main_create_window);
   KX_set_quit_fct(main_quit);

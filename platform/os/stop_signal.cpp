@@ -6,12 +6,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <thread>
 
 #include "platform/os/os.h"
@@ -24,7 +26,7 @@ constexpr int watched_count = sizeof watched / sizeof watched[0];
 struct sigaction previous[watched_count];
 struct sigaction ours;
 int wake_pipe[2] = {-1, -1};
-uint32_t grace = 0, fuse = 0;
+uint32_t grace = 0, ceiling = 0, fuse = 0;
 std::atomic<bool> exiting{false};
 bool installed = false;
 pthread_t main_thread;
@@ -32,6 +34,9 @@ clockid_t main_clock;
 std::atomic<bool> main_parked{false};
 std::atomic<int> arrived{0};
 std::atomic<uint32_t> progress{0};
+// The main thread's /proc stat file, for its scheduler state; -1 without.
+int main_stat_fd = -1;
+constexpr int samples_per_grace = 50;
 static_assert(std::atomic<int>::is_always_lock_free, "set in a signal handler");
 
 int slot_of(int sig) {
@@ -112,27 +117,70 @@ int64_t main_ran_ns() {
   return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
+enum class main_state { wants_processor, asleep, unknown, gone };
+
+// The main thread's scheduler state now. Running and waiting for a
+// processor read the same ('R'): both are a thread at work, however little
+// of the processor a loaded machine gives it.
+main_state main_state_now() {
+  if (main_stat_fd < 0) return main_state::unknown;
+  char text[256];
+  const ssize_t n = pread(main_stat_fd, text, sizeof text - 1, 0);
+  if (n <= 0) return main_state::gone;
+  text[n] = '\0';
+  // "tid (name) S ...", where the name may hold spaces and parentheses.
+  const char* name_end = strrchr(text, ')');
+  if (name_end == nullptr || name_end[1] != ' ') return main_state::unknown;
+  switch (name_end[2]) {
+    case 'R':
+      return main_state::wants_processor;
+    case 'Z':
+    case 'X':
+      return main_state::gone;
+    default:
+      return main_state::asleep;
+  }
+}
+
 // Returns when the run, asked to end its own way, is stuck (0) or a second
-// signal came (that signal). The judgement is made at the end of each grace,
-// on the main thread's processor time, so that it holds however loaded the
-// machine is: a step that works, or waits and says so, is let finish; one
-// that neither runs nor says anything, or has run for a grace already, is
-// not going to end.
+// signal came (that signal), by the rule the header states, judged at the
+// end of each grace. The moments the main thread's state is sampled at are
+// drawn at random, so that a thread that wakes on a period of its own is
+// caught awake no more often than it is.
 int wait_until_stuck() {
+  const int64_t start = os_tick_ms();
   const int64_t grace_ns = int64_t(grace) * 1000000;
+  const int64_t step_ms = std::max<int64_t>(1, grace / samples_per_grace);
   const int64_t at_signal = main_ran_ns();
-  int64_t before = at_signal;
-  uint32_t said = progress.load();
-  for (;;) {
-    if (const int second = next_signal(grace)) return second;
-    // An exit under way ends by itself, within the fuse.
-    if (exiting.load()) return 0;
-    const int64_t now = main_ran_ns();
-    const uint32_t saying = progress.load();
-    const bool blocked = (now < 0 || (now - before) * 100 < grace_ns) && saying == said;
-    if (blocked || now - at_signal >= grace_ns) return 0;
-    before = now;
-    said = saying;
+  std::minstd_rand moments(static_cast<uint32_t>(start) | 1);
+  for (int graces = 1;; ++graces) {
+    const int64_t end = start + int64_t(graces) * grace;
+    const uint32_t said = progress.load();
+    int samples = 0, wanting = 0;
+    for (int64_t now = os_tick_ms(); now < end; now = os_tick_ms()) {
+      const int64_t wait = step_ms / 2 + int64_t(moments() % uint64_t(step_ms + 1));
+      if (const int second = next_signal(std::min(end - now, wait))) return second;
+      // An exit under way ends by itself, within the fuse.
+      if (exiting.load()) return 0;
+      switch (main_state_now()) {
+        case main_state::gone:
+          return 0;
+        case main_state::wants_processor:
+          ++wanting;
+          ++samples;
+          break;
+        case main_state::asleep:
+          ++samples;
+          break;
+        case main_state::unknown:
+          break;
+      }
+    }
+    // A watchdog that a loaded machine let look too seldom leaves the
+    // judgement to the next grace.
+    const bool asleep = samples >= samples_per_grace / 5 && wanting * 2 < samples && progress.load() == said;
+    const int64_t ran = main_ran_ns();
+    if (asleep || ran < 0 || ran - at_signal >= grace_ns || end - start >= int64_t(ceiling)) return 0;
   }
 }
 
@@ -160,13 +208,17 @@ void mark_exiting() { exiting.store(true); }
 
 }  // namespace
 
-bool os_stop_signal_install(uint32_t grace_ms, uint32_t fuse_ms) {
+bool os_stop_signal_install(uint32_t grace_ms, uint32_t ceiling_ms, uint32_t fuse_ms) {
   if (installed) return true;
   if (pthread_getcpuclockid(pthread_self(), &main_clock) != 0) return false;
   if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  char stat_path[64];
+  snprintf(stat_path, sizeof stat_path, "/proc/self/task/%d/stat", static_cast<int>(gettid()));
+  main_stat_fd = open(stat_path, O_RDONLY | O_CLOEXEC);
   // The reading end blocks in poll, not in read.
   fcntl(wake_pipe[0], F_SETFL, fcntl(wake_pipe[0], F_GETFL) & ~O_NONBLOCK);
   grace = grace_ms;
+  ceiling = ceiling_ms;
   fuse = fuse_ms ? fuse_ms : 1000;
   main_thread = pthread_self();
   // Run before the exit handlers registered earlier, so that the watchdog

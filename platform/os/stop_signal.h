@@ -4,11 +4,19 @@
 // leaves a quit for the event loop), and the run ends its own way once the
 // step it is in returns, however long that step takes: a first draw that
 // compiles its shaders on a loaded machine is slow, not stuck. A watchdog
-// ends the run only when it is stuck: when its main thread, through a whole
-// grace_ms, neither ran for a hundredth of that time nor said it was making
-// progress (blocked), or when it has run for grace_ms since the signal
-// without ending (spinning). The time it waits for a processor counts for
-// neither. A second signal ends the run at once.
+// ends the run only when it is stuck, judged at the end of each grace_ms
+// from the main thread's scheduler state, sampled through the grace:
+// - a main thread that wants the processor, running or waiting for one, is
+//   working, whether or not a loaded machine gives it one;
+// - one that was asleep (on a lock, a nap, a read) at most of the moments
+//   and did not say it was making progress is stuck, however often it
+//   wakes for a moment;
+// - one that has run for grace_ms of its own processor time since the
+//   signal without ending is stuck (spinning);
+// - whatever the samples say, a run still going ceiling_ms after the
+//   signal is ended, at the end of the grace that reaches it.
+// Where the state cannot be read (no /proc), only the last two hold.
+// A second signal ends the run at once.
 //
 // The watchdog ends the run through exit(), so that the exit handlers (the
 // object log, the DDE socket, the shared memory) still run; the main thread
@@ -28,7 +36,7 @@
 // When the watchdog ends the run, the exit status is 128 + the signal.
 // False when the watchdog could not be started (the signals are then left as
 // they were).
-bool os_stop_signal_install(uint32_t grace_ms, uint32_t fuse_ms);
+bool os_stop_signal_install(uint32_t grace_ms, uint32_t ceiling_ms, uint32_t fuse_ms);
 
 // True once SIGTERM or SIGINT has arrived: the event loop ends at its next
 // turn on this, so that the end does not depend on a quit the window system
@@ -37,5 +45,5 @@ bool os_stop_signal_arrived();
 
 // The main thread, waiting for something that ends by itself (another
 // thread, with a bound of its own), says so at each turn of its wait, as the
-// watchdog would otherwise take a main thread that does not run for stuck.
+// watchdog would otherwise take a main thread asleep through a grace for stuck.
 void os_stop_signal_progress();

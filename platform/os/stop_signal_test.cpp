@@ -1,11 +1,14 @@
 #include "platform/os/stop_signal.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <csignal>
 #include <ctime>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -44,7 +47,7 @@ void exit_handler_taking_down() {
                             void (*at_exit)() = exit_handler, bool busy = false) {
   if (earlier_handler) signal(SIGTERM, quit_for_the_loop);
   atexit(at_exit);  // registered before the watchdog, as the run's are
-  if (!os_stop_signal_install(grace_ms, 500)) _exit(3);
+  if (!os_stop_signal_install(grace_ms, 12 * grace_ms, 500)) _exit(3);
   raise(SIGTERM);
   if (second_signal) raise(second_signal);
   for (;;) {
@@ -67,31 +70,102 @@ void nap_ms(long ms) {
   nanosleep(&t, nullptr);
 }
 
-// The turns, of about 10 ms each, of a step under way when the signal comes.
-// A draw on a machine busy with other work: it runs a tenth of the time.
-void working_turn() {
-  const int64_t until = ns_of(CLOCK_THREAD_CPUTIME_ID) + 1000 * 1000;
+void work_us(long us) {
+  const int64_t until = ns_of(CLOCK_THREAD_CPUTIME_ID) + us * 1000;
   while (ns_of(CLOCK_THREAD_CPUTIME_ID) < until) {
   }
-  nap_ms(9);
+}
+
+std::atomic<bool> loops_go_on{true};
+void* busy_loop(void*) {
+  while (loops_go_on.load(std::memory_order_relaxed)) {
+  }
+  return nullptr;
+}
+
+// Busy loops on the calling thread's processor, where it stays.
+void share_the_processor(int loops) {
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(sched_getcpu(), &one);
+  if (sched_setaffinity(0, sizeof one, &one) != 0) _exit(5);
+  for (int i = 0; i < loops; ++i) {
+    pthread_t loop;
+    if (pthread_create(&loop, nullptr, busy_loop, nullptr) != 0) _exit(5);
+  }
+}
+
+int64_t signalled_at = 0;
+uint32_t step_grace_ms = 0;
+int64_t graces_since_signal() {
+  return (ns_of(CLOCK_MONOTONIC) - signalled_at) / (int64_t(step_grace_ms) * 1000 * 1000);
+}
+
+void exit_handler_timing_the_end() {
+  char line[64];
+  snprintf(line, sizeof line, "exit handlers ran %lld graces after the signal\n",
+           static_cast<long long>(graces_since_signal()));
+  say(line);
+}
+
+// The steps under way when the signal comes; those that return do so well
+// before the ceiling, whatever share of the processor they get, and well
+// short of a grace of processor time.
+// A draw that compiles its shaders: it wants the processor throughout.
+void working_step() {
+  share_the_processor(3);
+  const int64_t needs = 300 * 1000 * 1000;
+  const int64_t from = ns_of(CLOCK_THREAD_CPUTIME_ID);
+  while (ns_of(CLOCK_THREAD_CPUTIME_ID) - from < needs && graces_since_signal() < 6) {
+  }
+  loops_go_on.store(false);
+}
+// Draws that never return, on a processor of their own or shared.
+[[noreturn]] void endless_step() {
+  for (;;) work_us(1000);
+}
+[[noreturn]] void endless_shared_step() {
+  share_the_processor(3);
+  endless_step();
 }
 // A wait for another thread, which ends by itself, said at each turn.
-void said_wait_turn() {
-  nap_ms(10);
-  os_stop_signal_progress();
+void said_wait_step() {
+  while (graces_since_signal() < 3) {
+    nap_ms(10);
+    os_stop_signal_progress();
+  }
 }
-// The same wait unsaid: the main thread looks blocked.
-void unsaid_wait_turn() { nap_ms(10); }
+// A wait for a thread that has died, checking on it now and then.
+[[noreturn]] void checking_wait_step() {
+  for (;;) {
+    work_us(500);
+    nap_ms(10);
+  }
+}
+[[noreturn]] void napping_step() {
+  for (;;) nap_ms(10);
+}
+[[noreturn]] void deadlocked_step() {
+  pthread_mutexattr_t normal;
+  pthread_mutexattr_init(&normal);
+  pthread_mutexattr_settype(&normal, PTHREAD_MUTEX_NORMAL);
+  pthread_mutex_t lock;
+  pthread_mutex_init(&lock, &normal);
+  pthread_mutex_lock(&lock);
+  pthread_mutex_lock(&lock);
+  _exit(6);
+}
 
-// The signal comes while a step of five graces is under way; the loop takes
-// the quit once the step returns, and the run ends its own way.
-[[noreturn]] void run_through_a_step(void (*turn)(), uint32_t grace_ms) {
+// The signal comes while a step is under way; the loop takes the quit once
+// the step returns, and the run ends its own way.
+[[noreturn]] void run_through_a_step(void (*step)(), uint32_t grace_ms, uint32_t ceiling_ms) {
   signal(SIGTERM, quit_for_the_loop);
-  atexit(exit_handler);
-  if (!os_stop_signal_install(grace_ms, 500)) _exit(3);
+  atexit(exit_handler_timing_the_end);
+  if (!os_stop_signal_install(grace_ms, ceiling_ms, 500)) _exit(3);
+  step_grace_ms = grace_ms;
+  signalled_at = ns_of(CLOCK_MONOTONIC);
   raise(SIGTERM);
-  const int64_t until = ns_of(CLOCK_MONOTONIC) + 5 * int64_t(grace_ms) * 1000 * 1000;
-  while (ns_of(CLOCK_MONOTONIC) < until) turn();
+  step();
   if (!quit_left.load()) _exit(4);
   say("the loop took the quit\n");
   exit(0);
@@ -109,25 +183,37 @@ TEST_F(StopSignal, AStuckRunEndsThroughItsExitHandlersAfterTheGrace) {
               "quit left for the loop\n(.|\n)*The run did not end after the signal; it is ended now\nexit handlers ran\n");
 }
 
-// However long the step under way takes, a run that works through it, or
-// waits and says so, ends its own way; one that neither runs nor says
-// anything is stuck.
+// However long the step under way takes, and however little of the
+// processor it gets, a run that works through it, or waits and says so,
+// ends its own way; one asleep most of the time without saying anything, or
+// deadlocked, is stuck, and is ended within four graces. One that works
+// without end is ended once it has run for a grace, or at the ceiling.
 TEST_F(StopSignal, ASlowStepIsLetFinishAndAStuckOneIsNot) {
-  const char* own_way = "quit left for the loop\nthe loop took the quit\nexit handlers ran\n";
-  const char* ended = "quit left for the loop\n(.|\n)*The run did not end after the signal; it is ended now\nexit handlers ran\n";
+  const uint32_t grace = 500, never = 24 * 3600 * 1000;
+  const char* own_way = "quit left for the loop\nthe loop took the quit\nexit handlers ran [0-9]+ graces after";
+#define ENDED "quit left for the loop\n(.|\n)*The run did not end after the signal; it is ended now\n"
   const struct {
     const char* step;
-    void (*turn)();
+    void (*run)();
+    uint32_t ceiling;
     int code;
     const char* output;
   } cases[] = {
-      {"a draw on a busy machine", working_turn, 0, own_way},
-      {"a wait that says so", said_wait_turn, 0, own_way},
-      {"a wait that says nothing", unsaid_wait_turn, 128 + SIGTERM, ended},
+      {"a draw on a processor shared with three busy loops", working_step, 12 * grace, 0, own_way},
+      {"a wait of three graces that says so", said_wait_step, 12 * grace, 0, own_way},
+      {"a wait that says nothing", napping_step, 12 * grace, 128 + SIGTERM, ENDED "exit handlers ran [0-3] graces"},
+      {"a wait that checks on a dead thread", checking_wait_step, 12 * grace, 128 + SIGTERM,
+       ENDED "exit handlers ran [0-3] graces"},
+      {"a deadlock", deadlocked_step, 12 * grace, 128 + SIGTERM, ENDED "exit handlers ran [0-3] graces"},
+      {"a draw that never returns", endless_step, never, 128 + SIGTERM, ENDED},
+      // Sharing, it runs half a grace before the ceiling of two.
+      {"a draw that never returns, sharing", endless_shared_step, 2 * grace, 128 + SIGTERM,
+       ENDED "exit handlers ran [23] graces"},
   };
+#undef ENDED
   for (const auto& c : cases) {
     SCOPED_TRACE(c.step);
-    EXPECT_EXIT(run_through_a_step(c.turn, 200), ::testing::ExitedWithCode(c.code), c.output);
+    EXPECT_EXIT(run_through_a_step(c.run, grace, c.ceiling), ::testing::ExitedWithCode(c.code), c.output);
   }
 }
 
