@@ -300,11 +300,15 @@ TEST(Osi, UserHostAndTime) {
   EXPECT_GT(strlen(host), 0u);
   EXPECT_EQ(osi_gethostname(host, 0), -1);
 
+  // Bracketed by the clock it reads: time() reads a coarser one, which can
+  // still be in the last second when this one is in the next.
   osi_timeval tv;
-  const time_t before = time(nullptr);
+  timespec before, after;
+  clock_gettime(CLOCK_REALTIME, &before);
   EXPECT_EQ(osi_gettimeofday(&tv), 1);
-  EXPECT_GE(tv.tv_sec, before);
-  EXPECT_LE(tv.tv_sec, time(nullptr));
+  clock_gettime(CLOCK_REALTIME, &after);
+  EXPECT_GE(tv.tv_sec, before.tv_sec);
+  EXPECT_LE(tv.tv_sec, after.tv_sec);
   EXPECT_EQ(tv.tv_usec % 1000, 0);
   EXPECT_LT(tv.tv_usec, 1000000);
 }
