@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -116,8 +117,7 @@ void working_step() {
   share_the_processor(3);
   const int64_t needs = 300 * 1000 * 1000;
   const int64_t from = ns_of(CLOCK_THREAD_CPUTIME_ID);
-  while (ns_of(CLOCK_THREAD_CPUTIME_ID) - from < needs && graces_since_signal() < 6) {
-  }
+  while (ns_of(CLOCK_THREAD_CPUTIME_ID) - from < needs && graces_since_signal() < 6) work_us(1000);
   loops_go_on.store(false);
 }
 // Draws that never return, on a processor of their own or shared.
@@ -190,30 +190,28 @@ TEST_F(StopSignal, AStuckRunEndsThroughItsExitHandlersAfterTheGrace) {
 // without end is ended once it has run for a grace, or at the ceiling.
 TEST_F(StopSignal, ASlowStepIsLetFinishAndAStuckOneIsNot) {
   const uint32_t grace = 500, never = 24 * 3600 * 1000;
-  const char* own_way = "quit left for the loop\nthe loop took the quit\nexit handlers ran [0-9]+ graces after";
-#define ENDED "quit left for the loop\n(.|\n)*The run did not end after the signal; it is ended now\n"
+  const std::string own_way = "quit left for the loop\nthe loop took the quit\n";
+  const std::string ended = "quit left for the loop\n(.|\n)*The run did not end after the signal; it is ended now\n";
   const struct {
     const char* step;
     void (*run)();
     uint32_t ceiling;
     int code;
-    const char* output;
+    const char* graces;  // after the signal, when the run ended
   } cases[] = {
-      {"a draw on a processor shared with three busy loops", working_step, 12 * grace, 0, own_way},
-      {"a wait of three graces that says so", said_wait_step, 12 * grace, 0, own_way},
-      {"a wait that says nothing", napping_step, 12 * grace, 128 + SIGTERM, ENDED "exit handlers ran [0-3] graces"},
-      {"a wait that checks on a dead thread", checking_wait_step, 12 * grace, 128 + SIGTERM,
-       ENDED "exit handlers ran [0-3] graces"},
-      {"a deadlock", deadlocked_step, 12 * grace, 128 + SIGTERM, ENDED "exit handlers ran [0-3] graces"},
-      {"a draw that never returns", endless_step, never, 128 + SIGTERM, ENDED},
+      {"a draw on a processor shared with three busy loops", working_step, 12 * grace, 0, "[0-9]+"},
+      {"a wait of three graces that says so", said_wait_step, 12 * grace, 0, "[0-9]+"},
+      {"a wait that says nothing", napping_step, 12 * grace, 128 + SIGTERM, "[0-3]"},
+      {"a wait that checks on a dead thread", checking_wait_step, 12 * grace, 128 + SIGTERM, "[0-3]"},
+      {"a deadlock", deadlocked_step, 12 * grace, 128 + SIGTERM, "[0-3]"},
+      {"a draw that never returns", endless_step, never, 128 + SIGTERM, "[0-9]+"},
       // Sharing, it runs half a grace before the ceiling of two.
-      {"a draw that never returns, sharing", endless_shared_step, 2 * grace, 128 + SIGTERM,
-       ENDED "exit handlers ran [23] graces"},
+      {"a draw that never returns, sharing", endless_shared_step, 2 * grace, 128 + SIGTERM, "[23]"},
   };
-#undef ENDED
   for (const auto& c : cases) {
     SCOPED_TRACE(c.step);
-    EXPECT_EXIT(run_through_a_step(c.run, grace, c.ceiling), ::testing::ExitedWithCode(c.code), c.output);
+    const std::string output = (c.code == 0 ? own_way : ended) + "exit handlers ran " + c.graces + " graces after";
+    EXPECT_EXIT(run_through_a_step(c.run, grace, c.ceiling), ::testing::ExitedWithCode(c.code), output);
   }
 }
 
